@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/MessageService.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+
+namespace qs::test {
+
+// The temporary folder of the running test; every host folder the program
+// asks for lies below it (see TestMain.cpp for the names).
+QString tempRoot();
+// A folder below tempRoot(), created on demand.
+QString tempPath(const QString& relative);
+// Writes bytes to a file below tempRoot() (folders created) and returns its path.
+QString writeFile(const QString& relative, const QByteArray& bytes);
+QByteArray readFile(const QString& path);
+
+// Message boxes answered from a script. A box nobody scripted fails the test
+// and answers Cancel (No for Yes/No boxes).
+class ScriptedMessages : public MessageService {
+public:
+    // The next box must contain textPart (and show caption, when given).
+    void expect(const QString& textPart, int answer, const QString& caption = {});
+    int show(const MessageRequest& request) override;
+
+    const QList<MessageRequest>& shown() const { return m_shown; }
+    // Fails the test for every scripted box that never came.
+    void verifyAndReset();
+
+private:
+    struct Expectation {
+        QString textPart;
+        QString caption;
+        int answer;
+    };
+    QList<Expectation> m_expected;
+    QList<MessageRequest> m_shown;
+};
+
+// Modal dialogs handled by a script: the handler gets the dialog (already
+// built and filled by its owner), may change its controls, and returns the
+// modal result. An unscripted dialog fails the test and returns 0.
+class ScriptedDialogs : public ModalRunner {
+public:
+    using Handler = std::function<int(QDialog&)>;
+    void expect(const QString& objectName, Handler handler);
+    int run(QDialog& dialog) override;
+    void verifyAndReset();
+
+private:
+    struct Expectation {
+        QString objectName;
+        Handler handler;
+    };
+    QList<Expectation> m_expected;
+};
+
+ScriptedMessages& messages();
+ScriptedDialogs& dialogs();
+
+} // namespace qs::test

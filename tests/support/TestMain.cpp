@@ -1,0 +1,85 @@
+// Shared main of every test executable: an offscreen QApplication, a fixed
+// time zone with daylight saving time, the en_US locale, and for every test a
+// fresh temporary folder below which all host folders lie.
+#include "support/TestEnv.h"
+
+#include "platform/CacheReset.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+const char* const kFolderVars[][2] = {
+    {"QS_COMMON_APPDATA", "common"},     {"QS_USER_APPDATA", "user/appdata"},
+    {"QS_DOCUMENTS", "user/documents"},  {"QS_TEMP", "user/temp"},
+    {"QS_CONFIG_HOME", "user/config"},   {"QS_RUNTIME_DIR", "user/run"},
+    {"QS_PROGRAM_DIR", "program"},       {"QS_SYSTEM_DRIVE", "sysdrive"},
+    {"QS_REGISTRY_USER_DIR", "registry/user"}, {"QS_REGISTRY_MACHINE_DIR", "registry/machine"},
+};
+
+class PerTestFolders : public testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const testing::TestInfo&) override
+    {
+        m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qs-test-XXXXXX"));
+        const QString root = m_dir->path();
+        qputenv("QS_TEST_ROOT", root.toUtf8());
+        for (const auto& v : kFolderVars) {
+            const QString p = root + u'/' + QLatin1String(v[1]);
+            QDir().mkpath(p);
+            qputenv(v[0], p.toUtf8());
+        }
+        // Named kernel objects and windows of one test never meet another's.
+        static int counter = 0;
+        qputenv("QS_KOBJ_PREFIX",
+                QStringLiteral("qst%1_%2_").arg(QCoreApplication::applicationPid()).arg(++counter).toUtf8());
+        qs::resetAllCaches();
+        qs::setMessageService(&qs::test::messages());
+        qs::setModalRunner(&qs::test::dialogs());
+    }
+
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        qs::test::messages().verifyAndReset();
+        qs::test::dialogs().verifyAndReset();
+        qs::setClock(nullptr);
+        qs::resetAllCaches();
+        m_dir.reset();
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    qputenv("LANG", "en_US.UTF-8");
+    qputenv("LC_ALL", "en_US.UTF-8");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        static QTemporaryDir runtime(QDir::tempPath() + QStringLiteral("/qs-run-XXXXXX"));
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    }
+
+    testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new PerTestFolders);
+    return RUN_ALL_TESTS();
+}
