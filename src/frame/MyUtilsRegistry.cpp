@@ -11,7 +11,7 @@ bool RegWriteValue(RegHive root, const QString& key, const QString& name, const 
     RegValue v;
     switch (type) {
     case REG_SZ:
-    case REG_MULTI_SZ:  // stored as a plain string, as the suite always did
+    case REG_MULTI_SZ: // stored as a plain string, as the suite always did
         v = RegValue::string(value.toString());
         break;
     case REG_EXPAND_SZ:
@@ -28,7 +28,7 @@ bool RegWriteValue(RegHive root, const QString& key, const QString& name, const 
         break;
     }
     default:
-        return false;  // nothing written is no success
+        return false; // nothing written is no success
     }
     return registry().writeValue(root, key, name, v);
 }
@@ -176,8 +176,8 @@ QByteArray HexTextToBytes(const QString& hexText, bool* ok)
 
 void ResetExplorerPaneSizes()
 {
-    const QString key = QStringLiteral(
-        "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\CIDOpen\\Modules\\GlobalSettings\\Sizer");
+    const QString key = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\CID"
+                                       "Open\\Modules\\GlobalSettings\\Sizer");
     const QString sizes = QStringLiteral("6e,01,00,00,00,00,00,00,00,00,00,00,0c,03,00,00");
     RegWriteBinaryHKCU(key, QStringLiteral("ReadingPaneSizer"), sizes);
     RegWriteBinaryHKCU(key, QStringLiteral("PreviewPaneSizer"), sizes);
@@ -238,7 +238,8 @@ bool ListRegisteredApplications(StringList& list)
 {
     // What a 260-character expansion buffer holds.
     constexpr qsizetype kMaxCommand = 260;
-    const std::optional<QStringList> apps = registry().subKeyNames(HKEY_CLASSES_ROOT, QStringLiteral("\\Applications"));
+    const std::optional<QStringList> apps =
+        registry().subKeyNames(HKEY_CLASSES_ROOT, QStringLiteral("\\Applications"));
     if (!apps)
         return false;
     for (const QString& app : *apps) {

@@ -115,8 +115,9 @@ int ShowMessageBox(const QVariant& message, const QString& caption, int type, QO
     MessageRequest r;
     r.text = message.toString();
     r.caption = caption.isEmpty() ? QStringLiteral("Message") : caption;
-    r.buttons = type == 1 ? MessageButtons::YesNoCancel
-                          : type == 2 ? MessageButtons::YesNo : MessageButtons::OK;
+    r.buttons = type == 1   ? MessageButtons::YesNoCancel
+                : type == 2 ? MessageButtons::YesNo
+                            : MessageButtons::OK;
     r.icon = MessageIcon::None;
     r.owner = owner;
     return messageService().show(r);

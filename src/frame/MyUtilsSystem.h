@@ -9,9 +9,9 @@ namespace qs {
 
 // Facts the suite asks about the system. This is never an old or a 32-bit
 // emulated Windows, so the version tests are constant.
-bool IsVistaOrLater();       // true
-bool IsWindows10OrLater();   // true
-bool IsWow64();              // false
+bool IsVistaOrLater();     // true
+bool IsWindows10OrLater(); // true
+bool IsWow64();            // false
 
 // The host name; empty when unknown.
 QString GetComputerNameStr();

@@ -144,7 +144,7 @@ struct Formatter {
                 const qsizetype at = i - 1;
                 const bool pm = time.hour() >= 12;
                 if (startsWithNoCase(f, at, QLatin1StringView("am/pm"))) {
-                    out += f.mid(at + (pm ? 3 : 0), 2);  // in the pattern's own case
+                    out += f.mid(at + (pm ? 3 : 0), 2); // in the pattern's own case
                     i = at + 5;
                     use12Hour = true;
                 } else if (startsWithNoCase(f, at, QLatin1StringView("a/p"))) {
@@ -214,11 +214,12 @@ QString fromQtPattern(const QString& qt)
         if (c == u'\'') {
             const qsizetype end = qt.indexOf(u'\'', i + 1);
             if (end == i + 1) {
-                literal += u'\'';  // '' is one apostrophe
+                literal += u'\''; // '' is one apostrophe
                 i += 2;
                 continue;
             }
-            literal += qt.mid(i + 1, end < 0 ? -1 : end - i - 1).replace(QStringLiteral("''"), QStringLiteral("'"));
+            literal += qt.mid(i + 1, end < 0 ? -1 : end - i - 1)
+                           .replace(QStringLiteral("''"), QStringLiteral("'"));
             i = end < 0 ? qt.size() : end + 1;
             continue;
         }

@@ -19,10 +19,10 @@ struct DateFormatSettings {
     QString timeSeparator;
     QString timeAMString;
     QString timePMString;
-    QStringList shortMonthNames;  // 12
-    QStringList longMonthNames;   // 12
-    QStringList shortDayNames;    // 7, Monday first
-    QStringList longDayNames;     // 7, Monday first
+    QStringList shortMonthNames; // 12
+    QStringList longMonthNames;  // 12
+    QStringList shortDayNames;   // 7, Monday first
+    QStringList longDayNames;    // 7, Monday first
 
     // English (United States), fixed: the same text on every machine.
     static DateFormatSettings englishUS();

@@ -71,8 +71,7 @@ KeyNode& makeNode(KeyNode& root, const QStringList& parts)
 
 using reg::KeyNode;
 
-template <typename Fn>
-bool TreeRegistryStore::change(RegHive hive, Fn&& fn)
+template <typename Fn> bool TreeRegistryStore::change(RegHive hive, Fn&& fn)
 {
     QMutexLocker lock(&m_mutex);
     if (!beginChange(hive))
@@ -133,7 +132,7 @@ bool TreeRegistryStore::writeValue(RegHive hive, const QString& key, const QStri
         KeyNode& node = reg::makeNode(root, parts);
         auto [it, inserted] = node.values.try_emplace(reg::fold(name), name, value);
         if (!inserted)
-            it->second.second = value;  // the name keeps the case it was created with
+            it->second.second = value; // the name keeps the case it was created with
         return true;
     });
 }
@@ -307,7 +306,7 @@ QByteArray registryToJson(const KeyNode& root)
 
 std::optional<KeyNode> registryFromJson(const QByteArray& json)
 {
-    QJsonParseError error {};
+    QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;

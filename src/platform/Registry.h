@@ -75,9 +75,9 @@ namespace reg {
 
 // The key tree of one hive.
 struct KeyNode {
-    QString name;                                      // stored case
-    std::map<QString, std::pair<QString, RegValue>> values;  // folded name -> (name, value)
-    std::map<QString, KeyNode> subKeys;                // folded name -> key
+    QString name;                                           // stored case
+    std::map<QString, std::pair<QString, RegValue>> values; // folded name -> (name, value)
+    std::map<QString, KeyNode> subKeys;                     // folded name -> key
 };
 
 // The parts of a key path; empty parts dropped.
@@ -115,8 +115,7 @@ protected:
     QRecursiveMutex m_mutex;
 
 private:
-    template <typename Fn>
-    bool change(RegHive hive, Fn&& fn);
+    template <typename Fn> bool change(RegHive hive, Fn&& fn);
     const reg::KeyNode* find(RegHive hive, const QString& key);
 
     reg::KeyNode m_trees[3];
@@ -169,6 +168,6 @@ std::optional<reg::KeyNode> registryFromJson(const QByteArray& json);
 
 // The process's registry: the file store unless a test installed another.
 RegistryStore& registry();
-void setRegistry(RegistryStore* store);  // not owned; nullptr restores the file store
+void setRegistry(RegistryStore* store); // not owned; nullptr restores the file store
 
 } // namespace qs

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <fcntl.h>
@@ -91,9 +92,9 @@ const char* const kHiveFileNames[] = {"HKEY_CURRENT_USER.json", "HKEY_LOCAL_MACH
 } // namespace
 
 struct FileRegistry::HiveState {
-    QString path;             // the file the tree was read from
+    QString path; // the file the tree was read from
     bool loaded = false;
-    bool unreadable = false;  // the file exists but could not be read: never overwrite it
+    bool unreadable = false; // the file exists but could not be read: never overwrite it
     FileSignature signature;
     int lockFd = -1;
 };

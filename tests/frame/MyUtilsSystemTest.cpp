@@ -1,5 +1,5 @@
-#include "frame/MyUtilsRegistry.h"
 #include "frame/MyUtilsSystem.h"
+#include "frame/MyUtilsRegistry.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -34,14 +34,15 @@ TEST(MyUtilsSystem, UserNameComesFromTheProcessNotTheEnvironment)
 TEST(MyUtilsSystem, EnvironmentAndSystemDrive)
 {
     qputenv("QS_TEST_VALUE", "  value \t ");
-    EXPECT_EQ(GetEnvironmentVariableStr(QStringLiteral("QS_TEST_VALUE")), QStringLiteral("  value"));
+    EXPECT_EQ(GetEnvironmentVariableStr(QStringLiteral("QS_TEST_VALUE")),
+              QStringLiteral("  value"));
     EXPECT_EQ(GetEnvironmentVariableStr(QStringLiteral("QS_TEST_UNSET_VALUE")), QString());
     EXPECT_EQ(GetEnvironmentVariableStr(QString()), QString());
     qunsetenv("QS_TEST_VALUE");
 
     // Where Windows falls back to "c:", the root (the empty text) stands in.
     const struct {
-        const char* value;  // nullptr: unset
+        const char* value; // nullptr: unset
         const char* drive;
     } cases[] = {{nullptr, ""}, {"/", ""}, {"/mnt/c/", "/mnt/c"}};
     for (const auto& c : cases) {
@@ -65,9 +66,10 @@ TEST(MyUtilsSystem, FoldersComeFromTheHostWithARegistryFallback)
     const auto restore = qScopeGuard([] { setRegistry(nullptr); });
     qputenv("QS_COMMON_APPDATA", (test::tempRoot() + QStringLiteral("/gone")).toUtf8());
     EXPECT_EQ(GetCommonAppDataFolder(), QString());
-    ASSERT_TRUE(RegWriteString(HKEY_LOCAL_MACHINE,
-                               QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"),
-                               QStringLiteral("Common AppData"), QStringLiteral("/srv/common")));
+    ASSERT_TRUE(RegWriteString(
+        HKEY_LOCAL_MACHINE,
+        QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"),
+        QStringLiteral("Common AppData"), QStringLiteral("/srv/common")));
     EXPECT_EQ(GetCommonAppDataFolder(), QStringLiteral("/srv/common"));
 }
 

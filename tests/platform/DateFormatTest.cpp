@@ -9,9 +9,9 @@ using namespace qs;
 
 namespace {
 
-const QDateTime kMorning(QDate(2026, 3, 14), QTime(9, 26, 53, 589));  // a Saturday
-const QDateTime kEvening(QDate(2026, 11, 5), QTime(21, 7, 4, 5));     // a Thursday
-const QDateTime kMidnight(QDate(2026, 1, 1), QTime(0, 0, 0));          // a Thursday
+const QDateTime kMorning(QDate(2026, 3, 14), QTime(9, 26, 53, 589)); // a Saturday
+const QDateTime kEvening(QDate(2026, 11, 5), QTime(21, 7, 4, 5));    // a Thursday
+const QDateTime kMidnight(QDate(2026, 1, 1), QTime(0, 0, 0));        // a Thursday
 
 } // namespace
 
@@ -25,7 +25,7 @@ TEST(DateFormat, PatternsUnderEnglishUS)
     } cases[] = {
         {"c", kMorning, "3/14/2026 9:26:53 AM"},
         {"", kEvening, "11/5/2026 9:07:04 PM"},
-        {"c", kMidnight, "1/1/2026"},  // no time at midnight
+        {"c", kMidnight, "1/1/2026"}, // no time at midnight
         {"d dd ddd dddd", kEvening, "5 05 Thu Thursday"},
         {"ddddd|dddddd", kMorning, "3/14/2026|Saturday, March 14, 2026"},
         {"m mm mmm mmmm", kMorning, "3 03 Mar March"},
@@ -44,7 +44,7 @@ TEST(DateFormat, PatternsUnderEnglishUS)
         {"h AM/PM", kMorning, "9 AM"},
         {"h a/p|h A/P", kEvening, "9 p|9 P"},
         {"h ampm", kMidnight, "12 AM"},
-        {"am/pm h", kEvening, "pm 9"},  // a marker before the hour counts too
+        {"am/pm h", kEvening, "pm 9"}, // a marker before the hour counts too
         {"aaa aaaa", kMorning, "Sat Saturday"},
         // Letters ignore case; quotes make literals; unknown characters stand for themselves.
         {"YYYY-MM-DD HH:NN:SS", kMorning, "2026-03-14 09:26:53"},
@@ -53,7 +53,8 @@ TEST(DateFormat, PatternsUnderEnglishUS)
         {"a", kMorning, "a"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(formatDateTime(QString::fromUtf8(c.pattern), c.when, us), QString::fromUtf8(c.expected))
+        EXPECT_EQ(formatDateTime(QString::fromUtf8(c.pattern), c.when, us),
+                  QString::fromUtf8(c.expected))
             << c.pattern;
     EXPECT_EQ(formatDateTime(QStringLiteral("c"), QDateTime(), us), QString());
 }
@@ -62,8 +63,9 @@ TEST(DateFormat, SeparatorsAndNestedFormatsComeFromTheSettings)
 {
     DateFormatSettings s = DateFormatSettings::englishUS();
     s.dateSeparator = QStringLiteral(".");
-    s.timeSeparator = QString();  // no separator at all
-    EXPECT_EQ(formatDateTime(QStringLiteral("dd/mm/yyyy hh:nn"), kMorning, s), QStringLiteral("14.03.2026 0926"));
+    s.timeSeparator = QString(); // no separator at all
+    EXPECT_EQ(formatDateTime(QStringLiteral("dd/mm/yyyy hh:nn"), kMorning, s),
+              QStringLiteral("14.03.2026 0926"));
     EXPECT_EQ(formatDateTime(QStringLiteral("ddddd"), kMorning, s), QStringLiteral("3.14.2026"));
 
     // A format that names itself must end, not recurse without limit.
@@ -73,10 +75,13 @@ TEST(DateFormat, SeparatorsAndNestedFormatsComeFromTheSettings)
 
 TEST(DateFormat, SettingsFromAQtLocale)
 {
-    const DateFormatSettings de = DateFormatSettings::fromLocale(QLocale(QLocale::German, QLocale::Germany));
+    const DateFormatSettings de =
+        DateFormatSettings::fromLocale(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(de.dateSeparator, QStringLiteral("."));
-    EXPECT_EQ(formatDateTime(QStringLiteral("ddddd t"), kEvening, de), QStringLiteral("05.11.26 21:07"));
-    EXPECT_EQ(formatDateTime(QStringLiteral("dddddd"), kMorning, de), QStringLiteral("Samstag, 14. M\u00E4rz 2026"));
+    EXPECT_EQ(formatDateTime(QStringLiteral("ddddd t"), kEvening, de),
+              QStringLiteral("05.11.26 21:07"));
+    EXPECT_EQ(formatDateTime(QStringLiteral("dddddd"), kMorning, de),
+              QStringLiteral("Samstag, 14. M\u00E4rz 2026"));
     EXPECT_EQ(formatDateTime(QStringLiteral("tt"), kMorning, de), QStringLiteral("09:26:53"));
 
     // The test runs under en_US: the user's settings follow it.

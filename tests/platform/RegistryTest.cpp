@@ -57,7 +57,8 @@ TEST_P(RegistryStoreTest, TypedValuesRoundTrip)
         {"Empty", RegValue::string(QString())},
     };
     for (const auto& c : cases)
-        ASSERT_TRUE(store->writeValue(RegHive::HKCU, key, QString::fromUtf8(c.name), c.value)) << c.name;
+        ASSERT_TRUE(store->writeValue(RegHive::HKCU, key, QString::fromUtf8(c.name), c.value))
+            << c.name;
 
     auto reread = GetParam() == Kind::File ? makeStore(Kind::File) : nullptr;
     for (RegistryStore* s : {store.get(), reread.get()}) {
@@ -75,7 +76,8 @@ TEST_P(RegistryStoreTest, TypedValuesRoundTrip)
     EXPECT_FALSE(store->writeValue(RegHive::HKCU, key, QStringLiteral("Small"),
                                    RegValue{REG_DWORD, QStringLiteral("7")}));
     EXPECT_FALSE(store->writeValue(RegHive::HKCU, key, QStringLiteral("Other"), RegValue{5, 1}));
-    EXPECT_EQ(store->readValue(RegHive::HKCU, key, QStringLiteral("Small"))->data.value<quint32>(), 7u);
+    EXPECT_EQ(store->readValue(RegHive::HKCU, key, QStringLiteral("Small"))->data.value<quint32>(),
+              7u);
 }
 
 TEST_P(RegistryStoreTest, NamesIgnoreCaseAndKeepTheirCase)
@@ -89,15 +91,18 @@ TEST_P(RegistryStoreTest, NamesIgnoreCaseAndKeepTheirCase)
     ASSERT_TRUE(store->createKey(RegHive::HKLM, QStringLiteral("software\\Beta")));
 
     EXPECT_TRUE(store->keyExists(RegHive::HKLM, QStringLiteral("software\\MIXEDCASE")));
-    EXPECT_TRUE(store->keyExists(RegHive::HKLM, QString()));  // the root always exists
+    EXPECT_TRUE(store->keyExists(RegHive::HKLM, QString())); // the root always exists
     EXPECT_FALSE(store->keyExists(RegHive::HKLM, QStringLiteral("Software\\Mixed")));
-    EXPECT_FALSE(store->keyExists(RegHive::HKCU, QStringLiteral("Software")));  // hives are apart
+    EXPECT_FALSE(store->keyExists(RegHive::HKCU, QStringLiteral("Software"))); // hives are apart
     EXPECT_EQ(*store->subKeyNames(RegHive::HKLM, QStringLiteral("Software")),
               QStringList({"Beta", "MixedCase"}));
     EXPECT_EQ(*store->valueNames(RegHive::HKLM, QStringLiteral("software\\mixedcase")),
               QStringList({"ValueName"}));
-    EXPECT_EQ(store->readValue(RegHive::HKLM, QStringLiteral("Software\\MixedCase"),
-                               QStringLiteral("valuename"))->data.value<quint32>(), 2u);
+    EXPECT_EQ(store
+                  ->readValue(RegHive::HKLM, QStringLiteral("Software\\MixedCase"),
+                              QStringLiteral("valuename"))
+                  ->data.value<quint32>(),
+              2u);
     EXPECT_FALSE(store->subKeyNames(RegHive::HKLM, QStringLiteral("Nope")).has_value());
     EXPECT_FALSE(store->readValue(RegHive::HKLM, QStringLiteral("Nope"), QString()).has_value());
 }
@@ -114,9 +119,10 @@ TEST_P(RegistryStoreTest, DeletesValuesAndWholeKeys)
     EXPECT_TRUE(store->deleteValue(RegHive::HKCU, app, QStringLiteral("DROP")));
     EXPECT_FALSE(store->deleteValue(RegHive::HKCU, app, QStringLiteral("Drop")));
     EXPECT_FALSE(store->deleteValue(RegHive::HKCU, QStringLiteral("Missing"), QStringLiteral("x")));
-    EXPECT_TRUE(store->deleteKey(RegHive::HKCU, QStringLiteral("software\\app\\a")));  // with sub-keys
+    EXPECT_TRUE(
+        store->deleteKey(RegHive::HKCU, QStringLiteral("software\\app\\a"))); // with sub-keys
     EXPECT_FALSE(store->deleteKey(RegHive::HKCU, QStringLiteral("Software\\App\\A")));
-    EXPECT_FALSE(store->deleteKey(RegHive::HKCU, QString()));  // never the root
+    EXPECT_FALSE(store->deleteKey(RegHive::HKCU, QString())); // never the root
 
     auto check = GetParam() == Kind::File ? makeStore(Kind::File) : nullptr;
     RegistryStore& s = check ? *check : *store;
@@ -134,22 +140,32 @@ TEST(FileRegistry, SeesAnotherWritersChangesAndKeepsModes)
 {
     FileRegistry a;
     FileRegistry b;
-    ASSERT_TRUE(a.writeValue(RegHive::HKCU, QStringLiteral("K"), QStringLiteral("v"), RegValue::dword(1)));
-    EXPECT_EQ(b.readValue(RegHive::HKCU, QStringLiteral("K"), QStringLiteral("v"))->data.value<quint32>(), 1u);
+    ASSERT_TRUE(
+        a.writeValue(RegHive::HKCU, QStringLiteral("K"), QStringLiteral("v"), RegValue::dword(1)));
+    EXPECT_EQ(
+        b.readValue(RegHive::HKCU, QStringLiteral("K"), QStringLiteral("v"))->data.value<quint32>(),
+        1u);
     // b changes the file after both read it; a must not keep its old picture.
-    ASSERT_TRUE(b.writeValue(RegHive::HKCU, QStringLiteral("K"), QStringLiteral("v"), RegValue::dword(2)));
-    ASSERT_TRUE(b.writeValue(RegHive::HKCU, QStringLiteral("K"), QStringLiteral("w"), RegValue::dword(3)));
-    EXPECT_EQ(a.readValue(RegHive::HKCU, QStringLiteral("K"), QStringLiteral("v"))->data.value<quint32>(), 2u);
+    ASSERT_TRUE(
+        b.writeValue(RegHive::HKCU, QStringLiteral("K"), QStringLiteral("v"), RegValue::dword(2)));
+    ASSERT_TRUE(
+        b.writeValue(RegHive::HKCU, QStringLiteral("K"), QStringLiteral("w"), RegValue::dword(3)));
+    EXPECT_EQ(
+        a.readValue(RegHive::HKCU, QStringLiteral("K"), QStringLiteral("v"))->data.value<quint32>(),
+        2u);
     // ...and a's next change keeps b's value instead of writing its stale tree back.
-    ASSERT_TRUE(a.writeValue(RegHive::HKCU, QStringLiteral("K"), QStringLiteral("x"), RegValue::dword(4)));
+    ASSERT_TRUE(
+        a.writeValue(RegHive::HKCU, QStringLiteral("K"), QStringLiteral("x"), RegValue::dword(4)));
     EXPECT_EQ(*b.valueNames(RegHive::HKCU, QStringLiteral("K")), QStringList({"v", "w", "x"}));
 
-    ASSERT_TRUE(a.writeValue(RegHive::HKLM, QStringLiteral("K"), QStringLiteral("v"), RegValue::dword(1)));
+    ASSERT_TRUE(
+        a.writeValue(RegHive::HKLM, QStringLiteral("K"), QStringLiteral("v"), RegValue::dword(1)));
     EXPECT_EQ(FileRegistry::hiveFile(RegHive::HKCU),
               test::tempRoot() + QStringLiteral("/registry/user/HKEY_CURRENT_USER.json"));
     EXPECT_EQ(modeOf(FileRegistry::hiveFile(RegHive::HKCU)), 0600);
     EXPECT_EQ(modeOf(FileRegistry::hiveFile(RegHive::HKLM)), 0644);
-    EXPECT_TRUE(FileRegistry::hiveFile(RegHive::HKCR).startsWith(test::tempRoot() + QStringLiteral("/registry/machine/")));
+    EXPECT_TRUE(FileRegistry::hiveFile(RegHive::HKCR)
+                    .startsWith(test::tempRoot() + QStringLiteral("/registry/machine/")));
 }
 
 TEST(FileRegistry, MachineHiveInAFolderTheUserCannotWrite)
@@ -170,13 +186,17 @@ TEST(FileRegistry, MachineHiveInAFolderTheUserCannotWrite)
     EXPECT_FALSE(store.createKey(RegHive::HKCR, QStringLiteral(".txt")));
     EXPECT_FALSE(store.deleteKey(RegHive::HKLM, QStringLiteral("Software\\Q")));
     // A refused change leaves no trace, in memory or on disk; reading still works.
-    EXPECT_EQ(store.readValue(RegHive::HKLM, QStringLiteral("Software\\Q"), QStringLiteral("v"))->data,
-              QStringLiteral("before"));
+    EXPECT_EQ(
+        store.readValue(RegHive::HKLM, QStringLiteral("Software\\Q"), QStringLiteral("v"))->data,
+        QStringLiteral("before"));
     EXPECT_FALSE(store.keyExists(RegHive::HKCR, QStringLiteral(".txt")));
-    EXPECT_EQ(FileRegistry().readValue(RegHive::HKLM, QStringLiteral("Software\\Q"), QStringLiteral("v"))->data,
+    EXPECT_EQ(FileRegistry()
+                  .readValue(RegHive::HKLM, QStringLiteral("Software\\Q"), QStringLiteral("v"))
+                  ->data,
               QStringLiteral("before"));
     // The user's hive is unaffected.
-    EXPECT_TRUE(store.writeValue(RegHive::HKCU, QStringLiteral("K"), QStringLiteral("v"), RegValue::dword(1)));
+    EXPECT_TRUE(store.writeValue(RegHive::HKCU, QStringLiteral("K"), QStringLiteral("v"),
+                                 RegValue::dword(1)));
     ::chmod(QFile::encodeName(machine).constData(), 0755);
 }
 
@@ -186,7 +206,8 @@ TEST(FileRegistry, UnreadableFileIsNeverOverwritten)
     test::writeFile(QStringLiteral("registry/user/HKEY_CURRENT_USER.json"), "{ not json");
     FileRegistry store;
     EXPECT_FALSE(store.keyExists(RegHive::HKCU, QStringLiteral("Software")));
-    EXPECT_FALSE(store.writeValue(RegHive::HKCU, QStringLiteral("K"), QStringLiteral("v"), RegValue::dword(1)));
+    EXPECT_FALSE(store.writeValue(RegHive::HKCU, QStringLiteral("K"), QStringLiteral("v"),
+                                  RegValue::dword(1)));
     EXPECT_EQ(test::readFile(path), QByteArray("{ not json"));
 }
 
@@ -194,12 +215,14 @@ TEST(RegistryAccessor, InstalledStoreIsUsedUntilRemoved)
 {
     MemoryRegistry fake;
     setRegistry(&fake);
-    ASSERT_TRUE(registry().writeValue(RegHive::HKCU, QStringLiteral("K"), QString(), RegValue::dword(1)));
+    ASSERT_TRUE(
+        registry().writeValue(RegHive::HKCU, QStringLiteral("K"), QString(), RegValue::dword(1)));
     setRegistry(nullptr);
     EXPECT_FALSE(registry().keyExists(RegHive::HKCU, QStringLiteral("K")));
     EXPECT_TRUE(fake.keyExists(RegHive::HKCU, QStringLiteral("K")));
 
     fake.setReadOnly(RegHive::HKLM, true);
-    EXPECT_FALSE(fake.writeValue(RegHive::HKLM, QStringLiteral("K"), QString(), RegValue::dword(1)));
+    EXPECT_FALSE(
+        fake.writeValue(RegHive::HKLM, QStringLiteral("K"), QString(), RegValue::dword(1)));
     EXPECT_FALSE(fake.keyExists(RegHive::HKLM, QStringLiteral("K")));
 }
