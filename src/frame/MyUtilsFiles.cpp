@@ -25,7 +25,8 @@ QFileInfoList entries(const QString& folder, QDir::Filters filters)
 {
     if (!FolderExists(folder))
         return {};
-    return QDir(folder).entryInfoList(filters | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    return QDir(folder).entryInfoList(filters | QDir::NoDotAndDotDot,
+                                      QDir::Name | QDir::IgnoreCase);
 }
 
 constexpr QDir::Filters kAllEntries = QDir::AllEntries | QDir::Hidden | QDir::System;
@@ -38,8 +39,8 @@ bool globMatch(QStringView name, QStringView pattern)
         if (p < pattern.size() && pattern[p] == u'*') {
             star = p++;
             mark = n;
-        } else if (p < pattern.size()
-                   && (pattern[p] == u'?' || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+        } else if (p < pattern.size() &&
+                   (pattern[p] == u'?' || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
             ++p;
             ++n;
         } else if (star >= 0) {
@@ -121,7 +122,8 @@ bool walk(const QString& folder, const QStringList& skip, const FileCallback& ca
             return false;
     }
     for (const QString& sub : std::as_const(subFolders)) {
-        if (std::any_of(skip.begin(), skip.end(), [&](const QString& s) { return SamePath(s, sub); }))
+        if (std::any_of(skip.begin(), skip.end(),
+                        [&](const QString& s) { return SamePath(s, sub); }))
             continue;
         bool stop = false;
         if (callback)
@@ -210,7 +212,8 @@ bool IsFileInUse(const QString& APath)
 {
     if (!entryExists(APath))
         return false;
-    const int fd = ::open(QFile::encodeName(APath).constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd =
+        ::open(QFile::encodeName(APath).constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return true;
     bool inUse = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
@@ -253,7 +256,8 @@ bool SetFileHidden(const QString& APath)
 QString ReadFileHeaderHex(const QString& APath, int ACount)
 {
     QFile f(APath);
-    if (ACount <= 0 || APath.isEmpty() || !QFileInfo(APath).isFile() || !f.open(QIODevice::ReadOnly))
+    if (ACount <= 0 || APath.isEmpty() || !QFileInfo(APath).isFile() ||
+        !f.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = f.read(qMin<qint64>(ACount, f.size()));
     return QString::fromLatin1(bytes.toHex().toUpper());
@@ -298,7 +302,8 @@ void ListSubFoldersMatching(QStringList& AList, const QString& AFolder, const QS
     }
 }
 
-void ListFiles(QStringList& AList, const QString& AFolder, const QString& AExt, const ListCallback& ACallback)
+void ListFiles(QStringList& AList, const QString& AFolder, const QString& AExt,
+               const ListCallback& ACallback)
 {
     for (const QFileInfo& fi : entries(AFolder, QDir::Files)) {
         if (!matchesExt(fi.fileName(), AExt, true))
@@ -317,7 +322,8 @@ void ListFileNamesMatching(QStringList& AList, const QString& AFolder, const QSt
 {
     for (const QFileInfo& fi : entries(AFolder, QDir::Files)) {
         const QString name = fi.fileName();
-        if (name.startsWith(APrefix, Qt::CaseInsensitive) && matchesExt(name.mid(APrefix.size()), AExt, false))
+        if (name.startsWith(APrefix, Qt::CaseInsensitive) &&
+            matchesExt(name.mid(APrefix.size()), AExt, false))
             AList.append(name);
     }
 }
@@ -338,19 +344,20 @@ bool ForEachFile(const QString& AFolder, const QString& AExt, const FileCallback
     return true;
 }
 
-bool ForEachFileRecursive(const QString& AFolder, const QStringList& ASkipFolders, const FileCallback& ACallback)
+bool ForEachFileRecursive(const QString& AFolder, const QStringList& ASkipFolders,
+                          const FileCallback& ACallback)
 {
     if (!FolderExists(AFolder))
         return false;
-    return walk(ExcludePathDelimiter(AFolder).isEmpty() ? AFolder : ExcludePathDelimiter(AFolder), ASkipFolders,
-                ACallback);
+    return walk(ExcludePathDelimiter(AFolder).isEmpty() ? AFolder : ExcludePathDelimiter(AFolder),
+                ASkipFolders, ACallback);
 }
 
 // ---- deletion -----------------------------------------------------------
 
 QStringList protectedRoots()
 {
-    QStringList roots {QStringLiteral("/"), QDir::homePath()};
+    QStringList roots{QStringLiteral("/"), QDir::homePath()};
     if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir)
         roots.append(QFile::decodeName(pw->pw_dir));
     roots << sysfolders::commonAppData() << sysfolders::userAppData() << sysfolders::appDataParent()
@@ -373,14 +380,14 @@ bool isProtectedPath(const QString& path)
     const QString trimmed = path.trimmed();
     if (trimmed.isEmpty())
         return true;
-    QStringList forms {cleanAbsolute(trimmed)};
+    QStringList forms{cleanAbsolute(trimmed)};
     // Through the real folders too, unless the path is itself a link (then
     // only the link goes).
     const QFileInfo fi(trimmed);
     if (!fi.isSymLink() && fi.exists())
         forms.append(fi.canonicalFilePath());
     for (const QString& root : protectedRoots()) {
-        QStringList rootForms {cleanAbsolute(root)};
+        QStringList rootForms{cleanAbsolute(root)};
         const QString canonical = QFileInfo(root).canonicalFilePath();
         if (!canonical.isEmpty())
             rootForms.append(canonical);

@@ -69,7 +69,7 @@ bool isProtectedPath(const QString& path);
 // Whole text files (UTF-16LE with byte-order mark and CR LF when written).
 bool TryLoadTextFile(const QString& AFileName, QString& AText);
 bool TrySaveTextFile(const QString& AFileName, const QString& AText);
-QString LoadFileText(const QString& AFileName);  // throws FileError
+QString LoadFileText(const QString& AFileName); // throws FileError
 void ReadTextSection(const QString& AFileName, const QString& AHeader, QStringList& AList);
 bool WriteTextSection(const QString& AFileName, const QString& AHeader, const QStringList& ALines,
                       bool AReplace);

@@ -71,9 +71,9 @@ QString GetTimestampFileName(const QString& AFolder, const QString& AExt)
     const QTime t = now.time();
     // Year, month, day, then day and month again, hour, minutes, seconds,
     // milliseconds: the 19-digit stamp the suite has always used.
-    const QString stamp = QString::asprintf("%02d%02d%02d%02d%02d%02d%02d%02d%03d", d.year() % 100, d.month(),
-                                            d.day(), d.day(), d.month(), t.hour(), t.minute(), t.second(),
-                                            t.msec());
+    const QString stamp =
+        QString::asprintf("%02d%02d%02d%02d%02d%02d%02d%02d%03d", d.year() % 100, d.month(),
+                          d.day(), d.day(), d.month(), t.hour(), t.minute(), t.second(), t.msec());
     return GetUniqueFileName(IncludePathDelimiter(AFolder) + stamp + ext);
 }
 
@@ -92,7 +92,9 @@ QString GetUniqueFolderName(const QString& AFolder)
 
 QString GetUniqueFileName(const QString& AFileName, const QString& AExceptPath)
 {
-    const auto isExcepted = [&](const QString& p) { return !AExceptPath.isEmpty() && SamePath(p, AExceptPath); };
+    const auto isExcepted = [&](const QString& p) {
+        return !AExceptPath.isEmpty() && SamePath(p, AExceptPath);
+    };
     if (!entryExists(AFileName) || isExcepted(AFileName))
         return AFileName;
     const QString base = RemoveFileExtension(AFileName);
@@ -131,8 +133,8 @@ QString IntToStrZeroPadded(qint64 AValue, int AWidth)
     return sign + QString(pad, u'0') + digits;
 }
 
-QString GetNextFreeNumbers(const QString& ABase, const QString& AFolder, const QString& AExt, int ADigits,
-                           bool AFillGaps, bool AUseFolders, int ACount)
+QString GetNextFreeNumbers(const QString& ABase, const QString& AFolder, const QString& AExt,
+                           int ADigits, bool AFillGaps, bool AUseFolders, int ACount)
 {
     const int digits = qBound(1, ADigits, 9);
     qint64 limit = 1;
@@ -191,8 +193,10 @@ QString GetNextNumberedName(const QString& AFileName, int ADigits, bool AFillGap
     const QString ext = ExtractFileExt(AFileName);
     // A bare file name stays bare: no folder is put in front of it.
     const qsizetype slash = AFileName.lastIndexOf(u'/');
-    const QString folder = slash < 0 ? QString() : (slash == 0 ? QStringLiteral("/") : AFileName.left(slash));
-    const QString numbers = GetNextFreeNumbers(base, folder, ext, ADigits, AFillGaps, AUseFolders, ACount);
+    const QString folder =
+        slash < 0 ? QString() : (slash == 0 ? QStringLiteral("/") : AFileName.left(slash));
+    const QString numbers =
+        GetNextFreeNumbers(base, folder, ext, ADigits, AFillGaps, AUseFolders, ACount);
     const QString prefix = slash < 0 ? QString() : IncludePathDelimiter(folder);
     return prefix + base + numbers + ext;
 }

@@ -129,7 +129,8 @@ QString RemoveDots(const QString& AText)
 
 QString AddFileNameSuffix(const QString& AFileName, const QString& ASuffix)
 {
-    const QString name = ExtractFileNameOnly(AFileName) + ASuffix + ExtractFileExt(namePart(AFileName));
+    const QString name =
+        ExtractFileNameOnly(AFileName) + ASuffix + ExtractFileExt(namePart(AFileName));
     return AFileName.contains(kDelim) ? ExtractFilePath(AFileName) + name : name;
 }
 
@@ -153,7 +154,8 @@ bool SamePath(const QString& A, const QString& B)
     return comparable(A) == comparable(B);
 }
 
-bool IsSameOrNestedPath(const QString& A, const QString& B, bool ASecondInFirst, bool AFirstInSecond)
+bool IsSameOrNestedPath(const QString& A, const QString& B, bool ASecondInFirst,
+                        bool AFirstInSecond)
 {
     if (A.isEmpty() || B.isEmpty())
         return false;
@@ -187,15 +189,15 @@ bool IsNetworkPath(const QString& APath)
     if (::statfs(QFile::encodeName(probe).constData(), &fs) != 0)
         return false;
     switch (static_cast<quint32>(fs.f_type)) {
-    case 0x6969u:      // NFS
-    case 0x517Bu:      // SMB
-    case 0xFF534D42u:  // CIFS
-    case 0xFE534D42u:  // SMB2
-    case 0x5346414Fu:  // AFS
-    case 0x00C36400u:  // Ceph
-    case 0x01021997u:  // 9P
-    case 0x564Cu:      // NCP
-    case 0x73757245u:  // Coda
+    case 0x6969u:     // NFS
+    case 0x517Bu:     // SMB
+    case 0xFF534D42u: // CIFS
+    case 0xFE534D42u: // SMB2
+    case 0x5346414Fu: // AFS
+    case 0x00C36400u: // Ceph
+    case 0x01021997u: // 9P
+    case 0x564Cu:     // NCP
+    case 0x73757245u: // Coda
         return true;
     default:
         return false;
@@ -230,7 +232,8 @@ bool IsInWindowsFolder(const QString& APath)
 bool IsValidName(const QString& AName, bool AAllowBackslash)
 {
     const QString name = AName.trimmed();
-    return !containsAny(name, nameChars(), AAllowBackslash ? QChar(u'\\') : QChar()) && !isDotName(name);
+    return !containsAny(name, nameChars(), AAllowBackslash ? QChar(u'\\') : QChar()) &&
+           !isDotName(name);
 }
 
 bool IsValidFileName(const QString& AName)
@@ -252,8 +255,8 @@ bool IsValidPath(const QString& APath)
     return IsFullPath(APath) && !containsAny(APath, pathChars()) && !isDotName(APath);
 }
 
-QString GetTextsBetween(const QString& AText, const QString& AStart, const QString& AEnd,
-                        bool AAll, bool AIncludeMarkers)
+QString GetTextsBetween(const QString& AText, const QString& AStart, const QString& AEnd, bool AAll,
+                        bool AIncludeMarkers)
 {
     QString result;
     if (AStart.isEmpty() || AEnd.isEmpty())

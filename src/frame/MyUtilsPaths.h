@@ -11,8 +11,8 @@
 namespace qs {
 
 // Path pieces (pure text unless stated).
-QString IncludePathDelimiter(const QString& APath);  // "" gives "/"
-QString ExcludePathDelimiter(const QString& APath);  // removes one trailing "/"
+QString IncludePathDelimiter(const QString& APath); // "" gives "/"
+QString ExcludePathDelimiter(const QString& APath); // removes one trailing "/"
 QString ExtractFileNameOnly(const QString& AFileName);
 QString RemoveFileExtension(const QString& APath);
 QString NormalizeExtension(const QString& AExt);
@@ -24,8 +24,9 @@ QString GetFirstLevelName(const QString& APath, const QString& ARoot);
 
 // Path tests.
 bool SamePath(const QString& A, const QString& B);
-bool IsSameOrNestedPath(const QString& A, const QString& B, bool ASecondInFirst, bool AFirstInSecond);
-bool HasDriveLetter(const QString& AText);  // always false here
+bool IsSameOrNestedPath(const QString& A, const QString& B, bool ASecondInFirst,
+                        bool AFirstInSecond);
+bool HasDriveLetter(const QString& AText); // always false here
 bool IsNetworkPath(const QString& APath);
 bool IsShellNamespacePath(const QString& AText);
 bool IsFullPath(const QString& APath);
@@ -40,13 +41,13 @@ QString RemoveInvalidChars(const QString& AText);
 bool IsValidPath(const QString& APath);
 
 // Marker-delimited text. Pieces come back one per line, each followed by CR LF.
-QString GetTextsBetween(const QString& AText, const QString& AStart, const QString& AEnd,
-                        bool AAll, bool AIncludeMarkers);
+QString GetTextsBetween(const QString& AText, const QString& AStart, const QString& AEnd, bool AAll,
+                        bool AIncludeMarkers);
 QString ReplaceTextBetween(const QString& AText, const QString& AStart, const QString& AEnd,
                            const QString& AReplacement, bool AAll, int AExtra = 0);
 
 // Helpers shared by the file utilities.
-QString ExtractFileExt(const QString& AFileName);   // from the last "." of the name part
-QString ExtractFilePath(const QString& AFileName);  // the folder part with its trailing "/"
+QString ExtractFileExt(const QString& AFileName);  // from the last "." of the name part
+QString ExtractFilePath(const QString& AFileName); // the folder part with its trailing "/"
 
 } // namespace qs

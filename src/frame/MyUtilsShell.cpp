@@ -50,8 +50,8 @@ bool copyRecursive(const QString& from, const QString& to)
     if (fi.isDir()) {
         if (!QDir().mkpath(to))
             return false;
-        const QFileInfoList list =
-            QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QFileInfoList list = QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                            QDir::System | QDir::NoDotAndDotDot);
         for (const QFileInfo& e : list) {
             if (!copyRecursive(e.filePath(), to + u'/' + e.fileName()))
                 return false;
@@ -67,7 +67,7 @@ bool removePermanently(const QString& path)
 {
     const QFileInfo fi(path);
     if (fi.isDir() && !fi.isSymLink())
-        QDir(path).removeRecursively();  // does not follow links inside
+        QDir(path).removeRecursively(); // does not follow links inside
     else
         QFile::remove(path);
     return !entryExists(path);
@@ -94,8 +94,9 @@ bool isProgram(const QString& path)
         return false;
     static const QMimeDatabase db;
     const QMimeType type = db.mimeTypeForFile(path);
-    for (const char* name : {"application/x-executable", "application/x-pie-executable",
-                             "application/x-sharedlib", "application/x-shellscript", "application/vnd.appimage"}) {
+    for (const char* name :
+         {"application/x-executable", "application/x-pie-executable", "application/x-sharedlib",
+          "application/x-shellscript", "application/vnd.appimage"}) {
         if (type.inherits(QLatin1String(name)))
             return true;
     }
@@ -115,7 +116,8 @@ bool ShellFileOperation(const QString& AFrom, const QString& ATo, int AFlags, in
     };
 
     QString from = AFrom.trimmed();
-    if ((AOperation == FO_MOVE || AOperation == FO_DELETE || AOperation == FO_RENAME) && from.size() > 1)
+    if ((AOperation == FO_MOVE || AOperation == FO_DELETE || AOperation == FO_RENAME) &&
+        from.size() > 1)
         from = ExcludePathDelimiter(from);
     const QString to = ATo.trimmed();
     if (from.isEmpty())
@@ -128,10 +130,12 @@ bool ShellFileOperation(const QString& AFrom, const QString& ATo, int AFlags, in
         if (isProtectedPath(from))
             return fail(QStringLiteral("'%1' cannot be deleted.").arg(from));
         const bool toTrash = AFlags & FOF_ALLOWUNDO;
-        if (askFirst
-            && !confirm(toTrash ? QStringLiteral("Are you sure you want to move '%1' to the trash?").arg(from)
-                                : QStringLiteral("Are you sure you want to permanently delete '%1'?").arg(from),
-                        fromIsDir ? QStringLiteral("Delete Folder") : QStringLiteral("Delete File")))
+        if (askFirst &&
+            !confirm(
+                toTrash
+                    ? QStringLiteral("Are you sure you want to move '%1' to the trash?").arg(from)
+                    : QStringLiteral("Are you sure you want to permanently delete '%1'?").arg(from),
+                fromIsDir ? QStringLiteral("Delete Folder") : QStringLiteral("Delete File")))
             return false;
         const bool ok = toTrash ? shell().moveToTrash(from) : removePermanently(from);
         return ok || fail(QStringLiteral("Cannot delete '%1'.").arg(from));
@@ -163,8 +167,10 @@ bool ShellFileOperation(const QString& AFrom, const QString& ATo, int AFlags, in
         // Files replace files; folders are never merged or replaced.
         if (fromIsDir || (t.isDir() && !t.isSymLink()))
             return fail(QStringLiteral("Cannot replace '%1'.").arg(target));
-        if (askFirst && !confirm(QStringLiteral("'%1' already exists.\n\nDo you want to replace it?").arg(target),
-                                 QStringLiteral("Confirm Replace")))
+        if (askFirst &&
+            !confirm(
+                QStringLiteral("'%1' already exists.\n\nDo you want to replace it?").arg(target),
+                QStringLiteral("Confirm Replace")))
             return false;
     }
     QDir().mkpath(QFileInfo(target).absolutePath());
@@ -192,7 +198,8 @@ bool ShellFileOperation(const QString& AFrom, const QString& ATo, int AFlags, in
         removePermanently(target);
         return fail(QStringLiteral("Cannot move '%1' to '%2'.").arg(from, target));
     }
-    return removePermanently(from) || fail(QStringLiteral("Cannot remove '%1' after copying it.").arg(from));
+    return removePermanently(from) ||
+           fail(QStringLiteral("Cannot remove '%1' after copying it.").arg(from));
 }
 
 namespace {
@@ -211,11 +218,12 @@ int commonFlags(bool showErrors, bool showProgress, bool askFirst)
 
 } // namespace
 
-bool ShellMove(const QString& AFrom, const QString& ATo, bool AShowErrors, bool AShowProgress, bool AConfirm)
+bool ShellMove(const QString& AFrom, const QString& ATo, bool AShowErrors, bool AShowProgress,
+               bool AConfirm)
 {
     return ShellFileOperation(AFrom, ATo,
-                              commonFlags(AShowErrors, AShowProgress, AConfirm) | FOF_ALLOWUNDO
-                                  | FOF_NOCOPYSECURITYATTRIBS,
+                              commonFlags(AShowErrors, AShowProgress, AConfirm) | FOF_ALLOWUNDO |
+                                  FOF_NOCOPYSECURITYATTRIBS,
                               FO_MOVE);
 }
 
@@ -224,13 +232,15 @@ bool ShellMoveQuiet(const QString& AFrom, const QString& ATo, bool AShowErrors)
     return ShellMove(AFrom, ATo, AShowErrors, false, false);
 }
 
-bool ShellCopy(const QString& AFrom, const QString& ATo, bool AShowErrors, bool AShowProgress, bool AConfirm)
+bool ShellCopy(const QString& AFrom, const QString& ATo, bool AShowErrors, bool AShowProgress,
+               bool AConfirm)
 {
-    return ShellFileOperation(AFrom, ATo, commonFlags(AShowErrors, AShowProgress, AConfirm) | FOF_ALLOWUNDO,
-                              FO_COPY);
+    return ShellFileOperation(
+        AFrom, ATo, commonFlags(AShowErrors, AShowProgress, AConfirm) | FOF_ALLOWUNDO, FO_COPY);
 }
 
-bool ShellDelete(const QString& APath, bool AShowErrors, bool AShowProgress, bool APermanent, bool AConfirm)
+bool ShellDelete(const QString& APath, bool AShowErrors, bool AShowProgress, bool APermanent,
+                 bool AConfirm)
 {
     int flags = commonFlags(AShowErrors, AShowProgress, AConfirm);
     if (!APermanent)
@@ -241,15 +251,16 @@ bool ShellDelete(const QString& APath, bool AShowErrors, bool AShowProgress, boo
 bool OpenFileWithShell(const QString& AFile, const QString& AFolder, const QString& AParams)
 {
     const QString file = AFile.trimmed();
-    const bool isWeb = file.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
-                       || file.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
+    const bool isWeb = file.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) ||
+                       file.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
     bool ok = false;
     bool known = true;
     if (isWeb) {
         ok = shell().openDocument(file);
     } else if (!file.isEmpty()) {
-        const QString path = (!IsFullPath(file) && !AFolder.isEmpty()) ? IncludePathDelimiter(AFolder) + file
-                                                                       : cleanAbsolute(file);
+        const QString path = (!IsFullPath(file) && !AFolder.isEmpty())
+                                 ? IncludePathDelimiter(AFolder) + file
+                                 : cleanAbsolute(file);
         if (entryExists(path)) {
             if (isProgram(path))
                 ok = shell().runProgram(path, QProcess::splitCommand(AParams), AFolder);
@@ -265,7 +276,8 @@ bool OpenFileWithShell(const QString& AFile, const QString& AFolder, const QStri
         showMessage(QStringLiteral("No application is specified to open this file."),
                     QStringLiteral("Unknown File Extension"));
     else
-        showMessage(QStringLiteral("Unable to open '%1'.").arg(AFile), QStringLiteral("Cannot Open"));
+        showMessage(QStringLiteral("Unable to open '%1'.").arg(AFile),
+                    QStringLiteral("Cannot Open"));
     return false;
 }
 

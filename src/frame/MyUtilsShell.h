@@ -26,7 +26,8 @@ bool ShellCopy(const QString& AFrom, const QString& ATo, bool AShowErrors, bool 
 bool ShellDelete(const QString& APath, bool AShowErrors, bool AShowProgress, bool APermanent,
                  bool AConfirm);
 
-bool OpenFileWithShell(const QString& AFile, const QString& AFolder = {}, const QString& AParams = {});
+bool OpenFileWithShell(const QString& AFile, const QString& AFolder = {},
+                       const QString& AParams = {});
 // Nothing is elevated here: the program runs as this user; true when it started.
 bool RunElevated(QObject* AOwner, const QString& AFile, const QString& AParams);
 // There are no indexing options on this desktop: does nothing.

@@ -17,8 +17,7 @@ namespace {
 constexpr int kAttempts = 16;
 constexpr int kPauseMs = 200;
 
-template <typename Attempt>
-bool withRetries(Attempt attempt)
+template <typename Attempt> bool withRetries(Attempt attempt)
 {
     for (int i = 0; i < kAttempts; ++i) {
         if (attempt())
@@ -92,7 +91,8 @@ bool TrySaveTextFile(const QString& AFileName, const QString& AText)
 {
     if (!IsFullPath(AFileName) || !QFileInfo(QFileInfo(AFileName).absolutePath()).isDir())
         return false;
-    const QByteArray bytes = text::encode(joinLines(text::splitLines(AText)), text::Encoding::Utf16LE);
+    const QByteArray bytes =
+        text::encode(joinLines(text::splitLines(AText)), text::Encoding::Utf16LE);
     return withRetries([&] { return saveOnce(AFileName, bytes); });
 }
 
@@ -101,7 +101,8 @@ QString LoadFileText(const QString& AFileName)
     QString text;
     QString error;
     if (!loadOnce(AFileName, text, &error))
-        throw FileError(QStringLiteral("Cannot read \"%1\": %2").arg(AFileName, error).toStdString());
+        throw FileError(
+            QStringLiteral("Cannot read \"%1\": %2").arg(AFileName, error).toStdString());
     return text;
 }
 
@@ -121,7 +122,8 @@ void ReadTextSection(const QString& AFileName, const QString& AHeader, QStringLi
         AList.append(lines[i]);
 }
 
-bool WriteTextSection(const QString& AFileName, const QString& AHeader, const QStringList& ALines, bool AReplace)
+bool WriteTextSection(const QString& AFileName, const QString& AHeader, const QStringList& ALines,
+                      bool AReplace)
 {
     QStringList lines;
     if (QFileInfo::exists(AFileName)) {

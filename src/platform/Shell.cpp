@@ -71,7 +71,8 @@ bool LinuxShell::hasApplicationFor(const QString& fileName)
     return !p.readAllStandardOutput().trimmed().isEmpty();
 }
 
-bool LinuxShell::runProgram(const QString& program, const QStringList& args, const QString& workingDir)
+bool LinuxShell::runProgram(const QString& program, const QStringList& args,
+                            const QString& workingDir)
 {
     if (program.trimmed().isEmpty())
         return false;
@@ -113,7 +114,8 @@ bool LinuxShell::createShortcut(const QString& linkFile, const QString& target)
 QString LinuxShell::resolveShortcut(const QString& linkFile)
 {
     QFile f(linkFile);
-    if (!QFileInfo(linkFile).isFile() || f.size() > kMaxShortcutBytes || !f.open(QIODevice::ReadOnly))
+    if (!QFileInfo(linkFile).isFile() || f.size() > kMaxShortcutBytes ||
+        !f.open(QIODevice::ReadOnly))
         return {};
     const QList<QByteArray> lines = f.readAll().split('\n');
     if (lines.isEmpty() || lines.first().trimmed() != kShortcutHeader)

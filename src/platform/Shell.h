@@ -58,6 +58,6 @@ public:
 };
 
 Shell& shell();
-void setShell(Shell* s);  // not owned; nullptr restores the default
+void setShell(Shell* s); // not owned; nullptr restores the default
 
 } // namespace qs

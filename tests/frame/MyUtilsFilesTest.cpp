@@ -46,7 +46,8 @@ TEST(MyUtilsFiles, SizesAndAges)
         QByteArray bytes;
         qint64 bytesResult;
         int kb;
-    } cases[] = {{QByteArray(999, 'x'), 999, 1}, {QByteArray(2500, 'x'), 2500, 2}, {QByteArray(), 0, 0}};
+    } cases[] = {
+        {QByteArray(999, 'x'), 999, 1}, {QByteArray(2500, 'x'), 2500, 2}, {QByteArray(), 0, 0}};
     for (const auto& c : cases) {
         const QString f = writeFile("size.bin", c.bytes);
         EXPECT_EQ(GetFileSizeBytes(f), c.bytesResult);
@@ -61,7 +62,7 @@ TEST(MyUtilsFiles, SizesAndAges)
     setModified(f, fixedTime());
     EXPECT_EQ(GetFileModifiedTime(f), fixedTime());
     EXPECT_FALSE(GetFileModifiedTime(missing).isValid());
-    EXPECT_FALSE(GetFolderDateTime(f).isValid());  // not a folder
+    EXPECT_FALSE(GetFolderDateTime(f).isValid()); // not a folder
     EXPECT_TRUE(GetFolderDateTime(tempPath("folder")).isValid());
     EXPECT_TRUE(GetFileCreatedTime(f).isValid());
 
@@ -71,7 +72,7 @@ TEST(MyUtilsFiles, SizesAndAges)
     EXPECT_EQ(GetFileAgeMinutes(f), 2 * 1440 + 180);
     EXPECT_EQ(GetFileAgeDays(f), 2);
     EXPECT_EQ(GetFileAgeDays(missing), -1);
-    clock.setNow(fixedTime().addSecs(-60));  // a file from the future is not "-1 = missing"
+    clock.setNow(fixedTime().addSecs(-60)); // a file from the future is not "-1 = missing"
     EXPECT_EQ(GetFileAgeSeconds(f), 0);
 }
 
@@ -101,9 +102,9 @@ TEST(MyUtilsFiles, FileFacts)
 TEST(MyUtilsFiles, SetFileHiddenListsTheNameOnce)
 {
     const QString f = writeFile("h/report.txt", "x");
-    writeFile("h/.hidden", "other");  // no final line break
+    writeFile("h/.hidden", "other"); // no final line break
     EXPECT_TRUE(SetFileHidden(f));
-    EXPECT_FALSE(SetFileHidden(f));  // already hidden
+    EXPECT_FALSE(SetFileHidden(f)); // already hidden
     EXPECT_EQ(test::readFile(tempPath("h") + "/.hidden"), QByteArray("other\nreport.txt\n"));
     EXPECT_FALSE(SetFileHidden(writeFile("h/.dot", "x")));
     EXPECT_FALSE(SetFileHidden(tempPath("h") + "/missing"));
@@ -115,7 +116,7 @@ TEST(MyUtilsFiles, CanWriteToFolderLeavesUsersFilesAlone)
     const QString users = writeFile("probe/CanAccess.txt", "my notes");
     EXPECT_TRUE(CanWriteToFolder(folder));
     EXPECT_EQ(test::readFile(users), QByteArray("my notes"));
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {"CanAccess.txt"});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"CanAccess.txt"});
     EXPECT_FALSE(CanWriteToFolder(""));
     EXPECT_FALSE(CanWriteToFolder(folder + "/missing"));
 }
@@ -131,7 +132,7 @@ TEST(MyUtilsFiles, Enumeration)
 
     QStringList folders;
     ListSubFolders(folders, dir);
-    EXPECT_EQ(folders, (QStringList {".hsub", "Docs", "Sub1"}));
+    EXPECT_EQ(folders, (QStringList{".hsub", "Docs", "Sub1"}));
     QStringList firstOnly;
     int calls = 0;
     ListSubFolders(firstOnly, dir, [&](bool& stop) { stop = ++calls == 1; });
@@ -139,7 +140,7 @@ TEST(MyUtilsFiles, Enumeration)
 
     QStringList matching;
     ListSubFoldersMatching(matching, dir, "sub");
-    EXPECT_EQ(matching, QStringList {"Sub1"});
+    EXPECT_EQ(matching, QStringList{"Sub1"});
 
     const struct {
         const char* ext;
@@ -159,11 +160,11 @@ TEST(MyUtilsFiles, Enumeration)
     }
 
     QStringList names;
-    ListFileNamesMatching(names, dir, "", "");  // "*.": names without extension
-    EXPECT_EQ(names, QStringList {"noext"});
+    ListFileNamesMatching(names, dir, "", ""); // "*.": names without extension
+    EXPECT_EQ(names, QStringList{"noext"});
     names.clear();
     ListFileNamesMatching(names, dir, "doc ", ".txt");
-    EXPECT_EQ(names, QStringList {"Doc 01.txt"});
+    EXPECT_EQ(names, QStringList{"Doc 01.txt"});
 
     QStringList seen;
     EXPECT_TRUE(ForEachFile(dir, "txt", [&](const QString& p, bool isFolder, bool&) {
@@ -186,15 +187,15 @@ TEST(MyUtilsFiles, ForEachFileRecursive)
     writeFile("walk/a/b/c/deep.txt", "x");
     writeFile("walk/a/b/c/deeper.txt", "x");
     writeFile("walk/skip/never.txt", "x");
-    ASSERT_TRUE(QFile::link(root, root + "/a/loop"));  // must not be entered
+    ASSERT_TRUE(QFile::link(root, root + "/a/loop")); // must not be entered
 
     QStringList visited;
     const auto record = [&](const QString& p, bool isFolder, bool&) {
         visited << (isFolder ? "D:" : "F:") + p.mid(root.size() + 1);
     };
     EXPECT_TRUE(ForEachFileRecursive(root, {root.toUpper() + "/SKIP/"}, record));
-    EXPECT_EQ(visited, (QStringList {"F:top.txt", "D:a", "F:a/.hidden.txt", "D:a/b", "D:a/b/c", "F:a/b/c/deep.txt",
-                                     "F:a/b/c/deeper.txt", "D:a/loop"}));
+    EXPECT_EQ(visited, (QStringList{"F:top.txt", "D:a", "F:a/.hidden.txt", "D:a/b", "D:a/b/c",
+                                    "F:a/b/c/deep.txt", "F:a/b/c/deeper.txt", "D:a/loop"}));
 
     visited.clear();
     EXPECT_FALSE(ForEachFileRecursive(root, {}, [&](const QString& p, bool isFolder, bool& stop) {
@@ -202,7 +203,7 @@ TEST(MyUtilsFiles, ForEachFileRecursive)
         stop = p.endsWith("deep.txt");
     }));
     EXPECT_EQ(visited.last(), "F:a/b/c/deep.txt");
-    EXPECT_FALSE(visited.contains("D:skip"));  // the walk ended at once
+    EXPECT_FALSE(visited.contains("D:skip")); // the walk ended at once
     EXPECT_FALSE(ForEachFileRecursive(root + "/missing", {}, record));
 }
 
@@ -215,11 +216,11 @@ TEST(MyUtilsFiles, DeleteFileOrFolder)
     const QString empty = tempPath("del/empty");
     EXPECT_TRUE(DeleteFileOrFolder(empty, false));
     EXPECT_FALSE(exists(empty));
-    EXPECT_TRUE(fake.trashRequests.isEmpty());  // an empty folder is simply removed
+    EXPECT_TRUE(fake.trashRequests.isEmpty()); // an empty folder is simply removed
 
     const QString file = writeFile("del/file.txt", "x");
     EXPECT_TRUE(DeleteFileOrFolder(" " + file + " ", false));
-    EXPECT_EQ(fake.trashRequests, QStringList {file});
+    EXPECT_EQ(fake.trashRequests, QStringList{file});
 
     writeFile("del/full/inner/x.txt", "x");
     QFile::link(tempPath("keep"), tempPath("del/full") + "/link-to-keep");
@@ -227,7 +228,7 @@ TEST(MyUtilsFiles, DeleteFileOrFolder)
     EXPECT_TRUE(DeleteFileOrFolder(tempPath("del") + "/full", true));
     EXPECT_FALSE(exists(test::tempRoot() + "/del/full"));
     EXPECT_EQ(fake.trashRequests.size(), 1);
-    EXPECT_TRUE(exists(test::tempRoot() + "/keep/precious.txt"));  // links are removed, not followed
+    EXPECT_TRUE(exists(test::tempRoot() + "/keep/precious.txt")); // links are removed, not followed
 }
 
 TEST(MyUtilsFiles, RecursiveDeleteRefusesProtectedRoots)
@@ -239,9 +240,15 @@ TEST(MyUtilsFiles, RecursiveDeleteRefusesProtectedRoots)
     const QString viaEnv = tempPath("env-root");
     qputenv("QS_PROTECTED_ROOTS", viaEnv.toUtf8());
 
-    const QString refused[] = {"/", QDir::homePath(), sysfolders::userAppData(), sysfolders::commonAppData(),
-                               sysfolders::userAppData() + "/",  sysfolders::appDataParent(),
-                               test::tempRoot() + "/user/appdata/../appdata", extra, viaEnv,
+    const QString refused[] = {"/",
+                               QDir::homePath(),
+                               sysfolders::userAppData(),
+                               sysfolders::commonAppData(),
+                               sysfolders::userAppData() + "/",
+                               sysfolders::appDataParent(),
+                               test::tempRoot() + "/user/appdata/../appdata",
+                               extra,
+                               viaEnv,
                                test::tempRoot() + "/user" /* holds the application data */};
     for (const QString& p : refused) {
         EXPECT_TRUE(isProtectedPath(p)) << p.toStdString();
@@ -264,7 +271,7 @@ TEST(MyUtilsFiles, DeleteRetriesWithPauses)
     fake.trashFailures = 2;
     EXPECT_TRUE(DeleteFileOrFolderRetry(file, 2, false));
     EXPECT_EQ(fake.trashRequests.size(), 3);
-    EXPECT_EQ(clock.sleeps(), (QList<int> {250, 250}));
+    EXPECT_EQ(clock.sleeps(), (QList<int>{250, 250}));
 
     const QString stuck = writeFile("retry/b.txt", "x");
     fake.trashRequests.clear();
@@ -283,9 +290,9 @@ TEST(MyUtilsFiles, DeleteOldFiles)
     setModified(dir + "/b.log", fixedTime().addDays(9));
     ManualClock clock(fixedTime().addDays(10).addSecs(1));
     ScopedClock scoped(clock);
-    EXPECT_EQ(DeleteOldFiles(dir, "log", 5), 2);  // a and c; b is one day old
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files), (QStringList {"b.log", "d.txt"}));
+    EXPECT_EQ(DeleteOldFiles(dir, "log", 5), 2); // a and c; b is one day old
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), (QStringList{"b.log", "d.txt"}));
     // Values below one day count as one.
     EXPECT_EQ(DeleteOldFiles(dir, "log", 0), 0);
-    EXPECT_TRUE(test::shell().trashRequests.isEmpty());  // old files go for good
+    EXPECT_TRUE(test::shell().trashRequests.isEmpty()); // old files go for good
 }

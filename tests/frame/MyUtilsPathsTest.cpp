@@ -28,14 +28,25 @@ TEST(MyUtilsPaths, PathPieces)
     } groups[] = {
         {IncludePathDelimiter, "IncludePathDelimiter", {{"", "/"}, {"/a", "/a/"}, {"/a/", "/a/"}}},
         {ExcludePathDelimiter, "ExcludePathDelimiter", {{"/a//", "/a/"}, {"/a", "/a"}, {"", ""}}},
-        {ExtractFileNameOnly, "ExtractFileNameOnly",
-         {{"/home/u/Report.final.pdf", "Report.final"}, {"Report", "Report"}, {"/a.b/c", "c"},
-          {" Doc 01.pdf ", "Doc 01"}, {"/x/.profile", ""}}},
-        {RemoveFileExtension, "RemoveFileExtension",
-         {{"/a/b.txt", "/a/b"}, {"/a.d/readme", "/a.d/readme"}, {".txt", ".txt"}, {"a.tar.gz", "a.tar"}}},
-        {NormalizeExtension, "NormalizeExtension", {{"", ""}, {".", ""}, {"pdf", ".pdf"}, {".pdf", ".pdf"}}},
+        {ExtractFileNameOnly,
+         "ExtractFileNameOnly",
+         {{"/home/u/Report.final.pdf", "Report.final"},
+          {"Report", "Report"},
+          {"/a.b/c", "c"},
+          {" Doc 01.pdf ", "Doc 01"},
+          {"/x/.profile", ""}}},
+        {RemoveFileExtension,
+         "RemoveFileExtension",
+         {{"/a/b.txt", "/a/b"},
+          {"/a.d/readme", "/a.d/readme"},
+          {".txt", ".txt"},
+          {"a.tar.gz", "a.tar"}}},
+        {NormalizeExtension,
+         "NormalizeExtension",
+         {{"", ""}, {".", ""}, {"pdf", ".pdf"}, {".pdf", ".pdf"}}},
         {RemoveDots, "RemoveDots", {{"1.2.3", "123"}, {"...", ""}}},
-        {RemoveInvalidChars, "RemoveInvalidChars",
+        {RemoveInvalidChars,
+         "RemoveInvalidChars",
          {{"  a:b*c  ", "abc"}, {"x\\/:*?\"<>|y", "xy"}, {"fine name", "fine name"}}},
     };
     for (const auto& g : groups)
@@ -63,7 +74,7 @@ TEST(MyUtilsPaths, SameAndNestedPaths)
         {"/data", "/data/x", true, false, true},
         {"/data", "/data/x", false, true, false},
         {"/data/x", "/data", false, true, true},
-        {"/data", "/database", true, true, false},  // a prefix of the text is not a parent folder
+        {"/data", "/database", true, true, false}, // a prefix of the text is not a parent folder
         {"/Data/", "/data", false, false, true},
         {"/data/", "/data/x/y", true, false, true},
         {"", "", true, true, false},
@@ -112,20 +123,12 @@ TEST(MyUtilsPaths, NameChecks)
         bool valid;
         bool validWithBackslash;
     } cases[] = {
-        {"Report 2024", true, true},
-        {"con", true, true},  // reserved device names are not our business
-        {" .. ", false, false},
-        {".", false, false},
-        {"a\\b", false, true},
-        {"a/b", false, false},
-        {"a:b", false, false},
-        {"a*b", false, false},
-        {"a?b", false, false},
-        {"a\"b", false, false},
-        {"a<b", false, false},
-        {"a>b", false, false},
-        {"a|b", false, false},
-        {"...", true, true},
+        {"Report 2024", true, true}, {"con", true, true}, // reserved device names are not our
+                                                          // business
+        {" .. ", false, false},      {".", false, false},    {"a\\b", false, true},
+        {"a/b", false, false},       {"a:b", false, false},  {"a*b", false, false},
+        {"a?b", false, false},       {"a\"b", false, false}, {"a<b", false, false},
+        {"a>b", false, false},       {"a|b", false, false},  {"...", true, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsValidName(c.name, false), c.valid) << c.name;
@@ -141,7 +144,8 @@ TEST(MyUtilsPaths, TextsBetweenMarkers)
     EXPECT_EQ(GetTextsBetween(text, open, close, true, true),
               QStringLiteral("\u00ABDate\u00BB\r\n\u00ABCounter\u00BB\r\n"));
     EXPECT_EQ(GetTextsBetween(text, open, close, false, false), QStringLiteral("Date\r\n"));
-    EXPECT_EQ(GetTextsBetween(text, open, close, true, false), QStringLiteral("Date\r\nCounter\r\n"));
+    EXPECT_EQ(GetTextsBetween(text, open, close, true, false),
+              QStringLiteral("Date\r\nCounter\r\n"));
     // A start marker without a later end marker ends the search.
     EXPECT_EQ(GetTextsBetween("<a> <b", "<", ">", true, false), "a\r\n");
     // Two start markers before one end: the piece runs from the first.
@@ -164,14 +168,15 @@ TEST(MyUtilsPaths, ReplaceTextBetween)
         {"a[x]b[y]c", "[", "]", "-", true, 0, "a-b-c"},
         {"a[x]b[y]c", "[", "]", "-", false, 0, "a-b[y]c"},
         {"a[x]b", "[", "]", "", true, 0, "ab"},
-        {"a[xyz", "[", "]", "", true, 2, "az"},       // no end marker: the start plus two characters
-        {"a[x", "[", "]", "", true, 5, "a"},          // extra beyond the end stops at the end
-        {"a[x]b", "[", "", "<>", true, 1, "a<>]b"},    // no end marker given
-        {"a[x]b[y]c", "[", "]", "[z]", true, 0, "a[z]b[z]c"},  // replacement holds the start marker
-        {"a[x]b", "", "]", "-", true, 0, "a[x]b"},     // empty start marker: nothing found
+        {"a[xyz", "[", "]", "", true, 2, "az"},     // no end marker: the start plus two characters
+        {"a[x", "[", "]", "", true, 5, "a"},        // extra beyond the end stops at the end
+        {"a[x]b", "[", "", "<>", true, 1, "a<>]b"}, // no end marker given
+        {"a[x]b[y]c", "[", "]", "[z]", true, 0, "a[z]b[z]c"}, // replacement holds the start marker
+        {"a[x]b", "", "]", "-", true, 0, "a[x]b"},            // empty start marker: nothing found
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ReplaceTextBetween(c.text, c.start, c.end, c.replacement, c.all, c.extra), c.expected)
+        EXPECT_EQ(ReplaceTextBetween(c.text, c.start, c.end, c.replacement, c.all, c.extra),
+                  c.expected)
             << c.text << " " << c.start << c.end << " -> " << c.replacement;
 }
 
@@ -187,7 +192,8 @@ TEST(MyUtilsPaths, FirstLevelName)
     EXPECT_EQ(GetFirstLevelName(root + "/Clients/../Clients/Smith", root + "/./"), "Clients");
     // Through a link to the root the real folder is found.
     QFile::link(root, test::tempPath("link-parent") + "/link");
-    EXPECT_EQ(GetFirstLevelName(test::tempPath("link-parent") + "/link/Clients/Smith", root), "Clients");
+    EXPECT_EQ(GetFirstLevelName(test::tempPath("link-parent") + "/link/Clients/Smith", root),
+              "Clients");
 }
 
 TEST(MyUtilsPaths, NetworkAndSystemFolders)

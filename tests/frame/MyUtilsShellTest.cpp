@@ -34,7 +34,8 @@ TEST(MyUtilsShell, MoveAndCopy)
     EXPECT_EQ(test::readFile(target + "/tree/sub/x.txt"), QByteArray("x"));
     EXPECT_TRUE(QFileInfo::exists(dir + "/tree/sub/x.txt"));
 
-    EXPECT_TRUE(ShellFileOperation(dir + "/new/b.txt", "c.txt", FOF_NOERRORUI | FOF_NOCONFIRMATION, FO_RENAME));
+    EXPECT_TRUE(ShellFileOperation(dir + "/new/b.txt", "c.txt", FOF_NOERRORUI | FOF_NOCONFIRMATION,
+                                   FO_RENAME));
     EXPECT_TRUE(QFileInfo::exists(dir + "/new/c.txt"));
 }
 
@@ -51,7 +52,7 @@ TEST(MyUtilsShell, ReplacingAsksWhenTold)
     EXPECT_EQ(test::readFile(b), QByteArray("new"));
 
     writeFile("rep/a.txt", "newer");
-    EXPECT_TRUE(ShellMoveQuiet(a, b, true));  // no confirmation asked for
+    EXPECT_TRUE(ShellMoveQuiet(a, b, true)); // no confirmation asked for
     EXPECT_EQ(test::readFile(b), QByteArray("newer"));
 }
 
@@ -101,29 +102,30 @@ TEST(MyUtilsShell, OpenFileWithShell)
     EXPECT_TRUE(OpenFileWithShell(doc));
     EXPECT_TRUE(OpenFileWithShell("report.pdf", tempPath("open")));
     EXPECT_TRUE(OpenFileWithShell("https://example.com/a?b=c"));
-    EXPECT_EQ(fake.opened, (QStringList {doc, doc, "https://example.com/a?b=c"}));
+    EXPECT_EQ(fake.opened, (QStringList{doc, doc, "https://example.com/a?b=c"}));
 
     const QString script = writeFile("open/tool.sh", "#!/bin/sh\nexit 0\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_TRUE(OpenFileWithShell(script, tempPath("open"), "--name \"two words\" x"));
     ASSERT_EQ(fake.runs.size(), 1);
     EXPECT_EQ(fake.runs[0].program, script);
-    EXPECT_EQ(fake.runs[0].args, (QStringList {"--name", "two words", "x"}));
+    EXPECT_EQ(fake.runs[0].args, (QStringList{"--name", "two words", "x"}));
     EXPECT_EQ(fake.runs[0].workingDir, tempPath("open"));
 
     fake.openResult = false;
     messages().expect("Unable to open '" + doc + "'.", IDOK, "Cannot Open");
     EXPECT_FALSE(OpenFileWithShell(doc));
     fake.hasApplication = false;
-    messages().expect("No application is specified to open this file.", IDOK, "Unknown File Extension");
+    messages().expect("No application is specified to open this file.", IDOK,
+                      "Unknown File Extension");
     EXPECT_FALSE(OpenFileWithShell(doc));
     const QString missing = doc + ".missing";
     messages().expect("Unable to open '" + missing + "'.", IDOK, "Cannot Open");
     EXPECT_FALSE(OpenFileWithShell(missing));
-    EXPECT_EQ(fake.opened.size(), 5);  // the missing file never reached the desktop
+    EXPECT_EQ(fake.opened.size(), 5); // the missing file never reached the desktop
 
     EXPECT_TRUE(RunElevated(nullptr, "/usr/bin/tool", "-a \"b c\""));
-    EXPECT_EQ(fake.runs.last().args, (QStringList {"-a", "b c"}));
+    EXPECT_EQ(fake.runs.last().args, (QStringList{"-a", "b c"}));
 }
 
 TEST(MyUtilsShell, Shortcuts)
@@ -137,6 +139,6 @@ TEST(MyUtilsShell, Shortcuts)
     EXPECT_FALSE(QFileInfo::exists(test::tempRoot() + "/sc/not-a-link.txt"));
     const QString renamed = test::tempRoot() + "/sc/copy.txt";
     QFile::copy(link, renamed);
-    EXPECT_EQ(ResolveShortcut(renamed), "");  // only .lnk files are shortcuts
+    EXPECT_EQ(ResolveShortcut(renamed), ""); // only .lnk files are shortcuts
     EXPECT_EQ(ResolveShortcut(test::tempRoot() + "/sc/missing.lnk"), "");
 }

@@ -33,8 +33,8 @@ public:
 QByteArray utf16(const char16_t* s)
 {
     const QString text = QString::fromUtf16(s);
-    return QByteArray("\xFF\xFE", 2)
-           + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return QByteArray("\xFF\xFE", 2) +
+           QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
 
 } // namespace
@@ -44,7 +44,8 @@ TEST(MyUtilsTextFiles, SaveWritesUtf16WithCrLfAndLoadReadsAnyEncoding)
     const QString f = test::tempRoot() + "/t.txt";
     ASSERT_TRUE(TrySaveTextFile(f, QStringLiteral("a\u00E4\nb\r\nc")));
     EXPECT_EQ(test::readFile(f), utf16(u"a\u00E4\r\nb\r\nc\r\n"));
-    EXPECT_EQ(QDir(test::tempRoot()).entryList(QDir::Files), QStringList {"t.txt"});  // no temp file left
+    EXPECT_EQ(QDir(test::tempRoot()).entryList(QDir::Files),
+              QStringList{"t.txt"}); // no temp file left
 
     const struct {
         QByteArray bytes;
@@ -52,7 +53,7 @@ TEST(MyUtilsTextFiles, SaveWritesUtf16WithCrLfAndLoadReadsAnyEncoding)
     } cases[] = {
         {utf16(u"x\ny"), QStringLiteral("x\r\ny\r\n")},
         {QByteArray("\xC3\xA4\rb\r\n"), QStringLiteral("\u00E4\r\nb\r\n")},
-        {QByteArray("\xE4\x80"), QStringLiteral("\u00E4\u20AC\r\n")},  // not UTF-8: Windows-1252
+        {QByteArray("\xE4\x80"), QStringLiteral("\u00E4\u20AC\r\n")}, // not UTF-8: Windows-1252
         {QByteArray(), QString()},
     };
     for (const auto& c : cases) {
@@ -121,15 +122,15 @@ TEST(MyUtilsTextFiles, Sections)
     ASSERT_TRUE(WriteTextSection(f, "[mail]", {"new=1"}, false));
     QStringList lines;
     ReadTextSection(f, "[Mail]", lines);
-    EXPECT_EQ(lines, (QStringList {"new=1", "old=1", "old=2"}));
+    EXPECT_EQ(lines, (QStringList{"new=1", "old=1", "old=2"}));
 
     ASSERT_TRUE(WriteTextSection(f, "[Mail]", {"only=1"}, true));
     lines.clear();
     ReadTextSection(f, "[Mail]", lines);
-    EXPECT_EQ(lines, QStringList {"only=1"});
+    EXPECT_EQ(lines, QStringList{"only=1"});
     lines.clear();
-    ReadTextSection(f, "[Top]", lines);  // ends at the next header
-    EXPECT_EQ(lines, QStringList {"t=1"});
+    ReadTextSection(f, "[Top]", lines); // ends at the next header
+    EXPECT_EQ(lines, QStringList{"t=1"});
     lines.clear();
     ReadTextSection(f, "[Absent]", lines);
     ReadTextSection(f + ".missing", "[Top]", lines);
@@ -145,7 +146,7 @@ TEST(MyUtilsNames, UniqueNames)
     EXPECT_EQ(GetUniqueFileName(a), tempPath("u") + "/a_2.txt");
     writeFile("u/a_2.txt", "x");
     EXPECT_EQ(GetUniqueFileName(a), tempPath("u") + "/a_3.txt");
-    EXPECT_EQ(GetUniqueFileName(a, a.toUpper()), a);  // the excepted path itself
+    EXPECT_EQ(GetUniqueFileName(a, a.toUpper()), a); // the excepted path itself
     EXPECT_EQ(GetUniqueFileName(tempPath("u") + "/new.txt"), tempPath("u") + "/new.txt");
 
     const QString folder = tempPath("u/f");
@@ -155,9 +156,11 @@ TEST(MyUtilsNames, UniqueNames)
 
     ManualClock clock(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89)));
     ScopedClock scoped(clock);
-    EXPECT_EQ(GetTimestampFileName(tempPath("u"), "pdf"), tempPath("u") + "/2603040403050607089.pdf");
+    EXPECT_EQ(GetTimestampFileName(tempPath("u"), "pdf"),
+              tempPath("u") + "/2603040403050607089.pdf");
     writeFile("u/2603040403050607089.pdf", "x");
-    EXPECT_EQ(GetTimestampFileName(tempPath("u") + "/", ".pdf"), tempPath("u") + "/2603040403050607089_2.pdf");
+    EXPECT_EQ(GetTimestampFileName(tempPath("u") + "/", ".pdf"),
+              tempPath("u") + "/2603040403050607089_2.pdf");
 
     const QString temp = GetTempFolder("sub/inner/");
     EXPECT_EQ(temp, sysfolders::temp() + "/sub/inner");
@@ -173,8 +176,12 @@ TEST(MyUtilsNames, DigitHelpers)
         int digits;
         const char* removed;
     } cases[] = {
-        {"Report 07", 7, 2, "Report "}, {"Report 007", 7, 2, "Report 007"}, {"Report 7", 7, 2, "Report 7"},
-        {"42", -1, 2, "42"},            {"", -1, 2, ""},                    {"abc", 3, 2, "abc"},
+        {"Report 07", 7, 2, "Report "},
+        {"Report 007", 7, 2, "Report 007"},
+        {"Report 7", 7, 2, "Report 7"},
+        {"42", -1, 2, "42"},
+        {"", -1, 2, ""},
+        {"abc", 3, 2, "abc"},
         {"v12", 1, 0, "v12"},
     };
     for (const auto& c : cases) {
@@ -189,8 +196,8 @@ TEST(MyUtilsNames, DigitHelpers)
 TEST(MyUtilsNames, NextFreeNumbers)
 {
     const QString dir = tempPath("num");
-    for (const char* n : {"Doc 01.pdf", "Doc 02.pdf", "Doc 05.pdf", "Doc 007.pdf", "Doc 3.txt", "Doc x.pdf",
-                          "Other 09.pdf"})
+    for (const char* n : {"Doc 01.pdf", "Doc 02.pdf", "Doc 05.pdf", "Doc 007.pdf", "Doc 3.txt",
+                          "Doc x.pdf", "Other 09.pdf"})
         writeFile(QStringLiteral("num/") + n, "x");
     const struct {
         int digits;
@@ -198,11 +205,13 @@ TEST(MyUtilsNames, NextFreeNumbers)
         int count;
         const char* expected;
     } cases[] = {
-        {2, false, 1, "06"}, {2, false, 3, "06,07,08"}, {2, true, 3, "03,04,06"},
-        {2, false, 0, "06"}, {3, false, 1, "008"},      {1, true, 2, "1,2"} /* "01" is two digits long */,
+        {2, false, 1, "06"},      {2, false, 3, "06,07,08"},
+        {2, true, 3, "03,04,06"}, {2, false, 0, "06"},
+        {3, false, 1, "008"},     {1, true, 2, "1,2"} /* "01" is two digits long */,
     };
     for (const auto& c : cases)
-        EXPECT_EQ(GetNextFreeNumbers("Doc ", dir, ".pdf", c.digits, c.fillGaps, false, c.count), c.expected)
+        EXPECT_EQ(GetNextFreeNumbers("Doc ", dir, ".pdf", c.digits, c.fillGaps, false, c.count),
+                  c.expected)
             << c.digits << c.fillGaps << c.count;
 
     // Numbers at or above the limit count whatever their length.
@@ -225,10 +234,13 @@ TEST(MyUtilsNames, NextFreeNumbers)
 TEST(MyUtilsNames, NextNumberedName)
 {
     const QString dir = tempPath("nn");
-    EXPECT_EQ(GetNextNumberedName(dir + "/Report.pdf", 2, false, false, false, 1), dir + "/Report 01.pdf");
-    EXPECT_EQ(GetNextNumberedName(dir + "/Report.pdf", 2, false, true, false, 1), dir + "/Report_01.pdf");
+    EXPECT_EQ(GetNextNumberedName(dir + "/Report.pdf", 2, false, false, false, 1),
+              dir + "/Report 01.pdf");
+    EXPECT_EQ(GetNextNumberedName(dir + "/Report.pdf", 2, false, true, false, 1),
+              dir + "/Report_01.pdf");
     writeFile("nn/Report 07.pdf", "x");
-    EXPECT_EQ(GetNextNumberedName(dir + "/Report 07.pdf", 2, false, false, false, 1), dir + "/Report 08.pdf");
+    EXPECT_EQ(GetNextNumberedName(dir + "/Report 07.pdf", 2, false, false, false, 1),
+              dir + "/Report 08.pdf");
     EXPECT_EQ(GetNextNumberedName("Report.pdf", 2, false, false, false, 1), "Report 01.pdf");
     EXPECT_EQ(GetNextNumberedName(dir + "/missing/Report.pdf", 2, false, false, false, 1),
               dir + "/missing/Report .pdf");

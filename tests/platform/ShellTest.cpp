@@ -75,7 +75,9 @@ TEST(Shell, ShortcutFiles)
 
     EXPECT_FALSE(shell.createShortcut(link, "/a\nTarget=/etc/passwd"));
     EXPECT_EQ(shell.resolveShortcut(test::writeFile("junk.lnk", "Target=/etc/passwd\n")), "");
-    EXPECT_EQ(shell.resolveShortcut(test::writeFile("big.lnk", "[QuillstackShortcut]\n" + QByteArray(70000, 'x'))), "");
+    EXPECT_EQ(shell.resolveShortcut(
+                  test::writeFile("big.lnk", "[QuillstackShortcut]\n" + QByteArray(70000, 'x'))),
+              "");
     EXPECT_EQ(shell.resolveShortcut(test::tempRoot() + "/missing.lnk"), "");
 }
 

@@ -18,7 +18,8 @@ bool FakeShell::hasApplicationFor(const QString&)
     return hasApplication;
 }
 
-bool FakeShell::runProgram(const QString& program, const QStringList& args, const QString& workingDir)
+bool FakeShell::runProgram(const QString& program, const QStringList& args,
+                           const QString& workingDir)
 {
     runs.append({program, args, workingDir});
     return runResult;
@@ -32,7 +33,10 @@ bool FakeShell::moveToTrash(const QString& path)
         return false;
     }
     const QString trash = tempPath(QStringLiteral("fake-trash"));
-    const QString dest = QStringLiteral("%1/%2_%3").arg(trash).arg(trashRequests.size()).arg(QFileInfo(path).fileName());
+    const QString dest = QStringLiteral("%1/%2_%3")
+                             .arg(trash)
+                             .arg(trashRequests.size())
+                             .arg(QFileInfo(path).fileName());
     return QDir().rename(path, dest);
 }
 

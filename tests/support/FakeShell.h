@@ -20,7 +20,8 @@ public:
 
     bool openDocument(const QString& pathOrUrl) override;
     bool hasApplicationFor(const QString& fileName) override;
-    bool runProgram(const QString& program, const QStringList& args, const QString& workingDir) override;
+    bool runProgram(const QString& program, const QStringList& args,
+                    const QString& workingDir) override;
     bool moveToTrash(const QString& path) override;
     QString browseForFolder(QObject* owner, const QString& title) override;
 
@@ -28,7 +29,7 @@ public:
     bool openResult = true;
     bool runResult = true;
     bool hasApplication = true;
-    int trashFailures = 0;  // this many trash requests fail before they work
+    int trashFailures = 0; // this many trash requests fail before they work
     QString folderAnswer;
 
     // What was asked.
