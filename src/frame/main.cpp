@@ -1,4 +1,5 @@
 #include "platform/ui/QtMessageService.h"
+#include "platform/ui/QtShell.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Quillstack Portal"));
     qs::installQtMessageServices();
+    qs::installQtShell();
     QMainWindow window;
     window.setObjectName(QStringLiteral("frmQuillstackPortal"));
     window.setWindowTitle(QStringLiteral("Quillstack Portal"));

@@ -1,6 +1,7 @@
 // Shared main of every test executable: an offscreen QApplication, a fixed
 // time zone with daylight saving time, the en_US locale, and for every test a
 // fresh temporary folder below which all host folders lie.
+#include "support/FakeShell.h"
 #include "support/TestEnv.h"
 
 #include "platform/CacheReset.h"
@@ -47,6 +48,8 @@ public:
         qs::resetAllCaches();
         qs::setMessageService(&qs::test::messages());
         qs::setModalRunner(&qs::test::dialogs());
+        qs::test::shell().reset();
+        qs::setShell(&qs::test::shell());
     }
 
     void OnTestEnd(const testing::TestInfo&) override
@@ -54,6 +57,7 @@ public:
         qs::test::messages().verifyAndReset();
         qs::test::dialogs().verifyAndReset();
         qs::setClock(nullptr);
+        qs::setShell(nullptr);
         qs::resetAllCaches();
         m_dir.reset();
     }

@@ -1,0 +1,444 @@
+#include "frame/MyUtilsFiles.h"
+
+#include "frame/MyUtilsPaths.h"
+#include "frame/MyUtilsShell.h"
+#include "platform/Clock.h"
+#include "platform/SystemFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <climits>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace qs {
+
+namespace {
+
+QFileInfoList entries(const QString& folder, QDir::Filters filters)
+{
+    if (!FolderExists(folder))
+        return {};
+    return QDir(folder).entryInfoList(filters | QDir::NoDotAndDotDot,
+                                      QDir::Name | QDir::IgnoreCase);
+}
+
+constexpr QDir::Filters kAllEntries = QDir::AllEntries | QDir::Hidden | QDir::System;
+
+// Wildcards "*" and "?", without regard to case.
+bool globMatch(QStringView name, QStringView pattern)
+{
+    qsizetype n = 0, p = 0, star = -1, mark = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == u'*') {
+            star = p++;
+            mark = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == u'?' || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+            ++p;
+            ++n;
+        } else if (star >= 0) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+// "*" + AExt as the old directory search read it: "*.*" matches every name,
+// a pattern ending in "." matches names without extension.
+bool matchesExt(const QString& name, const QString& ext, bool blankMatchesAll)
+{
+    if (blankMatchesAll && ext.trimmed().isEmpty())
+        return true;
+    const QString pattern = u'*' + (ext.contains(u'.') ? ext : u'.' + ext);
+    if (pattern == u"*.*")
+        return true;
+    if (pattern.endsWith(u'.'))
+        return !name.contains(u'.') && globMatch(name, QStringView(pattern).chopped(1));
+    return globMatch(name, pattern);
+}
+
+int clampToInt(qint64 v)
+{
+    return static_cast<int>(qBound(qint64(INT_MIN), v, qint64(INT_MAX)));
+}
+
+qint64 fileAgeMs(const QString& path)
+{
+    const QDateTime modified = GetFileModifiedTime(path);
+    if (!modified.isValid())
+        return -1;
+    return qMax<qint64>(0, modified.msecsTo(clock().now()));
+}
+
+bool entryExists(const QString& path)
+{
+    const QFileInfo fi(path);
+    return fi.exists() || fi.isSymLink();
+}
+
+QString cleanAbsolute(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool isSameOrAbove(const QString& path, const QString& root)
+{
+    if (path == root)
+        return true;
+    return root.startsWith(path == u"/" ? path : path + u'/');
+}
+
+QStringList& addedRoots()
+{
+    static QStringList roots;
+    return roots;
+}
+
+bool walk(const QString& folder, const QStringList& skip, const FileCallback& callback)
+{
+    QStringList subFolders;
+    const QFileInfoList list = entries(folder, kAllEntries);
+    for (const QFileInfo& fi : list) {
+        if (fi.isDir()) {
+            subFolders.append(fi.filePath());
+            continue;
+        }
+        bool stop = false;
+        if (callback)
+            callback(fi.filePath(), false, stop);
+        if (stop)
+            return false;
+    }
+    for (const QString& sub : std::as_const(subFolders)) {
+        if (std::any_of(skip.begin(), skip.end(),
+                        [&](const QString& s) { return SamePath(s, sub); }))
+            continue;
+        bool stop = false;
+        if (callback)
+            callback(sub, true, stop);
+        if (stop)
+            return false;
+        // A symlinked folder is reported but never entered: it could lead
+        // back up the tree.
+        if (!QFileInfo(sub).isSymLink() && !walk(sub, skip, callback))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- facts --------------------------------------------------------------
+
+bool FolderExists(const QString& APath)
+{
+    return !APath.isEmpty() && QFileInfo(APath).isDir();
+}
+
+bool ForceFolder(const QString& APath)
+{
+    if (APath.isEmpty())
+        return false;
+    QDir().mkpath(APath);
+    return FolderExists(APath);
+}
+
+QDateTime GetFolderDateTime(const QString& APath)
+{
+    const QFileInfo fi(APath);
+    return !APath.isEmpty() && fi.isDir() ? fi.lastModified() : QDateTime();
+}
+
+QDateTime GetFileModifiedTime(const QString& APath)
+{
+    const QFileInfo fi(APath);
+    return !APath.isEmpty() && fi.exists() ? fi.lastModified() : QDateTime();
+}
+
+QDateTime GetFileCreatedTime(const QString& APath)
+{
+    const QFileInfo fi(APath);
+    if (APath.isEmpty() || !fi.exists())
+        return {};
+    const QDateTime born = fi.birthTime();
+    return born.isValid() ? born : fi.lastModified();
+}
+
+int GetFileAgeSeconds(const QString& APath)
+{
+    const qint64 ms = fileAgeMs(APath);
+    return ms < 0 ? -1 : clampToInt(ms / 1000);
+}
+
+int GetFileAgeMinutes(const QString& APath)
+{
+    const qint64 ms = fileAgeMs(APath);
+    return ms < 0 ? -1 : clampToInt(ms / 60000);
+}
+
+int GetFileAgeDays(const QString& APath)
+{
+    const qint64 ms = fileAgeMs(APath);
+    return ms < 0 ? -1 : clampToInt(ms / 86400000);
+}
+
+qint64 GetFileSizeBytes(const QString& APath)
+{
+    const QFileInfo fi(APath);
+    return !APath.isEmpty() && fi.isFile() ? fi.size() : -1;
+}
+
+int GetFileSizeKB(const QString& APath)
+{
+    const qint64 size = GetFileSizeBytes(APath);
+    if (size <= 0)
+        return clampToInt(size);
+    return clampToInt(qMax<qint64>(1, size / 1000));
+}
+
+bool IsFileInUse(const QString& APath)
+{
+    if (!entryExists(APath))
+        return false;
+    const int fd =
+        ::open(QFile::encodeName(APath).constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return true;
+    bool inUse = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (!inUse) {
+        struct flock lk {};
+        lk.l_type = F_WRLCK;
+        lk.l_whence = SEEK_SET;
+        inUse = ::fcntl(fd, F_GETLK, &lk) != 0 || lk.l_type != F_UNLCK;
+        ::flock(fd, LOCK_UN);
+    }
+    ::close(fd);
+    return inUse;
+}
+
+bool SetFileHidden(const QString& APath)
+{
+    const QFileInfo fi(APath);
+    const QString name = fi.fileName();
+    if (APath.isEmpty() || !entryExists(APath) || name.startsWith(u'.') || name.contains(u'\n'))
+        return false;
+    const QString listFile = fi.absolutePath() + QStringLiteral("/.hidden");
+    QFile f(listFile);
+    QByteArray listed;
+    if (f.exists()) {
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        listed = f.readAll();
+        f.close();
+    }
+    const QByteArray encoded = name.toUtf8();
+    if (listed.split('\n').contains(encoded))
+        return false;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    if (!listed.isEmpty() && !listed.endsWith('\n'))
+        f.write("\n");
+    return f.write(encoded + '\n') == encoded.size() + 1;
+}
+
+QString ReadFileHeaderHex(const QString& APath, int ACount)
+{
+    QFile f(APath);
+    if (ACount <= 0 || APath.isEmpty() || !QFileInfo(APath).isFile() ||
+        !f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.read(qMin<qint64>(ACount, f.size()));
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
+bool CanWriteToFolder(const QString& AFolder)
+{
+    if (AFolder.isEmpty() || !FolderExists(AFolder))
+        return false;
+    // A unique name, so a user's own file is never overwritten by the probe.
+    QTemporaryFile probe(IncludePathDelimiter(AFolder) + QStringLiteral("CanAccess-XXXXXX.txt"));
+    probe.setAutoRemove(false);
+    if (!probe.open())
+        return false;
+    const bool written = probe.write("na") == 2 && probe.flush();
+    probe.close();
+    const bool removed = probe.remove();
+    return written && removed;
+}
+
+// ---- enumeration --------------------------------------------------------
+
+void ListSubFolders(QStringList& AList, const QString& AFolder, const ListCallback& ACallback)
+{
+    for (const QFileInfo& fi : entries(AFolder, kAllEntries)) {
+        if (fi.isDir())
+            AList.append(fi.fileName());
+        bool stop = false;
+        if (ACallback)
+            ACallback(stop);
+        if (stop)
+            return;
+    }
+}
+
+void ListSubFoldersMatching(QStringList& AList, const QString& AFolder, const QString& APrefix)
+{
+    const QString prefix = APrefix.trimmed().isEmpty() ? QString() : APrefix;
+    for (const QFileInfo& fi : entries(AFolder, QDir::Dirs | QDir::Hidden | QDir::System)) {
+        if (fi.fileName().startsWith(prefix, Qt::CaseInsensitive))
+            AList.append(fi.fileName());
+    }
+}
+
+void ListFiles(QStringList& AList, const QString& AFolder, const QString& AExt,
+               const ListCallback& ACallback)
+{
+    for (const QFileInfo& fi : entries(AFolder, QDir::Files)) {
+        if (!matchesExt(fi.fileName(), AExt, true))
+            continue;
+        AList.append(fi.filePath());
+        bool stop = false;
+        if (ACallback)
+            ACallback(stop);
+        if (stop)
+            return;
+    }
+}
+
+void ListFileNamesMatching(QStringList& AList, const QString& AFolder, const QString& APrefix,
+                           const QString& AExt)
+{
+    for (const QFileInfo& fi : entries(AFolder, QDir::Files)) {
+        const QString name = fi.fileName();
+        if (name.startsWith(APrefix, Qt::CaseInsensitive) &&
+            matchesExt(name.mid(APrefix.size()), AExt, false))
+            AList.append(name);
+    }
+}
+
+bool ForEachFile(const QString& AFolder, const QString& AExt, const FileCallback& ACallback)
+{
+    if (!FolderExists(AFolder))
+        return false;
+    QStringList files;
+    ListFiles(files, AFolder, AExt);
+    for (const QString& f : std::as_const(files)) {
+        bool stop = false;
+        if (ACallback)
+            ACallback(f, false, stop);
+        if (stop)
+            return false;
+    }
+    return true;
+}
+
+bool ForEachFileRecursive(const QString& AFolder, const QStringList& ASkipFolders,
+                          const FileCallback& ACallback)
+{
+    if (!FolderExists(AFolder))
+        return false;
+    return walk(ExcludePathDelimiter(AFolder).isEmpty() ? AFolder : ExcludePathDelimiter(AFolder),
+                ASkipFolders, ACallback);
+}
+
+// ---- deletion -----------------------------------------------------------
+
+QStringList protectedRoots()
+{
+    QStringList roots{QStringLiteral("/"), QDir::homePath()};
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir)
+        roots.append(QFile::decodeName(pw->pw_dir));
+    roots << sysfolders::commonAppData() << sysfolders::userAppData() << sysfolders::appDataParent()
+          << sysfolders::configHome() << sysfolders::documents();
+    roots += qEnvironmentVariable("QS_PROTECTED_ROOTS").split(u':', Qt::SkipEmptyParts);
+    roots += addedRoots();
+    roots.removeAll(QString());
+    roots.removeDuplicates();
+    return roots;
+}
+
+void addProtectedRoot(const QString& path)
+{
+    if (!path.trimmed().isEmpty() && !addedRoots().contains(path))
+        addedRoots().append(path);
+}
+
+bool isProtectedPath(const QString& path)
+{
+    const QString trimmed = path.trimmed();
+    if (trimmed.isEmpty())
+        return true;
+    QStringList forms{cleanAbsolute(trimmed)};
+    // Through the real folders too, unless the path is itself a link (then
+    // only the link goes).
+    const QFileInfo fi(trimmed);
+    if (!fi.isSymLink() && fi.exists())
+        forms.append(fi.canonicalFilePath());
+    for (const QString& root : protectedRoots()) {
+        QStringList rootForms{cleanAbsolute(root)};
+        const QString canonical = QFileInfo(root).canonicalFilePath();
+        if (!canonical.isEmpty())
+            rootForms.append(canonical);
+        for (const QString& p : forms)
+            for (const QString& r : rootForms)
+                if (isSameOrAbove(p, r))
+                    return true;
+    }
+    return false;
+}
+
+bool DeleteFileOrFolder(const QString& APath, bool APermanent)
+{
+    const QString path = APath.trimmed();
+    if (path.isEmpty() || isProtectedPath(path))
+        return false;
+    const QFileInfo fi(path);
+    if (fi.isSymLink() || fi.exists()) {
+        if (fi.isDir() && !fi.isSymLink() && QDir(path).isEmpty(kAllEntries | QDir::NoDotAndDotDot))
+            QDir().rmdir(path);
+        else
+            ShellDelete(path, false, false, APermanent, false);
+    }
+    return !entryExists(path);
+}
+
+bool DeleteFileOrFolderRetry(const QString& APath, int ATries, bool APermanent)
+{
+    if (DeleteFileOrFolder(APath, APermanent))
+        return true;
+    for (int i = 0; i < qMax(ATries, 0) + 1; ++i) {
+        clock().sleep(250);
+        if (DeleteFileOrFolder(APath, APermanent))
+            return true;
+    }
+    return false;
+}
+
+int DeleteOldFiles(const QString& AFolder, const QString& AExt, int AMaxDays)
+{
+    const int maxDays = qMax(AMaxDays, 1);
+    QStringList files;
+    ListFiles(files, AFolder, AExt);
+    int requests = 0;
+    for (const QString& f : std::as_const(files)) {
+        if (GetFileAgeDays(f) > maxDays) {
+            ShellDelete(f, false, false, true, false);
+            ++requests;
+        }
+    }
+    return requests;
+}
+
+} // namespace qs

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+
+// Folder and file facts, enumeration, deletion with retries, whole text
+// files, the temp folder and unique or numbered names. Paths are native "/".
+// A date-time result that is invalid (QDateTime()) means "none".
+namespace qs {
+
+// Callbacks: a per-call context rides in the lambda's capture.
+using ListCallback = std::function<void(bool& stop)>;
+using FileCallback = std::function<void(const QString& path, bool isFolder, bool& stop)>;
+
+// A failure of LoadFileText().
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Folder and file facts.
+bool FolderExists(const QString& APath);
+bool ForceFolder(const QString& APath);
+QDateTime GetFolderDateTime(const QString& APath);
+QDateTime GetFileModifiedTime(const QString& APath);
+// Birth time where the file system records it, else the last-write time.
+QDateTime GetFileCreatedTime(const QString& APath);
+int GetFileAgeSeconds(const QString& APath);
+int GetFileAgeMinutes(const QString& APath);
+int GetFileAgeDays(const QString& APath);
+qint64 GetFileSizeBytes(const QString& APath);
+int GetFileSizeKB(const QString& APath);
+bool IsFileInUse(const QString& APath);
+// Hidden means listed in the folder's ".hidden" file (what the Linux file
+// managers honour); a name beginning with "." is hidden already.
+bool SetFileHidden(const QString& APath);
+QString ReadFileHeaderHex(const QString& APath, int ACount);
+bool CanWriteToFolder(const QString& AFolder);
+
+// Enumeration. Entries come in name order; none of these recurses except
+// ForEachFileRecursive, which reports symlinked folders but never enters them.
+void ListSubFolders(QStringList& AList, const QString& AFolder, const ListCallback& ACallback = {});
+void ListSubFoldersMatching(QStringList& AList, const QString& AFolder, const QString& APrefix);
+void ListFiles(QStringList& AList, const QString& AFolder, const QString& AExt,
+               const ListCallback& ACallback = {});
+void ListFileNamesMatching(QStringList& AList, const QString& AFolder, const QString& APrefix,
+                           const QString& AExt);
+bool ForEachFile(const QString& AFolder, const QString& AExt, const FileCallback& ACallback);
+bool ForEachFileRecursive(const QString& AFolder, const QStringList& ASkipFolders,
+                          const FileCallback& ACallback);
+
+// Deletion. A recursive delete never touches a protected root (see below).
+bool DeleteFileOrFolder(const QString& APath, bool APermanent);
+bool DeleteFileOrFolderRetry(const QString& APath, int ATries, bool APermanent);
+int DeleteOldFiles(const QString& AFolder, const QString& AExt, int AMaxDays);
+
+// Folders that no delete may remove, nor any folder above them: "/", the home
+// folder, the application-data folders, the entries of QS_PROTECTED_ROOTS
+// (separated by ":") and whatever addProtectedRoot() registered.
+QStringList protectedRoots();
+void addProtectedRoot(const QString& path);
+// True for "", for a protected root and for any folder that holds one.
+bool isProtectedPath(const QString& path);
+
+// Whole text files (UTF-16LE with byte-order mark and CR LF when written).
+bool TryLoadTextFile(const QString& AFileName, QString& AText);
+bool TrySaveTextFile(const QString& AFileName, const QString& AText);
+QString LoadFileText(const QString& AFileName); // throws FileError
+void ReadTextSection(const QString& AFileName, const QString& AHeader, QStringList& AList);
+bool WriteTextSection(const QString& AFileName, const QString& AHeader, const QStringList& ALines,
+                      bool AReplace);
+
+// Temp folder and unique or numbered names.
+QString GetTempFolder(const QString& ASubFolder = {});
+QString GetTimestampFileName(const QString& AFolder, const QString& AExt);
+QString GetUniqueFolderName(const QString& AFolder);
+QString GetUniqueFileName(const QString& AFileName, const QString& AExceptPath = {});
+int FindTrailingDigits(const QString& AText);
+QString RemoveNumberSuffix(const QString& AText, int ADigits);
+QString IntToStrZeroPadded(qint64 AValue, int AWidth);
+QString GetNextFreeNumbers(const QString& ABase, const QString& AFolder, const QString& AExt,
+                           int ADigits, bool AFillGaps, bool AUseFolders, int ACount);
+QString GetNextNumberedName(const QString& AFileName, int ADigits, bool AFillGaps, bool AUnderscore,
+                            bool AUseFolders, int ACount);
+
+} // namespace qs
