@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -15,7 +16,10 @@ TEST(IpcIniFileEx, TwoProcessesAddingKeysLoseNone)
 {
     constexpr int kKeys = 150;
     const QString path = qs::test::tempRoot() + QStringLiteral("/shared.ini");
-    const QString peer = qEnvironmentVariable("QS_TEST_BINARY_DIR") + QStringLiteral("/tests/qs_peer_ini");
+    // The peer is built beside the test executable.
+    const QString binaryDir = qEnvironmentVariable("QS_TEST_BINARY_DIR");
+    const QString peer = (binaryDir.isEmpty() ? QCoreApplication::applicationDirPath() : binaryDir + QStringLiteral("/tests"))
+                         + QStringLiteral("/qs_peer_ini");
     ASSERT_TRUE(QFileInfo::exists(peer)) << peer.toStdString();
     std::array<std::unique_ptr<QProcess>, 2> procs;
     for (int p = 0; p < 2; ++p) {
