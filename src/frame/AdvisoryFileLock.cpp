@@ -10,8 +10,7 @@
 
 namespace qs {
 
-AdvisoryFileLock::AdvisoryFileLock(QString lockPath)
-    : m_path(std::move(lockPath))
+AdvisoryFileLock::AdvisoryFileLock(QString lockPath) : m_path(std::move(lockPath))
 {
     const QByteArray p = QFile::encodeName(m_path);
     for (;;) {
@@ -30,8 +29,8 @@ AdvisoryFileLock::AdvisoryFileLock(QString lockPath)
         // that is no longer at the path guards nothing.
         struct stat held {};
         struct stat named {};
-        if (::fstat(fd, &held) == 0 && ::stat(p.constData(), &named) == 0 && held.st_dev == named.st_dev
-            && held.st_ino == named.st_ino) {
+        if (::fstat(fd, &held) == 0 && ::stat(p.constData(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
             m_fd = fd;
             return;
         }

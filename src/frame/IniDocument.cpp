@@ -44,7 +44,7 @@ IniDocument::Load IniDocument::load(const QString& path)
         if (c != u'\r' && c != u'\n')
             continue;
         const qsizetype eolLen = (c == u'\r' && i + 1 < n && t[i + 1] == u'\n') ? 2 : 1;
-        Line l {t.mid(start, i - start), t.mid(i, eolLen)};
+        Line l{t.mid(start, i - start), t.mid(i, eolLen)};
         if (!eolSeen) {
             m_eol = l.eol;
             eolSeen = true;
@@ -54,7 +54,7 @@ IniDocument::Load IniDocument::load(const QString& path)
         start = i + 1;
     }
     if (start < n)
-        m_lines.append(Line {t.mid(start), QString()});
+        m_lines.append(Line{t.mid(start), QString()});
     return Load::Loaded;
 }
 
@@ -248,7 +248,7 @@ void IniDocument::insertLine(qsizetype at, const QString& text)
     // The last line may lack a line end; a line added below it needs one.
     if (at == m_lines.size() && !m_lines.isEmpty() && m_lines.back().eol.isEmpty())
         m_lines.back().eol = m_eol;
-    m_lines.insert(at, Line {text::singleLine(text), m_eol});
+    m_lines.insert(at, Line{text::singleLine(text), m_eol});
 }
 
 } // namespace qs

@@ -12,7 +12,7 @@ namespace {
 IniDocument readDocument(const QString& path)
 {
     IniDocument doc;
-    doc.load(path);  // a missing or unreadable file reads as empty, giving defaults
+    doc.load(path); // a missing or unreadable file reads as empty, giving defaults
     return doc;
 }
 
@@ -23,10 +23,7 @@ bool validKey(const QString& section, const QString& ident)
 
 } // namespace
 
-TIniFileEx::TIniFileEx(const QString& AFileName)
-    : FFileName(AFileName)
-{
-}
+TIniFileEx::TIniFileEx(const QString& AFileName) : FFileName(AFileName) {}
 
 TIniFileEx::~TIniFileEx() = default;
 
@@ -52,7 +49,8 @@ bool TIniFileEx::modify(bool mustExist, const std::function<Edit(IniDocument&)>&
 
 // Plain calls -----------------------------------------------------------
 
-QString TIniFileEx::ReadString(const QString& Section, const QString& Ident, const QString& Default) const
+QString TIniFileEx::ReadString(const QString& Section, const QString& Ident,
+                               const QString& Default) const
 {
     QString value;
     return readDocument(FFileName).readValue(Section, Ident, &value) ? value : Default;
@@ -146,7 +144,8 @@ void TIniFileEx::ReadSectionValues(const QString& Section, StringList& Strings) 
 
 // Locked calls ----------------------------------------------------------
 
-QString TIniFileEx::ReadStringEx(const QString& Section, const QString& Ident, const QString& Default)
+QString TIniFileEx::ReadStringEx(const QString& Section, const QString& Ident,
+                                 const QString& Default)
 {
     QMutexLocker guard(&FLock);
     return ReadString(Section, Ident, Default);

@@ -28,8 +28,11 @@ QString recordDateTimeText(const QDateTime& value)
 QDateTime recordDateTimeFromText(const QString& text)
 {
     static const QStringList formats = {
-        kDateTimeFormat, QStringLiteral("yyyy-MM-dd H:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm"),
-        QStringLiteral("yyyy-MM-ddTHH:mm:ss"), QStringLiteral("M/d/yyyy h:mm:ss AP"),
+        kDateTimeFormat,
+        QStringLiteral("yyyy-MM-dd H:mm:ss"),
+        QStringLiteral("yyyy-MM-dd HH:mm"),
+        QStringLiteral("yyyy-MM-ddTHH:mm:ss"),
+        QStringLiteral("M/d/yyyy h:mm:ss AP"),
         QStringLiteral("M/d/yyyy H:mm:ss"),
     };
     const QString t = text.trimmed();
@@ -46,8 +49,8 @@ QDateTime recordDateTimeFromText(const QString& text)
     return QDateTime();
 }
 
-QString TMyDataUtils::GetSectionText(const QString& AText, const QString& ASection, bool AKeepSection,
-                                     bool ATillEnd)
+QString TMyDataUtils::GetSectionText(const QString& AText, const QString& ASection,
+                                     bool AKeepSection, bool ATillEnd)
 {
     QString result;
     const qsizetype found = AText.indexOf(ASection);

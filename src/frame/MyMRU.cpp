@@ -8,9 +8,7 @@
 namespace qs {
 
 TMyMRU::TMyMRU(const QString& AFileName, int ALimit, bool ASkipExists)
-    : FFileName(AFileName)
-    , FLimit(qMax(ALimit, 0))
-    , FSkipExists(ASkipExists)
+    : FFileName(AFileName), FLimit(qMax(ALimit, 0)), FSkipExists(ASkipExists)
 {
     LoadMRU();
 }

@@ -65,18 +65,19 @@ TEST(IniFileEx, ReadsLikeTheProfileFunctions)
     } cases[] = {
         {"GENERAL", "name", "quoted value"},
         {"general", "SINGLE", "x"},
-        {"General", "Mixed", "\"a'"},        // quotes that do not pair stay
-        {"General", "Blank", ""},            // present but empty: not the default
-        {"General", "DUP", "first"},         // first key wins
-        {"General", "Later", "<default>"},   // only the first section counts
+        {"General", "Mixed", "\"a'"},      // quotes that do not pair stay
+        {"General", "Blank", ""},          // present but empty: not the default
+        {"General", "DUP", "first"},       // first key wins
+        {"General", "Later", "<default>"}, // only the first section counts
         {"General", "No equals here", "<default>"},
         {"General", ";Commented", "<default>"},
-        {"General", "Zero", "<default>"},    // key of another section
+        {"General", "Zero", "<default>"}, // key of another section
         {" Other ", "Minus", "-1"},
         {"Missing", "Name", "<default>"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ini.ReadStringEx(c.section, c.ident, QStringLiteral("<default>")), QString::fromUtf8(c.expected))
+        EXPECT_EQ(ini.ReadStringEx(c.section, c.ident, QStringLiteral("<default>")),
+                  QString::fromUtf8(c.expected))
             << c.section << "/" << c.ident;
 
     EXPECT_EQ(ini.ReadIntegerEx("General", "Num", 7), 42);
@@ -85,7 +86,7 @@ TEST(IniFileEx, ReadsLikeTheProfileFunctions)
     EXPECT_FALSE(ini.ReadBoolEx("Other", "Zero", true));
     EXPECT_TRUE(ini.ReadBoolEx("Other", "Two", false));
     EXPECT_TRUE(ini.ReadBoolEx("Other", "Minus", false));
-    EXPECT_TRUE(ini.ReadBoolEx("General", "Name", true));   // not a number: default
+    EXPECT_TRUE(ini.ReadBoolEx("General", "Name", true)); // not a number: default
     EXPECT_FALSE(ini.ReadBoolEx("General", "Name", false));
 
     StringList sections;
@@ -145,7 +146,8 @@ TEST(IniFileEx, KeepsTheFileEncodingOnRewrite)
         {"utf8", text::encode(original, text::Encoding::Utf8), text::Encoding::Utf8},
         {"ansi", text::encode(original, text::Encoding::Ansi), text::Encoding::Ansi},
         // Bytes that Windows-1252 leaves unassigned come back unchanged.
-        {"ansi-unassigned", QByteArray("[S]\r\nOld=\x81\x8D\x8F\x90\x9D\xE4\r\n"), text::Encoding::Ansi},
+        {"ansi-unassigned", QByteArray("[S]\r\nOld=\x81\x8D\x8F\x90\x9D\xE4\r\n"),
+         text::Encoding::Ansi},
     };
     for (const Case& c : cases) {
         const QString path = writeFile(QStringLiteral("enc/%1.ini").arg(c.name), c.bytes);
@@ -153,7 +155,7 @@ TEST(IniFileEx, KeepsTheFileEncodingOnRewrite)
         ASSERT_TRUE(ini.WriteStringEx("S", "New", QStringLiteral("Stra\u00DFe \u20AC"))) << c.name;
         const QByteArray after = readFile(path);
         EXPECT_TRUE(after.startsWith(c.bytes)) << c.name;
-        text::Encoding found {};
+        text::Encoding found{};
         const QString t = text::decode(after, &found);
         EXPECT_EQ(found, c.expected) << c.name;
         EXPECT_TRUE(t.endsWith(QStringLiteral("New=Stra\u00DFe \u20AC\r\n"))) << c.name;
@@ -166,7 +168,7 @@ TEST(IniFileEx, KeepsTheFileEncodingOnRewrite)
     ASSERT_TRUE(ini.WriteStringEx("S", "K", QStringLiteral("\u00E4")));
     EXPECT_EQ(readFile(fresh), QByteArray("[S]\r\nK=\xE4\r\n"));
     ASSERT_TRUE(ini.WriteStringEx("S", "L", QStringLiteral("\u4E2D")));
-    text::Encoding found {};
+    text::Encoding found{};
     EXPECT_EQ(readText(fresh, &found), QStringLiteral("[S]\r\nK=\u00E4\r\nL=\u4E2D\r\n"));
     EXPECT_EQ(found, text::Encoding::Utf16LE);
 }
@@ -203,7 +205,8 @@ TEST(IniFileEx, SectionValuesDeletionAndErasure)
     EXPECT_EQ(values.lines(), QStringList({"k1=v1", "k2=v2"}));
 
     // Lines without a name are dropped; the rewritten section goes to the end.
-    ASSERT_TRUE(ini.WriteSectionValuesEx("B", lines({"no equals", "=blank name", " =blank", "n1=1", "N2==x"})));
+    ASSERT_TRUE(ini.WriteSectionValuesEx(
+        "B", lines({"no equals", "=blank name", " =blank", "n1=1", "N2==x"})));
     ini.ReadSectionValuesEx("B", values);
     EXPECT_EQ(values.lines(), QStringList({"n1=1", "N2==x"}));
     StringList sections;
@@ -240,7 +243,8 @@ TEST(IniFileEx, FastReadAndWrite)
 
     // Every copy of the section goes; the new one is last, the rest keep their order.
     ASSERT_TRUE(ini.WriteSectionValuesFast("Sec", lines({"x=1", "; c", ""})));
-    EXPECT_EQ(readText(iniPath()), QStringLiteral("[Top]\r\nt=1\r\n[End]\r\ne=1\r\n[Sec]\r\nx=1\r\n; c\r\n\r\n"));
+    EXPECT_EQ(readText(iniPath()),
+              QStringLiteral("[Top]\r\nt=1\r\n[End]\r\ne=1\r\n[Sec]\r\nx=1\r\n; c\r\n\r\n"));
 
     const QString none = qs::test::tempRoot() + QStringLiteral("/none.ini");
     TIniFileEx missing(none);
@@ -248,7 +252,8 @@ TEST(IniFileEx, FastReadAndWrite)
     EXPECT_FALSE(missing.ReadSectionValuesFast("Sec", empty));
     EXPECT_FALSE(missing.WriteSectionValuesFast("Sec", lines({"x=1"})));
     EXPECT_FALSE(QFile::exists(none));
-    EXPECT_TRUE(QDir(qs::test::tempRoot()).entryList({"none*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(
+        QDir(qs::test::tempRoot()).entryList({"none*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 TEST(IniFileEx, AddEmptyLineBeforeSections)
@@ -258,9 +263,10 @@ TEST(IniFileEx, AddEmptyLineBeforeSections)
         const char* after;
     } cases[] = {
         // A header on the second line stays where it is.
-        {"k=1\r\n[A]\r\na=1\r\n[B]\r\nb=1\r\n\r\n[C]\r\n", "k=1\r\n[A]\r\na=1\r\n\r\n[B]\r\nb=1\r\n\r\n[C]\r\n"},
+        {"k=1\r\n[A]\r\na=1\r\n[B]\r\nb=1\r\n\r\n[C]\r\n",
+         "k=1\r\n[A]\r\na=1\r\n\r\n[B]\r\nb=1\r\n\r\n[C]\r\n"},
         {"[A]\r\na=1\r\n[B]\r\n", "[A]\r\na=1\r\n\r\n[B]\r\n"},
-        {"[Only]\r\na=1\r\nb=2\r\n[only]\r\n", "[Only]\r\na=1\r\nb=2\r\n[only]\r\n"},  // one name
+        {"[Only]\r\na=1\r\nb=2\r\n[only]\r\n", "[Only]\r\na=1\r\nb=2\r\n[only]\r\n"}, // one name
     };
     for (const Case& c : cases) {
         writeFile(iniPath(), c.before);
@@ -269,7 +275,7 @@ TEST(IniFileEx, AddEmptyLineBeforeSections)
         EXPECT_EQ(readFile(iniPath()), QByteArray(c.after)) << c.before;
     }
     TIniFileEx missing(qs::test::tempRoot() + QStringLiteral("/none.ini"));
-    missing.AddEmptyLineBeforeSections();  // errors are ignored
+    missing.AddEmptyLineBeforeSections(); // errors are ignored
     EXPECT_FALSE(QFile::exists(missing.FileName()));
 }
 
@@ -282,7 +288,8 @@ TEST(IniFileEx, WritersOnSeparateObjectsLoseNoKey)
         threads.emplace_back(QThread::create([t] {
             TIniFileEx own(iniPath());
             for (int k = 0; k < kKeys; ++k)
-                own.WriteIntegerEx(QStringLiteral("T%1").arg(t % 2), QStringLiteral("k%1_%2").arg(t).arg(k), k);
+                own.WriteIntegerEx(QStringLiteral("T%1").arg(t % 2),
+                                   QStringLiteral("k%1_%2").arg(t).arg(k), k);
         }));
         threads.back()->start();
     }
@@ -292,7 +299,9 @@ TEST(IniFileEx, WritersOnSeparateObjectsLoseNoKey)
     TIniFileEx ini(iniPath());
     for (int t = 0; t < kThreads; ++t)
         for (int k = 0; k < kKeys; ++k)
-            EXPECT_EQ(ini.ReadIntegerEx(QStringLiteral("T%1").arg(t % 2), QStringLiteral("k%1_%2").arg(t).arg(k), -1), k)
+            EXPECT_EQ(ini.ReadIntegerEx(QStringLiteral("T%1").arg(t % 2),
+                                        QStringLiteral("k%1_%2").arg(t).arg(k), -1),
+                      k)
                 << t << "/" << k;
     EXPECT_FALSE(QFile::exists(iniPath() + QStringLiteral(".lock")));
 }

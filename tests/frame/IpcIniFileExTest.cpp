@@ -18,14 +18,16 @@ TEST(IpcIniFileEx, TwoProcessesAddingKeysLoseNone)
     const QString path = qs::test::tempRoot() + QStringLiteral("/shared.ini");
     // The peer is built beside the test executable.
     const QString binaryDir = qEnvironmentVariable("QS_TEST_BINARY_DIR");
-    const QString peer = (binaryDir.isEmpty() ? QCoreApplication::applicationDirPath() : binaryDir + QStringLiteral("/tests"))
-                         + QStringLiteral("/qs_peer_ini");
+    const QString peer = (binaryDir.isEmpty() ? QCoreApplication::applicationDirPath()
+                                              : binaryDir + QStringLiteral("/tests")) +
+                         QStringLiteral("/qs_peer_ini");
     ASSERT_TRUE(QFileInfo::exists(peer)) << peer.toStdString();
     std::array<std::unique_ptr<QProcess>, 2> procs;
     for (int p = 0; p < 2; ++p) {
         procs[p] = std::make_unique<QProcess>();
         // Both write the same section, so every rewrite touches the other's keys.
-        procs[p]->start(peer, {path, QStringLiteral("Shared"), QStringLiteral("p%1_").arg(p), QString::number(kKeys)});
+        procs[p]->start(peer, {path, QStringLiteral("Shared"), QStringLiteral("p%1_").arg(p),
+                               QString::number(kKeys)});
     }
     for (auto& proc : procs) {
         ASSERT_TRUE(proc->waitForFinished(60000)) << proc->errorString().toStdString();
@@ -38,5 +40,6 @@ TEST(IpcIniFileEx, TwoProcessesAddingKeysLoseNone)
     EXPECT_EQ(keys.count(), 2 * kKeys);
     for (int p = 0; p < 2; ++p)
         for (int k = 0; k < kKeys; ++k)
-            EXPECT_EQ(ini.ReadIntegerEx("Shared", QStringLiteral("p%1_%2").arg(p).arg(k), -1), k) << p << "/" << k;
+            EXPECT_EQ(ini.ReadIntegerEx("Shared", QStringLiteral("p%1_%2").arg(p).arg(k), -1), k)
+                << p << "/" << k;
 }
