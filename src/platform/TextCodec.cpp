@@ -28,7 +28,10 @@ QByteArray toAnsi(const QString& s)
             continue;
         }
         char mapped = '?';
-        for (size_t i = 0; i < kHigh.size(); ++i) {
+        // The five unassigned bytes came in as C1 controls; give them back as they were.
+        if (c >= 0x80 && c <= 0x9F && kHigh[c - 0x80] == 0)
+            mapped = static_cast<char>(c);
+        for (size_t i = 0; mapped == '?' && i < kHigh.size(); ++i) {
             if (kHigh[i] != 0 && kHigh[i] == c) {
                 mapped = static_cast<char>(0x80 + i);
                 break;

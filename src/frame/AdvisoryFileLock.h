@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace qs {
+
+// An exclusive advisory lock (flock) on a lock file, held for the guard's
+// lifetime. Serialises writers between processes and between threads (each
+// guard opens the file itself). The lock file is removed on release; a
+// waiter that finds its file removed or replaced starts over, so two guards
+// never both hold the lock.
+class AdvisoryFileLock {
+public:
+    explicit AdvisoryFileLock(QString lockPath);
+    ~AdvisoryFileLock();
+    AdvisoryFileLock(const AdvisoryFileLock&) = delete;
+    AdvisoryFileLock& operator=(const AdvisoryFileLock&) = delete;
+
+    // False when the lock file cannot be created (a read-only folder).
+    bool isLocked() const { return m_fd >= 0; }
+    const QString& path() const { return m_path; }
+
+    // The lock file that guards target.
+    static QString lockPathFor(const QString& target);
+
+private:
+    QString m_path;
+    int m_fd = -1;
+};
+
+} // namespace qs

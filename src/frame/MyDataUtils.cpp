@@ -1,0 +1,138 @@
+#include "frame/MyDataUtils.h"
+
+#include "platform/Clock.h"
+#include "platform/TextCodec.h"
+
+namespace qs {
+
+namespace {
+
+const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+bool isHeaderLine(QStringView line)
+{
+    const QStringView t = line.trimmed();
+    return t.startsWith(u'[') && t.endsWith(u']');
+}
+
+} // namespace
+
+QString recordDateTimeText(const QDateTime& value)
+{
+    if (!value.isValid())
+        return QString();
+    return value.toString(value.time() == QTime(0, 0) ? kDateFormat : kDateTimeFormat);
+}
+
+QDateTime recordDateTimeFromText(const QString& text)
+{
+    static const QStringList formats = {
+        kDateTimeFormat,
+        QStringLiteral("yyyy-MM-dd H:mm:ss"),
+        QStringLiteral("yyyy-MM-dd HH:mm"),
+        QStringLiteral("yyyy-MM-ddTHH:mm:ss"),
+        QStringLiteral("M/d/yyyy h:mm:ss AP"),
+        QStringLiteral("M/d/yyyy H:mm:ss"),
+    };
+    const QString t = text.trimmed();
+    for (const QString& f : formats) {
+        const QDateTime dt = QDateTime::fromString(t, f);
+        if (dt.isValid())
+            return dt;
+    }
+    for (const QString& f : {kDateFormat, QStringLiteral("M/d/yyyy")}) {
+        const QDate d = QDate::fromString(t, f);
+        if (d.isValid())
+            return d.startOfDay();
+    }
+    return QDateTime();
+}
+
+QString TMyDataUtils::GetSectionText(const QString& AText, const QString& ASection,
+                                     bool AKeepSection, bool ATillEnd)
+{
+    QString result;
+    const qsizetype found = AText.indexOf(ASection);
+    if (found >= 0) {
+        result = AText.mid(found + ASection.size()).trimmed();
+        if (!ATillEnd) {
+            // Cut at the next header line itself, not at an earlier mention
+            // of its text inside a value.
+            qsizetype start = 0;
+            while (start < result.size()) {
+                qsizetype end = start;
+                while (end < result.size() && result[end] != u'\r' && result[end] != u'\n')
+                    ++end;
+                if (isHeaderLine(QStringView(result).mid(start, end - start))) {
+                    result = result.left(start).trimmed();
+                    break;
+                }
+                start = end + 1;
+            }
+        }
+    }
+    if (AKeepSection)
+        result = (ASection + u'\n' + result).trimmed();
+    return result;
+}
+
+void TMyDataUtils::SetStr(const QString& AName, QString& AItem, const QString& ADefault) const
+{
+    AItem = value(AName);
+    if (AItem.isEmpty())
+        AItem = ADefault;
+}
+
+void TMyDataUtils::SetInt(const QString& AName, int& AItem, int ADefault) const
+{
+    bool ok = false;
+    const int v = value(AName).toInt(&ok, 10);
+    AItem = ok ? v : ADefault;
+}
+
+void TMyDataUtils::SetBool(const QString& AName, bool& AItem, bool ADefault) const
+{
+    const QString v = value(AName).trimmed();
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok, 10);
+    if (ok)
+        AItem = n != 0;
+    else if (v.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0)
+        AItem = true;
+    else if (v.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0)
+        AItem = false;
+    else
+        AItem = ADefault;
+}
+
+void TMyDataUtils::SetDT(const QString& AName, QDateTime& AItem, const QDateTime& ADefault) const
+{
+    const QDateTime dt = recordDateTimeFromText(value(AName));
+    AItem = dt.isValid() ? dt : (ADefault.isValid() ? ADefault : clock().now());
+}
+
+void TMyDataUtils::AddStr(const QString& AName, const QString& AValue)
+{
+    if (indexOf(AName) < 0)
+        append(AName + u'=' + text::singleLine(AValue));
+    else
+        setValue(AName, AValue);
+}
+
+void TMyDataUtils::AddInt(const QString& AName, int AValue)
+{
+    setValue(AName, QString::number(AValue));
+}
+
+void TMyDataUtils::AddBool(const QString& AName, bool AValue)
+{
+    setValue(AName, AValue ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TMyDataUtils::AddDT(const QString& AName, const QDateTime& AValue)
+{
+    setValue(AName, recordDateTimeText(AValue));
+}
+
+} // namespace qs

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/StringList.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace qs {
+
+// Date-time text of record files: fixed and locale-independent,
+// "yyyy-MM-dd HH:mm:ss", the time left out at exactly midnight.
+QString recordDateTimeText(const QDateTime& value);
+// Reads that text, also the US form older files hold ("M/d/yyyy h:mm:ss AP");
+// an invalid date-time when the text is neither.
+QDateTime recordDateTimeFromText(const QString& text);
+
+// Name=Value record text: the lines of every item and settings file of the
+// suite, with typed readers (Set*, which never fail) and writers (Add*).
+class TMyDataUtils : public StringList {
+public:
+    TMyDataUtils() = default;
+
+    // The block after the header ASection (e.g. "[TreeText]") up to the next
+    // header line, or to the end with ATillEnd; the header is found anywhere
+    // in the text, not only at a line start. With AKeepSection the result
+    // starts with the header and a line feed.
+    static QString GetSectionText(const QString& AText, const QString& ASection, bool AKeepSection,
+                                  bool ATillEnd);
+
+    // AItem := the value of AName; ADefault when that is empty.
+    void SetStr(const QString& AName, QString& AItem, const QString& ADefault) const;
+    void SetInt(const QString& AName, int& AItem, int ADefault) const;
+    // "0" is false, any other integer true, "true"/"false" in any case are
+    // themselves; anything else gives ADefault.
+    void SetBool(const QString& AName, bool& AItem, bool ADefault) const;
+    // An invalid ADefault stands for "now".
+    void SetDT(const QString& AName, QDateTime& AItem, const QDateTime& ADefault) const;
+
+    // Appends AName=AValue unless a line holds just AName; then sets the
+    // value like AddInt, an empty AValue removing the line.
+    void AddStr(const QString& AName, const QString& AValue);
+    // Replace the first line for AName in place, or append one.
+    void AddInt(const QString& AName, int AValue);
+    void AddBool(const QString& AName, bool AValue);
+    void AddDT(const QString& AName, const QDateTime& AValue);
+};
+
+} // namespace qs

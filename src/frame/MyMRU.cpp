@@ -1,0 +1,91 @@
+#include "frame/MyMRU.h"
+
+#include "frame/TextFileEncoding.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace qs {
+
+TMyMRU::TMyMRU(const QString& AFileName, int ALimit, bool ASkipExists)
+    : FFileName(AFileName), FLimit(qMax(ALimit, 0)), FSkipExists(ASkipExists)
+{
+    LoadMRU();
+}
+
+TMyMRU::~TMyMRU()
+{
+    if (!m_loadFailed)
+        SaveMRU();
+}
+
+bool TMyMRU::LoadMRU()
+{
+    FList.clear();
+    m_encoding = text::Encoding::Ansi;
+    m_loadFailed = false;
+    QFile f(FFileName);
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_loadFailed = true;
+        return false;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        m_loadFailed = true;
+        return false;
+    }
+    m_encoding = keptEncoding(bytes);
+    FList.setText(text::decode(bytes));
+    return true;
+}
+
+void TMyMRU::SaveMRU()
+{
+    const QString t = FList.text();
+    m_encoding = encodingToWrite(t, m_encoding);
+    saveBytesAtomically(FFileName, text::encode(t, m_encoding));
+}
+
+void TMyMRU::ClearMRU()
+{
+    FList.clear();
+}
+
+bool TMyMRU::pathExists(const QString& entry) const
+{
+    // The first ";"-field: the whole entry, blanks included, when there is
+    // no ";"; else trimmed.
+    const qsizetype semi = entry.indexOf(u';');
+    const QString path = semi < 0 ? entry : entry.left(semi).trimmed();
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+void TMyMRU::CleanMRU()
+{
+    if (FSkipExists)
+        return;
+    for (qsizetype i = FList.count() - 1; i >= 0; --i)
+        if (!pathExists(FList[i]))
+            FList.removeAt(i);
+}
+
+void TMyMRU::AddMRU(const QString& APath)
+{
+    const QString entry = text::singleLine(APath);
+    if (entry.trimmed().isEmpty())
+        return;
+    const qsizetype old = FList.indexOf(entry);
+    if (old >= 0) {
+        FList.lines().move(old, 0);
+        return;
+    }
+    if (!FSkipExists && !pathExists(entry))
+        return;
+    FList.insert(0, entry);
+    while (FList.count() > FLimit)
+        FList.removeAt(FList.count() - 1);
+}
+
+} // namespace qs

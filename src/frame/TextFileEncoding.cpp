@@ -1,0 +1,44 @@
+#include "frame/TextFileEncoding.h"
+
+#include <QSaveFile>
+
+namespace qs {
+
+text::Encoding keptEncoding(const QByteArray& bytes)
+{
+    const text::Encoding e = text::detectEncoding(bytes);
+    if (e != text::Encoding::Utf8)
+        return e;
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return e;
+    return text::Encoding::Ansi;
+}
+
+bool fitsAnsi(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x80)
+            return text::fromAnsi(text::toAnsi(s)) == s;
+    return true;
+}
+
+text::Encoding encodingToWrite(const QString& text, text::Encoding kept)
+{
+    if (kept == text::Encoding::Ansi && !fitsAnsi(text))
+        return text::Encoding::Utf16LE;
+    return kept;
+}
+
+bool saveBytesAtomically(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace qs

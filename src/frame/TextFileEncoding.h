@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/TextCodec.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace qs {
+
+// The encoding a rewrite keeps for a file whose bytes were read. A file
+// without a byte-order mark that holds only ASCII counts as ANSI, as the
+// suite's older writers create it.
+text::Encoding keptEncoding(const QByteArray& bytes);
+
+// True when Windows-1252 holds every character of s.
+bool fitsAnsi(const QString& s);
+
+// The encoding to write text in: kept, unless that is ANSI and the text holds
+// a character Windows-1252 lacks; the file then becomes UTF-16LE with a mark
+// rather than losing the character.
+text::Encoding encodingToWrite(const QString& text, text::Encoding kept);
+
+// Writes the bytes to a temporary file beside path and renames it into
+// place, so readers see the old or the new file, never half of one.
+bool saveBytesAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+} // namespace qs

@@ -1,0 +1,223 @@
+#include "frame/MyDataUtils.h"
+#include "frame/MyMRU.h"
+#include "platform/Clock.h"
+#include "platform/TextCodec.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+using namespace qs;
+using qs::test::readFile;
+using qs::test::tempPath;
+using qs::test::tempRoot;
+using qs::test::writeFile;
+
+namespace {
+
+QString mruPath()
+{
+    return tempRoot() + QStringLiteral("/mru.txt");
+}
+
+} // namespace
+
+TEST(MyMRU, AddMovesExistingEntriesAndKeepsTheLimit)
+{
+    const QString doc = writeFile(QStringLiteral("docs/Report.pdf"), "x");
+    const QString folder = tempPath(QStringLiteral("Folder"));
+    {
+        TMyMRU mru(mruPath(), 3, false);
+        mru.AddMRU(doc + QStringLiteral(";field2"));
+        mru.AddMRU(folder);
+        mru.AddMRU(tempRoot() + QStringLiteral("/missing.pdf")); // not on disk: ignored
+        mru.AddMRU(QStringLiteral("   "));
+        EXPECT_EQ(mru.List().lines(), QStringList({folder, doc + ";field2"}));
+
+        // Same entry in other case: the old text moves to the top.
+        mru.AddMRU(doc.toUpper() + QStringLiteral(";FIELD2"));
+        EXPECT_EQ(mru.List().lines(), QStringList({doc + ";field2", folder}));
+
+        mru.AddMRU(doc + QStringLiteral(" ; other"));
+        mru.AddMRU(folder + QStringLiteral(";x")); // fourth entry drops the oldest
+        EXPECT_EQ(mru.List().lines(),
+                  QStringList({folder + ";x", doc + " ; other", doc + ";field2"}));
+    } // saved on destruction
+    TMyMRU again(mruPath(), 3, false);
+    EXPECT_EQ(again.List().count(), 3);
+    EXPECT_EQ(again.List()[0], folder + QStringLiteral(";x"));
+}
+
+TEST(MyMRU, LimitsAndSkipExists)
+{
+    TMyMRU skip(mruPath(), 20, true);
+    for (int i = 0; i < 20; ++i)
+        skip.AddMRU(QStringLiteral("/nowhere/%1").arg(i));
+    EXPECT_EQ(skip.List().count(), 20);
+    skip.AddMRU(QStringLiteral("/nowhere/new"));
+    EXPECT_EQ(skip.List().count(), 20);
+    EXPECT_EQ(skip.List()[0], QStringLiteral("/nowhere/new"));
+    EXPECT_EQ(skip.List()[19], QStringLiteral("/nowhere/1")); // "/nowhere/0" dropped
+    skip.CleanMRU();                                          // skipped: nothing tested
+    EXPECT_EQ(skip.List().count(), 20);
+    skip.AddMRU(QStringLiteral("a\r\nb")); // never two lines in the file
+    EXPECT_EQ(skip.List()[0], QStringLiteral("a b"));
+    skip.ClearMRU();
+    EXPECT_TRUE(skip.List().isEmpty());
+
+    TMyMRU none(tempRoot() + QStringLiteral("/zero.txt"), 0, true);
+    none.AddMRU(QStringLiteral("/x"));
+    EXPECT_TRUE(none.List().isEmpty());
+}
+
+TEST(MyMRU, CleanDropsEntriesThatNameNothing)
+{
+    const QString doc = writeFile(QStringLiteral("a.txt"), "x");
+    writeFile(mruPath(),
+              (QStringLiteral("/gone/b.txt;1\r\n%1;2\r\n %1 \r\n/gone/c\r\n  %1  ;3\r\n").arg(doc))
+                  .toUtf8());
+    TMyMRU mru(mruPath(), 10, false);
+    mru.CleanMRU();
+    // Without ";" the whole entry is the path, blanks included.
+    EXPECT_EQ(mru.List().lines(), QStringList({doc + ";2", "  " + doc + "  ;3"}));
+}
+
+TEST(MyMRU, SaveKeepsTheEncodingItRead)
+{
+    struct Case {
+        const char* name;
+        text::Encoding written;
+        QString add;
+        text::Encoding expected;
+    } cases[] = {
+        {"utf16", text::Encoding::Utf16LE, QStringLiteral("/b/\u4E2D"), text::Encoding::Utf16LE},
+        {"ansi", text::Encoding::Ansi, QStringLiteral("/b/\u00E4"), text::Encoding::Ansi},
+        {"ansi-widened", text::Encoding::Ansi, QStringLiteral("/b/\u4E2D"),
+         text::Encoding::Utf16LE},
+        {"utf8", text::Encoding::Utf8, QStringLiteral("/b/\u00E4"), text::Encoding::Utf8},
+    };
+    for (const Case& c : cases) {
+        const QString path = writeFile(QStringLiteral("%1.txt").arg(c.name),
+                                       text::encode(QStringLiteral("/a/\u00FC\r\n"), c.written));
+        {
+            TMyMRU mru(path, 5, true);
+            mru.AddMRU(c.add);
+        }
+        text::Encoding found{};
+        EXPECT_EQ(text::decode(readFile(path), &found), c.add + QStringLiteral("\r\n/a/\u00FC\r\n"))
+            << c.name;
+        EXPECT_EQ(found, c.expected) << c.name;
+    }
+    // A list with no file behind it is written ANSI.
+    {
+        TMyMRU mru(mruPath(), 5, true);
+        mru.AddMRU(QStringLiteral("/\u00E9"));
+    }
+    EXPECT_EQ(readFile(mruPath()), QByteArray("/\xE9\r\n"));
+}
+
+TEST(MyDataUtils, GetSectionText)
+{
+    const QString text = QStringLiteral("[A]\r\nx=1\r\n[B]\r\ny=2");
+    struct Case {
+        QString text;
+        const char* section;
+        bool keep;
+        bool tillEnd;
+        QString expected;
+    } cases[] = {
+        {text, "[A]", false, false, "x=1"},
+        {text, "[A]", false, true, "x=1\r\n[B]\r\ny=2"},
+        {text, "[A]", true, false, "[A]\nx=1"},
+        {text, "[B]", false, false, "y=2"},
+        {text, "[a]", false, false, ""}, // the header's case matters
+        {text, "[C]", true, false, "[C]"},
+        {"v=see [A] here\r\nw=2\r\n[B]", "[A]", false, false,
+         "here\r\nw=2"},                                                // found inside a value
+        {"[A]\r\nv=[B]\r\n  [B]  \r\nz", "[A]", false, false, "v=[B]"}, // cut at the header line
+        {"[A]\r\n\r\n[B]", "[A]", true, false, "[A]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TMyDataUtils::GetSectionText(c.text, c.section, c.keep, c.tillEnd), c.expected)
+            << c.section << " in " << c.text.toStdString();
+}
+
+TEST(MyDataUtils, TypedReaders)
+{
+    TMyDataUtils d;
+    d.setText(QStringLiteral(
+        "One=1\r\nTwo=2\r\nMinus=-1\r\nZero=0\r\nTrue=true\r\nFalse=FALSE\r\nYes=yes\r\n"
+        "Empty=\r\nText= a b \r\nNum=12x\r\nDate=2026-03-14 09:26:53\r\n"
+        "Midnight=2026-03-15\r\nUs=3/14/2026 9:26:53 PM\r\nBadDate=soon\r\n"));
+    struct BoolCase {
+        const char* name;
+        bool deflt;
+        bool expected;
+    } bools[] = {
+        {"One", false, true},     {"Two", false, true},  {"Minus", false, true},
+        {"Zero", true, false},    {"True", false, true}, {"False", true, false},
+        {"Yes", true, true},      {"Yes", false, false}, {"Empty", true, true},
+        {"Absent", false, false},
+    };
+    for (const BoolCase& c : bools) {
+        bool v = !c.expected;
+        d.SetBool(c.name, v, c.deflt);
+        EXPECT_EQ(v, c.expected) << c.name;
+    }
+
+    int n = 0;
+    d.SetInt("minus", n, 9);
+    EXPECT_EQ(n, -1);
+    d.SetInt("Num", n, 9);
+    EXPECT_EQ(n, 9);
+    d.SetInt("Absent", n, 8);
+    EXPECT_EQ(n, 8);
+
+    QString s;
+    d.SetStr("TEXT", s, "def");
+    EXPECT_EQ(s, QStringLiteral(" a b ")); // values are not trimmed
+    d.SetStr("Empty", s, "def");
+    EXPECT_EQ(s, QStringLiteral("def"));
+
+    ManualClock clock;
+    ScopedClock installed(clock);
+    const QDateTime fallback(QDate(2020, 1, 2), QTime(3, 4, 5));
+    QDateTime dt;
+    d.SetDT("Date", dt, fallback);
+    EXPECT_EQ(dt, QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53)));
+    d.SetDT("Midnight", dt, fallback);
+    EXPECT_EQ(dt, QDateTime(QDate(2026, 3, 15), QTime(0, 0)));
+    d.SetDT("Us", dt, fallback);
+    EXPECT_EQ(dt, QDateTime(QDate(2026, 3, 14), QTime(21, 26, 53)));
+    d.SetDT("BadDate", dt, fallback);
+    EXPECT_EQ(dt, fallback);
+    d.SetDT("Absent", dt, QDateTime()); // no default: now
+    EXPECT_EQ(dt, clock.now());
+}
+
+TEST(MyDataUtils, WritersAndTheBareNameRule)
+{
+    TMyDataUtils d;
+    d.AddStr("Name", "");       // appended even when empty
+    d.AddStr("Name", "second"); // no bare line: a second line follows
+    d.AddInt("Count", 3);
+    d.AddBool("Flag", true);
+    d.AddDT("When", QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53, 589)));
+    d.AddDT("Day", QDateTime(QDate(2026, 3, 15), QTime(0, 0)));
+    d.AddInt("name", 7); // replaces the first line for the name in place, with this spelling
+    d.AddStr("Note", "two\r\nlines");
+    EXPECT_EQ(d.lines(),
+              QStringList({"name=7", "Name=second", "Count=3", "Flag=1", "When=2026-03-14 09:26:53",
+                           "Day=2026-03-15", "Note=two lines"}));
+
+    // With a line holding just the name, AddStr sets the value like AddInt.
+    TMyDataUtils bare;
+    bare.setText(QStringLiteral("key\r\nKey=old\r\nother=1\r\n"));
+    bare.AddStr("KEY", "new");
+    EXPECT_EQ(bare.lines(), QStringList({"key", "KEY=new", "other=1"}));
+    bare.AddStr("Key", "");
+    EXPECT_EQ(bare.lines(), QStringList({"key", "other=1"}));
+    bare.AddStr("key", "again");
+    EXPECT_EQ(bare.lines(), QStringList({"key", "other=1", "key=again"}));
+}
