@@ -1,5 +1,6 @@
 #include "frame/MyMRU.h"
 
+#include "frame/MyUtilsStrings.h"
 #include "frame/TextFileEncoding.h"
 
 #include <QFile>
@@ -55,10 +56,7 @@ void TMyMRU::ClearMRU()
 
 bool TMyMRU::pathExists(const QString& entry) const
 {
-    // The first ";"-field: the whole entry, blanks included, when there is
-    // no ";"; else trimmed.
-    const qsizetype semi = entry.indexOf(u';');
-    const QString path = semi < 0 ? entry : entry.left(semi).trimmed();
+    const QString path = GetDelimitedField(entry, 1, QStringLiteral(";"));
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
