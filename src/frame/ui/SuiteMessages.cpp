@@ -59,9 +59,13 @@ void TfrmSuiteMessages::DisplayButtons()
     for (QFrame* p : panels)
         p->setVisible(false);
     ui->pnlShowAgain->setVisible(false);
+    // A dialog has one default button at a time, so it follows the shown set.
+    QPushButton* const defaults[] = {ui->btnOK2,  ui->btnCancel, ui->btnNo,
+                                     ui->btnNo2,  ui->btnNo3,    ui->btnNo4};
     if (FBtnType >= btOK && FBtnType <= btYesAllNoCancel) {
         QFrame* shown = panels[FBtnType];
         shown->setVisible(true);
+        defaults[FBtnType]->setDefault(true);
         // The first button of the set holds the focus when the dialog opens.
         if (auto* first = shown->findChild<QPushButton*>())
             first->setFocus();
