@@ -6,6 +6,7 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace qs {
@@ -44,6 +45,9 @@ TfrmSuiteMessages::TfrmSuiteMessages(QWidget* AOwner, TEnumBtnTypes ABtnType, bo
         {ui->btnCancel4, mrCancel},
     };
     for (const auto& r : results) {
+        // The style's own minimum is wider than the suite's 75-pixel buttons.
+        r.button->setFixedWidth(std::max(ScaleByDpi(75), r.button->fontMetrics().horizontalAdvance(
+                                                             r.button->text()) + 20));
         const int result = r.result;
         connect(r.button, &QPushButton::clicked, this, [this, result] { done(result); });
     }
