@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace qs {
+
+// Index in GetSystemImageList() of the icon for a file extension (with or
+// without the leading "."; ".folder" asks for the folder icon). -1 for a
+// blank extension. Extensions compare without case; each is resolved once.
+int GetExtIconIndex(const QString& AExt);
+
+// Forgets every cached index (shut-down, and between tests).
+void ClearExtIconCache();
+
+} // namespace qs
