@@ -24,8 +24,6 @@ endfunction()
 
 # One test executable per area. Test suites whose names start with "Ipc"
 # also carry the "ipc" label, those starting with "E2e" the "e2e" label.
-# gtest_discover_tests flattens list-valued properties, so labels and the
-# environment are set by a script that CTest runs after discovery.
 function(qs_add_test_area area)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -33,30 +31,31 @@ function(qs_add_test_area area)
   set(exe qs_tests_${area})
   add_executable(${exe} ${srcs})
   target_link_libraries(${exe} PRIVATE qs_testsupport ${ARG_LIBS})
-  gtest_discover_tests(${exe} TEST_FILTER "-Ipc*:E2e*" TEST_LIST ${exe}_plain DISCOVERY_TIMEOUT 60)
-  gtest_discover_tests(${exe} TEST_FILTER "Ipc*" TEST_LIST ${exe}_ipc DISCOVERY_TIMEOUT 60)
-  gtest_discover_tests(${exe} TEST_FILTER "E2e*" TEST_LIST ${exe}_e2e DISCOVERY_TIMEOUT 60)
   set(env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
           "QT_QPA_PLATFORM=offscreen"
           "QS_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
           "QS_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-  set(props "${CMAKE_CURRENT_BINARY_DIR}/${exe}_props.cmake")
-  file(WRITE ${props}
-"foreach(kind plain ipc e2e)
-  set(labels \"${area}\")
-  set(timeout 120)
-  if(kind STREQUAL \"ipc\")
-    set(labels \"${area};ipc\")
-  elseif(kind STREQUAL \"e2e\")
-    set(labels \"${area};e2e\")
-    set(timeout 300)
-  endif()
-  if(${exe}_\${kind})
-    set_tests_properties(\${${exe}_\${kind}} PROPERTIES
-      LABELS \"\${labels}\" TIMEOUT \${timeout}
-      ENVIRONMENT \"${env}\")
-  endif()
-endforeach()
-")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
+  # gtest_discover_tests flattens list-valued properties (ENVIRONMENT, several
+  # LABELS), so it only collects the test names; a CTest include file that
+  # runs after its own sets the properties.
+  gtest_discover_tests(${exe} TEST_FILTER "-Ipc*:E2e*" TEST_LIST ${exe}_plain DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${exe} TEST_FILTER "Ipc*" TEST_LIST ${exe}_ipc DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${exe} TEST_FILTER "E2e*" TEST_LIST ${exe}_e2e DISCOVERY_TIMEOUT 60)
+  set(props_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_properties.cmake)
+  file(WRITE ${props_file}
+    "set(qs_env [==[${env}]==])\n"
+    "foreach(kind plain ipc e2e)\n"
+    "  set(labels ${area})\n"
+    "  set(timeout 120)\n"
+    "  if(NOT kind STREQUAL plain)\n"
+    "    list(APPEND labels \${kind})\n"
+    "  endif()\n"
+    "  if(kind STREQUAL e2e)\n"
+    "    set(timeout 300)\n"
+    "  endif()\n"
+    "  foreach(t IN LISTS ${exe}_\${kind})\n"
+    "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"\${labels}\" ENVIRONMENT \"\${qs_env}\" TIMEOUT \${timeout})\n"
+    "  endforeach()\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props_file})
 endfunction()
