@@ -2,6 +2,8 @@
 
 #include "support/TestEnv.h"
 
+#include "QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 namespace qs {

@@ -3,6 +3,8 @@
 
 #include "platform/Clock.h"
 
+#include "QStringPrinter.h"
+
 #include <gtest/gtest.h>
 
 namespace qs {
