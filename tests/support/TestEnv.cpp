@@ -67,8 +67,9 @@ int ScriptedMessages::show(const MessageRequest& r)
     EXPECT_TRUE(r.text.contains(e.textPart))
         << "message box text: " << r.text.toStdString()
         << "\nexpected a text containing: " << e.textPart.toStdString();
-    if (!e.caption.isNull())
+    if (!e.caption.isNull()) {
         EXPECT_EQ(r.caption.toStdString(), e.caption.toStdString());
+    }
     return e.answer;
 }
 

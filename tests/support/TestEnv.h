@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <ostream>
 
 class QDialog;
 
@@ -64,3 +65,9 @@ ScriptedMessages& messages();
 ScriptedDialogs& dialogs();
 
 } // namespace qs::test
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
