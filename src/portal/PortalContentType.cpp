@@ -1,5 +1,7 @@
 #include "portal/PortalTransport.h"
 
+#include "frame/MyUtilsRegistry.h"
+
 #include <QFileInfo>
 #include <QMimeDatabase>
 
@@ -7,10 +9,9 @@ namespace qs {
 
 QString registryContentType(const QString& extension)
 {
-    // The registry store has no HKCR yet; until it does, every extension
-    // falls through to the MIME database.
-    Q_UNUSED(extension);
-    return {};
+    QString value;
+    RegReadStringHKCR(extension, QStringLiteral("Content Type"), value);
+    return value.trimmed();
 }
 
 QString GetUploadContentType(const QString& AFileName)

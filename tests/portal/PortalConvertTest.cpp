@@ -3,8 +3,6 @@
 #include "platform/Clock.h"
 #include "support/TestEnv.h"
 
-#include "QStringPrinter.h"
-
 #include <gtest/gtest.h>
 
 namespace qs {

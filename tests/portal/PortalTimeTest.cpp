@@ -2,8 +2,9 @@
 #include "portal/PortalTransport.h"
 
 #include "platform/Clock.h"
+#include "platform/Registry.h"
 
-#include "QStringPrinter.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,18 @@ TEST(PortalContentType, ByExtension)
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetUploadContentType(QString::fromLatin1(c.name)), QString::fromLatin1(c.expected)) << c.name;
+}
+
+TEST(PortalContentType, RegistryComesFirst)
+{
+    MemoryRegistry reg;
+    setRegistry(&reg);
+    reg.writeValue(HKEY_CLASSES_ROOT, QStringLiteral(".pdf"), QStringLiteral("Content Type"),
+                   RegValue::string(QStringLiteral("application/x-house-pdf")));
+    reg.writeValue(HKEY_CLASSES_ROOT, QStringLiteral(".bin"), QStringLiteral("Content Type"), RegValue::dword(3));
+    EXPECT_EQ(GetUploadContentType(QStringLiteral("A.PDF")), QStringLiteral("application/x-house-pdf"));
+    EXPECT_EQ(GetUploadContentType(QStringLiteral("a.bin")), GetUploadContentType(QStringLiteral("a.zzqqxx")));
+    setRegistry(nullptr);
 }
 
 } // namespace

@@ -2,8 +2,6 @@
 
 #include "support/TestEnv.h"
 
-#include "QStringPrinter.h"
-
 #include <gtest/gtest.h>
 
 #include <QBuffer>

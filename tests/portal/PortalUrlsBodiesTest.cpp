@@ -3,7 +3,7 @@
 
 #include "platform/Clock.h"
 
-#include "QStringPrinter.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
