@@ -35,16 +35,27 @@ function(qs_add_test_area area)
           "QT_QPA_PLATFORM=offscreen"
           "QS_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
           "QS_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${exe}
-    TEST_FILTER "-Ipc*:E2e*"
-    PROPERTIES LABELS "${area}" ENVIRONMENT "${env}" TIMEOUT 120
-    DISCOVERY_TIMEOUT 60)
-  gtest_discover_tests(${exe}
-    TEST_FILTER "Ipc*"
-    PROPERTIES LABELS "${area};ipc" ENVIRONMENT "${env}" TIMEOUT 120
-    DISCOVERY_TIMEOUT 60)
-  gtest_discover_tests(${exe}
-    TEST_FILTER "E2e*"
-    PROPERTIES LABELS "${area};e2e" ENVIRONMENT "${env}" TIMEOUT 300
-    DISCOVERY_TIMEOUT 60)
+  # gtest_discover_tests flattens list-valued properties (ENVIRONMENT, several
+  # LABELS), so it only collects the test names; a CTest include file that
+  # runs after its own sets the properties.
+  gtest_discover_tests(${exe} TEST_FILTER "-Ipc*:E2e*" TEST_LIST ${exe}_plain DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${exe} TEST_FILTER "Ipc*" TEST_LIST ${exe}_ipc DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${exe} TEST_FILTER "E2e*" TEST_LIST ${exe}_e2e DISCOVERY_TIMEOUT 60)
+  set(props_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_properties.cmake)
+  file(WRITE ${props_file}
+    "set(qs_env [==[${env}]==])\n"
+    "foreach(kind plain ipc e2e)\n"
+    "  set(labels ${area})\n"
+    "  set(timeout 120)\n"
+    "  if(NOT kind STREQUAL plain)\n"
+    "    list(APPEND labels \${kind})\n"
+    "  endif()\n"
+    "  if(kind STREQUAL e2e)\n"
+    "    set(timeout 300)\n"
+    "  endif()\n"
+    "  foreach(t IN LISTS ${exe}_\${kind})\n"
+    "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"\${labels}\" ENVIRONMENT \"\${qs_env}\" TIMEOUT \${timeout})\n"
+    "  endforeach()\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props_file})
 endfunction()

@@ -1,0 +1,58 @@
+#pragma once
+// Runs tools/portal-emulator as a child process for one test (or a group of
+// tests) and talks to its control endpoints. The server listens on
+// 127.0.0.1 on a free port, with a certificate signed by a CA made for this
+// test process; caFile() is the only certificate a client should trust.
+//
+// The default seed (an empty seed text) holds account 1001 ("Test Account",
+// group 2001) with one member, the creator: user name "owner", password
+// "owner-pass", e-mail "owner@example.com". Any client_id is accepted.
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+
+class QProcess;
+
+namespace qs::test {
+
+class PortalEmulator {
+public:
+    // Starts the emulator and waits until it listens; throws std::runtime_error
+    // when it does not come up.
+    explicit PortalEmulator(const std::string& seedJson = {});
+    ~PortalEmulator();
+    PortalEmulator(const PortalEmulator&) = delete;
+    PortalEmulator& operator=(const PortalEmulator&) = delete;
+
+    QString host() const; // "127.0.0.1:<port>"
+    int port() const { return m_port; }
+    QString caFile() const;
+
+    // The portal requests since the last clear: an array of {verb, path,
+    // query (decoded), headers, body, status[, parts, fault]}.
+    nlohmann::json requestLog() const;
+    void clearRequestLog();
+    nlohmann::json outbox() const;
+    nlohmann::json state() const;
+    // A new state from seedJson (empty: the default seed); clears the log and faults.
+    void reset(const std::string& seedJson = {});
+    // {"match": path regex, "verb": optional, "count": N, "kind": "drop" |
+    // "delay" | "html500" | "truncate" | "endless_paging" | "expired_token", "ms": delay}
+    void injectFault(const nlohmann::json& fault);
+    // Any request to the emulator; the reply parsed as JSON (a string when it
+    // is not JSON). Throws std::runtime_error when no reply comes.
+    nlohmann::json control(const std::string& verb, const std::string& path, const std::string& body = {}) const;
+
+    // The demo seed shipped with the emulator.
+    static std::string demoSeed();
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    int m_port = 0;
+};
+
+} // namespace qs::test
