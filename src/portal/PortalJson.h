@@ -1,0 +1,47 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+
+namespace qs {
+
+using json = nlohmann::json;
+using ordered_json = nlohmann::ordered_json;
+
+// Reply values are read tolerantly: a number may come as text and the other
+// way round; anything unreadable gives 0, false or the empty text.
+QString jsonText(const json& v);
+qint32 jsonInt32(const json& v);
+qint64 jsonInt64(const json& v);
+bool jsonBool(const json& v);
+
+// Reads keys in order and stops at the first one that is missing (or a
+// nested value that is not an object): the fields read so far keep their
+// values, every later read does nothing and returns false.
+class JsonObjectReader {
+public:
+    explicit JsonObjectReader(const json& object) : m_obj(&object) {}
+
+    bool text(const char* key, QString& out);
+    bool int32(const char* key, qint32& out);
+    bool int64(const char* key, qint64& out);
+    bool boolean(const char* key, bool& out);
+    // A nested object; nullptr (and the reading stops) when it is missing.
+    const json* object(const char* key);
+    bool has(const char* key) const;
+    bool ok() const { return m_ok; }
+
+private:
+    const json* find(const char* key);
+    const json* m_obj;
+    bool m_ok = true;
+};
+
+// Parses reply text; a discarded value when it is not JSON.
+json parseJson(const QString& text);
+QString toQString(const std::string& s);
+// A body as UTF-8 text; invalid characters are replaced, never thrown on.
+QString dumpBody(const ordered_json& body);
+
+} // namespace qs

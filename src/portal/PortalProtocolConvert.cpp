@@ -1,0 +1,106 @@
+#include "portal/PortalCore.h"
+
+#include "platform/Clock.h"
+#include "platform/MessageService.h"
+
+namespace qs {
+
+TRecFile TRaRavadu::JSONToFile(const json& jObj)
+{
+    TRecFile f;
+    JsonObjectReader r(jObj);
+    if (!r.int32("id", f.FileID) || !r.text("friendlyName", f.Name) || !r.text("name", f.URLName)
+        || !r.text("contentType", f.ContentType))
+        return f;
+    f.IsFolder = f.ContentType.compare(QLatin1String("@folder"), Qt::CaseInsensitive) == 0;
+    if (!f.IsFolder && !r.int64("size", f.Size))
+        return f;
+    if (!r.int64("lastModified", f.LastModified))
+        return f;
+    const json* parent = r.object("parent");
+    if (!parent)
+        return f;
+    JsonObjectReader p(*parent);
+    QString type;
+    if (!p.text("type", type))
+        return f;
+    if (type.compare(QLatin1String("file"), Qt::CaseInsensitive) == 0 && !p.int32("id", f.ParentID))
+        return f;
+    if (!f.IsFolder) {
+        const json* uploaded = r.object("uploaded");
+        if (!uploaded || !JsonObjectReader(*uploaded).text("name", f.UploadedName))
+            return f;
+    }
+    FSession->AddFolderToArray(f);
+    return f;
+}
+
+TRecGuest TRaRavadu::JSONToGuest(const json& jObj, bool* AFailed)
+{
+    TRecGuest g;
+    JsonObjectReader r(jObj);
+    const bool ok = r.int32("id", g.ID) && r.text("name", g.Name) && r.text("email", g.Email)
+                    && r.boolean("passwordEnabled", g.PasswordEnabled);
+    if (AFailed)
+        *AFailed = !ok;
+    if (!ok) {
+        if (!AFailed)
+            showMessage(QStringLiteral("error"), QStringLiteral("Message"), MessageButtons::OK,
+                        MessageIcon::None, FMessageOwner);
+        return g;
+    }
+    FSession->AddGuestToArray(g);
+    return g;
+}
+
+TRecUser TRaRavadu::JSONToUser(const json& jObj)
+{
+    TRecUser u;
+    JsonObjectReader r(jObj);
+    if (!r.int32("accountPermission", u.Permission))
+        return u;
+    u.IsAdmin = u.Permission == 16;
+    const json* user = r.object("user");
+    if (!user)
+        return u;
+    JsonObjectReader ur(*user);
+    if (!ur.int32("id", u.ID) || !ur.text("name", u.Name) || !ur.text("username", u.Username)
+        || !ur.text("email", u.Email))
+        return u;
+    u.IsCreator = u.ID == FSession->PortalAccount.CreatorID;
+    return u;
+}
+
+TRecShare TRaRavadu::JSONToShare(const json& jObj)
+{
+    TRecShare s;
+    JsonObjectReader r(jObj);
+    if (!r.int32("id", s.ID) || !r.text("email", s.Email) || !r.text("password", s.Password)
+        || !r.text("tokenKey", s.TokenKey) || !r.int64("dateExpire", s.DateExpire))
+        return s;
+    s.Expired = s.DateExpire > 0 && s.DateExpire < DateTimeToUnixMs(clock().now());
+    const json* permission = r.object("permission");
+    if (!permission)
+        return s;
+    qint32 mask = 0;
+    if (!JsonObjectReader(*permission).int32("mask", mask))
+        return s;
+    s.Uploads = mask == 8;
+    const json* context = r.object("contentContext");
+    if (!context || !JsonObjectReader(*context).int32("objectId", s.FolderID))
+        return s;
+    const json* user = r.object("user");
+    if (!user || !JsonObjectReader(*user).text("name", s.User))
+        return s;
+    if (!r.has("component"))
+        return s;
+    const json* component = r.object("component");
+    if (!component)
+        return s;
+    JsonObjectReader c(*component);
+    if (c.int32("id", s.FolderID))
+        c.text("friendlyName", s.FolderName);
+    return s;
+}
+
+} // namespace qs

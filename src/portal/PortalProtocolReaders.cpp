@@ -1,0 +1,135 @@
+#include "portal/PortalCore.h"
+
+#include "platform/MessageService.h"
+
+namespace qs {
+
+namespace {
+
+const QString kPortalError = QStringLiteral("Portal Error");
+
+} // namespace
+
+TRaRavadu::TRaRavadu(std::shared_ptr<PortalSession> session, const PortalConfig& config)
+    : FSession(session ? std::move(session) : portalSession())
+    , FTransport(std::make_unique<PortalTransport>(config))
+{
+}
+
+TRaRavadu::~TRaRavadu() = default;
+
+void TRaRavadu::showPortalError(const QString& AText)
+{
+    showMessage(AText, kPortalError, MessageButtons::OK, MessageIcon::None, FMessageOwner);
+}
+
+void TRaRavadu::showErrorWithDetail(const QString& AErrorMsg)
+{
+    showPortalError(AErrorMsg + QStringLiteral("\n\n") + FRecError.Name);
+}
+
+bool TRaRavadu::IsWebRequestError(const QString& jStr)
+{
+    return jStr.trimmed() == kWebRequestFailed;
+}
+
+bool TRaRavadu::IsJSONError(const json& jObj)
+{
+    FRecError = TRecError{};
+    if (!jObj.is_object() || !jObj.contains("error"))
+        return false;
+    FRecError.Error = jsonText(jObj["error"]);
+    FRecError.IsError = true;
+    if (jObj.contains("user.email"))
+        FRecError.Name = QStringLiteral("The Email is already in use in this or another acccount.");
+    else if (jObj.contains("name"))
+        FRecError.Name = jsonText(jObj["name"]);
+    else if (jObj.contains("error_description"))
+        FRecError.Name = jsonText(jObj["error_description"]);
+    return true;
+}
+
+std::optional<json> TRaRavadu::GetJSONObject(const QString& jStr, const QString& AErrorMsg)
+{
+    FRecError = TRecError{};
+    FReplyWasHttpFailure = false;
+    if (IsWebRequestError(jStr)) {
+        FRecError.Name = QStringLiteral("Web Request Failed");
+        if (!AErrorMsg.isEmpty())
+            showErrorWithDetail(AErrorMsg);
+        return std::nullopt;
+    }
+    json value = parseJson(jStr);
+    if (value.is_discarded()) {
+        // Not JSON. When the service answered with an error status (an HTML
+        // error page, say) the user hears of it; otherwise the reply is ignored.
+        const HttpResult& last = FTransport->lastResult();
+        if (last.httpStatus >= 400 && last.text() == jStr) {
+            FRecError.Name = QStringLiteral("HTTP Status %1").arg(last.httpStatus);
+            FReplyWasHttpFailure = true;
+            if (!AErrorMsg.isEmpty())
+                showErrorWithDetail(AErrorMsg);
+        }
+        return std::nullopt;
+    }
+    if (!value.is_object()) {
+        FRecError.Name = QStringLiteral("JSON Object Failed");
+        if (!AErrorMsg.isEmpty())
+            showPortalError(AErrorMsg);
+        return std::nullopt;
+    }
+    if (IsJSONError(value)) {
+        if (!AErrorMsg.isEmpty())
+            showErrorWithDetail(AErrorMsg);
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<json> TRaRavadu::GetJSONArray(const QString& jStr, const QString& AErrorMsg)
+{
+    FRecError = TRecError{};
+    json value = parseJson(jStr);
+    if (value.is_discarded())
+        return std::nullopt;
+    if (!value.is_array()) {
+        FRecError.Name = QStringLiteral("JSON Array Failed");
+        if (!AErrorMsg.isEmpty())
+            showPortalError(AErrorMsg);
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool TRaRavadu::RequestPages(const PagedList& AList)
+{
+    for (int page = 1; page <= FMaxPages; ++page) {
+        const QString reply = FTransport->HttpGet(AList.url(page));
+        const auto obj = GetJSONObject(reply, AList.messageOnFetch ? AList.message : QString());
+        if (!obj) {
+            if (FReplyWasHttpFailure && !AList.messageOnFetch)
+                showErrorWithDetail(AList.message);
+            return false;
+        }
+        const auto next = obj->find("nextPage");
+        const auto items = obj->find("page");
+        if (next == obj->end() || items == obj->end() || !items->is_array()) {
+            showPortalError(AList.message);
+            return false;
+        }
+        const bool nextPage = jsonBool(*next);
+        for (const json& element : *items) {
+            // Each element on its own: an error object among them is skipped.
+            FRecError = TRecError{};
+            if (element.is_object() && !IsJSONError(element))
+                AList.element(element);
+        }
+        // A service that keeps announcing pages but sends none has nothing more.
+        if (!nextPage || items->empty())
+            return true;
+    }
+    showPortalError(AList.message);
+    return false;
+}
+
+} // namespace qs

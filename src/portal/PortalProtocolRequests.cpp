@@ -1,0 +1,163 @@
+#include "portal/PortalCore.h"
+
+#include "portal/PortalUrls.h"
+
+#include <QRegularExpression>
+
+namespace qs {
+
+namespace {
+
+// Only a plain host label may become part of the account's web address.
+bool isHostLabel(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+    return re.match(name).hasMatch();
+}
+
+QString idText(qint32 id)
+{
+    return QString::number(id);
+}
+
+} // namespace
+
+QString TRaRavadu::RequestAccessToken()
+{
+    const QString reply = FTransport->HttpGet(TokenUrl(*FSession, FTransport->config().clientId));
+    const auto obj = GetJSONObject(reply, {});
+    if (!obj)
+        return {};
+    QString token;
+    JsonObjectReader(*obj).text("access_token", token);
+    return token;
+}
+
+TRecAccount TRaRavadu::RequestAccount()
+{
+    TRecAccount a;
+    const auto arr = GetJSONArray(FTransport->HttpGet(AccountsUrl(*FSession)), {});
+    if (!arr || arr->empty())
+        return a;
+    const json& first = (*arr)[0];
+    FRecError = TRecError{};
+    if (!first.is_object() || IsJSONError(first))
+        return a;
+    JsonObjectReader r(first);
+    if (!r.int32("id", a.ID) || !r.text("name", a.Name) || !r.text("friendlyName", a.FriendlyName)
+        || !r.int64("dateCreated", a.DateCreated) || !r.int64("lastModified", a.LastModified)
+        || !r.boolean("enabled", a.Enabled))
+        return a;
+    if (isHostLabel(a.Name))
+        a.Subdomain = QStringLiteral("https://") + a.Name + u'.' + FTransport->config().webDomain;
+    const json* creator = r.object("creator");
+    if (!creator)
+        return a;
+    JsonObjectReader c(*creator);
+    c.int32("id", a.CreatorID) && c.text("name", a.CreatorName) && c.text("username", a.CreatorUsername)
+        && c.text("email", a.CreatorEmail);
+    return a;
+}
+
+TRecQuota TRaRavadu::RequestQuota()
+{
+    TRecQuota q;
+    const auto obj = GetJSONObject(FTransport->HttpGet(QuotaUrl(*FSession)), {});
+    if (!obj)
+        return q;
+    JsonObjectReader r(*obj);
+    r.int32("id", q.AccountID) && r.int32("members", q.Members) && r.int32("membersUsed", q.MembersUsed)
+        && r.int64("storage", q.Storage) && r.int64("storageUsed", q.StorageUsed);
+    return q;
+}
+
+QString TRaRavadu::RequestGroup()
+{
+    const auto arr = GetJSONArray(FTransport->HttpGet(GroupsUrl(*FSession)), {});
+    if (!arr || arr->empty())
+        return {};
+    QString id;
+    JsonObjectReader((*arr)[0]).text("id", id);
+    return id;
+}
+
+TRecUsers TRaRavadu::RequestUsers()
+{
+    TRecUsers users;
+    PagedList list;
+    list.url = [this](int page) { return MembersUrl(*FSession, page); };
+    list.message = QStringLiteral("Error in Loading Users. Check User Account Rights.");
+    list.messageOnFetch = false;
+    list.element = [this, &users](const json& e) { users.append(JSONToUser(e)); };
+    RequestPages(list);
+    return users;
+}
+
+TRecFile TRaRavadu::RequestNewFolder(qint32 AParentFileID, const QString& AFolderName)
+{
+    QString name = AFolderName;
+    if (name.endsWith(u'.'))
+        name.chop(1);
+    const QString reply = FTransport->HttpPost(FilesPostUrl(*FSession, idText(AParentFileID)),
+                                               EntryBody(name, QStringLiteral("@folder")));
+    const auto obj = GetJSONObject(reply, QStringLiteral("Error in New Folder"));
+    return obj ? JSONToFile(*obj) : TRecFile{};
+}
+
+TRecFile TRaRavadu::RequestRenameFolderOrFile(qint32 AFileID, qint32 AParentID, const QString& ANewName,
+                                              const QString& AContentType)
+{
+    const QString reply = FTransport->HttpPost(FilesPostUrl(*FSession, idText(AParentID)),
+                                               EntryBody(ANewName, AContentType, AFileID));
+    const auto obj = GetJSONObject(reply, QStringLiteral("Error in Rename"));
+    return obj ? JSONToFile(*obj) : TRecFile{};
+}
+
+bool TRaRavadu::RequestDeleteFolderOrFile(qint32 AFileID)
+{
+    if (AFileID <= 0)
+        return false;
+    const QString reply = FTransport->HttpDelete(FileDeleteUrl(*FSession, idText(AFileID)));
+    return GetJSONObject(reply, QStringLiteral("Error in Delete Folder/File")).has_value();
+}
+
+TRecGuest TRaRavadu::RequestAddUpdateGuest(const TRecGuest& AGuest)
+{
+    const QString body = GuestBody(AGuest);
+    const QString reply = AGuest.ID == 0 ? FTransport->HttpPost(GuestsUrl(*FSession), body)
+                                         : FTransport->HttpPut(GuestUrl(*FSession, idText(AGuest.ID)), body);
+    const auto obj = GetJSONObject(reply, QStringLiteral("Error in Add/Update Guest"));
+    if (!obj)
+        return {};
+    const TRecGuest result = JSONToGuest(*obj);
+    FSession->QueuePasswordEmailStatus(AGuest);
+    return result;
+}
+
+bool TRaRavadu::RequestDeleteGuest(qint32 AGuestID)
+{
+    const QString reply = FTransport->HttpDelete(GuestDeleteUrl(*FSession, idText(AGuestID)));
+    return GetJSONObject(reply, QStringLiteral("Error in Delete Guest")).has_value();
+}
+
+TRecUser TRaRavadu::RequestAddUpdateUser(const TRecUser& AUser)
+{
+    // An update is addressed by user name; without one it would reach the collection.
+    if (AUser.ID != 0 && AUser.Username.trimmed().isEmpty())
+        return {};
+    const QString body = MemberBody(AUser);
+    const QString url = AUser.ID == 0 ? MembersPostUrl(*FSession) : MemberUrl(*FSession, AUser.Username);
+    const auto obj = GetJSONObject(FTransport->HttpPost(url, body), QStringLiteral("Error in Add/Update User"));
+    return obj ? JSONToUser(*obj) : TRecUser{};
+}
+
+bool TRaRavadu::RequestDeleteUser(const QString& AUsername)
+{
+    // Without a name the address would be the member collection itself.
+    if (AUsername.trimmed().isEmpty())
+        return false;
+    const QString reply = FTransport->HttpDelete(MemberDeleteUrl(*FSession, AUsername));
+    return GetJSONObject(reply, QStringLiteral("Error in Delete User")).has_value();
+}
+
+} // namespace qs

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+namespace qs {
+
+// The last failure of a client object.
+struct TRecError {
+    bool IsError = false;
+    QString Error;
+    QString Name;  // the detail shown to the user
+};
+
+struct TRecAccount {
+    qint32 ID = 0;
+    QString Name;
+    QString Subdomain;  // "https://<Name>.<web domain>"
+    QString FriendlyName;
+    qint64 DateCreated = 0;
+    qint64 LastModified = 0;
+    bool Enabled = false;
+    qint32 CreatorID = 0;
+    QString CreatorName;
+    QString CreatorUsername;
+    QString CreatorEmail;
+};
+
+struct TRecQuota {
+    qint32 AccountID = 0;
+    qint32 Members = 0;
+    qint32 MembersUsed = 0;
+    qint64 Storage = 0;
+    qint64 StorageUsed = 0;
+};
+
+// One portal file or folder.
+struct TRecFile {
+    qint32 FileID = 0;
+    QString Name;          // "friendlyName"
+    QString URLName;       // "name"
+    QString UploadedName;
+    QString ContentType;   // "@folder" for folders
+    qint32 ImageIndex = 0;
+    bool IsFolder = false;
+    qint32 ParentID = 0;   // 0 at the group's root
+    qint64 Size = 0;       // 64-bit: files of 2 GiB and more exist
+    qint64 LastModified = 0;
+    bool RequestedChildern = false;
+    bool RequestedShares = false;
+};
+
+struct TRecGuest {
+    qint32 ID = 0;
+    QString Name;
+    QString Email;
+    QString Password;
+    bool PasswordEnabled = false;
+    bool RequestedShares = false;
+    bool ResetPassword = false;
+};
+
+// A member of the account.
+struct TRecUser {
+    qint32 ID = 0;
+    QString Name;
+    QString Username;
+    QString Email;
+    QString Password;
+    qint32 Permission = 0;  // "accountPermission"
+    bool IsAdmin = false;   // Permission 16
+    bool IsCreator = false;
+};
+
+struct TRecShare {
+    qint32 ID = 0;
+    qint32 FolderID = 0;
+    QString TokenKey;
+    QString Email;
+    QString Password;
+    QString User;
+    QString FolderName;
+    QString GuestName;  // filled by the share lists, not from the reply
+    qint64 DateExpire = 0;  // Unix ms; 0 = never
+    bool Expired = false;
+    bool Uploads = false;
+    bool SendEmail = false;
+    QString Msg;
+    bool IsInherited = false;
+};
+
+using TRecFiles = QList<TRecFile>;
+using TRecGuests = QList<TRecGuest>;
+using TRecUsers = QList<TRecUser>;
+using TRecShares = QList<TRecShare>;
+
+struct TRecExFolder {
+    TRecFile Data;
+    TRecFiles Children;
+    TRecShares Shares;
+};
+
+struct TRecExGuest {
+    TRecGuest Data;
+    TRecShares Shares;
+};
+
+using TRecExFolders = QList<TRecExFolder>;
+using TRecExGuests = QList<TRecExGuest>;
+
+} // namespace qs

@@ -1,0 +1,185 @@
+#include "portal/PortalUrls.h"
+
+#include "portal/PortalSession.h"
+
+#include <QUrl>
+
+namespace qs {
+
+namespace {
+
+QString enc(const QString& v)
+{
+    return encodeUrlValue(v);
+}
+
+QString token(const PortalSession& s)
+{
+    return enc(s.PortalAccessToken);
+}
+
+QString account(const PortalSession& s)
+{
+    return QStringLiteral("v2/accounts/%1").arg(s.PortalAccount.ID);
+}
+
+QString group(const PortalSession& s)
+{
+    return account(s) + QStringLiteral("/groups/") + enc(s.PortalGroupID);
+}
+
+QString fileBase(const PortalSession& s, const QString& id)
+{
+    return group(s) + QStringLiteral("/files/") + enc(id);
+}
+
+QString withToken(const PortalSession& s, const QString& path)
+{
+    return path + QStringLiteral("?access_token=") + token(s);
+}
+
+} // namespace
+
+QString encodeUrlValue(const QString& value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QString TokenUrl(const PortalSession& s, const QString& clientId)
+{
+    return QStringLiteral("oauth/token?grant_type=password&client_id=%1&username=%2&password=%3")
+        .arg(enc(clientId), enc(s.PortalUserName), enc(s.PortalPassword));
+}
+
+QString AccountsUrl(const PortalSession& s)
+{
+    return withToken(s, QStringLiteral("v2/accounts"));
+}
+
+QString QuotaUrl(const PortalSession& s)
+{
+    return withToken(s, account(s) + QStringLiteral("/quota"));
+}
+
+QString GroupsUrl(const PortalSession& s)
+{
+    return withToken(s, account(s) + QStringLiteral("/groups"));
+}
+
+QString RootFilesPageUrl(const PortalSession& s, int page)
+{
+    return withToken(s, group(s) + QStringLiteral("/files")) + QStringLiteral("&page=%1").arg(page);
+}
+
+QString FileUrl(const PortalSession& s, const QString& id)
+{
+    return withToken(s, fileBase(s, id));
+}
+
+QString ChildrenPageUrl(const PortalSession& s, const QString& id, int page)
+{
+    return withToken(s, fileBase(s, id) + QStringLiteral("/children")) + QStringLiteral("&page=%1").arg(page);
+}
+
+QString FileDataUrl(const PortalSession& s, const QString& id)
+{
+    return withToken(s, fileBase(s, id) + QStringLiteral("/data"));
+}
+
+QString FileDownloadUrl(const PortalSession& s, const QString& id)
+{
+    return withToken(s, fileBase(s, id) + QStringLiteral("/download"));
+}
+
+QString FileDeleteUrl(const PortalSession& s, const QString& id)
+{
+    return FileUrl(s, id);
+}
+
+QString FilesPostUrl(const PortalSession& s, const QString& parentId)
+{
+    bool ok = false;
+    const qint64 n = parentId.toLongLong(&ok);
+    if (!ok || n <= 0)
+        return withToken(s, group(s) + QStringLiteral("/files"));
+    return FileUrl(s, parentId);
+}
+
+QString GuestsPageUrl(const PortalSession& s, int page)
+{
+    return GuestsUrl(s) + QStringLiteral("&page=%1").arg(page);
+}
+
+QString GuestsUrl(const PortalSession& s)
+{
+    return withToken(s, account(s) + QStringLiteral("/guests"));
+}
+
+QString GuestUrl(const PortalSession& s, const QString& id)
+{
+    return withToken(s, account(s) + QStringLiteral("/guests/") + enc(id));
+}
+
+QString GuestDeleteUrl(const PortalSession& s, const QString& id)
+{
+    return GuestUrl(s, id);
+}
+
+QString MembersUrl(const PortalSession& s, int page)
+{
+    return MembersPostUrl(s) + QStringLiteral("&page=%1").arg(page);
+}
+
+QString MembersPostUrl(const PortalSession& s)
+{
+    return withToken(s, account(s) + QStringLiteral("/members"));
+}
+
+QString MemberUrl(const PortalSession& s, const QString& username)
+{
+    return withToken(s, account(s) + QStringLiteral("/members/") + enc(username));
+}
+
+QString MemberDeleteUrl(const PortalSession& s, const QString& username)
+{
+    return MemberUrl(s, username);
+}
+
+QString FolderSharesUrl(const PortalSession& s, const QString& folderId)
+{
+    return withToken(s, fileBase(s, folderId) + QStringLiteral("/shares"));
+}
+
+QString FolderSharesPostUrl(const PortalSession& s, const QString& folderId)
+{
+    return FolderSharesUrl(s, folderId);
+}
+
+QString GuestSharesUrl(const PortalSession& s, const QString& guestId)
+{
+    return withToken(s, account(s) + QStringLiteral("/guests/") + enc(guestId) + QStringLiteral("/shares"));
+}
+
+QString ShareUrl(const PortalSession& s, const QString& folderId, const QString& tokenKey)
+{
+    return withToken(s, fileBase(s, folderId) + QStringLiteral("/shares/") + enc(tokenKey));
+}
+
+QString ShareDeleteUrl(const PortalSession& s, const QString& folderId, const QString& tokenKey)
+{
+    return ShareUrl(s, folderId, tokenKey);
+}
+
+QString PermissionUrl(const PortalSession& s, const QString& id, const QString& tokenKey, bool uploads)
+{
+    return PermissionDeleteUrl(s, id, tokenKey) + (uploads ? QStringLiteral("&permission=8")
+                                                           : QStringLiteral("&permission=1"));
+}
+
+QString PermissionDeleteUrl(const PortalSession& s, const QString& id, const QString& tokenKey)
+{
+    return withToken(s, fileBase(s, id) + QStringLiteral("/permission")) + QStringLiteral("&tokenKey=")
+           + enc(tokenKey);
+}
+
+} // namespace qs

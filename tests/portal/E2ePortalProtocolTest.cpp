@@ -1,0 +1,374 @@
+// The client against the portal emulator, judged by what arrived there.
+#include "portal/PortalCore.h"
+#include "portal/PortalUrls.h"
+
+#include "platform/Clock.h"
+
+#include "support/PortalEmulator.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QTimer>
+
+namespace qs {
+namespace {
+
+using test::messages;
+
+// Members "owner" (the creator) and as many more as asked, two per page.
+std::string seedWithMembers(int extra, const std::string& ownerName = "owner",
+                            const std::string& ownerPassword = "owner-pass")
+{
+    json members = json::array();
+    members.push_back({{"id", 1}, {"username", ownerName}, {"name", "Olivia Owner"},
+                       {"email", "owner@example.com"}, {"password", ownerPassword}, {"admin", true}});
+    for (int i = 0; i < extra; ++i)
+        members.push_back({{"id", 10 + i}, {"username", "m" + std::to_string(i)}, {"name", "Member"},
+                           {"email", "m" + std::to_string(i) + "@example.com"}, {"password", "pw"}});
+    json seed = {{"account", {{"id", 1001}, {"name", "test"}, {"friendlyName", "Test Account"},
+                              {"creator", ownerName}, {"groupId", 2001}, {"members", 20}}},
+                 {"pageSize", 2},
+                 {"members", members},
+                 {"guests", json::array({{{"id", 5}, {"name", "Gus"}, {"email", "gus@example.com"},
+                                          {"password", "old"}}})},
+                 {"files", json::array({{{"name", "Existing"}, {"folder", true}, {"children", json::array()}}})}};
+    return seed.dump();
+}
+
+class E2ePortal : public testing::Test {
+protected:
+    void start(const std::string& seed)
+    {
+        if (emu) {
+            emu->reset(seed);
+            return;
+        }
+        emu = std::make_unique<test::PortalEmulator>(seed);
+        PortalConfig c = defaultPortalConfig();
+        c.apiHost = emu->host();
+        c.caFile = emu->caFile();
+        client = std::make_unique<TRaRavadu>(session, c);
+    }
+
+    void signIn(const QString& user = QStringLiteral("owner"), const QString& password = QStringLiteral("owner-pass"))
+    {
+        session->PortalUserName = user;
+        session->PortalPassword = password;
+        session->PortalAccessToken = client->RequestAccessToken();
+        ASSERT_FALSE(session->PortalAccessToken.isEmpty());
+        session->PortalAccount = client->RequestAccount();
+        session->PortalQuota = client->RequestQuota();
+        session->PortalGroupID = client->RequestGroup();
+        emu->clearRequestLog();
+    }
+
+    // The requests that reached the service, without the control calls.
+    json log() const { return emu->requestLog(); }
+
+    std::shared_ptr<PortalSession> session = std::make_shared<PortalSession>();
+    std::unique_ptr<test::PortalEmulator> emu;
+    std::unique_ptr<TRaRavadu> client;
+};
+
+std::vector<std::string> keysOf(const std::string& body)
+{
+    std::vector<std::string> keys;
+    const ordered_json parsed = ordered_json::parse(body);
+    for (const auto& [k, v] : parsed.items())
+        keys.push_back(k);
+    return keys;
+}
+
+TEST_F(E2ePortal, SignInRequests)
+{
+    start(seedWithMembers(0));
+    signIn();
+    EXPECT_EQ(session->PortalAccount.ID, 1001);
+    EXPECT_TRUE(session->PortalAccount.Enabled);
+    EXPECT_EQ(session->PortalAccount.FriendlyName, QStringLiteral("Test Account"));
+    EXPECT_EQ(session->PortalAccount.Subdomain, QStringLiteral("https://test.") + defaultPortalConfig().webDomain);
+    EXPECT_EQ(session->PortalAccount.CreatorUsername, QStringLiteral("owner"));
+    EXPECT_EQ(session->PortalQuota.Members, 20);
+    EXPECT_EQ(session->PortalGroupID, QStringLiteral("2001"));
+
+    // Once more, to look at the wire.
+    client->RequestAccessToken();
+    client->RequestAccount();
+    client->RequestQuota();
+    client->RequestGroup();
+    const json l = log();
+    ASSERT_EQ(l.size(), 4u);
+    const char* paths[] = {"/oauth/token", "/v2/accounts", "/v2/accounts/1001/quota", "/v2/accounts/1001/groups"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(l[i]["verb"], "GET");
+        EXPECT_EQ(l[i]["path"], paths[i]);
+        EXPECT_EQ(l[i]["headers"]["Accept"], "application/json");
+        EXPECT_EQ(l[i]["headers"]["Keep-Alive"], "300");
+        EXPECT_EQ(l[i]["status"], 200);
+    }
+    EXPECT_EQ(l[0]["query"]["grant_type"], "password");
+    EXPECT_EQ(l[0]["query"]["client_id"], defaultPortalConfig().clientId.toStdString());
+    EXPECT_EQ(l[1]["query"]["access_token"], session->PortalAccessToken.toStdString());
+
+    // A wrong password: no token, nothing shown, the service's reason kept.
+    session->PortalPassword = QStringLiteral("wrong");
+    EXPECT_TRUE(client->RequestAccessToken().isEmpty());
+    EXPECT_EQ(client->lastError().Error, QStringLiteral("invalid_grant"));
+}
+
+TEST_F(E2ePortal, CredentialsArriveUnchanged)
+{
+    const std::string user = "a&b=c+d\xC3\xBC";
+    const std::string password = "p&w=1+2 \xC3\xB6%";
+    start(seedWithMembers(0, user, password));
+    signIn(QString::fromStdString(user), QString::fromStdString(password));
+    client->RequestAccessToken();
+    const json l = log();
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_EQ(l[0]["query"]["username"], user);
+    EXPECT_EQ(l[0]["query"]["password"], password);
+    EXPECT_EQ(l[0]["query"].size(), 4u);  // nothing leaked into extra keys
+}
+
+TEST_F(E2ePortal, PagedListsMakeOneRequestPerPage)
+{
+    struct Case {
+        int extraMembers;
+        size_t pages;
+    };
+    for (const Case c : {Case{1, 1}, Case{5, 3}}) {
+        start(seedWithMembers(c.extraMembers));
+        signIn();
+        const TRecUsers users = client->RequestUsers();
+        EXPECT_EQ(users.size(), c.extraMembers + 1);
+        const json l = log();
+        ASSERT_EQ(l.size(), c.pages);
+        for (size_t i = 0; i < c.pages; ++i) {
+            EXPECT_EQ(l[i]["path"], "/v2/accounts/1001/members");
+            EXPECT_EQ(l[i]["query"]["page"], std::to_string(i + 1));
+        }
+        QSet<qint32> ids;
+        for (const TRecUser& u : users)
+            ids.insert(u.ID);
+        EXPECT_EQ(ids.size(), users.size()) << "a member came twice";
+        EXPECT_TRUE(users[0].IsCreator);
+        EXPECT_TRUE(users[0].IsAdmin);
+    }
+}
+
+TEST_F(E2ePortal, EndlessPagingStopsAtTheEmptyPage)
+{
+    start(seedWithMembers(3));
+    signIn();
+    emu->injectFault({{"match", "/members"}, {"count", 100}, {"kind", "endless_paging"}});
+    EXPECT_EQ(client->RequestUsers().size(), 4);
+    EXPECT_EQ(log().size(), 3u);  // two full pages, then the empty one
+}
+
+TEST_F(E2ePortal, ErrorDetailsInTheBoxes)
+{
+    start(seedWithMembers(1));
+    signIn();
+    // An error object with "error_description" only.
+    messages().expect(QStringLiteral("Error in New Folder\n\n"), IDOK, QStringLiteral("Portal Error"));
+    EXPECT_EQ(client->RequestNewFolder(0, QStringLiteral("existing")).FileID, 0);
+    EXPECT_TRUE(client->lastError().IsError);
+    EXPECT_FALSE(client->lastError().Name.isEmpty());
+    EXPECT_TRUE(messages().shown().last().text.endsWith(client->lastError().Name));
+
+    // An e-mail clash carries "user.email".
+    TRecUser dup;
+    dup.Email = QStringLiteral("M0@example.com");
+    dup.Name = QStringLiteral("Dup");
+    dup.Password = QStringLiteral("Pw1");
+    messages().expect(QStringLiteral("Error in Add/Update User\n\nThe Email is already in use in this or another acccount."),
+                      IDOK, QStringLiteral("Portal Error"));
+    EXPECT_EQ(client->RequestAddUpdateUser(dup).ID, 0);
+
+    // An HTML error page: the status instead of silence.
+    emu->injectFault({{"match", "/guests"}, {"count", 1}, {"kind", "html500"}});
+    messages().expect(QStringLiteral("Error in Delete Guest\n\nHTTP Status 500"), IDOK, QStringLiteral("Portal Error"));
+    EXPECT_FALSE(client->RequestDeleteGuest(5));
+
+    // A dropped connection (Qt sends an idempotent request once more on a
+    // fresh connection, so every attempt is dropped).
+    emu->injectFault({{"match", "/files"}, {"count", 5}, {"kind", "drop"}});
+    messages().expect(QStringLiteral("Error in Delete Folder/File\n\nWeb Request Failed"), IDOK,
+                      QStringLiteral("Portal Error"));
+    EXPECT_FALSE(client->RequestDeleteFolderOrFile(1));
+}
+
+TEST_F(E2ePortal, FoldersCreateRenameDelete)
+{
+    start(seedWithMembers(0));
+    signIn();
+    const TRecFile report = client->RequestNewFolder(0, QStringLiteral("Report."));
+    ASSERT_GT(report.FileID, 0);
+    EXPECT_EQ(report.Name, QStringLiteral("Report"));
+    EXPECT_TRUE(report.IsFolder);
+    EXPECT_GE(session->IndexOfFolder(report.FileID), 0);
+    const TRecFile inner = client->RequestNewFolder(report.FileID, QStringLiteral("Q1.."));
+    EXPECT_EQ(inner.Name, QStringLiteral("Q1."));
+    EXPECT_EQ(inner.ParentID, report.FileID);
+
+    const TRecFile renamed = client->RequestRenameFolderOrFile(inner.FileID, report.FileID, QStringLiteral("Q2"),
+                                                               inner.ContentType);
+    EXPECT_EQ(renamed.FileID, inner.FileID);
+    EXPECT_EQ(renamed.Name, QStringLiteral("Q2"));
+
+    json l = log();
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[0]["path"], "/v2/accounts/1001/groups/2001/files");
+    EXPECT_EQ(ordered_json::parse(l[0]["body"].get<std::string>())["friendlyName"], "Report");
+    EXPECT_EQ(l[1]["path"], "/v2/accounts/1001/groups/2001/files/" + std::to_string(report.FileID));
+    EXPECT_EQ(keysOf(l[0]["body"]),
+              (std::vector<std::string>{"friendlyName", "contentType", "size", "sharing", "memberPermission"}));
+    EXPECT_EQ(keysOf(l[2]["body"]),
+              (std::vector<std::string>{"id", "friendlyName", "contentType", "size", "sharing", "memberPermission"}));
+
+    emu->clearRequestLog();
+    EXPECT_FALSE(client->RequestDeleteFolderOrFile(0));
+    EXPECT_TRUE(log().empty()) << "deleting id 0 must send nothing";
+    EXPECT_TRUE(client->RequestDeleteFolderOrFile(report.FileID));
+    l = log();
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_EQ(l[0]["verb"], "DELETE");
+}
+
+TEST_F(E2ePortal, GuestBodies)
+{
+    start(seedWithMembers(0));
+    signIn();
+    TRecGuest g;
+    g.ID = 5;
+    g.Name = QStringLiteral("Gus \"G\" M\u00FCller");
+    g.Email = QStringLiteral("gus@example.com");
+    g.Password = QStringLiteral("***");
+    g.PasswordEnabled = true;
+    const TRecGuest updated = client->RequestAddUpdateGuest(g);
+    EXPECT_EQ(updated.ID, 5);
+    EXPECT_EQ(updated.Name, g.Name);
+    EXPECT_TRUE(session->PortalStatusText.isEmpty());
+
+    TRecGuest fresh;
+    fresh.Name = QStringLiteral("Nia");
+    fresh.Email = QStringLiteral("nia@example.com");
+    fresh.PasswordEnabled = true;
+    const TRecGuest created = client->RequestAddUpdateGuest(fresh);
+    EXPECT_GT(created.ID, 0);
+    EXPECT_GE(session->IndexOfGuest(created.ID), 0);
+    EXPECT_EQ(session->PortalStatusText, QStringLiteral("Password email sent to nia@example.com"));
+
+    const json l = log();
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[0]["verb"], "PUT");
+    EXPECT_EQ(l[0]["path"], "/v2/accounts/1001/guests/5");
+    EXPECT_EQ(keysOf(l[0]["body"]), (std::vector<std::string>{"name", "email", "passwordEnabled"}));
+    EXPECT_EQ(ordered_json::parse(l[0]["body"].get<std::string>())["name"], g.Name.toStdString());
+    EXPECT_EQ(l[1]["verb"], "POST");
+    EXPECT_EQ(keysOf(l[1]["body"]), (std::vector<std::string>{"name", "email", "password", "passwordEnabled"}));
+    EXPECT_EQ(ordered_json::parse(l[1]["body"].get<std::string>())["password"], "");
+}
+
+TEST_F(E2ePortal, MemberAddUpdateDelete)
+{
+    ManualClock clk(QDateTime(QDate(2026, 2, 3), QTime(4, 5, 42)));
+    ScopedClock scoped(clk);
+    start(seedWithMembers(0));
+    signIn();
+    TRecUser u;
+    u.Email = QStringLiteral("new@example.com");
+    u.Name = QStringLiteral("New");
+    u.Password = QStringLiteral("Pw1");
+    const TRecUser added = client->RequestAddUpdateUser(u);
+    ASSERT_GT(added.ID, 0);
+    EXPECT_EQ(added.Username, QStringLiteral("new.example.com.42"));
+    EXPECT_FALSE(added.IsAdmin);
+
+    TRecUser change = added;
+    change.Name = QStringLiteral("Renamed");
+    change.Email.clear();
+    change.Password.clear();
+    change.IsAdmin = true;
+    const TRecUser updated = client->RequestAddUpdateUser(change);
+    EXPECT_EQ(updated.Name, QStringLiteral("Renamed"));
+    EXPECT_TRUE(updated.IsAdmin);
+    EXPECT_TRUE(client->RequestDeleteUser(added.Username));
+
+    const json l = log();
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(keysOf(l[0]["body"]), (std::vector<std::string>{"user", "groups", "accountPermission"}));
+    const ordered_json first = ordered_json::parse(l[0]["body"].get<std::string>());
+    std::vector<std::string> userKeys;
+    for (const auto& [k, v] : first["user"].items())
+        userKeys.push_back(k);
+    EXPECT_EQ(userKeys, (std::vector<std::string>{"username", "email", "name", "password", "enable"}));
+    EXPECT_EQ(l[1]["path"], "/v2/accounts/1001/members/new.example.com.42");
+    EXPECT_EQ(ordered_json::parse(l[1]["body"].get<std::string>())["user"].size(), 2u);  // name, enable
+    EXPECT_EQ(l[2]["verb"], "DELETE");
+}
+
+TEST_F(E2ePortal, UploadAndDownloadStream)
+{
+    start(seedWithMembers(0));
+    signIn();
+    const TRecFile folder = client->RequestNewFolder(0, QStringLiteral("Up"));
+    QByteArray content;
+    for (int i = 0; i < 300000; ++i)
+        content.append(static_cast<char>(i * 7));
+    const QString path = test::writeFile(QStringLiteral("up/data.bin"), content);
+    const json entry = json::parse(client->transport()
+                                       .HttpPost(FilesPostUrl(*session, QString::number(folder.FileID)),
+                                                 EntryBody(QStringLiteral("data.bin"), GetUploadContentType(path)))
+                                       .toStdString());
+    const QString id = QString::number(entry["id"].get<int>());
+    const HttpResult up = client->transport().HttpPostFile(FileDataUrl(*session, id), path);
+    EXPECT_TRUE(up.succeeded()) << up.errorText.toStdString();
+    const json parts = log().back()["parts"];
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0]["name"], "file");
+    EXPECT_EQ(parts[0]["filename"], "data.bin");
+    EXPECT_EQ(parts[0]["contentType"], "application/octet-stream");
+    EXPECT_EQ(parts[0]["size"], content.size());
+
+    QBuffer sink;
+    sink.open(QIODevice::ReadWrite);
+    EXPECT_EQ(client->transport().HttpGetStream(FileDownloadUrl(*session, id), &sink), kWebRequestFailed);
+    EXPECT_TRUE(client->transport().lastResult().succeeded());
+    EXPECT_EQ(sink.data(), content);
+
+    // A truncated download and an unknown id are failures, and leave no error text in the file.
+    emu->injectFault({{"match", "/download"}, {"count", 1}, {"kind", "truncate"}});
+    QBuffer cut;
+    cut.open(QIODevice::ReadWrite);
+    const HttpResult truncated = client->transport().HttpDownload(FileDownloadUrl(*session, id), &cut);
+    EXPECT_FALSE(truncated.complete);
+    EXPECT_FALSE(truncated.succeeded());
+    QBuffer missing;
+    missing.open(QIODevice::ReadWrite);
+    const HttpResult notFound = client->transport().HttpDownload(FileDownloadUrl(*session, QStringLiteral("9999")), &missing);
+    EXPECT_EQ(notFound.httpStatus, 404);
+    EXPECT_FALSE(notFound.succeeded());
+    EXPECT_EQ(missing.size(), 0);
+    EXPECT_TRUE(notFound.body.contains("error"));
+}
+
+TEST_F(E2ePortal, CancelAbortsTheReplyInFlight)
+{
+    start(seedWithMembers(0));
+    signIn();
+    emu->injectFault({{"match", "/quota"}, {"count", 1}, {"kind", "delay"}, {"ms", 1000}});
+    // Runs inside the request's own event loop, as a Cancel button would.
+    QTimer::singleShot(0, [this] { client->transport().cancel(); });
+    EXPECT_EQ(client->RequestQuota().AccountID, 0);
+    EXPECT_TRUE(client->transport().lastResult().cancelled);
+    EXPECT_EQ(client->transport().lastResult().text(), kWebRequestFailed);
+    // The next request runs normally.
+    EXPECT_EQ(client->RequestQuota().AccountID, 1001);
+}
+
+} // namespace
+} // namespace qs

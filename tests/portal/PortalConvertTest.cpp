@@ -1,0 +1,183 @@
+#include "portal/PortalCore.h"
+
+#include "platform/Clock.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+namespace qs {
+namespace {
+
+using test::messages;
+
+const char* const kFolder = R"({"id":10,"friendlyName":"Docs","name":"docs","contentType":"@FOLDER",
+    "lastModified":1700000000000,"parent":{"type":"group","id":3}})";
+
+class PortalConvert : public testing::Test {
+protected:
+    std::shared_ptr<PortalSession> session = std::make_shared<PortalSession>();
+    TRaRavadu client{session};
+};
+
+TEST_F(PortalConvert, FileMappingAndMerge)
+{
+    const TRecFile folder = client.JSONToFile(json::parse(kFolder));
+    EXPECT_TRUE(folder.IsFolder);
+    EXPECT_EQ(folder.FileID, 10);
+    EXPECT_EQ(folder.Name, QStringLiteral("Docs"));
+    EXPECT_EQ(folder.URLName, QStringLiteral("docs"));
+    EXPECT_EQ(folder.ParentID, 0);  // parent is not a file
+    EXPECT_EQ(folder.LastModified, 1700000000000);
+    ASSERT_EQ(session->PortalFolders().size(), 1);
+
+    // A file of 3 GiB below it, with its parent type in capitals and the id as text.
+    const TRecFile file = client.JSONToFile(json::parse(R"({"id":"11","friendlyName":"big.iso","name":"big",
+        "contentType":"application/octet-stream","size":3221225472,"lastModified":5,
+        "parent":{"type":"FILE","id":10},"uploaded":{"name":"Ann"}})"));
+    EXPECT_FALSE(file.IsFolder);
+    EXPECT_EQ(file.Size, 3221225472LL);
+    EXPECT_EQ(file.ParentID, 10);
+    EXPECT_EQ(file.UploadedName, QStringLiteral("Ann"));
+    EXPECT_EQ(session->IndexOfFolderFile(10, 11), 0);
+    EXPECT_EQ(session->PortalFolders()[0].Children.size(), 1);
+}
+
+TEST_F(PortalConvert, FileReadingStopsAtTheFirstMissingKey)
+{
+    client.JSONToFile(json::parse(kFolder));
+    struct Case {
+        const char* reply;
+        qint32 id;
+        QString name;
+        qint64 size;
+        qint64 lastModified;
+        qint32 parent;
+    };
+    const Case cases[] = {
+        // no "size": nothing after it is read
+        {R"({"id":12,"friendlyName":"a.txt","name":"a","contentType":"text/plain","lastModified":9,
+             "parent":{"type":"file","id":10},"uploaded":{"name":"A"}})", 12, "a.txt", 0, 0, 0},
+        // "parent" not an object
+        {R"({"id":13,"friendlyName":"b.txt","name":"b","contentType":"text/plain","size":1,"lastModified":9,
+             "parent":7,"uploaded":{"name":"A"}})", 13, "b.txt", 1, 9, 0},
+        // no "uploaded"
+        {R"({"id":14,"friendlyName":"c.txt","name":"c","contentType":"text/plain","size":1,"lastModified":9,
+             "parent":{"type":"file","id":10}})", 14, "c.txt", 1, 9, 10},
+        // no "friendlyName"
+        {R"({"id":15,"name":"d","contentType":"text/plain"})", 15, "", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const TRecFile f = client.JSONToFile(json::parse(c.reply));
+        EXPECT_EQ(f.FileID, c.id);
+        EXPECT_EQ(f.Name, c.name);
+        EXPECT_EQ(f.Size, c.size) << c.id;
+        EXPECT_EQ(f.LastModified, c.lastModified) << c.id;
+        EXPECT_EQ(f.ParentID, c.parent) << c.id;
+        EXPECT_EQ(session->IndexOfFolderFile(10, c.id), -1) << "merged although incomplete: " << c.id;
+    }
+    EXPECT_TRUE(session->PortalFolders()[0].Children.isEmpty());
+}
+
+TEST_F(PortalConvert, FolderMergeReplacesAndFilesJoinOnce)
+{
+    client.JSONToFile(json::parse(kFolder));
+    json renamed = json::parse(kFolder);
+    renamed["friendlyName"] = "Docs 2";
+    client.JSONToFile(renamed);
+    ASSERT_EQ(session->PortalFolders().size(), 1);
+    EXPECT_EQ(session->PortalFolders()[0].Data.Name, QStringLiteral("Docs 2"));
+
+    TRecFile f;
+    f.FileID = 20;
+    f.ParentID = 10;
+    f.Name = QStringLiteral("first");
+    session->AddFolderToArray(f);
+    f.Name = QStringLiteral("second");
+    session->AddFolderToArray(f);  // an existing child stays as it was
+    f.ParentID = 99;                // folder unknown
+    session->AddFolderToArray(f);
+    f.ParentID = 0;                 // root files are not kept
+    session->AddFolderToArray(f);
+    ASSERT_EQ(session->PortalFolders()[0].Children.size(), 1);
+    EXPECT_EQ(session->PortalFolders()[0].Children[0].Name, QStringLiteral("first"));
+    EXPECT_EQ(session->IndexOfFolder(99), -1);
+}
+
+TEST_F(PortalConvert, GuestMapping)
+{
+    const TRecGuest g = client.JSONToGuest(
+        json::parse(R"({"id":4,"name":"Gus","email":"g@x.io","passwordEnabled":1})"));
+    EXPECT_EQ(g.ID, 4);
+    EXPECT_TRUE(g.PasswordEnabled);
+    EXPECT_EQ(session->IndexOfGuest(4), 0);
+
+    bool failed = false;
+    const TRecGuest partial = client.JSONToGuest(json::parse(R"({"id":5,"name":"Al"})"), &failed);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(partial.Name, QStringLiteral("Al"));
+    EXPECT_EQ(session->IndexOfGuest(5), -1);
+
+    messages().expect(QStringLiteral("error"), IDOK, QStringLiteral("Message"));
+    client.JSONToGuest(json::parse(R"({"id":6})"));
+    EXPECT_EQ(session->PortalGuests().size(), 1);
+}
+
+TEST_F(PortalConvert, UserMapping)
+{
+    session->PortalAccount.CreatorID = 8;
+    const TRecUser u = client.JSONToUser(json::parse(
+        R"({"accountPermission":"16","user":{"id":8,"name":"Ann","username":"ann.x.07","email":"a@x.io"}})"));
+    EXPECT_TRUE(u.IsAdmin);
+    EXPECT_TRUE(u.IsCreator);
+    EXPECT_EQ(u.Username, QStringLiteral("ann.x.07"));
+    const TRecUser partial =
+        client.JSONToUser(json::parse(R"({"accountPermission":1,"user":{"id":8,"name":"Bo"}})"));
+    EXPECT_FALSE(partial.IsAdmin);
+    EXPECT_EQ(partial.Name, QStringLiteral("Bo"));
+    EXPECT_FALSE(partial.IsCreator);  // reading stopped before it
+}
+
+TEST_F(PortalConvert, ShareMappingAndExpiry)
+{
+    ManualClock clk(QDateTime(QDate(2026, 6, 1), QTime(12, 0)));
+    ScopedClock scoped(clk);
+    const qint64 now = clk.now().toMSecsSinceEpoch();
+    const auto share = [&](qint64 expire, bool component) {
+        json j = json::parse(R"({"id":3,"email":"g@x.io","password":"","tokenKey":"tk","dateExpire":0,
+            "permission":{"mask":8},"contentContext":{"objectId":40},"user":{"name":"Ann"}})");
+        j["dateExpire"] = expire;
+        if (component)
+            j["component"] = json::parse(R"({"id":41,"friendlyName":"Shared"})");
+        return client.JSONToShare(j);
+    };
+    const TRecShare plain = share(0, false);
+    EXPECT_EQ(plain.FolderID, 40);
+    EXPECT_TRUE(plain.FolderName.isEmpty());
+    EXPECT_TRUE(plain.Uploads);
+    EXPECT_EQ(plain.User, QStringLiteral("Ann"));
+    EXPECT_FALSE(plain.Expired);
+    EXPECT_TRUE(share(now - 60000, false).Expired);
+    EXPECT_FALSE(share(now + 60000, false).Expired);
+    const TRecShare withComponent = share(0, true);
+    EXPECT_EQ(withComponent.FolderID, 41);
+    EXPECT_EQ(withComponent.FolderName, QStringLiteral("Shared"));
+}
+
+TEST(PortalSessionStatus, PasswordEmailQueue)
+{
+    PortalSession s;
+    TRecGuest g;
+    g.Email = QStringLiteral("a@x.io");
+    g.Password = QStringLiteral("pw");
+    g.PasswordEnabled = true;
+    s.QueuePasswordEmailStatus(g);  // has a password: no e-mail
+    EXPECT_TRUE(s.PortalStatusText.isEmpty());
+    g.Password = QStringLiteral("  ");
+    s.QueuePasswordEmailStatus(g);
+    EXPECT_EQ(s.PortalStatusText, QStringLiteral("Password email sent to a@x.io"));
+    s.QueuePasswordEmailStatus(g);
+    EXPECT_EQ(s.PortalStatusText, QStringLiteral("Multiple emails sent."));
+}
+
+} // namespace
+} // namespace qs
