@@ -140,7 +140,8 @@ std::unique_ptr<TMyFile>& instance()
 
 QString TMyFile::LockFileName(const QString& AFileName)
 {
-    return ExtractFilePath(AFileName) + ExtractFileNameOnly(AFileName) + QStringLiteral("_Lock.tmp");
+    return ExtractFilePath(AFileName) + ExtractFileNameOnly(AFileName) +
+           QStringLiteral("_Lock.tmp");
 }
 
 QByteArray TMyFile::LockFileContent()
@@ -166,9 +167,7 @@ bool TMyFile::WaitAndLock(const QString& AFileName, LockId& AId)
                 // off), but not one that changed hands meanwhile.
                 const bool watchedLongEnough = slept >= kLockWaitTries && sameLock(seen, firstSeen);
                 if (seen.exists && (lockAgeMs(seen) > kLockStaleMs || watchedLongEnough)) {
-                    removeLockIf(lock, [&](const LockStat& s) {
-                        return sameLock(s, seen);
-                    });
+                    removeLockIf(lock, [&](const LockStat& s) { return sameLock(s, seen); });
                     error = createLock(lock, mine);
                 }
             }
@@ -201,9 +200,8 @@ void TMyFile::Unlock(const QString& AFileName, const LockId& AId)
     mine.ino = AId.ino;
     mine.mtimeNs = AId.mtimeNs;
     // A lock that another program took over is its own now.
-    removeLockIf(QFile::encodeName(LockFileName(AFileName)), [&](const LockStat& s) {
-        return sameLock(s, mine);
-    });
+    removeLockIf(QFile::encodeName(LockFileName(AFileName)),
+                 [&](const LockStat& s) { return sameLock(s, mine); });
 }
 
 QString TMyFile::ApplyAction(const QString& AText, const TRecMyFile& ARec, bool& AChanged)

@@ -19,14 +19,22 @@ namespace qs {
 namespace {
 
 const std::array<QString, kLogFileCount> kLogNames = {
-    QStringLiteral("ConvertAgent"),   QStringLiteral("ConvertAgentEx"),
-    QStringLiteral("ConvertScheduler"), QStringLiteral("ConvertErrors"),
-    QStringLiteral("DefaultLog"),     QStringLiteral("ConvertService"),
-    QStringLiteral("DocScanner"),     QStringLiteral("DocProcessor0"),
-    QStringLiteral("DocProcessor1"),  QStringLiteral("DocProcessor2"),
-    QStringLiteral("DocProcessor3"),  QStringLiteral("DocProcessor4"),
-    QStringLiteral("Hooks"),          QStringLiteral("Indexing"),
-    QStringLiteral("ProcessorActive"), QStringLiteral("SchedulerActive"),
+    QStringLiteral("ConvertAgent"),
+    QStringLiteral("ConvertAgentEx"),
+    QStringLiteral("ConvertScheduler"),
+    QStringLiteral("ConvertErrors"),
+    QStringLiteral("DefaultLog"),
+    QStringLiteral("ConvertService"),
+    QStringLiteral("DocScanner"),
+    QStringLiteral("DocProcessor0"),
+    QStringLiteral("DocProcessor1"),
+    QStringLiteral("DocProcessor2"),
+    QStringLiteral("DocProcessor3"),
+    QStringLiteral("DocProcessor4"),
+    QStringLiteral("Hooks"),
+    QStringLiteral("Indexing"),
+    QStringLiteral("ProcessorActive"),
+    QStringLiteral("SchedulerActive"),
 };
 
 // Copies for the "_Last" file: a few tries, since another program may be
@@ -95,7 +103,8 @@ QString TMyLogFile::CleanEntry(const QString& AStr)
 
 QString TMyLogFile::GetFileName(TLogFile ALogFile) const
 {
-    return IncludePathDelimiter(GetLogsPath()) + QStringLiteral("%1.txt").arg(LogFileName(ALogFile));
+    return IncludePathDelimiter(GetLogsPath()) +
+           QStringLiteral("%1.txt").arg(LogFileName(ALogFile));
 }
 
 QString TMyLogFile::GetLogFileText(const QString& AFileName) const
@@ -118,8 +127,7 @@ void TMyLogFile::WriteLineToFile(const QString& AFileName, const QString& AStr, 
     TryLoadTextFile(AFileName, old); // a missing file is an empty log
     QStringList lines = text::splitLines(old);
     const QString entry = CleanEntry(AStr);
-    lines.append(ASkipDate ? entry
-                           : QStringLiteral("%1 - %2").arg(EntryDateTimeText(), entry));
+    lines.append(ASkipDate ? entry : QStringLiteral("%1 - %2").arg(EntryDateTimeText(), entry));
     // A file that arrived longer than the cap is cut down to it, not by one.
     if (lines.size() > kMaxLogLines)
         lines.remove(0, lines.size() - kMaxLogLines);

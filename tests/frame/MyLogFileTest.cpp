@@ -1,5 +1,5 @@
-#include "frame/AppCoreEnvironment.h"
 #include "frame/MyLogFile.h"
+#include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsFiles.h"
 #include "platform/Clock.h"
 #include "platform/StringList.h"
@@ -40,7 +40,8 @@ TEST(MyLogFile, NamesAndPlace)
 {
     const QString logs = GetLogsPath();
     EXPECT_EQ(GetLogFile().GetFileName(lfDefaultLog), logs + QStringLiteral("/DefaultLog.txt"));
-    EXPECT_EQ(GetLogFile().GetFileName(lfDocProcessor4), logs + QStringLiteral("/DocProcessor4.txt"));
+    EXPECT_EQ(GetLogFile().GetFileName(lfDocProcessor4),
+              logs + QStringLiteral("/DocProcessor4.txt"));
     EXPECT_EQ(GetLogFile().GetFileName(lfSchedulerActive),
               logs + QStringLiteral("/SchedulerActive.txt"));
     EXPECT_EQ(LogFileName(lfIndexing), QStringLiteral("Indexing"));
@@ -184,8 +185,7 @@ TEST(MyLogFile, EntriesStayOneLineAndHoldNoSecretQueries)
     const Case cases[] = {
         {"GET https://h.example/a?access_token=abc&x=1 failed", "GET https://h.example/a failed"},
         {"see http://h/p?q=1&Password=pw#frag.", "see http://h/p#frag."},
-        {"https://h/t?grant=1&refresh_token=r https://h/u?x=2",
-         "https://h/t https://h/u?x=2"},
+        {"https://h/t?grant=1&refresh_token=r https://h/u?x=2", "https://h/t https://h/u?x=2"},
         {"https://h/a?page=2 is fine", "https://h/a?page=2 is fine"},
         {"no_url?password=x stays", "no_url?password=x stays"},
         {"two\r\nlines\nhere", "two lines here"},

@@ -5,8 +5,8 @@
 #include "frame/MyFile.h"
 #include "platform/Clock.h"
 
-#include <QString>
 #include <QElapsedTimer>
+#include <QString>
 #include <QThread>
 
 #include <cstdio>
