@@ -1,0 +1,107 @@
+#pragma once
+
+#include "platform/StringList.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Text files of lines or Name=Value lines that several suite programs change
+// at the same time (queues, histories, per-user values). Each call is one
+// whole change: take the lock file beside the target, load, apply, save when
+// changed, release.
+namespace qs {
+
+enum TMyFileAction {
+    eaLoadText = 0,
+    eaAddText = 1,
+    eaAddByName = 2,
+    eaAddByList = 3,
+    eaInsertLine = 4,
+    eaDeleteByName = 5,
+    eaDeleteByLine = 6,
+    eaUpdateText = 7,
+    eaClearText = 8,
+};
+
+// Edits the file's lines in place.
+using TMyFileCallBack = std::function<void(StringList& AList)>;
+// Called for each line about to be added; ACancel stops the whole addition.
+using TMyFileAddByList = std::function<void(int AIndex, const QString& APath, bool& ACancel)>;
+
+struct TRecMyFile {
+    QString FileName;
+    TMyFileAction Action = eaLoadText;
+    QString Name;
+    QString Value;
+    QString Text;
+    QString Line;
+    int Index = 0;
+    int Max = 0; // 0 or less: no limit
+    QString AddByListText;
+    bool MoveToTop = false;
+    bool ReplaceText = false;
+    bool Filter = false;
+    TMyFileCallBack CallBack;
+    TMyFileAddByList OnAddByList;
+};
+
+class TMyFile {
+public:
+    // Shared with the suite's other programs, which look for these.
+    static constexpr int kLockWaitMs = 50;
+    static constexpr int kLockWaitTries = 51;
+    static constexpr int kLockStaleMs = kLockWaitMs * kLockWaitTries;
+    // Messages are pumped before the first and every this many lines of AddByList.
+    static constexpr int kPumpEvery = 500;
+
+    // Every call returns the file's resulting text (lines joined with CR LF).
+    QString LoadText(const QString& AFileName);
+    QString Add(const QString& AFileName, const QString& AText, bool AReplaceText);
+    QString SaveText(const QString& AFileName, const QString& AText);
+    QString AddByName(const QString& AFileName, const QString& AName, const QString& AValue,
+                      bool AMoveToTop, int AMax);
+    QString AddByList(const QString& AFileName, const QStringList& AList, bool AFilter,
+                      const TMyFileAddByList& AOnAddByList = {});
+    QString Insert(const QString& AFileName, const QString& ALine, int AIndex, int AMax);
+    QString DeleteByName(const QString& AFileName, const QString& AName);
+    QString DeleteByLine(const QString& AFileName, const QString& ALine);
+    QString Update(const QString& AFileName, const TMyFileCallBack& ACallBack);
+
+    QString Execute(const TRecMyFile& ARec);
+
+    // Lines added by the last call.
+    int AddCount() const { return FAddCount; }
+    // The last call succeeded (the spelling is the one callers use).
+    bool Sucess() const { return FSuccess; }
+    // The last failure's text; later successful calls keep it.
+    const QString& Info() const { return FInfo; }
+
+    // Jobs.txt is locked by Jobs_Lock.tmp in the same folder.
+    static QString LockFileName(const QString& AFileName);
+    // The lock file's bytes: "Lock" in UTF-16 with byte-order mark.
+    static QByteArray LockFileContent();
+
+private:
+    struct LockId {
+        bool held = false;
+        quint64 dev = 0;
+        quint64 ino = 0;
+        qint64 mtimeNs = 0;
+    };
+    bool WaitAndLock(const QString& AFileName, LockId& AId);
+    void Unlock(const QString& AFileName, const LockId& AId);
+    QString ApplyAction(const QString& AText, const TRecMyFile& ARec, bool& AChanged);
+
+    int FAddCount = 0;
+    bool FSuccess = false;
+    QString FInfo;
+};
+
+// The process's list-file object, created on first use.
+TMyFile& GetMyFile();
+// Frees it (shut-down; tests through the cache reset).
+void FreeMyFile();
+
+} // namespace qs
