@@ -4,15 +4,20 @@
 // line in the log file. After the last command the peer serves its event
 // loop until it is killed (or runs "exit").
 #include "platform/KernelObjects.h"
+#include "platform/WindowDirectory.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <csignal>
+#include <sys/prctl.h>
 
 using namespace qs;
 
@@ -30,7 +35,32 @@ struct Held {
     std::vector<std::unique_ptr<kobj::SharedMemory>> memory;
     std::vector<std::unique_ptr<kobj::NamedMutex>> mutexes;
     std::vector<std::unique_ptr<kobj::NamedEvent>> events;
+    std::vector<std::unique_ptr<WindowEndpoint>> windows;
 };
+
+// A window that records what it receives and does what it is told.
+void registerWindow(const QString& className, Held& held)
+{
+    auto w = std::make_unique<WindowEndpoint>(className);
+    WindowEndpoint* p = w.get();
+    p->setState(true, false);
+    QObject::connect(p, &WindowEndpoint::messageReceived, [](quint32 msg, quintptr wp, qintptr lp) {
+        logLine(QStringLiteral("post %1 %2 %3").arg(msg).arg(wp).arg(lp));
+    });
+    QObject::connect(p, &WindowEndpoint::copyDataReceived, [](quintptr wp, quintptr dwData, const QByteArray& d) {
+        logLine(QStringLiteral("copydata %1 %2 %3").arg(wp).arg(dwData).arg(QString::fromLatin1(d.toHex())));
+    });
+    QObject::connect(p, &WindowEndpoint::showWindowRequested, [p](int cmd) {
+        if (cmd == SW_RESTORE)
+            p->setState(true, false);
+        else if (cmd == SW_MINIMIZE)
+            p->setState(p->isVisible(), true);
+        logLine(QStringLiteral("show %1").arg(cmd));
+    });
+    QObject::connect(p, &WindowEndpoint::foregroundRequested, [] { logLine(QStringLiteral("foreground")); });
+    logLine(QStringLiteral("window %1 %2").arg(className).arg(p->handle()));
+    held.windows.push_back(std::move(w));
+}
 
 // Runs one command starting at args[i]; returns how many arguments it used,
 // or -1 for an unknown command.
@@ -84,6 +114,30 @@ int runCommand(const QStringList& args, int i, Held& held)
         logLine(QStringLiteral("event-wait %1").arg(set ? 1 : 0));
         return 3;
     }
+    if (cmd == u"window") { // class
+        registerWindow(arg(1), held);
+        return 2;
+    }
+    if (cmd == u"post") { // class msg wParam lParam: to every window of the class
+        bool any = false;
+        bool ok = true;
+        for (HWND h = win::findWindow(arg(1)); h; h = win::findWindowEx(h, arg(1))) {
+            any = true;
+            ok = win::postMessage(h, arg(2).toUInt(), arg(3).toULongLong(), arg(4).toLongLong()) && ok;
+        }
+        logLine(QStringLiteral("post-result %1").arg(any && ok ? 1 : 0));
+        return 5;
+    }
+    if (cmd == u"send") { // class text
+        const HWND h = win::findWindow(arg(1));
+        logLine(QStringLiteral("send-result %1").arg(win::sendCopyData(h, 0, 0, arg(2).toUtf8()) ? 1 : 0));
+        return 3;
+    }
+    if (cmd == u"hang") { // stops serving events: a hung program
+        logLine(QStringLiteral("hanging"));
+        for (;;)
+            QThread::sleep(60);
+    }
     if (cmd == u"exit") {
         logLine(QStringLiteral("exit"));
         std::exit(0);
@@ -95,6 +149,8 @@ int runCommand(const QStringList& args, int i, Held& held)
 
 int main(int argc, char** argv)
 {
+    // Never outlive the test that started us, even when it crashes.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
