@@ -3,6 +3,7 @@
 // Commands run in order; every result and every message received is one
 // line in the log file. After the last command the peer serves its event
 // loop until it is killed (or runs "exit").
+#include "frame/InstanceControl.h"
 #include "platform/KernelObjects.h"
 #include "platform/WindowDirectory.h"
 
@@ -36,10 +37,11 @@ struct Held {
     std::vector<std::unique_ptr<kobj::NamedMutex>> mutexes;
     std::vector<std::unique_ptr<kobj::NamedEvent>> events;
     std::vector<std::unique_ptr<WindowEndpoint>> windows;
+    std::unique_ptr<TInstanceControl> guard;
 };
 
 // A window that records what it receives and does what it is told.
-void registerWindow(const QString& className, Held& held)
+WindowEndpoint* registerWindow(const QString& className, Held& held)
 {
     auto w = std::make_unique<WindowEndpoint>(className);
     WindowEndpoint* p = w.get();
@@ -60,6 +62,7 @@ void registerWindow(const QString& className, Held& held)
     QObject::connect(p, &WindowEndpoint::foregroundRequested, [] { logLine(QStringLiteral("foreground")); });
     logLine(QStringLiteral("window %1 %2").arg(className).arg(p->handle()));
     held.windows.push_back(std::move(w));
+    return p;
 }
 
 // Runs one command starting at args[i]; returns how many arguments it used,
@@ -116,6 +119,13 @@ int runCommand(const QStringList& args, int i, Held& held)
     }
     if (cmd == u"window") { // class
         registerWindow(arg(1), held);
+        return 2;
+    }
+    if (cmd == u"guard") { // program file: start as that program would
+        held.guard = std::make_unique<TInstanceControl>(arg(1));
+        WindowEndpoint* app = registerWindow(held.guard->AppWindowClass(), held);
+        const bool running = held.guard->IsAppRunning(app->handle(), false);
+        logLine(QStringLiteral("guard %1 %2").arg(running ? 1 : 0).arg(app->handle()));
         return 2;
     }
     if (cmd == u"post") { // class msg wParam lParam: to every window of the class
