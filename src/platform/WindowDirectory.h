@@ -99,6 +99,10 @@ bool sendCopyData(HWND handle, quintptr wParam, quintptr dwData, const QByteArra
 bool showWindow(HWND handle, int command);
 bool setForegroundWindow(HWND handle);
 
+// Closes the connections kept to other programs; called once at shutdown,
+// while the application object still exists.
+void closeConnections();
+
 // Only processes of our own user may talk to our windows.
 bool peerUidAllowed(uid_t peerUid);
 // The check on a connected local socket (SO_PEERCRED).

@@ -322,6 +322,11 @@ WindowEndpoint* localEndpoint(HWND handle)
 
 } // namespace detail
 
+void closeConnections()
+{
+    detail::dropAllConnections();
+}
+
 bool postMessage(HWND handle, quint32 msg, quintptr wParam, qintptr lParam)
 {
     detail::Frame f;

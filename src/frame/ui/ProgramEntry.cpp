@@ -34,6 +34,7 @@ int ProgramEntry(int argc, char** argv)
             win::postMessage(h, WM_USER + 30, 0, 0);
         appWindow.reset();
         guard.reset();
+        win::closeConnections();
         return 0;
     }
 
@@ -56,6 +57,7 @@ int ProgramEntry(int argc, char** argv)
     }
     guard.reset();
     appWindow.reset();
+    win::closeConnections();
     return result;
 }
 
