@@ -12,8 +12,7 @@ namespace qs {
 
 // Records shared with the suite's other programs keep their integers in the
 // machine's order, which those programs read as little-endian.
-static_assert(QSysInfo::ByteOrder == QSysInfo::LittleEndian,
-              "shared records are little-endian");
+static_assert(QSysInfo::ByteOrder == QSysInfo::LittleEndian, "shared records are little-endian");
 
 // A fixed-size string of the shared records: one length byte, then up to
 // 255 bytes of Windows-1252 text. The bytes after the length are undefined.

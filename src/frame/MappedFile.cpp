@@ -33,8 +33,8 @@ bool TMappedFile::AcquireAccess(int AMsToWait)
     if (!FMutexHandle)
         return false;
     const auto r = FMutexHandle->lock(AMsToWait);
-    return r == kobj::NamedMutex::LockResult::Acquired
-           || r == kobj::NamedMutex::LockResult::Abandoned;
+    return r == kobj::NamedMutex::LockResult::Acquired ||
+           r == kobj::NamedMutex::LockResult::Abandoned;
 }
 
 void TMappedFile::ReleaseAccess()

@@ -65,7 +65,10 @@ private:
 // Holds a block's mutex for a scope.
 class MappedFileAccess {
 public:
-    MappedFileAccess(TMappedFile& file, int msToWait) : m_file(file), m_held(file.AcquireAccess(msToWait)) {}
+    MappedFileAccess(TMappedFile& file, int msToWait)
+        : m_file(file), m_held(file.AcquireAccess(msToWait))
+    {
+    }
     ~MappedFileAccess()
     {
         if (m_held)

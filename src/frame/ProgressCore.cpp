@@ -14,9 +14,9 @@ namespace {
 constexpr int kRecordSize = int(sizeof(TRecProgress));
 constexpr int kWaitMs = 500;
 
-const char* const kOcrEngines[] = {"Standard", "OmniPage COM", "PaperPort", "Microsoft Office",
-                                   "Advanced", "Tracker",      "OmniPage",  "Tesseract",
-                                   "Windows"};
+const char* const kOcrEngines[] = {"Standard",         "OmniPage COM", "PaperPort",
+                                   "Microsoft Office", "Advanced",     "Tracker",
+                                   "OmniPage",         "Tesseract",    "Windows"};
 
 // A percentage as the record's signed byte: -1 (none) or 0..100.
 qint8 posByte(int pos)
@@ -310,8 +310,8 @@ void TProgress::OCRProcess(int APage, int ACount, int AEngine, bool DoProcess)
     if (APage == 0)
         return;
     const int engines = int(std::size(kOcrEngines));
-    const QString engine = AEngine >= 0 && AEngine < engines ? QString::fromLatin1(kOcrEngines[AEngine])
-                                                             : QString();
+    const QString engine =
+        AEngine >= 0 && AEngine < engines ? QString::fromLatin1(kOcrEngines[AEngine]) : QString();
     SimpleEx(QStringLiteral("%1 OCR - %2 of %3").arg(engine).arg(qMin(APage, ACount)).arg(ACount),
              true);
     if (DoProcess)
@@ -326,7 +326,8 @@ void TProgress::DoOnOCRProgress(int APage, int APos, const QString& AName, bool&
         return;
     }
     const QString name = AName.isEmpty() ? QStringLiteral("Performing") : AName;
-    Show(NewInfo(QStringLiteral("%1 OCR - Page %2").arg(name).arg(APage), APos, true, true), ACancel);
+    Show(NewInfo(QStringLiteral("%1 OCR - Page %2").arg(name).arg(APage), APos, true, true),
+         ACancel);
 }
 
 void TProgress::Build(int APage, int ACount)

@@ -15,14 +15,14 @@ namespace qs {
 // programs: 780 bytes at fixed offsets.
 struct TRecProgress {
     TShortString Msg;
-    qint8 Pos;          // percent 0..100; -1 = no percentage
-    bool IsEx;          // meant for the secondary block
-    bool CanCancel;     // the reader shows the Cancel link
-    bool Clear;         // the reader hides the panel
-    qint8 AppIndex;     // the writer's slot; -1 = nothing written yet
-    bool Cancelled;     // the reader's user asked to cancel
+    qint8 Pos;      // percent 0..100; -1 = no percentage
+    bool IsEx;      // meant for the secondary block
+    bool CanCancel; // the reader shows the Cancel link
+    bool Clear;     // the reader hides the panel
+    qint8 AppIndex; // the writer's slot; -1 = nothing written yet
+    bool Cancelled; // the reader's user asked to cancel
     quint8 Reserved[2];
-    qint32 InputID;     // -1 when none
+    qint32 InputID; // -1 when none
     TShortString InputPath;
     TShortString InputJobName;
 };

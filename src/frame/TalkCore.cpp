@@ -15,12 +15,23 @@ namespace {
 
 constexpr int kWaitMs = 500;
 
-const char* const kAppCodes[kTalkAppCount] = {
-    "Quillstack",          "VellAgent",         "QuillstackAdmin",    "QuillstackSAO",
-    "QuillstackTrans",     "QuillstackThumbs",  "VellConvert",        "VellConvertScheduler",
-    "VellConvertAgent",    "VellConvertAgentEx", "VellConvertService", "VellProcess",
-    "VellOCR",             "VellOCRThread",     "Outlook",            "Talker",
-    "Listener"};
+const char* const kAppCodes[kTalkAppCount] = {"Quillstack",
+                                              "VellAgent",
+                                              "QuillstackAdmin",
+                                              "QuillstackSAO",
+                                              "QuillstackTrans",
+                                              "QuillstackThumbs",
+                                              "VellConvert",
+                                              "VellConvertScheduler",
+                                              "VellConvertAgent",
+                                              "VellConvertAgentEx",
+                                              "VellConvertService",
+                                              "VellProcess",
+                                              "VellOCR",
+                                              "VellOCRThread",
+                                              "Outlook",
+                                              "Talker",
+                                              "Listener"};
 
 // The Save and Open dialog program's window class.
 const QString kSaveOpenDialogWindowClass = QStringLiteral("TfrmSAO");
@@ -81,7 +92,8 @@ bool TTalkMap::OpenMap(bool ACanCreate)
     if (!access)
         return false;
     bool created = false;
-    PData = static_cast<unsigned char*>(OpenOrCreateView(ACanCreate, int(sizeof(TRecTalk)), created));
+    PData =
+        static_cast<unsigned char*>(OpenOrCreateView(ACanCreate, int(sizeof(TRecTalk)), created));
     if (PData && created) {
         // A block a sender makes does not listen, so notices to a program
         // that is not running are dropped.
@@ -160,8 +172,11 @@ void TTalker::Talk(TTalkApp AApp, TTalkMsg AMsg, const QString& AText, int AProc
     auto it = FMaps.find(int(AApp));
     if (it == FMaps.end()) {
         // The agent's and the service's blocks come only from those programs.
-        const bool canCreate = ACanCreate && AApp != taVellConvertAgent && AApp != taVellConvertService;
-        it = FMaps.emplace(int(AApp), std::make_unique<TTalkMap>(AApp, AProcessIndex, false, canCreate))
+        const bool canCreate =
+            ACanCreate && AApp != taVellConvertAgent && AApp != taVellConvertService;
+        it = FMaps
+                 .emplace(int(AApp),
+                          std::make_unique<TTalkMap>(AApp, AProcessIndex, false, canCreate))
                  .first;
     }
     it->second->SendMessage(AMsg, AText);

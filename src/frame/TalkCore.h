@@ -16,10 +16,10 @@ namespace qs {
 // The record of every notification block, shared with the suite's other
 // programs: 268 bytes at fixed offsets.
 struct TRecTalk {
-    quint32 Messages;     // bit n set: message value n is pending
-    qint32 ProcessIndex;  // of the addressed program at the latest send; -1 = none
-    TShortString Text;    // text of the latest message
-    bool IsListening;     // senders write only while it is set
+    quint32 Messages;    // bit n set: message value n is pending
+    qint32 ProcessIndex; // of the addressed program at the latest send; -1 = none
+    TShortString Text;   // text of the latest message
+    bool IsListening;    // senders write only while it is set
     quint8 Reserved[3];
 };
 static_assert(offsetof(TRecTalk, Messages) == 0);
@@ -85,7 +85,10 @@ enum TTalkMsg {
 QString TalkAppCode(TTalkApp AApp);
 // "Tavrel_App_%s_%d".
 QString TalkBlockName(TTalkApp AApp, int AProcessIndex);
-constexpr quint32 TalkMsgBit(TTalkMsg AMsg) { return quint32(1) << int(AMsg); }
+constexpr quint32 TalkMsgBit(TTalkMsg AMsg)
+{
+    return quint32(1) << int(AMsg);
+}
 
 // One program's notification block. Senders only add to it; the listener
 // (its owner) takes what arrived and clears it.
@@ -126,7 +129,8 @@ public:
     TTalker(const TTalker&) = delete;
     TTalker& operator=(const TTalker&) = delete;
 
-    void Talk(TTalkApp AApp, TTalkMsg AMsg, const QString& AText, int AProcessIndex, bool ACanCreate);
+    void Talk(TTalkApp AApp, TTalkMsg AMsg, const QString& AText, int AProcessIndex,
+              bool ACanCreate);
 
 private:
     std::map<int, std::unique_ptr<TTalkMap>> FMaps;

@@ -41,7 +41,8 @@ TEST(MappedFile, NamesKeepBackslashesOnlyForMutexAndEvent)
     EXPECT_EQ(map.EventName(), QStringLiteral("Global\\Suite\\Block_Event"));
     ASSERT_TRUE(map.Mapped());
     // The mapping lives under the name without backslashes.
-    auto raw = kobj::SharedMemory::open(QStringLiteral("SuiteBlock"), 16, kobj::OpenMode::OpenExisting);
+    auto raw =
+        kobj::SharedMemory::open(QStringLiteral("SuiteBlock"), 16, kobj::OpenMode::OpenExisting);
     ASSERT_TRUE(raw);
     EXPECT_EQ(QByteArray(static_cast<const char*>(raw->data()), 7), "created");
 }

@@ -26,8 +26,7 @@ struct Panel {
         host->show();
         control = new TProgressControl(host.get(), kBase, slot, resume);
     }
-    template <typename T = QWidget>
-    T* child(const char* name) const
+    template <typename T = QWidget> T* child(const char* name) const
     {
         return host->findChild<T*>(QString::fromLatin1(name));
     }
@@ -89,8 +88,8 @@ TEST(ProgressControl, SecondaryBarOnlyForAPercentage)
         bool shown;
         int value;
     };
-    for (const Row& r : {Row{-1, false, 0}, Row{30, true, 30}, Row{100, true, 100}, Row{120, false, 100},
-                         Row{-100, false, 0}}) {
+    for (const Row& r : {Row{-1, false, 0}, Row{30, true, 30}, Row{100, true, 100},
+                         Row{120, false, 100}, Row{-100, false, 0}}) {
         TRecProgress rec = ZeroProgressRecord();
         rec.Msg.set(QStringLiteral("ex"));
         rec.Pos = qint8(r.pos);
@@ -189,7 +188,8 @@ TEST(ProgressControl, RelayThreadDeliversUpdates)
     writer.Simple(QStringLiteral("relayed"), true);
     EXPECT_TRUE(waitUntil([&] { return p.msg() == QStringLiteral("relayed"); }));
     writer.SimpleEx(QStringLiteral("relayed ex"), true);
-    EXPECT_TRUE(waitUntil([&] { return p.child<QLabel>("pnlMsgEx")->text() == QStringLiteral("relayed ex"); }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return p.child<QLabel>("pnlMsgEx")->text() == QStringLiteral("relayed ex"); }));
 }
 
 TEST(ProgressControl, RelayThreadStopsWithThePanel)

@@ -78,12 +78,13 @@ TEST(ProgressCore, MissingBlockReadsZeroAndDropsWrites)
 TEST(ProgressCore, ForeignBytesAreReadSafely)
 {
     TProgressMap map(kBase, 0, true);
-    auto raw = kobj::SharedMemory::open(QStringLiteral("Test_Progress_Map_0"), 780, kobj::OpenMode::OpenExisting);
+    auto raw = kobj::SharedMemory::open(QStringLiteral("Test_Progress_Map_0"), 780,
+                                        kobj::OpenMode::OpenExisting);
     ASSERT_TRUE(raw);
     auto* p = static_cast<unsigned char*>(raw->data());
     std::memset(p, 'A', 780);
-    p[0] = 255;          // full length
-    p[258] = 7;          // a Boolean byte that is neither 0 nor 1
+    p[0] = 255; // full length
+    p[258] = 7; // a Boolean byte that is neither 0 nor 1
     p[261] = 0x80;
     const TRecProgress r = map.GetData();
     EXPECT_EQ(r.Msg.text(), QString(255, QLatin1Char('A')));
@@ -109,7 +110,7 @@ TEST(ProgressCore, GetPosRoundsHalvesToEvenAndStaysAPercentage)
     struct Row {
         int i, count, pos;
     };
-    const Row rows[] = {{3, 10, 20}, {1, 10, 0}, {0, 10, 0}, {-5, 10, 0}, {5, 8, 50},
+    const Row rows[] = {{3, 10, 20}, {1, 10, 0}, {0, 10, 0},    {-5, 10, 0},    {5, 8, 50},
                         {4, 8, 38},  {6, 8, 62}, {12, 10, 100}, {300, 10, 100}, {2, 0, 100}};
     for (const Row& r : rows)
         EXPECT_EQ(TProgress::GetPos(r.i, r.count), r.pos) << r.i << " of " << r.count;
@@ -120,39 +121,66 @@ TEST(ProgressCore, MessageMethodsWriteTheirLine)
     struct Row {
         const char* name;
         std::function<void(TProgress&)> call;
-        bool ex;     // expected block
+        bool ex; // expected block
         const char* msg;
         int pos;
         bool canCancel;
     };
     const Row rows[] = {
-        {"process", [](TProgress& p) { p.Process(3, 10, false, {}); }, false, "Page 3 of 10", 20, true},
-        {"process one", [](TProgress& p) { p.Process(1, 1, false, {}); }, false, "Page 1 of 1", 50, true},
-        {"process beyond", [](TProgress& p) { p.Process(12, 10, false, {}); }, false, "Page 10 of 10", 100, true},
-        {"process ex file", [](TProgress& p) { p.Process(2, 4, true, QStringLiteral("a.pdf")); }, true,
-         "Page 2 of 4 - a.pdf", 25, true},
-        {"process sub", [](TProgress& p) { p.SubConvertToPDF(); p.Process(1, 2, false, QStringLiteral("f")); },
+        {"process", [](TProgress& p) { p.Process(3, 10, false, {}); }, false, "Page 3 of 10", 20,
+         true},
+        {"process one", [](TProgress& p) { p.Process(1, 1, false, {}); }, false, "Page 1 of 1", 50,
+         true},
+        {"process beyond", [](TProgress& p) { p.Process(12, 10, false, {}); }, false,
+         "Page 10 of 10", 100, true},
+        {"process ex file", [](TProgress& p) { p.Process(2, 4, true, QStringLiteral("a.pdf")); },
+         true, "Page 2 of 4 - a.pdf", 25, true},
+        {"process sub",
+         [](TProgress& p) {
+             p.SubConvertToPDF();
+             p.Process(1, 2, false, QStringLiteral("f"));
+         },
          false, "Page 1 of 2 - f - Converting to PDF", 0, true},
         {"build", [](TProgress& p) { p.Build(5, 4); }, false, "Building Page 4 of 4", 100, true},
         {"route", [](TProgress& p) { p.Route(2, 4); }, false, "Routing Document 2 of 4", 25, false},
-        {"separate", [](TProgress& p) { p.Separate(3, 5); }, false, "Processing Separators 3 of 5", 40, false},
+        {"separate", [](TProgress& p) { p.Separate(3, 5); }, false, "Processing Separators 3 of 5",
+         40, false},
         {"scan start", [](TProgress& p) { p.Scan(0); }, false, "Initializing Scan...", -1, false},
         {"scan", [](TProgress& p) { p.Scan(4); }, false, "Receiving Page 4", -1, false},
         {"scanex start", [](TProgress& p) { p.ScanEx(0); }, false, "Processing Scan...", -1, false},
         {"scanex", [](TProgress& p) { p.ScanEx(2); }, false, "Processing Page 2", -1, false},
-        {"simple", [](TProgress& p) { p.Simple(QStringLiteral("s"), false); }, false, "s", -1, false},
-        {"simpleex", [](TProgress& p) { p.SimpleEx(QStringLiteral("e"), true); }, true, "e", -1, true},
-        {"default wide pos", [](TProgress& p) { bool c; p.Default(QStringLiteral("d"), 300, true, c); }, false,
-         "d", 100, true},
-        {"ocr", [](TProgress& p) { p.OCRProcess(2, 3, 7, false); }, true, "Tesseract OCR - 2 of 3", -1, true},
-        {"ocr unknown engine", [](TProgress& p) { p.OCRProcess(2, 3, 42, false); }, true, " OCR - 2 of 3", -1,
+        {"simple", [](TProgress& p) { p.Simple(QStringLiteral("s"), false); }, false, "s", -1,
+         false},
+        {"simpleex", [](TProgress& p) { p.SimpleEx(QStringLiteral("e"), true); }, true, "e", -1,
          true},
-        {"ocr page", [](TProgress& p) { bool c; p.DoOnOCRProgress(3, 40, {}, c); }, true,
-         "Performing OCR - Page 3", 40, true},
-        {"outlook keeps pos", [](TProgress& p) { p.Build(2, 5); p.Outlook(QStringLiteral("o"), 0); }, false,
-         "o", 20, true},
-        {"hide cancel", [](TProgress& p) { p.SetHideCancel(true); p.Build(2, 5); }, false,
-         "Building Page 2 of 5", 20, false},
+        {"default wide pos",
+         [](TProgress& p) {
+             bool c;
+             p.Default(QStringLiteral("d"), 300, true, c);
+         },
+         false, "d", 100, true},
+        {"ocr", [](TProgress& p) { p.OCRProcess(2, 3, 7, false); }, true, "Tesseract OCR - 2 of 3",
+         -1, true},
+        {"ocr unknown engine", [](TProgress& p) { p.OCRProcess(2, 3, 42, false); }, true,
+         " OCR - 2 of 3", -1, true},
+        {"ocr page",
+         [](TProgress& p) {
+             bool c;
+             p.DoOnOCRProgress(3, 40, {}, c);
+         },
+         true, "Performing OCR - Page 3", 40, true},
+        {"outlook keeps pos",
+         [](TProgress& p) {
+             p.Build(2, 5);
+             p.Outlook(QStringLiteral("o"), 0);
+         },
+         false, "o", 20, true},
+        {"hide cancel",
+         [](TProgress& p) {
+             p.SetHideCancel(true);
+             p.Build(2, 5);
+         },
+         false, "Building Page 2 of 5", 20, false},
     };
     int slot = 0;
     for (const Row& r : rows) {

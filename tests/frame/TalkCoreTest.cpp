@@ -27,7 +27,8 @@ QByteArray rawBlock(const QString& name)
 TEST(TalkCore, BlockNamesUseTheProgramCodes)
 {
     EXPECT_EQ(TalkBlockName(taQuillstack, 0), QStringLiteral("Tavrel_App_Quillstack_0"));
-    EXPECT_EQ(TalkBlockName(taVellConvertAgentEx, 12), QStringLiteral("Tavrel_App_VellConvertAgentEx_12"));
+    EXPECT_EQ(TalkBlockName(taVellConvertAgentEx, 12),
+              QStringLiteral("Tavrel_App_VellConvertAgentEx_12"));
     EXPECT_EQ(TalkBlockName(taListener, 1), QStringLiteral("Tavrel_App_Listener_1"));
     EXPECT_EQ(TalkMsgBit(tmTest), 1u << 24);
 }
@@ -136,8 +137,9 @@ TEST(TalkCore, RefreshNotifiesTheOtherProgramsOnce)
         TTalkMap outlook(taOutlook, 0, true, true);
         WindowEndpoint saveOpen(QStringLiteral("TfrmSAO"));
         int posts = 0;
-        QObject::connect(&saveOpen, &WindowEndpoint::messageReceived,
-                         [&](quint32 msg, quintptr, qintptr) { posts += msg == WM_USER + 31 ? 1 : 100; });
+        QObject::connect(
+            &saveOpen, &WindowEndpoint::messageReceived,
+            [&](quint32 msg, quintptr, qintptr) { posts += msg == WM_USER + 31 ? 1 : 100; });
 
         for (int i = 0; i < 3; ++i)
             RefreshSuitePrograms(r.doSelf, QString::fromLatin1(r.appName));

@@ -71,7 +71,8 @@ void TProgressControlThread::run()
 
 TProgressControl::TProgressControl(QWidget* AParent, const QString& AMapName, int AIndex,
                                    bool AResumeOnCreate)
-    : QObject(AParent), FIndex(AIndex), FParent(AParent), ui(std::make_unique<Ui::ProgressControl>())
+    : QObject(AParent), FIndex(AIndex), FParent(AParent),
+      ui(std::make_unique<Ui::ProgressControl>())
 {
     // Readers never create a block: it appears when a writer makes it.
     FMap = std::make_unique<TProgressMap>(AMapName, AIndex, false);
@@ -115,12 +116,13 @@ TProgressControl::TProgressControl(QWidget* AParent, const QString& AMapName, in
     SetProgressHidden(true);
 
     FThread = std::make_unique<TProgressControlThread>(this, FEventHandles[0], FEventHandles[1]);
-    connect(FThread.get(), &TProgressControlThread::UpdateRequested, this,
-            [this] {
-                FThread->UpdateTaken();
-                UpdateProgress();
-            },
-            Qt::QueuedConnection);
+    connect(
+        FThread.get(), &TProgressControlThread::UpdateRequested, this,
+        [this] {
+            FThread->UpdateTaken();
+            UpdateProgress();
+        },
+        Qt::QueuedConnection);
     if (AResumeOnCreate)
         FThread->start();
 }
@@ -209,16 +211,16 @@ void TProgressControl::UpdateProgress()
             pnlPosEx->setVisible(showEx);
             step = "G";
             if (!pnlTop->isHidden())
-                pnlTop->setText(QStringLiteral("Job: %1 %2 %3")
-                                    .arg(info.InputJobName.text(), QStringLiteral("|"),
-                                         info.InputPath.text()));
+                pnlTop->setText(
+                    QStringLiteral("Job: %1 %2 %3")
+                        .arg(info.InputJobName.text(), QStringLiteral("|"), info.InputPath.text()));
             step = "H";
             if (FCancelProgress)
                 FMap->SetCancelledByte(true);
         }
     } catch (const std::exception&) {
-        GetLogFile().ConvertErrorsWrite(QStringLiteral("ERROR: UPDATE PROGRESS - ")
-                                        + QString::fromLatin1(step));
+        GetLogFile().ConvertErrorsWrite(QStringLiteral("ERROR: UPDATE PROGRESS - ") +
+                                        QString::fromLatin1(step));
     }
     FIsUpdating = false;
 }
