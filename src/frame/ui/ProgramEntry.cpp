@@ -1,6 +1,8 @@
 #include "frame/ui/ProgramEntry.h"
 
 #include "frame/InstanceControl.h"
+#include "frame/ProgressCore.h"
+#include "frame/TalkCore.h"
 #include "platform/WindowDirectory.h"
 #include "platform/ui/QtMessageService.h"
 #include "platform/ui/QtShell.h"
@@ -58,6 +60,9 @@ int ProgramEntry(int argc, char** argv)
         result = app.exec();
     }
     guard.reset();
+    // Clean-up in reverse start-up order, while the application still exists.
+    FreeTalkCore();
+    FreeProgress();
     appWindow.reset();
     win::closeConnections();
     return result;
