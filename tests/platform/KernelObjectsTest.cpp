@@ -1,0 +1,153 @@
+#include "platform/KernelObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+using namespace qs::kobj;
+
+TEST(KernelObjects, KernelNamesAreEscapedPrefixedAndBounded)
+{
+    const QByteArray prefix = '/' + qgetenv("QS_KOBJ_PREFIX") + "qs" + QByteArray::number(::geteuid()) + "_m_";
+    EXPECT_EQ(kernelName('m', QStringLiteral("Global\\Ab_1.x-y")), prefix + "Ab_1.x-y");
+    EXPECT_EQ(kernelName('m', QStringLiteral("local\\Ab_1.x-y")), prefix + "Ab_1.x-y");
+    EXPECT_EQ(kernelName('m', QStringLiteral("a\\b/c %\u00E4")), prefix + "a%5Cb%2Fc%20%25%C3%A4");
+    EXPECT_TRUE(kernelName('m', QStringLiteral("Global\\")).isEmpty());
+    EXPECT_TRUE(kernelName('m', QString()).isEmpty());
+
+    const QByteArray longA = kernelName('m', QString(300, u'a'));
+    const QByteArray longB = kernelName('m', QString(299, u'a') + u'b');
+    EXPECT_LE(longA.size(), 241);
+    EXPECT_NE(longA, longB);
+    EXPECT_EQ(longA.count('/'), 1);
+    // Different kinds never share an object.
+    EXPECT_NE(kernelName('x', QStringLiteral("n")), kernelName('e', QStringLiteral("n")));
+}
+
+TEST(KernelObjects, SharedMemoryLivesWhileHeldAndStartsZeroed)
+{
+    Status st {};
+    auto a = SharedMemory::open(QStringLiteral("Global\\Block"), 100, OpenMode::CreateOrOpen, &st);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(st, Status::Ok);
+    EXPECT_FALSE(a->alreadyExisted());
+    const QByteArray zeros(100, '\0');
+    EXPECT_EQ(QByteArray(static_cast<const char*>(a->data()), 100), zeros);
+    std::memcpy(a->data(), "hello", 5);
+
+    auto b = SharedMemory::open(QStringLiteral("Local\\Block"), 100, OpenMode::OpenExisting, &st);
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(b->alreadyExisted());
+    EXPECT_EQ(QByteArray(static_cast<const char*>(b->data()), 5), "hello");
+    // A smaller view of a bigger block is fine; a bigger one is refused.
+    EXPECT_TRUE(SharedMemory::open(QStringLiteral("Block"), 50, OpenMode::OpenExisting));
+    EXPECT_FALSE(SharedMemory::open(QStringLiteral("Block"), 101, OpenMode::CreateOrOpen, &st));
+    EXPECT_EQ(st, Status::SizeMismatch);
+
+    a.reset();
+    EXPECT_EQ(QByteArray(static_cast<const char*>(b->data()), 5), "hello");
+    b.reset();
+    // The last holder has gone: the name is gone, a new block starts zeroed.
+    EXPECT_FALSE(SharedMemory::open(QStringLiteral("Block"), 100, OpenMode::OpenExisting, &st));
+    EXPECT_EQ(st, Status::NotFound);
+    auto c = SharedMemory::open(QStringLiteral("Block"), 100);
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->alreadyExisted());
+    EXPECT_EQ(QByteArray(static_cast<const char*>(c->data()), 100), zeros);
+}
+
+TEST(KernelObjects, ForeignOrShortObjectsAreRefused)
+{
+    struct Case {
+        const char* name;
+        mode_t mode;
+        off_t size;
+        Status expected;
+    } cases[] = {
+        {"OpenToOthers", 0644, 4096 * 4, Status::AccessDenied},
+        // Never set up (a creator that died between two calls): no SIGBUS, just failure.
+        {"Short", 0600, 10, Status::Failed},
+    };
+    for (const Case& c : cases) {
+        const QByteArray kname = kernelName('m', QString::fromLatin1(c.name));
+        const int fd = ::shm_open(kname.constData(), O_RDWR | O_CREAT | O_EXCL, c.mode);
+        ASSERT_GE(fd, 0) << c.name;
+        ::fchmod(fd, c.mode);
+        ASSERT_EQ(::ftruncate(fd, c.size), 0);
+        ::close(fd);
+        Status st {};
+        EXPECT_FALSE(SharedMemory::open(QString::fromLatin1(c.name), 64, OpenMode::CreateOrOpen, &st)) << c.name;
+        EXPECT_EQ(st, c.expected) << c.name;
+        ::shm_unlink(kname.constData());
+    }
+}
+
+TEST(KernelObjects, MutexIsRecursiveAndExcludesOtherThreads)
+{
+    auto m = NamedMutex::open(QStringLiteral("Global\\Lock_Mutex"));
+    ASSERT_TRUE(m);
+    EXPECT_FALSE(m->alreadyExisted());
+    EXPECT_EQ(m->lock(0), NamedMutex::LockResult::Acquired);
+    EXPECT_EQ(m->lock(0), NamedMutex::LockResult::Acquired);
+
+    auto other = NamedMutex::open(QStringLiteral("Global\\Lock_Mutex"));
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->alreadyExisted());
+    // Another thread can neither take it nor release it while we hold it.
+    auto fromThread = [&] {
+        struct Seen {
+            NamedMutex::LockResult lock;
+            bool unlocked;
+        } seen {};
+        std::unique_ptr<QThread> t(QThread::create([&] {
+            seen.unlocked = other->unlock();
+            seen.lock = other->lock(0);
+            if (seen.lock == NamedMutex::LockResult::Acquired)
+                other->unlock();
+        }));
+        t->start();
+        t->wait();
+        return seen;
+    };
+    const auto whileHeld = fromThread();
+    EXPECT_FALSE(whileHeld.unlocked);
+    EXPECT_EQ(whileHeld.lock, NamedMutex::LockResult::TimedOut);
+    EXPECT_TRUE(m->unlock());
+    EXPECT_TRUE(m->unlock());
+    EXPECT_FALSE(m->unlock());
+    EXPECT_EQ(fromThread().lock, NamedMutex::LockResult::Acquired);
+}
+
+TEST(KernelObjects, EventIsManualReset)
+{
+    auto e = NamedEvent::open(QStringLiteral("Global\\Ev_Event"));
+    ASSERT_TRUE(e);
+    EXPECT_FALSE(e->isSet());
+    EXPECT_FALSE(e->wait(0));
+    auto same = NamedEvent::open(QStringLiteral("Global\\Ev_Event"), OpenMode::OpenExisting, true);
+    ASSERT_TRUE(same);
+    EXPECT_FALSE(same->isSet()); // initiallySet only counts for a new event
+    e->set();
+    EXPECT_TRUE(same->wait(0));
+    EXPECT_TRUE(same->wait(0)); // stays set
+    same->reset();
+    EXPECT_FALSE(e->wait(0));
+
+    // A waiter in another thread wakes up when the event is set.
+    bool woke = false;
+    std::unique_ptr<QThread> waiter(QThread::create([&] { woke = same->wait(-1); }));
+    waiter->start();
+    e->set();
+    waiter->wait();
+    EXPECT_TRUE(woke);
+
+    auto fresh = NamedEvent::open(QStringLiteral("Other"), OpenMode::CreateOrOpen, true);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->isSet());
+}

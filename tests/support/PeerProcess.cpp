@@ -1,0 +1,88 @@
+#include "support/PeerProcess.h"
+
+#include "support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+
+namespace qs::test {
+
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
+{
+    // Another process works at its own pace: this is a real wait, bounded.
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+QString PeerProcess::programPath(const QString& name)
+{
+    // Peers are built beside the test executables.
+    const QString binaryDir = qEnvironmentVariable("QS_TEST_BINARY_DIR");
+    const QString dir = binaryDir.isEmpty() ? QCoreApplication::applicationDirPath() : binaryDir + QStringLiteral("/tests");
+    return dir + QStringLiteral("/qs_peer_") + name;
+}
+
+PeerProcess::PeerProcess(const QString& peerName) : m_program(programPath(peerName))
+{
+    static int counter = 0;
+    m_logPath = tempPath(QStringLiteral("peers")) + QStringLiteral("/peer%1.log").arg(++counter);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+}
+
+PeerProcess::~PeerProcess()
+{
+    kill();
+}
+
+bool PeerProcess::start(const QStringList& args)
+{
+    QFile::remove(m_logPath);
+    m_process.start(m_program, QStringList {m_logPath} + args);
+    return m_process.waitForStarted(10000);
+}
+
+QStringList PeerProcess::lines() const
+{
+    QFile f(m_logPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList out;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (!line.isEmpty())
+            out << QString::fromUtf8(line);
+    return out;
+}
+
+QString PeerProcess::waitForLine(const QString& prefix, int timeoutMs)
+{
+    QString found;
+    waitUntil(
+        [&] {
+            for (const QString& l : lines())
+                if (l.startsWith(prefix)) {
+                    found = l;
+                    return true;
+                }
+            return m_process.state() == QProcess::NotRunning;
+        },
+        timeoutMs);
+    return found;
+}
+
+void PeerProcess::kill()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+}
+
+} // namespace qs::test

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace qs::test {
+
+// A helper program started for a two-process test (tests/support/peer_*.cpp).
+// It writes what it does and receives as lines to a log file below the
+// test's folder; the test waits for lines. The destructor kills it.
+class PeerProcess {
+public:
+    explicit PeerProcess(const QString& peerName = QStringLiteral("suite"));
+    ~PeerProcess();
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    // Starts the peer with its log file followed by args.
+    bool start(const QStringList& args);
+    // Waits until a log line starts with prefix (events of this process are
+    // served meanwhile); returns the line, or an empty string on time-out.
+    QString waitForLine(const QString& prefix, int timeoutMs = 10000);
+    QStringList lines() const;
+    qint64 pid() const { return m_process.processId(); }
+    void kill();
+    QProcess& process() { return m_process; }
+
+    static QString programPath(const QString& name);
+
+private:
+    QString m_program;
+    QString m_logPath;
+    QProcess m_process;
+};
+
+// Serves this process's events until pred() holds or timeoutMs pass.
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 10000);
+
+} // namespace qs::test
