@@ -84,3 +84,20 @@ TEST_F(IpcAppCorePrograms, TextAndPostsReachEveryWindowOfTheClassOnly)
     EXPECT_EQ(linesStarting(one, QStringLiteral("post")),
               QStringList{QStringLiteral("post 1055 3 -4")});
 }
+
+TEST_F(IpcAppCorePrograms, HungReceiverUsesUpTheTimeOutOfTheWholeCall)
+{
+    PeerProcess healthy;
+    ASSERT_TRUE(startPeer(healthy, {QStringLiteral("TfrmVellDebug")}));
+    // Registered later, so it is found (and sent to) first; then it stops
+    // serving its messages.
+    PeerProcess hung;
+    ASSERT_TRUE(hung.start(
+        {QStringLiteral("window"), QStringLiteral("TfrmVellDebug"), QStringLiteral("hang")}));
+    ASSERT_FALSE(hung.waitForLine(QStringLiteral("hanging")).isEmpty());
+
+    EXPECT_EQ(SendTextToProgramWindows(pwVellDebug, "trace", 300), 0);
+    // The call returned although one receiver never answers; the time left
+    // for the others was used up, so they were not sent to.
+    EXPECT_TRUE(linesStarting(healthy, QStringLiteral("copydata")).isEmpty());
+}
