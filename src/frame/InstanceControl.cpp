@@ -135,7 +135,7 @@ void TInstanceControl::CreateEx(const QString& programFile)
     FInstanceInfo = nullptr;
     FIndex = -1;
     QString name = QFileInfo(programFile).fileName();
-    name.remove(u'\\', Qt::CaseInsensitive);
+    name.remove(QChar(u'\\'));
     if (name.trimmed().isEmpty())
         name = QStringLiteral("InstanceControl");
     FMappingName = name.toUpper();
