@@ -1,5 +1,7 @@
 #include "frame/ui/ProgramEntry.h"
 
+#include "frame/AppCore.h"
+#include "frame/AppCorePrograms.h"
 #include "frame/InstanceControl.h"
 #include "frame/ProgressCore.h"
 #include "frame/TalkCore.h"
@@ -17,7 +19,7 @@ namespace qs {
 
 namespace {
 
-const QString kMainWindowClass = QStringLiteral("TfrmQuillstackPortal");
+const QString kMainWindowClass = ProgramWindowClass(pwQuillstackPortal);
 
 } // namespace
 
@@ -34,8 +36,7 @@ int ProgramEntry(int argc, char** argv)
     // The application's own top-level window exists before the main window.
     auto appWindow = std::make_unique<WindowEndpoint>(guard->AppWindowClass());
     if (guard->IsAppRunning(appWindow->handle(), false)) {
-        for (HWND h = win::findWindow(kMainWindowClass); h; h = win::findWindowEx(h, kMainWindowClass))
-            win::postMessage(h, WM_USER + 30, 0, 0);
+        PostToProgramWindows(pwQuillstackPortal, WM_USER + 30, 0, 0);
         appWindow.reset();
         guard.reset();
         win::closeConnections();
@@ -43,6 +44,8 @@ int ProgramEntry(int argc, char** argv)
     }
 
     QApplication::setApplicationDisplayName(QStringLiteral("Quillstack Portal"));
+    SetApplicationWindowHandle(appWindow->handle());
+    setDpiChangeTrace([](const QString& line) { DebugTrace(line); });
     int result = 0;
     {
         QMainWindow window;
@@ -59,6 +62,8 @@ int ProgramEntry(int argc, char** argv)
         window.show();
         result = app.exec();
     }
+    setDpiChangeTrace({});
+    SetApplicationWindowHandle(0);
     guard.reset();
     // Clean-up in reverse start-up order, while the application still exists.
     FreeTalkCore();
