@@ -1,10 +1,16 @@
 #include "frame/ui/ProgramEntry.h"
 
 #include "frame/AppCore.h"
+#include "frame/AppCoreEnvironment.h"
 #include "frame/AppCorePrograms.h"
+#include "frame/InstalledComponents.h"
 #include "frame/InstanceControl.h"
+#include "frame/MyFile.h"
+#include "frame/MyLogFile.h"
 #include "frame/ProgressCore.h"
 #include "frame/TalkCore.h"
+#include "frame/ui/IconCache.h"
+#include "frame/ui/MyShellUtils.h"
 #include "platform/WindowDirectory.h"
 #include "platform/ui/QtMessageService.h"
 #include "platform/ui/QtShell.h"
@@ -13,6 +19,7 @@
 #include <QApplication>
 #include <QMainWindow>
 
+#include <iterator>
 #include <memory>
 
 namespace qs {
@@ -20,6 +27,48 @@ namespace qs {
 namespace {
 
 const QString kMainWindowClass = ProgramWindowClass(pwQuillstackPortal);
+
+void startAppCore()
+{
+    InitAppCoreGlobals(ReadCustomSettings().FontName);
+}
+
+void cleanAppCore()
+{
+    FreeProgress();
+    FreeLogFile();
+    FreeMyFile();
+    ClearAppCoreEnvironmentCaches();
+    ClearInstalledComponentCaches();
+}
+
+// The program's own modules in start-up order; clean-up runs in reverse,
+// while the application object still exists. The single-instance guard is
+// not in the table: it is always set up last and freed first.
+struct Module {
+    void (*startUp)();
+    void (*cleanUp)();
+};
+const Module kModules[] = {
+    {&startAppCore, &cleanAppCore},     // AppCore
+    {nullptr, &ReleaseSystemImageList}, // MyShellUtils
+    {nullptr, &FreeTalkCore},           // TalkCore
+    {nullptr, &ClearExtIconCache},      // icon cache
+};
+
+void startModules()
+{
+    for (const Module& m : kModules)
+        if (m.startUp)
+            m.startUp();
+}
+
+void cleanUpModules()
+{
+    for (auto it = std::rbegin(kModules); it != std::rend(kModules); ++it)
+        if (it->cleanUp)
+            it->cleanUp();
+}
 
 } // namespace
 
@@ -29,8 +78,7 @@ int ProgramEntry(int argc, char** argv)
     installQtMessageServices();
     installQtShell();
 
-    // Modules that later join the start-up order set themselves up here.
-    // The guard comes last; it is freed first.
+    startModules();
     auto guard = std::make_unique<TInstanceControl>();
 
     // The application's own top-level window exists before the main window.
@@ -39,6 +87,7 @@ int ProgramEntry(int argc, char** argv)
         PostToProgramWindows(pwQuillstackPortal, WM_USER + 30, 0, 0);
         appWindow.reset();
         guard.reset();
+        cleanUpModules();
         win::closeConnections();
         return 0;
     }
@@ -65,9 +114,7 @@ int ProgramEntry(int argc, char** argv)
     setDpiChangeTrace({});
     SetApplicationWindowHandle(0);
     guard.reset();
-    // Clean-up in reverse start-up order, while the application still exists.
-    FreeTalkCore();
-    FreeProgress();
+    cleanUpModules();
     appWindow.reset();
     win::closeConnections();
     return result;
