@@ -8,7 +8,6 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <numeric>
 
 namespace qs {
 
@@ -146,53 +145,55 @@ int PortalFilesModel::compare(const TRecFile& a, const TRecFile& b, int column)
 void PortalFilesModel::sort(int column, Qt::SortOrder order)
 {
     const qsizetype n = m_rows.size();
-    // Case-folded keys once per sort rather than folding inside every comparison.
-    QList<QString> keys(n);
-    QList<QString> names(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        names[i] = m_rows[i].Name.toCaseFolded();
-        keys[i] = column == 3 ? m_rows[i].UploadedName.toCaseFolded() : QString();
-    }
-    const auto cmp = [&](qsizetype x, qsizetype y) -> int {
-        const TRecFile& a = m_rows[x];
-        const TRecFile& b = m_rows[y];
-        switch (column) {
-        case 1:
-        case 2: {
-            const qint64 va = column == 1 ? a.Size : a.LastModified;
-            const qint64 vb = column == 1 ? b.Size : b.LastModified;
-            if (va != vb)
-                return va > vb ? 1 : -1;
-            if (const int c = names[x].compare(names[y]))
-                return c;
-            return sign(qint64(a.FileID) - qint64(b.FileID));
-        }
-        case 3:
-            return keys[x].compare(keys[y]);
-        default:
-            return names[x].compare(names[y]);
-        }
+    const QList<TRecFile>& rows = std::as_const(m_rows);
+    // Compact keys, case-folded once per sort, so the comparisons neither
+    // fold text again nor wander through the whole records.
+    struct Key {
+        qint64 value;
+        qint32 id;
+        qint32 row;
     };
-    std::vector<qsizetype> perm(static_cast<size_t>(n));
-    std::iota(perm.begin(), perm.end(), 0);
-    // Stable, so rows that are equal by name keep the order they came in.
-    std::stable_sort(perm.begin(), perm.end(), [&](qsizetype x, qsizetype y) {
-        const int c = cmp(x, y);
+    std::vector<Key> keys(static_cast<size_t>(n));
+    QList<QString> text(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const TRecFile& r = rows[i];
+        keys[size_t(i)] = Key{column == 1 ? r.Size : r.LastModified, r.FileID, qint32(i)};
+        text[i] = (column == 3 ? r.UploadedName : r.Name).toCaseFolded();
+    }
+    const bool byValue = column == 1 || column == 2;
+    const auto cmp = [&](const Key& a, const Key& b) -> int {
+        if (byValue) {
+            if (a.value != b.value)
+                return a.value > b.value ? 1 : -1;
+            if (const int c = text[a.row].compare(text[b.row]))
+                return c;
+            return sign(qint64(a.id) - qint64(b.id));
+        }
+        return text[a.row].compare(text[b.row]);
+    };
+    // Rows equal by name keep the order they came in, in either direction.
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        const int c = cmp(a, b);
+        if (c == 0)
+            return a.row < b.row;
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
     });
 
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    QList<TRecFile> rows(n);
-    QList<bool> boxes(n), checked(n);
+    QList<TRecFile> sorted;
+    QList<bool> boxes, checked;
+    sorted.reserve(n);
+    boxes.reserve(n);
+    checked.reserve(n);
     std::vector<int> newRowOf(static_cast<size_t>(n));
     for (qsizetype to = 0; to < n; ++to) {
-        const qsizetype from = perm[size_t(to)];
-        rows[to] = std::move(m_rows[from]);
-        boxes[to] = m_boxes[from];
-        checked[to] = m_checked[from];
+        const qint32 from = keys[size_t(to)].row;
+        sorted.append(rows[from]);
+        boxes.append(m_boxes[from]);
+        checked.append(m_checked[from]);
         newRowOf[size_t(from)] = static_cast<int>(to);
     }
-    m_rows = std::move(rows);
+    m_rows = std::move(sorted);
     m_boxes = std::move(boxes);
     m_checked = std::move(checked);
     const QModelIndexList before = persistentIndexList();

@@ -90,6 +90,17 @@ struct TRecShare {
     bool IsInherited = false;
 };
 
+} // namespace qs
+
+// Records of strings and numbers move in memory as a block, so long lists
+// grow without copying element by element.
+Q_DECLARE_TYPEINFO(qs::TRecFile, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(qs::TRecGuest, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(qs::TRecUser, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(qs::TRecShare, Q_RELOCATABLE_TYPE);
+
+namespace qs {
+
 using TRecFiles = QList<TRecFile>;
 using TRecGuests = QList<TRecGuest>;
 using TRecUsers = QList<TRecUser>;

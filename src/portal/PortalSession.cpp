@@ -58,7 +58,7 @@ int PortalSession::IndexOfFolderFile(qint32 AFolderID, qint32 AFileID) const
     const auto it = m_childIndex.constFind(AFolderID);
     if (it == m_childIndex.cend())
         return -1;
-    return static_cast<int>(it->value(AFileID, -1));
+    return static_cast<int>(it->value(AFileID, 0) - 1);
 }
 
 int PortalSession::IndexOfGuest(qint32 AGuestID) const
@@ -89,11 +89,13 @@ void PortalSession::AddFolderToArray(const TRecFile& R)
     const qsizetype parent = m_folderIndex.value(R.ParentID, -1);
     if (parent < 0)
         return;
-    auto& children = m_childIndex[R.ParentID];
-    if (children.contains(R.FileID))
+    // One lookup: a new slot reads 0, a known file its index + 1.
+    qsizetype& slot = m_childIndex[R.ParentID][R.FileID];
+    if (slot != 0)
         return;
-    children.insert(R.FileID, m_folders[parent].Children.size());
-    m_folders[parent].Children.append(R);
+    TRecFiles& children = m_folders[parent].Children;
+    slot = children.size() + 1;
+    children.append(R);
 }
 
 void PortalSession::AddGuestToArray(const TRecGuest& R)

@@ -94,7 +94,7 @@ private:
 
     TRecExFolders m_folders;
     QHash<qint32, qsizetype> m_folderIndex;              // FileID -> index in m_folders
-    QHash<qint32, QHash<qint32, qsizetype>> m_childIndex; // folder id -> (file id -> index in Children)
+    QHash<qint32, QHash<qint32, qsizetype>> m_childIndex; // folder id -> (file id -> index in Children + 1)
     TRecExGuests m_guests;
     QHash<qint32, qsizetype> m_guestIndex;
 };
