@@ -1,16 +1,25 @@
 #pragma once
 
 #include "portal/PortalJson.h"
+#include "portal/PortalModels.h"
 #include "portal/PortalRecords.h"
 #include "portal/PortalSession.h"
 #include "portal/PortalTime.h"
 #include "portal/PortalTransport.h"
 
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QSet>
+
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QObject;
+class QItemSelectionModel;
+class QTreeView;
+class QWidget;
 
 namespace qs {
 
@@ -20,16 +29,28 @@ QString GuestBody(const TRecGuest& AGuest);
 QString MemberBody(const TRecUser& AUser);
 QString ShareBody(const TRecShare& AShare);
 
+// Events of the portal client. An empty AMsg asks the host to hide its
+// progress display; ACancel comes back set when the user cancelled.
+using TOnGetInfo = std::function<void(QString& AFolder, QString& AFilesAsText)>;
+using TOnProgress = std::function<void(const QString& AMsg, bool& ACancel, bool AResetCancel)>;
+using TNotifyEvent = std::function<void(QObject* Sender)>;
+
+// The saved password's entry in the credential store.
+QString portalCredentialKey(const QString& AUserName);
+
 // The portal client. Every instance shares one PortalSession; each has its
-// own transport and last error.
-class TRaRavadu {
+// own transport, last error and six lists. Creating one reads
+// "RaRavadu.ini", destroying one writes it.
+class TRaRavadu : public QObject {
+    Q_OBJECT
 public:
     explicit TRaRavadu(std::shared_ptr<PortalSession> session = portalSession(),
-                       const PortalConfig& config = portalConfig());
-    ~TRaRavadu();
+                       const PortalConfig& config = portalConfig(), bool AIsMain = true);
+    ~TRaRavadu() override;
     TRaRavadu(const TRaRavadu&) = delete;
     TRaRavadu& operator=(const TRaRavadu&) = delete;
 
+    bool isMain() const { return FIsMain; }
     PortalSession& session() { return *FSession; }
     PortalTransport& transport() { return *FTransport; }
     const TRecError& lastError() const { return FRecError; }
@@ -79,7 +100,112 @@ public:
     };
     bool RequestPages(const PagedList& AList);
 
+    // ---- settings, sign-in, events -----------------------------------
+    void LoadSettings();
+    void SaveSettings();
+    QString settingsFilePath() const;
+    // Signs in unless signed in already; the outcome is in the session
+    // (PortalInitialized, PortalLoginFailed, PortalSignInFailure).
+    void Initialize();
+    void ClearAll();
+    void GoToOverviewPage();
+    QString overviewPageUrl() const;
+
+    TOnGetInfo OnGetInfo;
+    TOnProgress OnProgress;
+    TNotifyEvent OnChange;
+    TNotifyEvent OnChecked;
+    void FireGetInfo(QString& AFolder, QString& AFilesAsText);
+    void FireProgress(const QString& AMsg, bool& ACancel, bool AResetCancel);
+    void FireProgress(const QString& AMsg = {});
+    void FireChange(QObject* Sender);
+    bool IsGuestShare() const { return FIsGuestShare; }
+    void setIsGuestShare(bool AValue) { FIsGuestShare = AValue; }
+    QString FolderFilter() const { return FFolderFilter; }
+    QString GuestFilter() const { return FGuestFilter; }
+    bool cancelled() const { return FCancel; }
+    void setSkipEndProgress(bool AValue) { FSkipEndProgress = AValue; }
+    bool isLoadingFolders() const { return FIsLoadingFolders; }
+    bool isLoadingShares() const { return FIsLoadingShares; }
+
+    // ---- the six lists -----------------------------------------------
+    PortalFoldersModel* vstFolders() const { return FFolders; }
+    PortalFilesModel* vstFiles() const { return FFiles; }
+    PortalGuestsModel* vstGuests() const { return FGuests; }
+    PortalSharesModel* vstShares() const { return FShares; }
+    PortalUsersModel* vstUsers() const { return FUsers; }
+    PortalItemsModel* vstItems() const { return FItems; }
+    PortalModelBase* model(PortalTree which) const;
+    QItemSelectionModel* selectionModel(PortalTree which) const;
+    // A view on one list, placed in parent by the frame or a share dialog.
+    // The list's loader runs only once its view is placed (or the host said
+    // so with setTreePlaced, for work without a window).
+    QTreeView* CreateTreeView(PortalTree which, QWidget* parent);
+    QTreeView* view(PortalTree which) const;
+    void setTreePlaced(PortalTree which, bool placed);
+    bool isTreePlaced(PortalTree which) const;
+
+    // Handlers of the lists (also called by the views).
+    void VstChange(PortalTree which, const QModelIndex& node);
+    void VstNodeClick(PortalTree which, const QModelIndex& hit);
+    void VstExpanding(const QModelIndex& node);
+    void VstHeaderClick(int column);
+    void VstExit(PortalTree which);
+    void VstChecked(const QModelIndex& node);
+    int filesSortColumn() const { return FFilesSortColumn; }
+    Qt::SortOrder filesSortOrder() const { return FFilesSortOrder; }
+
+    void LoadFilteredFolders(const QString& AFilter);
+    void LoadFilteredGuests(const QString& AFilter);
+
+    // Selection: copies of the first selected record (all-zero when none).
+    TRecFile GetSelectedFolder() const;
+    TRecFile GetSelectedFile() const;
+    TRecFiles GetSelectedFiles() const;
+    TRecGuest GetSelectedGuest() const;
+    TRecShare GetSelectedShare() const;
+    TRecShares GetSelectedShares() const;
+    TRecUser GetSelectedUser() const;
+    QModelIndex selectedFolderNode() const;
+    TRecGuests GetCheckedGuests() const;
+    // "7|12|40|" for the checked guests 7, 12 and 40.
+    QString GetCheckedGuestStr() const;
+    void UncheckAllGuests();
+    void SelectFolderNode(const QModelIndex& AParentNode, qint32 AFileID);
+    void SelectFileNode(qint32 AFileID);
+    void SelectGuestNode(qint32 AGuestID);
+    void SelectShareNode(qint32 AShareID);
+    void SelectUserNode(qint32 AUserID);
+    // The id of the node after ANode (before it when ANode is the last); 0
+    // for no node or a lone one.
+    qint32 GetNextFileID(const QModelIndex& ANode) const;
+    qint32 GetNextFolderID(const QModelIndex& ANode) const;
+    qint32 GetNextGuestID(const QModelIndex& ANode) const;
+    qint32 GetNextShareID(const QModelIndex& ANode) const;
+    qint32 GetNextUserID(const QModelIndex& ANode) const;
+
+    // ---- list loading --------------------------------------------------
+    void LoadFolders(const QModelIndex& ANode, bool AForce);
+    void LoadGuests(bool AForce, qint32 ASelGuestID = 0, const QString& ACheckedStr = {});
+    void LoadUsers(bool AForce, qint32 ASelUserID = 0);
+    void LoadItems(bool AForce);
+    void LoadSharesFromSelectedFolder(bool AForce);
+    void LoadSharesFromSelectedGuest(bool AForce);
+    void LoadSharesFromFolderID(qint32 AFolderID);
+    void LoadSharesCore(TRecShares& AShares);
+    void AddInheritedShares(qint32 AFolderID, TRecShares& AShares);
+    TRecShares GetInheritedSharesFromFolderArray(qint32 AFolderID) const;
+    void UpdateSharesColumns();
+    TRecFiles RequestFoldersAndFiles(qint32 AFileID);
+    TRecExGuests RequestGuests();
+    // AOk (optional) tells whether the list arrived.
+    TRecShares RequestSharesFromFolder(const TRecFile& AFolder, bool* AOk = nullptr);
+    TRecShares RequestSharesFromGuest(const TRecGuest& AGuest, bool* AOk = nullptr);
+    TRecFile RequestSingleFolder(qint32 AFileID);
+    void GetNestedItems(qint32 AFolderID, TRecFiles& AItems, bool AOnlyFolders);
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showPortalError(const QString& AText);
     // "Portal Error" box with the message and, when there is one, the detail.
     void showErrorWithDetail(const QString& AErrorMsg);
@@ -91,6 +217,49 @@ protected:
     int FMaxPages = 10000;
     // The last reply GetJSONObject saw was an error status without JSON.
     bool FReplyWasHttpFailure = false;
+
+private:
+    void createTrees();
+    void syncColumns(PortalTree which);
+    void selectRow(PortalTree which, int row);
+    void selectIndex(PortalTree which, const QModelIndex& index);
+    template <class Model>
+    int firstSelectedRow(PortalTree which, const Model* m) const;
+    void getNestedItems(qint32 AFolderID, TRecFiles& AItems, bool AOnlyFolders, QSet<qint32>& AVisited);
+    void loadSharesFrame(const std::function<void(TRecShares&)>& fill);
+
+    bool FIsMain = true;
+    bool FIsUploading = false;
+    bool FIsLoadingFolders = false;
+    bool FIsLoadingShares = false;
+    QString FAppDataDir;
+    bool FIsGuestShare = false;
+    bool FCancel = false;
+    bool FSkipEndProgress = false;
+    QString FFolderFilter;
+    QString FGuestFilter;
+    int FFilesSortColumn = 0;
+    Qt::SortOrder FFilesSortOrder = Qt::AscendingOrder;
+    // A folder load asked for while another ran; the latest one runs after it.
+    struct PendingFolderLoad {
+        bool set = false;
+        QPersistentModelIndex node;
+        bool topLevel = false;
+        bool force = false;
+    };
+    PendingFolderLoad FPendingFolderLoad;
+    QPersistentModelIndex FLoadingFolderNode;
+    bool FSelectingFolder = false;
+
+    PortalFoldersModel* FFolders = nullptr;
+    PortalFilesModel* FFiles = nullptr;
+    PortalGuestsModel* FGuests = nullptr;
+    PortalSharesModel* FShares = nullptr;
+    PortalUsersModel* FUsers = nullptr;
+    PortalItemsModel* FItems = nullptr;
+    std::array<QItemSelectionModel*, 6> FSelection{};
+    std::array<QPointer<QTreeView>, 6> FViews{};
+    std::array<bool, 6> FPlaced{};
 };
 
 } // namespace qs

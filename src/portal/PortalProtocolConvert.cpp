@@ -3,6 +3,10 @@
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 
+#include "frame/ui/IconCache.h"
+
+#include "frame/MyUtilsPaths.h"
+
 namespace qs {
 
 TRecFile TRaRavadu::JSONToFile(const json& jObj)
@@ -31,6 +35,7 @@ TRecFile TRaRavadu::JSONToFile(const json& jObj)
         if (!uploaded || !JsonObjectReader(*uploaded).text("name", f.UploadedName))
             return f;
     }
+    f.ImageIndex = GetExtIconIndex(f.IsFolder ? QStringLiteral(".folder") : ExtractFileExt(f.Name));
     FSession->AddFolderToArray(f);
     return f;
 }

@@ -10,14 +10,6 @@ const QString kPortalError = QStringLiteral("Portal Error");
 
 } // namespace
 
-TRaRavadu::TRaRavadu(std::shared_ptr<PortalSession> session, const PortalConfig& config)
-    : FSession(session ? std::move(session) : portalSession())
-    , FTransport(std::make_unique<PortalTransport>(config))
-{
-}
-
-TRaRavadu::~TRaRavadu() = default;
-
 void TRaRavadu::showPortalError(const QString& AText)
 {
     showMessage(AText, kPortalError, MessageButtons::OK, MessageIcon::None, FMessageOwner);

@@ -90,6 +90,17 @@ struct TRecShare {
     bool IsInherited = false;
 };
 
+} // namespace qs
+
+// Records of strings and numbers move in memory as a block, so long lists
+// grow without copying element by element.
+Q_DECLARE_TYPEINFO(qs::TRecFile, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(qs::TRecGuest, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(qs::TRecUser, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(qs::TRecShare, Q_RELOCATABLE_TYPE);
+
+namespace qs {
+
 using TRecFiles = QList<TRecFile>;
 using TRecGuests = QList<TRecGuest>;
 using TRecUsers = QList<TRecUser>;
@@ -108,5 +119,33 @@ struct TRecExGuest {
 
 using TRecExFolders = QList<TRecExFolder>;
 using TRecExGuests = QList<TRecExGuest>;
+
+// One row of the account information list.
+struct TRecItem {
+    QString Name;   // at most 255 characters
+    QString Value;  // at most 255 characters
+};
+using TRecItems = QList<TRecItem>;
+
+// The values of "RaRavadu.ini". The size defaults are scaled to the screen
+// when the file lacks them (see defaultPortalSettings()).
+struct TRecSettings {
+    QString UserName;
+    QString Password;  // in memory only; saved in the credential store
+    QString FriendlyName;
+    QString Subdomain;
+    qint32 WindowState = 0;
+    qint32 Monitor = 0;
+    qint32 AppHeight = 700;
+    qint32 AppWidth = 700;
+    qint32 FoldersWidth = 300;
+    qint32 SharesHeight = 100;
+    qint32 ShellHeight = 200;
+    qint32 ShellFoldersWidth = 300;
+    QString ShellLastFolder;
+    bool ShowShares = true;
+    bool ShowInherited = true;
+    bool UploadEmail = true;
+};
 
 } // namespace qs

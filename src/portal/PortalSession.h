@@ -8,6 +8,17 @@
 
 namespace qs {
 
+// Why the last sign-in did not end signed in; the frame tells the user
+// different things for each.
+enum class SignInFailure {
+    None,            // signed in, or never tried
+    NoUserName,      // nothing to sign in with
+    Rejected,        // the service refused the user name or password
+    Unreachable,     // no reply came (network, TLS, time-out)
+    ServiceError,    // a reply came, but not a usable one
+    AccountDisabled, // signed in, but the account is missing or disabled
+};
+
 // What every portal client object shares: the sign-in values and the lists
 // that replies are merged into. Lookups by id go through hash indexes, so
 // merging long lists stays linear. GUI thread only.
@@ -22,6 +33,11 @@ public:
     QString PortalPassword;
     bool PortalInitialized = false;
     bool PortalLoginFailed = false;
+    SignInFailure PortalSignInFailure = SignInFailure::None;
+    // Whose account, quota and group the values above are; empty when none.
+    QString PortalSignedInUser;
+
+    TRecSettings PortalSettings;
 
     TRecUsers PortalUsers;
     // Shown when the progress display closes.
@@ -33,23 +49,52 @@ public:
     int IndexOfFolder(qint32 AFolderID) const;
     int IndexOfFolderFile(qint32 AFolderID, qint32 AFileID) const;
     int IndexOfGuest(qint32 AGuestID) const;
+    // E-mails compare without ASCII case; the first match wins.
+    int IndexOfGuestFromEmail(const QString& AEmail) const;
 
     // A folder is added or replaced by id; a file joins its known parent
     // folder once (files at the root and of unknown folders are not kept).
     void AddFolderToArray(const TRecFile& R);
     // A guest is added or replaced by id.
     void AddGuestToArray(const TRecGuest& R);
+    void AddShareToFolder(qint32 AFolderID, const TRecShare& R);
+    void AddShareToGuest(qint32 AGuestID, const TRecShare& R);
+    // Removes the folder and every folder below it (a cyclic parent chain
+    // ends); the rest keep their order.
+    void DeleteFolderFromArray(qint32 AFolderID);
+    void DeleteFolderFromArrayCore(qint32 AFolderID);
+    void DeleteGuestFromArray(qint32 AGuestID);
+    // A folder's files; for 0 the top-level folders.
+    TRecFiles GetFiles(qint32 AFolderID) const;
+    // The folder's record; all-zero when unknown.
+    TRecFile GetFolderFromArray(qint32 AFolderID) const;
+    TRecShares GetSharesFromFolderArray(qint32 AFolderID) const;
+    TRecShares GetSharesFromGuestArray(qint32 AGuestID) const;
+    TRecGuest GetGuestOfShare(const TRecShare& AShare) const;
+    // The cache marks of the share lists; false also empties the cached shares.
+    void UpdateFolderArrayRequestedShares(qint32 AFolderID, bool AValue);
+    void UpdateGuestArrayRequestedShares(qint32 AGuestID, bool AValue);
+    void UpdateGuestArrayRequestedSharesEx(const QString& AEmail, bool AValue);
+    // Forgets a folder's files (before they are fetched again).
+    void clearFolderChildren(qint32 AFolderID);
     void clearFolders();
     void clearGuests();
+    // Replaces the guest list (a fresh listing drops guests that went).
+    void setGuests(const TRecExGuests& AGuests);
 
+    bool IsGuestEmailFree(const QString& AEmail) const;
+    bool IsUserEmailFree(const QString& AEmail) const;
+    void QueueShareEmailStatus(const TRecShare& AShare);
     void QueuePasswordEmailStatus(const TRecGuest& AGuest);
 
 private:
+    void rebuildFolderIndex();
+    void rebuildGuestIndex();
     void queueStatus(const QString& prefix, const QString& email);
 
     TRecExFolders m_folders;
     QHash<qint32, qsizetype> m_folderIndex;              // FileID -> index in m_folders
-    QHash<qint32, QHash<qint32, qsizetype>> m_childIndex; // folder id -> (file id -> index in Children)
+    QHash<qint32, QHash<qint32, qsizetype>> m_childIndex; // folder id -> (file id -> index in Children + 1)
     TRecExGuests m_guests;
     QHash<qint32, qsizetype> m_guestIndex;
 };

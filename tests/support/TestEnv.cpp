@@ -116,4 +116,10 @@ ScriptedDialogs& dialogs()
     return g_dialogs;
 }
 
+MemoryCredentialStore& credentials()
+{
+    static MemoryCredentialStore store;
+    return store;
+}
+
 } // namespace qs::test

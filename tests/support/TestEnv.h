@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CredentialStore.h"
 #include "platform/MessageService.h"
 
 #include <QList>
@@ -63,6 +64,8 @@ private:
 
 ScriptedMessages& messages();
 ScriptedDialogs& dialogs();
+// The credential store of every test: in memory, emptied before each test.
+MemoryCredentialStore& credentials();
 
 } // namespace qs::test
 

@@ -48,6 +48,10 @@ public:
         qs::resetAllCaches();
         qs::setMessageService(&qs::test::messages());
         qs::setModalRunner(&qs::test::dialogs());
+        // Never the desktop's keychain from a test.
+        qs::test::credentials().clear();
+        qs::test::credentials().setAvailable(true);
+        qs::setCredentialStore(&qs::test::credentials());
         qs::test::shell().reset();
         qs::setShell(&qs::test::shell());
     }
@@ -58,6 +62,7 @@ public:
         qs::test::dialogs().verifyAndReset();
         qs::setClock(nullptr);
         qs::setShell(nullptr);
+        qs::setCredentialStore(nullptr);
         qs::resetAllCaches();
         m_dir.reset();
     }

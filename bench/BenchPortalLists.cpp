@@ -1,0 +1,92 @@
+// Merging long file listings into the session, and filling and sorting the
+// files list, at the sizes of a large account.
+#include "portal/PortalModels.h"
+#include "portal/PortalSession.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+namespace {
+
+constexpr int kFolders = 100;
+
+qs::TRecFiles makeFiles(int count)
+{
+    qs::TRecFiles files;
+    files.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        qs::TRecFile f;
+        f.FileID = 1000 + i;
+        f.ParentID = 1 + i % kFolders;
+        f.Name = QStringLiteral("Document %1.pdf").arg((qint64(i) * 7919) % count);
+        f.Size = (qint64(i) * 104729) % 5000;  // many equal sizes: the tie-break works hard
+        f.LastModified = 1700000000000 + (i % 977) * 1000;
+        f.UploadedName = QStringLiteral("user%1").arg(i % 13);
+        files.append(f);
+    }
+    return files;
+}
+
+void BM_MergeFilesIntoSession(benchmark::State& state)
+{
+    const qs::TRecFiles files = makeFiles(int(state.range(0)));
+    for (auto _ : state) {
+        qs::PortalSession session;
+        for (int i = 1; i <= kFolders; ++i) {
+            qs::TRecFile folder;
+            folder.FileID = i;
+            folder.IsFolder = true;
+            session.AddFolderToArray(folder);
+        }
+        for (const qs::TRecFile& f : files)
+            session.AddFolderToArray(f);
+        // The same listing again: every file is found and skipped.
+        for (const qs::TRecFile& f : files)
+            session.AddFolderToArray(f);
+        benchmark::DoNotOptimize(session.GetFiles(1).size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_MergeFilesIntoSession)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+void BM_FilesModelResetAndSort(benchmark::State& state)
+{
+    const qs::TRecFiles files = makeFiles(int(state.range(0)));
+    const int column = int(state.range(1));
+    qs::PortalFilesModel model(nullptr);
+    for (auto _ : state) {
+        model.setRows(files);
+        model.sort(column, Qt::AscendingOrder);
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+    state.SetLabel(column == 0 ? "by name" : (column == 1 ? "by size" : "by date"));
+}
+BENCHMARK(BM_FilesModelResetAndSort)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({100000, 2})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FilesModelReset(benchmark::State& state)
+{
+    const qs::TRecFiles files = makeFiles(int(state.range(0)));
+    qs::PortalFilesModel model(nullptr);
+    for (auto _ : state) {
+        model.setRows(files);
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+BENCHMARK(BM_FilesModelReset)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,274 @@
+#include "portal/PortalCore.h"
+
+#include "frame/AppCore.h"
+#include "frame/AppCoreEnvironment.h"
+#include "frame/MyUtilsFiles.h"
+#include "frame/MyUtilsPaths.h"
+#include "platform/CredentialStore.h"
+#include "platform/Shell.h"
+#include "platform/StringList.h"
+#include "portal/PortalPump.h"
+
+#include <QFileInfo>
+#include <QTreeView>
+
+namespace qs {
+
+namespace {
+
+const QString kSettingsHeader = QStringLiteral("[Settings]");
+
+int readInt(const StringList& file, const QString& key, int def)
+{
+    bool ok = false;
+    const int v = file.value(key).trimmed().toInt(&ok);
+    return ok ? v : def;
+}
+
+bool readBool(const StringList& file, const QString& key)
+{
+    return readInt(file, key, 1) != 0;
+}
+
+QString boolText(bool v)
+{
+    return v ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+StringList readSettingsFile(const QString& path)
+{
+    QString text;
+    if (!TryLoadTextFile(path, text))
+        text.clear();
+    return StringList::fromText(text);
+}
+
+} // namespace
+
+QString portalCredentialKey(const QString& AUserName)
+{
+    return QStringLiteral("portal/") + AUserName.trimmed().toLower();
+}
+
+TRaRavadu::TRaRavadu(std::shared_ptr<PortalSession> session, const PortalConfig& config, bool AIsMain)
+    : FSession(session ? std::move(session) : portalSession())
+    , FTransport(std::make_unique<PortalTransport>(config))
+    , FIsMain(AIsMain)
+{
+    FAppDataDir = GetDataRootPath();
+    createTrees();
+    LoadSettings();
+}
+
+TRaRavadu::~TRaRavadu()
+{
+    SaveSettings();
+    for (auto& v : FViews)
+        delete v.data();
+}
+
+QString TRaRavadu::settingsFilePath() const
+{
+    return IncludePathDelimiter(FAppDataDir) + QStringLiteral("RaRavadu.ini");
+}
+
+void TRaRavadu::LoadSettings()
+{
+    const QString path = settingsFilePath();
+    if (!QFileInfo::exists(path))
+        TrySaveTextFile(path, kSettingsHeader + QStringLiteral("\r\n"));
+    TRecSettings& s = FSession->PortalSettings;
+    if (QFileInfo::exists(path)) {
+        StringList file = readSettingsFile(path);
+        s.UserName = file.value(QStringLiteral("UserName"));
+        s.FriendlyName = file.value(QStringLiteral("FriendlyName"));
+        s.Subdomain = file.value(QStringLiteral("Subdomain"));
+        s.WindowState = readInt(file, QStringLiteral("WindowState"), 0);
+        s.Monitor = readInt(file, QStringLiteral("Monitor"), 0);
+        s.AppHeight = readInt(file, QStringLiteral("AppHeight"), ScaleByDpi(700));
+        s.AppWidth = readInt(file, QStringLiteral("AppWidth"), ScaleByDpi(700));
+        s.FoldersWidth = readInt(file, QStringLiteral("FoldersWidth"), ScaleByDpi(300));
+        s.SharesHeight = readInt(file, QStringLiteral("SharesHeight"), ScaleByDpi(100));
+        s.ShellHeight = readInt(file, QStringLiteral("ShellHeight"), ScaleByDpi(200));
+        s.ShellFoldersWidth = readInt(file, QStringLiteral("ShellFoldersWidth"), ScaleByDpi(300));
+        s.ShellLastFolder = file.value(QStringLiteral("ShellLastFolder"));
+        s.ShowShares = readBool(file, QStringLiteral("ShowShares"));
+        s.ShowInherited = readBool(file, QStringLiteral("ShowInherited"));
+        s.UploadEmail = readBool(file, QStringLiteral("UploadEmail"));
+
+        // A password in the file is from an older version: it moves into the
+        // credential store and leaves the file, also when no store answers.
+        const QString oldPassword = file.value(QStringLiteral("Password"));
+        if (file.indexOfName(QStringLiteral("Password")) >= 0) {
+            if (!oldPassword.isEmpty() && !s.UserName.isEmpty())
+                credentialStore().write(portalCredentialKey(s.UserName), oldPassword);
+            file.setValue(QStringLiteral("Password"), QString());
+            TrySaveTextFile(path, file.text());
+        }
+        if (!oldPassword.isEmpty())
+            s.Password = oldPassword;
+        else if (!s.UserName.isEmpty())
+            s.Password = credentialStore().read(portalCredentialKey(s.UserName)).value_or(QString());
+        else
+            s.Password.clear();
+    }
+    FSession->PortalUserName = s.UserName;
+    FSession->PortalPassword = s.Password;
+}
+
+void TRaRavadu::SaveSettings()
+{
+    const QString path = settingsFilePath();
+    if (!QFileInfo::exists(path))
+        TrySaveTextFile(path, kSettingsHeader + QStringLiteral("\r\n"));
+    TRecSettings& s = FSession->PortalSettings;
+    const QString previousUser = s.UserName;
+    // Credentials the service just refused are not worth keeping in place of
+    // the saved ones.
+    if (!FSession->PortalLoginFailed) {
+        s.UserName = FSession->PortalUserName;
+        s.Password = FSession->PortalPassword;
+    }
+    if (!QFileInfo::exists(path))
+        return;
+
+    CredentialStore& store = credentialStore();
+    if (!previousUser.isEmpty() && (portalCredentialKey(previousUser) != portalCredentialKey(s.UserName) || s.Password.isEmpty()))
+        store.remove(portalCredentialKey(previousUser));
+    if (!s.UserName.isEmpty() && !s.Password.isEmpty()
+        && store.read(portalCredentialKey(s.UserName)).value_or(QString()) != s.Password)
+        store.write(portalCredentialKey(s.UserName), s.Password);
+
+    StringList file = readSettingsFile(path);
+    if (file.indexOf(kSettingsHeader) < 0)
+        file.insert(0, kSettingsHeader);
+    const auto num = [](int v) { return QString::number(v); };
+    const std::pair<QString, QString> values[] = {
+        {QStringLiteral("UserName"), s.UserName},
+        // Never written: the password lives in the credential store.
+        {QStringLiteral("Password"), QString()},
+        {QStringLiteral("FriendlyName"), s.FriendlyName},
+        {QStringLiteral("Subdomain"), s.Subdomain},
+        {QStringLiteral("WindowState"), num(s.WindowState)},
+        {QStringLiteral("Monitor"), num(s.Monitor)},
+        {QStringLiteral("AppHeight"), num(s.AppHeight)},
+        {QStringLiteral("AppWidth"), num(s.AppWidth)},
+        {QStringLiteral("FoldersWidth"), num(s.FoldersWidth)},
+        {QStringLiteral("SharesHeight"), num(s.SharesHeight)},
+        {QStringLiteral("ShellHeight"), num(s.ShellHeight)},
+        {QStringLiteral("ShellFoldersWidth"), num(s.ShellFoldersWidth)},
+        {QStringLiteral("ShellLastFolder"), s.ShellLastFolder},
+        {QStringLiteral("ShowShares"), boolText(s.ShowShares)},
+        {QStringLiteral("ShowInherited"), boolText(s.ShowInherited)},
+        {QStringLiteral("UploadEmail"), boolText(s.UploadEmail)},
+    };
+    for (const auto& [key, value] : values)
+        file.setValue(key, value);
+    TrySaveTextFile(path, file.text());
+}
+
+void TRaRavadu::Initialize()
+{
+    PortalSession& s = *FSession;
+    if (s.PortalInitialized)
+        return;
+    s.PortalSignInFailure = SignInFailure::None;
+    // Nothing to sign in with: no request, and no failed login either.
+    if (s.PortalUserName.isEmpty()) {
+        s.PortalAccessToken.clear();
+        s.PortalLoginFailed = false;
+        s.PortalSignInFailure = SignInFailure::NoUserName;
+        return;
+    }
+    s.PortalAccessToken = RequestAccessToken();
+    if (!s.PortalAccessToken.isEmpty()) {
+        s.PortalAccount = RequestAccount();
+        const bool accountArrived = FTransport->lastResult().transportOk;
+        s.PortalQuota = RequestQuota();
+        s.PortalGroupID = RequestGroup();
+        s.PortalSettings.Subdomain = s.PortalAccount.Subdomain;
+        s.PortalSettings.FriendlyName = s.PortalAccount.FriendlyName;
+        s.PortalSignedInUser = s.PortalUserName;
+        if (s.PortalAccount.ID <= 0 || !s.PortalAccount.Enabled)
+            s.PortalSignInFailure = accountArrived || s.PortalAccount.ID > 0 ? SignInFailure::AccountDisabled
+                                                                             : SignInFailure::Unreachable;
+    } else {
+        const HttpResult& last = FTransport->lastResult();
+        if (!last.transportOk || !last.complete)
+            s.PortalSignInFailure = SignInFailure::Unreachable;
+        else if (FRecError.IsError || last.httpStatus == 400 || last.httpStatus == 401 || last.httpStatus == 403)
+            s.PortalSignInFailure = SignInFailure::Rejected;
+        else
+            s.PortalSignInFailure = SignInFailure::ServiceError;
+        // Another user's failed attempt must not show the last account's figures.
+        if (s.PortalSignedInUser.compare(s.PortalUserName, Qt::CaseInsensitive) != 0) {
+            s.PortalAccount = TRecAccount{};
+            s.PortalQuota = TRecQuota{};
+            s.PortalGroupID.clear();
+            s.PortalSignedInUser.clear();
+        }
+    }
+    s.PortalLoginFailed = s.PortalAccessToken.isEmpty();
+    s.PortalInitialized = !s.PortalAccessToken.isEmpty() && s.PortalAccount.ID > 0 && s.PortalAccount.Enabled;
+}
+
+void TRaRavadu::ClearAll()
+{
+    FFolders->clear();
+    FFiles->clear();
+    FGuests->clear();
+    FShares->clear();
+    FUsers->clear();
+    FItems->clear();
+    FSession->clearFolders();
+    FSession->clearGuests();
+    FSession->PortalUsers.clear();
+}
+
+QString TRaRavadu::overviewPageUrl() const
+{
+    return QStringLiteral("https://www.") + FTransport->config().webDomain + u'/';
+}
+
+void TRaRavadu::GoToOverviewPage()
+{
+    shell().openDocument(overviewPageUrl());
+}
+
+void TRaRavadu::FireGetInfo(QString& AFolder, QString& AFilesAsText)
+{
+    if (OnGetInfo)
+        OnGetInfo(AFolder, AFilesAsText);
+}
+
+void TRaRavadu::FireProgress(const QString& AMsg, bool& ACancel, bool AResetCancel)
+{
+    if (FSkipEndProgress && AMsg.isEmpty())
+        return;
+    if (OnProgress)
+        OnProgress(AMsg, ACancel, AResetCancel);
+    if (AMsg.isEmpty() && !FSession->PortalStatusText.isEmpty()) {
+        // Cleared before the wait, so a hide request arriving meanwhile
+        // does not show it a second time.
+        const QString status = FSession->PortalStatusText;
+        FSession->PortalStatusText.clear();
+        if (OnProgress)
+            OnProgress(status, ACancel, AResetCancel);
+        WaitProcessingMessages(3000);
+        if (OnProgress)
+            OnProgress(QString(), ACancel, AResetCancel);
+    }
+}
+
+void TRaRavadu::FireProgress(const QString& AMsg)
+{
+    FireProgress(AMsg, FCancel, false);
+}
+
+void TRaRavadu::FireChange(QObject* Sender)
+{
+    if (OnChange)
+        OnChange(Sender);
+}
+
+} // namespace qs

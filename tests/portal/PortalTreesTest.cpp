@@ -1,0 +1,272 @@
+// The client's lists without any view: texts, colours, sorting, filters and selection.
+#include "portal/PortalCore.h"
+
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QItemSelectionModel>
+
+namespace qs {
+namespace {
+
+TRecGuest guestRec(qint32 id, const QString& name, const QString& email, bool passwordEnabled = false)
+{
+    TRecGuest g;
+    g.ID = id;
+    g.Name = name;
+    g.Email = email;
+    g.PasswordEnabled = passwordEnabled;
+    return g;
+}
+
+TRecUser userRec(qint32 id, const QString& email)
+{
+    TRecUser u;
+    u.ID = id;
+    u.Email = email;
+    return u;
+}
+
+TRecFile fileRec(qint32 id, const QString& name, qint64 size, qint64 modified)
+{
+    TRecFile f;
+    f.FileID = id;
+    f.Name = name;
+    f.Size = size;
+    f.LastModified = modified;
+    f.ParentID = 1;
+    return f;
+}
+
+class PortalTrees : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        client = std::make_unique<TRaRavadu>(session);
+        for (int i = 0; i < 6; ++i)
+            client->setTreePlaced(static_cast<PortalTree>(i), true);
+    }
+    QStringList column(QAbstractItemModel* m, int col) const
+    {
+        QStringList out;
+        for (int r = 0; r < m->rowCount(); ++r)
+            out.append(m->index(r, col).data().toString());
+        return out;
+    }
+    void addGuests()
+    {
+        for (const auto& [id, name, email] : {std::tuple{7, "Anna", "anna@x.org"}, std::tuple{12, "Bert", "bert@y.org"},
+                                              std::tuple{40, "Cleo", "cleo@x.org"}})
+            session->AddGuestToArray(guestRec(id, QString::fromLatin1(name), QString::fromLatin1(email)));
+    }
+
+    std::shared_ptr<PortalSession> session = std::make_shared<PortalSession>();
+    std::unique_ptr<TRaRavadu> client;
+};
+
+TEST_F(PortalTrees, FileComparatorsNeverCallDifferentRecordsEqual)
+{
+    const TRecFile a = fileRec(1, QStringLiteral("b.txt"), 100, 5);
+    const TRecFile b = fileRec(2, QStringLiteral("A.txt"), 100, 5);
+    const TRecFile c = fileRec(3, QStringLiteral("a.TXT"), 100, 5);
+    for (int col : {1, 2}) {
+        SCOPED_TRACE(col);
+        EXPECT_GT(PortalFilesModel::compare(a, b, col), 0);  // tie broken by name
+        EXPECT_LT(PortalFilesModel::compare(b, a, col), 0);
+        EXPECT_LT(PortalFilesModel::compare(b, c, col), 0);  // then by id
+        EXPECT_GT(PortalFilesModel::compare(c, b, col), 0);
+        EXPECT_EQ(PortalFilesModel::compare(a, a, col), 0);
+    }
+    EXPECT_GT(PortalFilesModel::compare(fileRec(1, "z", 2, 0), fileRec(2, "a", 1, 9), 1), 0);
+    EXPECT_LT(PortalFilesModel::compare(fileRec(1, "z", 2, 0), fileRec(2, "a", 1, 9), 2), 0);
+}
+
+TEST_F(PortalTrees, HeaderClicksFlipTheDirectionAndKeepTheSelection)
+{
+    client->vstFiles()->setRows({fileRec(1, "c.txt", 300, 1), fileRec(2, "a.txt", 100, 3), fileRec(3, "B.txt", 100, 2),
+                                 fileRec(4, "d.txt", 200, 4)});
+    client->SelectFileNode(4);
+    EXPECT_EQ(column(client->vstFiles(), 0), (QStringList{"c.txt", "a.txt", "B.txt", "d.txt"}));  // service order
+
+    client->VstHeaderClick(1);  // Size, first click: descending
+    EXPECT_EQ(client->filesSortOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(column(client->vstFiles(), 0), (QStringList{"c.txt", "d.txt", "B.txt", "a.txt"}));
+    client->VstHeaderClick(1);
+    EXPECT_EQ(column(client->vstFiles(), 0), (QStringList{"a.txt", "B.txt", "d.txt", "c.txt"}));
+    client->VstHeaderClick(0);  // another column still flips: descending now
+    EXPECT_EQ(client->filesSortColumn(), 0);
+    EXPECT_EQ(column(client->vstFiles(), 0), (QStringList{"d.txt", "c.txt", "B.txt", "a.txt"}));
+    client->VstHeaderClick(2);
+    EXPECT_EQ(column(client->vstFiles(), 0), (QStringList{"c.txt", "B.txt", "a.txt", "d.txt"}));
+    EXPECT_EQ(client->GetSelectedFile().FileID, 4);
+    EXPECT_EQ(client->GetNextFileID(client->vstFiles()->index(3, 0)), 2);  // last row: the one before
+    EXPECT_EQ(client->GetNextFileID(client->vstFiles()->index(0, 0)), 3);
+    EXPECT_EQ(client->GetNextFileID({}), 0);
+}
+
+TEST_F(PortalTrees, CellTextsAndColours)
+{
+    session->AddGuestToArray(guestRec(5, QStringLiteral("Gus"), QStringLiteral("gus@x.org"), true));
+    TRecShare own;
+    own.ID = 11;
+    own.Email = QStringLiteral("GUS@x.org");
+    own.Password = QStringLiteral("pw");
+    own.Uploads = true;
+    TRecShare inherited;
+    inherited.ID = 12;
+    inherited.Email = QStringLiteral("nobody@x.org");
+    inherited.Expired = true;
+    inherited.DateExpire = 1700000000000;
+    inherited.IsInherited = true;
+    TRecShare plain;
+    plain.Email = QStringLiteral("p@x.org");
+    plain.Password = QStringLiteral("pw");
+    TRecShares shares{own, inherited, plain};
+    client->LoadSharesCore(shares);
+    PortalSharesModel* m = client->vstShares();
+    EXPECT_EQ(column(m, 1), (QStringList{"Gus", "", ""}));
+    EXPECT_EQ(column(m, 4), (QStringList{"Guest", "None", "Folder"}));
+    EXPECT_EQ(column(m, 5), (QStringList{"Yes", "-", "-"}));
+    EXPECT_EQ(column(m, 6), (QStringList{"-", "Expired", "-"}));
+    EXPECT_FALSE(m->index(0, 2).data(Qt::ForegroundRole).isValid());
+    EXPECT_EQ(m->index(1, 2).data(Qt::ForegroundRole).value<QColor>(), QColor(128, 128, 128));
+    EXPECT_EQ(m->index(1, 1).data(ImageIndexRole).toInt(), 2);
+    EXPECT_EQ(m->index(0, 1).data(ImageIndexRole).toInt(), 1);
+    // Folder tab: ID and Folder hidden; guest tab: ID, Guest and Email hidden.
+    EXPECT_TRUE(m->isColumnHidden(0) && m->isColumnHidden(3) && !m->isColumnHidden(1));
+    client->setIsGuestShare(true);
+    client->UpdateSharesColumns();
+    EXPECT_TRUE(m->isColumnHidden(1) && m->isColumnHidden(2) && !m->isColumnHidden(3));
+
+    TRecShare dated;
+    dated.DateExpire = 1700000000000;  // 2023-11-14 23:13:20 in Berlin
+    TRecShares one{dated};
+    client->LoadSharesCore(one);
+    const QString expires = m->index(0, 6).data().toString();
+    EXPECT_TRUE(expires.startsWith(QStringLiteral("11/14/23 11:13")) && expires.endsWith(QStringLiteral("PM")))
+        << expires.toStdString();
+
+    TRecUser both = userRec(1, QStringLiteral("o@x"));
+    both.IsAdmin = both.IsCreator = true;
+    TRecUser admin = both;
+    admin.IsCreator = false;
+    TRecUser member = admin;
+    member.IsAdmin = false;
+    client->vstUsers()->setRows({both, admin, member});
+    EXPECT_EQ(column(client->vstUsers(), 2), (QStringList{"Yes*", "Yes", "No"}));
+
+    client->vstFiles()->setRows({fileRec(1, "a.txt", 1500, 1700000000000)});
+    EXPECT_EQ(column(client->vstFiles(), 1), QStringList{"2 KB"});
+    EXPECT_EQ(column(client->vstFiles(), 2), QStringList{"11/14/23"});
+}
+
+TEST_F(PortalTrees, CheckedGuestsSurviveAFilter)
+{
+    addGuests();
+    client->vstGuests()->setCheckSupport(true);
+    client->LoadGuests(false);
+    int checkedEvents = 0;
+    client->OnChecked = [&](QObject* sender) {
+        EXPECT_EQ(sender, client->vstGuests());
+        ++checkedEvents;
+    };
+    PortalGuestsModel* m = client->vstGuests();
+    EXPECT_TRUE(m->flags(m->index(0, 0)) & Qt::ItemIsUserCheckable);
+    ASSERT_TRUE(m->setData(m->index(1, 0), Qt::Checked, Qt::CheckStateRole));
+    ASSERT_TRUE(m->setData(m->index(2, 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(checkedEvents, 2);
+    EXPECT_EQ(client->GetCheckedGuestStr(), QStringLiteral("12|40|"));
+
+    client->LoadFilteredGuests(QStringLiteral("X.ORG"));  // Anna and Cleo match, Bert was checked
+    EXPECT_EQ(column(m, 0), (QStringList{"Anna", "Bert", "Cleo"}));
+    EXPECT_EQ(client->GetCheckedGuestStr(), QStringLiteral("12|40|"));
+    client->LoadFilteredGuests(QStringLiteral("ann"));
+    EXPECT_EQ(column(m, 0), (QStringList{"Anna", "Bert", "Cleo"}));
+    client->UncheckAllGuests();
+    client->LoadFilteredGuests(QStringLiteral("ann"));
+    EXPECT_EQ(column(m, 0), QStringList{"Anna"});
+    EXPECT_TRUE(client->GetCheckedGuests().isEmpty());
+    client->LoadFilteredGuests(QStringLiteral("  "));
+    EXPECT_EQ(m->rowCount(), 3);
+
+    // Without check support (the frame's list) no boxes show.
+    m->setCheckSupport(false);
+    EXPECT_FALSE(m->index(0, 0).data(Qt::CheckStateRole).isValid());
+}
+
+TEST_F(PortalTrees, SelectingByIdAndNextIds)
+{
+    addGuests();
+    client->LoadGuests(false, 12);
+    EXPECT_EQ(client->GetSelectedGuest().ID, 12);
+    client->SelectGuestNode(999);  // gone: the first one
+    EXPECT_EQ(client->GetSelectedGuest().ID, 7);
+    EXPECT_EQ(client->GetNextGuestID(client->vstGuests()->index(1, 0)), 40);
+
+    // Folders: top level filtered, sub-folders never.
+    for (const auto& [id, parent, name] : {std::tuple{1, 0, "Clients"}, std::tuple{2, 0, "Internal"},
+                                           std::tuple{3, 1, "Zeta"}, std::tuple{4, 3, "Deep"}}) {
+        TRecFile f;
+        f.FileID = id;
+        f.ParentID = parent;
+        f.IsFolder = true;
+        f.Name = QString::fromLatin1(name);
+        session->AddFolderToArray(f);
+    }
+    client->LoadFilteredFolders(QStringLiteral("LIENT"));
+    PortalFoldersModel* fm = client->vstFolders();
+    EXPECT_EQ(column(fm, 0), QStringList{"Clients"});
+    EXPECT_TRUE(fm->hasChildren(fm->index(0, 0)));  // expandable before its children are known
+    client->LoadFilteredFolders(QString());
+    EXPECT_EQ(column(fm, 0), (QStringList{"Clients", "Internal"}));
+    client->SelectFolderNode({}, 999);
+    EXPECT_EQ(client->GetSelectedFolder().FileID, 0);
+    EXPECT_EQ(client->GetNextFolderID(fm->index(1, 0)), 1);
+    EXPECT_EQ(client->GetNextFolderID(fm->index(0, 0)), 2);
+}
+
+TEST_F(PortalTrees, LeavingTheShareListClearsItOnlyInADialog)
+{
+    TRecShare s;
+    s.ID = 3;
+    TRecShares shares{s};
+    for (bool main : {true, false}) {
+        TRaRavadu c(session, portalConfig(), main);
+        c.LoadSharesCore(shares);
+        c.SelectShareNode(3);
+        c.VstExit(PortalTree::Shares);
+        EXPECT_EQ(c.GetSelectedShare().ID, main ? 3 : 0) << main;
+    }
+}
+
+TEST_F(PortalTrees, InheritedSharesComeNearestFirstAndEndOnALoop)
+{
+    const auto addFolder = [&](qint32 id, qint32 parent) {
+        TRecFile f;
+        f.FileID = id;
+        f.ParentID = parent;
+        f.IsFolder = true;
+        session->AddFolderToArray(f);
+        TRecShare s;
+        s.ID = id * 10;
+        session->AddShareToFolder(id, s);
+    };
+    addFolder(1, 0);
+    addFolder(2, 1);
+    addFolder(3, 2);
+    QList<qint32> ids;
+    for (const TRecShare& s : client->GetInheritedSharesFromFolderArray(3)) {
+        EXPECT_TRUE(s.IsInherited);
+        ids.append(s.ID);
+    }
+    EXPECT_EQ(ids, (QList<qint32>{20, 10}));
+    // 1's parent becomes 3: the chain loops, and still ends after each ancestor once.
+    TRecFile looped = session->GetFolderFromArray(1);
+    looped.ParentID = 3;
+    session->AddFolderToArray(looped);
+    EXPECT_EQ(client->GetInheritedSharesFromFolderArray(3).size(), 2);
+}
+
+} // namespace
+} // namespace qs
