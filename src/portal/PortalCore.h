@@ -204,6 +204,18 @@ public:
     TRecFile RequestSingleFolder(qint32 AFileID);
     void GetNestedItems(qint32 AFolderID, TRecFiles& AItems, bool AOnlyFolders);
 
+    // ---- upload and download --------------------------------------------
+    // (PortalTransfer.cpp)
+
+    // ---- folder and file operations -------------------------------------
+    // (PortalFolderOps.cpp)
+
+    // ---- guests and members ---------------------------------------------
+    // (PortalPeopleOps.cpp)
+
+    // ---- shares ---------------------------------------------------------
+    // (PortalShareOps.cpp)
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showPortalError(const QString& AText);
@@ -260,6 +272,14 @@ private:
     std::array<QItemSelectionModel*, 6> FSelection{};
     std::array<QPointer<QTreeView>, 6> FViews{};
     std::array<bool, 6> FPlaced{};
+
+    // ---- state of the upload and download loops ----
+
+    // ---- state of the folder and file operations ----
+
+    // ---- state of the guest and member operations ----
+
+    // ---- state of the share operations ----
 };
 
 } // namespace qs
