@@ -93,3 +93,13 @@ TEST(IconCache, IconsAreDrawnAtTheListSizeAndSurviveASizeChange)
 
 } // namespace
 } // namespace qs
+
+TEST(IconCache, SmallIconOfAPathFollowsItsKind)
+{
+    const QString folder = qs::test::tempPath(QStringLiteral("icons/sub.dir"));
+    EXPECT_EQ(qs::GetSmallIconIndex(folder), qs::GetExtIconIndex(QStringLiteral(".folder")));
+    EXPECT_EQ(qs::GetSmallIconIndex(QStringLiteral("/nowhere/Report.PDF")),
+              qs::GetExtIconIndex(QStringLiteral("pdf")));
+    EXPECT_GE(qs::GetSmallIconIndex(QStringLiteral("/nowhere/Report.PDF")), 1);
+    EXPECT_EQ(qs::GetSmallIconIndex(QStringLiteral("/nowhere/README")), -1);
+}

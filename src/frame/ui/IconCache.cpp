@@ -3,6 +3,7 @@
 #include "frame/ui/MyShellUtils.h"
 #include "platform/CacheReset.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 namespace qs {
@@ -41,6 +42,15 @@ int GetExtIconIndex(const QString& AExt)
     if (index > 0)
         cache().insert(key, index);
     return index;
+}
+
+int GetSmallIconIndex(const QString& APath)
+{
+    const QFileInfo info(APath);
+    if (info.isDir())
+        return GetExtIconIndex(QStringLiteral(".folder"));
+    const QString suffix = info.fileName().contains(u'.') ? info.suffix() : QString();
+    return GetExtIconIndex(suffix);
 }
 
 void ClearExtIconCache()

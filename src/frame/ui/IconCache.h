@@ -9,6 +9,11 @@ namespace qs {
 // blank extension. Extensions compare without case; each is resolved once.
 int GetExtIconIndex(const QString& AExt);
 
+// Index of the small icon for a path: the folder icon for an existing
+// folder, else the icon of its extension (the file need not exist); -1 for a
+// path without extension.
+int GetSmallIconIndex(const QString& APath);
+
 // Forgets every cached index (shut-down, and between tests).
 void ClearExtIconCache();
 
