@@ -1,6 +1,7 @@
 #include "frame/TalkCore.h"
 
 #include "frame/AppCoreEnvironment.h"
+#include "frame/AppCorePrograms.h"
 #include "platform/CacheReset.h"
 #include "platform/WindowDirectory.h"
 
@@ -33,8 +34,6 @@ const char* const kAppCodes[kTalkAppCount] = {"Quillstack",
                                               "Talker",
                                               "Listener"};
 
-// The Save and Open dialog program's window class.
-const QString kSaveOpenDialogWindowClass = QStringLiteral("TfrmSAO");
 constexpr quint32 kRefreshMessage = WM_USER + 31;
 
 } // namespace
@@ -214,11 +213,8 @@ void TRefresher::OnTimer()
         TalkTo(taVellAgent, tmRefreshData, 0, true);
     if (!skip("QuillstackAdmin.exe"))
         TalkTo(taQuillstackAdmin, tmRefreshData, 0, true);
-    if (!skip("QsSAO.exe")) {
-        for (HWND h = win::findWindow(kSaveOpenDialogWindowClass); h;
-             h = win::findWindowEx(h, kSaveOpenDialogWindowClass))
-            win::postMessage(h, kRefreshMessage, 0, 0);
-    }
+    if (!skip("QsSAO.exe"))
+        PostToProgramWindows(pwSAO, kRefreshMessage, 0, 0);
     TalkTo(taOutlook, tmRefreshData, 0, true);
 }
 
