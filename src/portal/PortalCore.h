@@ -252,6 +252,22 @@ public:
 
     // ---- shares ---------------------------------------------------------
     // (PortalShareOps.cpp)
+    // "Share Folder with Guest": new shares of the selected folder.
+    void AddFolderShare();
+    // Creates the shares in order, then refreshes the share list and the guests.
+    void AddFolderShareCore(const TRecShares& AShares);
+    void EditShare();
+    void ResendShare();
+    void DeleteSelectedShares();
+    // Creates (ID 0) or updates one share; a new share, or one whose uploads
+    // setting changed (AUpdatePermission), then grants its key below the
+    // folder. Returns the share as saved, all-zero when the service refused it.
+    TRecShare RequestAddUpdateShare(const TRecShare& AShare, bool AUpdatePermission);
+    bool RequestDeleteShare(const TRecShare& AShare);
+    bool RequestUpdateSharePermission(qint32 AFileID, const QString& AShareToken, bool AUploads);
+    bool RequestDeleteSharePermission(qint32 AFileID, const QString& AShareToken);
+    // Some row of vstShares names this e-mail (without case).
+    bool IsGuestInShareList(const QString& AEmail) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -323,6 +339,10 @@ private:
     TRecGuest addGuestQuietly(const TRecGuest& AGuest, QString& AError);
 
     // ---- state of the share operations ----
+    // Grants the share's key on every item; one box for all failures.
+    void updateNestedPermissions(const TRecShare& AShare, bool AOnlyFolders);
+    bool requestPermission(qint32 AFileID, const QString& AShareToken, bool AUploads, const QString& AErrorMsg);
+    void reloadSharesAfterChange(qint32 ASelectShareID);
 };
 
 } // namespace qs
