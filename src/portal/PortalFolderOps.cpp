@@ -146,7 +146,7 @@ TRecFile TRaRavadu::NewFolderCore(qint32 AParentFileID, const QString& AName, co
             s.FolderID = result.FileID;
             s.FolderName = result.Name;
         }
-        // Sharing the new folder comes with the share operations.
+        AddFolderShareCore(shares);
     }
     return result;
 }

@@ -101,7 +101,7 @@ bool TRaRavadu::UpdateGuest(TRecGuest& AGuest, const TRecGuest& AInitGuest)
     if (emailChanged && AGuest.ID > 0) {
         for (TRecShare& s : shares) {
             s.Email = AGuest.Email;
-            // Sent again with the share operations.
+            RequestAddUpdateShare(s, false);
         }
         FSession->ReplaceFolderShareEmail(AInitGuest.Email, AGuest.Email);
     }
@@ -115,7 +115,7 @@ void TRaRavadu::DeleteGuestShares(const TRecGuest& AGuest)
         FireProgress(QStringLiteral("Deleting Share ") + s.Email + QStringLiteral("..."));
         FSession->UpdateGuestArrayRequestedSharesEx(s.Email, false);
         FSession->UpdateFolderArrayRequestedShares(s.FolderID, false);
-        // Deleted with the share operations.
+        RequestDeleteShare(s);
     }
     if (!shares.isEmpty())
         FireProgress({}, FCancel, true);

@@ -42,10 +42,17 @@ protected:
 
 TEST_F(E2ePortalFolderOps, NewFolderReusesASiblingOfAnyCase)
 {
+    // Found, not created again, and shared.
     const qint32 clientsId = idOf(folderNode(QStringLiteral("Clients")));
-    const TRecFile found = client->NewFolder({}, QStringLiteral("CLIENTS"));
+    TRecShare share;
+    share.Email = QStringLiteral("t.okafor@example.com");
+    const TRecFile found = client->NewFolder({}, QStringLiteral("CLIENTS"), {share});
     EXPECT_EQ(found.FileID, clientsId);
-    EXPECT_TRUE(requestsOf(QStringLiteral("POST")).isEmpty());
+    const QList<json> shareBodies = bodiesOf("POST");
+    EXPECT_EQ(requestsOf(QStringLiteral("POST")).first(),
+              QStringLiteral("POST ") + kFiles + u'/' + QString::number(clientsId) + QStringLiteral("/shares"));
+    ASSERT_FALSE(shareBodies.isEmpty());
+    EXPECT_EQ(shareBodies[0]["email"], "t.okafor@example.com");
     EXPECT_EQ(client->GetSelectedFolder().FileID, clientsId);
 
     const QModelIndex clients = folderNode(QStringLiteral("Clients"));

@@ -123,6 +123,15 @@ TEST_F(E2ePortalPeopleOps, GuestEmailChangeReachesTheCachedShares)
     ASSERT_GE(sent.size(), 2);
     EXPECT_EQ(sent[0], "GET " + kAccount + "/guests/2/shares") << "listed before the guest changes";
     EXPECT_EQ(sent[1], "PUT " + kAccount + "/guests/2");
+    // The guest's share goes again under the new e-mail.
+    const QString shareOfOkafor = kAccount + "/groups/8801/files/" + QString::number(okaforId) + "/shares/";
+    EXPECT_EQ(sent.filter(QRegularExpression(u'^' + QRegularExpression::escape("PUT " + shareOfOkafor))).size(), 1)
+        << sent.join(u'\n').toStdString();
+    bool reshared = false;
+    const json state = emu->state();
+    for (const json& g : state["shares"])
+        reshared = reshared || g.dump().find("tomas@okafor.example") != std::string::npos;
+    EXPECT_TRUE(reshared) << "the service's share names the new e-mail";
     EXPECT_EQ(session->GetSharesFromFolderArray(okaforId)[0].Email, QStringLiteral("tomas@okafor.example"));
     EXPECT_EQ(session->PortalGuests()[session->IndexOfGuest(2)].Data.Email, QStringLiteral("tomas@okafor.example"));
 
@@ -136,6 +145,22 @@ TEST_F(E2ePortalPeopleOps, GuestEmailChangeReachesTheCachedShares)
     test::messages().expect(QStringLiteral("Error in Add/Update Guest"), IDOK, QStringLiteral("Portal Error"));
     client->EditGuest();
     EXPECT_EQ(session->GetSharesFromFolderArray(okaforId)[0].Email, QStringLiteral("tomas@okafor.example"));
+}
+
+TEST_F(E2ePortalPeopleOps, DeletingAGuestDeletesItsSharesFirst)
+{
+    selectRows(PortalTree::Guests, {guestRow(QStringLiteral("t.okafor@example.com"))});
+    test::messages().expect(QStringLiteral("delete the Guest \"Tomas Okafor\"?"), IDYES,
+                            QStringLiteral("Confirm Guest Delete"));
+    client->DeleteSelectedGuests();
+    const QStringList sent = requests();
+    ASSERT_GE(sent.size(), 3);
+    EXPECT_EQ(sent[0], "GET " + kAccount + "/guests/2/shares");
+    EXPECT_TRUE(sent[1].startsWith("DELETE " + kAccount + "/groups/8801/files/")) << sent[1].toStdString();
+    EXPECT_TRUE(sent[1].contains(QStringLiteral("/shares/")));
+    EXPECT_EQ(sent[2], "DELETE " + kAccount + "/guests/2");
+    EXPECT_TRUE(progress.contains(QStringLiteral("Deleting Share t.okafor@example.com...")));
+    EXPECT_EQ(emu->state()["shares"].size(), 2u);
 }
 
 TEST_F(E2ePortalPeopleOps, MemberQuotaCreatorAndSelf)
@@ -229,12 +254,27 @@ TEST_F(E2ePortalPeopleOps, BulkGuestsSkipKnownAndFailedRows)
             posts.append(QString::fromStdString(r["path"].get<std::string>()));
     const QString guests = kAccount + "/guests";
     const QString root = kAccount + "/groups/8801/files";
-    EXPECT_EQ(posts.mid(0, 4), (QStringList{guests, guests, root, guests}));
+    QStringList created = posts;
+    created.removeIf([&](const QString& p) { return p != guests && p != root; });
+    EXPECT_EQ(created, (QStringList{guests, guests, root, guests}));
     EXPECT_EQ(posts.count(root), 1) << "one folder for both guests";
     const QList<json> bodies = bodiesOf("POST");
     EXPECT_EQ(bodies[1]["password"], "kim-pass-1");
     EXPECT_EQ(bodies[1]["passwordEnabled"], 1);
     EXPECT_EQ(bodies[2]["friendlyName"], "Shared Folder");
+    // Both guests share the one folder, without password or e-mail.
+    QList<json> shares;
+    for (const json& r : emu->requestLog())
+        if (r["verb"] == "POST" && r["path"].get<std::string>().ends_with("/shares"))
+            shares.append(json::parse(r["body"].get<std::string>()));
+    ASSERT_EQ(shares.size(), 2);
+    EXPECT_EQ(shares[0]["email"], "kim@example.com");
+    EXPECT_EQ(shares[1]["email"], "lou@example.com");
+    for (const json& b : shares) {
+        EXPECT_EQ(b["password"], "");
+        EXPECT_EQ(b["suppressEmail"], 1);
+        EXPECT_EQ(b["uploads"], 1);
+    }
     EXPECT_TRUE(session->PortalStatusText.isEmpty());
     EXPECT_TRUE(progress.filter(QStringLiteral("email sent")).isEmpty());
     EXPECT_EQ(session->IndexOfGuestFromEmail(QStringLiteral("broken@")), -1);
