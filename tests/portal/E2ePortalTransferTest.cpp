@@ -304,7 +304,7 @@ TEST_F(E2ePortalTransfer, CancelAbortsTheUploadInFlightAndDeletesTheEntry)
     localFiles = QStringList{test::writeFile(QStringLiteral("up/big.bin"), QByteArray(4096, 'b')),
                              test::writeFile(QStringLiteral("up/next.txt"), "next")};
     // The service holds the data request, so the cancel meets it on its way.
-    emu->injectFault({{"match", "/data$"}, {"count", 1}, {"kind", "delay"}, {"ms", 1500}});
+    emu->injectFault({{"match", "/data$"}, {"count", 1}, {"kind", "delay"}, {"ms", 3000}});
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -402,7 +402,7 @@ TEST_F(E2ePortalTransfer, CancelAbortsTheDownloadInFlight)
     selectFolder(QStringLiteral("Internal"));
     localFolder = test::tempPath(QStringLiteral("down"));
     selectFiles({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
-    emu->injectFault({{"match", "/download$"}, {"count", 1}, {"kind", "delay"}, {"ms", 1500}});
+    emu->injectFault({{"match", "/download$"}, {"count", 1}, {"kind", "delay"}, {"ms", 3000}});
     onProgress = [&](const QString& msg, bool&) {
         if (msg == QStringLiteral("Downloading a.txt"))
             QTimer::singleShot(0, client.get(), [&] { client->CancelTransfer(); });
