@@ -188,11 +188,12 @@ bool TRaRavadu::ResendSelectedFolderShares()
     const TRecFile folder = GetSelectedFolder();
     if (folder.FileID < 1)
         return false;
-    // Each share's e-mail goes out again through the share requests, which
-    // this client does not have yet; until then nothing is sent.
-    const TRecShares shares = FSession->GetSharesFromFolderArray(folder.FileID);
-    if (!shares.isEmpty())
-        qCInfo(lcTransfer) << "share e-mails not re-sent:" << shares.size();
+    // Saving a share again without suppressing its e-mail sends the e-mail.
+    // Shares of enclosing folders are not re-sent.
+    for (TRecShare share : FSession->GetSharesFromFolderArray(folder.FileID)) {
+        share.SendEmail = true;
+        RequestAddUpdateShare(share, false);
+    }
     FireProgress(QString(), FCancel, true);
     return true;
 }

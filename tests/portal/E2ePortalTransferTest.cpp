@@ -187,6 +187,34 @@ TEST_F(E2ePortalTransfer, UploadIntoAFolderNumbersTakenNames)
     EXPECT_TRUE(listed.contains(QStringLiteral("Welcome letter_2.txt"))) << listed.join(u',').toStdString();
 }
 
+TEST_F(E2ePortalTransfer, UploadResendsTheFolderShareEmails)
+{
+    json seed = demoSeed();
+    seed["files"].push_back({{"name", "Shared Out"}, {"folder", true}, {"children", json::array()}});
+    seed["shares"].push_back({{"folder", "Shared Out"}, {"email", "alice.brandt@example.com"},
+                              {"uploads", true}, {"by", "demo"}});
+    start(seed.dump());
+    selectFolder(QStringLiteral("Shared Out"));
+    client->LoadSharesFromSelectedFolder(true);
+    ASSERT_EQ(client->vstShares()->rowCount(), 1);
+    const size_t mailsBefore = emu->outbox().size();
+    emu->clearRequestLog();
+
+    localFiles = QStringList{test::writeFile(QStringLiteral("up/report.txt"), "report")};
+    client->UploadFiles();
+    QStringList puts = requests().filter(QStringLiteral("PUT "));
+    ASSERT_EQ(puts.size(), 1);
+    EXPECT_TRUE(puts[0].contains(QStringLiteral("/shares/")) && puts[0].endsWith(QStringLiteral(" 200")));
+    EXPECT_EQ(emu->outbox().size(), mailsBefore + 1);
+
+    // With the setting off nothing is re-sent.
+    session->PortalSettings.UploadEmail = false;
+    localFiles = QStringList{test::writeFile(QStringLiteral("up/second.txt"), "second")};
+    client->UploadFiles();
+    EXPECT_TRUE(requests().filter(QStringLiteral("PUT ")).isEmpty());
+    EXPECT_EQ(emu->outbox().size(), mailsBefore + 1);
+}
+
 TEST_F(E2ePortalTransfer, UploadNeedsASelectedFolder)
 {
     start();
