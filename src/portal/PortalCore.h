@@ -215,6 +215,8 @@ public:
 
     // ---- shares ---------------------------------------------------------
     // (PortalShareOps.cpp)
+    // The shared session, for the share dialog's own client.
+    std::shared_ptr<PortalSession> sharedSession() const { return FSession; }
     // "Share Folder with Guest": new shares of the selected folder.
     void AddFolderShare();
     // Creates the shares in order, then refreshes the share list and the guests.
@@ -300,6 +302,8 @@ private:
     void updateNestedPermissions(const TRecShare& AShare, bool AOnlyFolders);
     bool requestPermission(qint32 AFileID, const QString& AShareToken, bool AUploads, const QString& AErrorMsg);
     void reloadSharesAfterChange(qint32 ASelectShareID);
+    // Sends the share's guest when its name or e-mail changed; true when sent.
+    bool updateShareGuest(TRecGuest& AGuest, const TRecGuest& AInitGuest);
 };
 
 } // namespace qs
