@@ -14,8 +14,8 @@
 #include <algorithm>
 
 #include <QFileIconProvider>
+#include <QPainter>
 #include <QSet>
-#include <QStyle>
 #include <QTreeView>
 
 namespace qs {
@@ -23,9 +23,6 @@ namespace qs {
 namespace {
 
 constexpr int kImgFolder = 0;
-// The guest dialogs are not in this build yet; until then the list offers
-// no add, edit or delete.
-constexpr bool kGuestEditing = false;
 
 // The folder's names from the top down, as the hint shows them.
 QString folderPath(const PortalSession& session, qint32 folderId)
@@ -48,6 +45,24 @@ QImage iconImage(const QIcon& icon, int size)
     return icon.pixmap(size, size).toImage();
 }
 
+// A plain head-and-shoulders figure when the theme has no person icon.
+QImage personImage(int size)
+{
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("avatar-default"));
+    if (!themed.isNull())
+        return iconImage(themed, size);
+    QImage img(size, size, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(70, 110, 160));
+    const qreal s = size;
+    p.drawEllipse(QRectF(s * 0.3, s * 0.05, s * 0.4, s * 0.4));
+    p.drawRoundedRect(QRectF(s * 0.12, s * 0.5, s * 0.76, s * 0.48), s * 0.2, s * 0.2);
+    return img;
+}
+
 void refuse(QWidget* owner, const QString& text, const QString& caption)
 {
     showMessage(text, caption, MessageButtons::OK, MessageIcon::None, owner);
@@ -55,8 +70,8 @@ void refuse(QWidget* owner, const QString& text, const QString& caption)
 
 } // namespace
 
-TfrmPortalAddShare::TfrmPortalAddShare(QWidget* AOwner, const TRecShare& AShare, const TRecGuest& AGuest,
-                                       TRaRavadu* AFrom)
+TfrmPortalAddShare::TfrmPortalAddShare(QWidget* AOwner, const TRecShare& AShare,
+                                       const TRecGuest& AGuest, TRaRavadu* AFrom)
     : TEscForm(AOwner), ui(std::make_unique<Ui::PortalAddShare>())
 {
     ui->setupUi(this);
@@ -66,14 +81,13 @@ TfrmPortalAddShare::TfrmPortalAddShare(QWidget* AOwner, const TRecShare& AShare,
     FIsEdit = FShare.ID > 0;
 
     // Folder, guest and inherited share, scaled for the screen.
-    const QStyle* st = style();
     FImages.add(iconImage(QFileIconProvider().icon(QFileIconProvider::Folder), FImages.width()));
-    FImages.add(iconImage(QIcon::fromTheme(QStringLiteral("avatar-default"), st->standardIcon(QStyle::SP_DirHomeIcon)),
-                          FImages.width()));
+    FImages.add(personImage(FImages.width()));
     FImages.add(GreyedImage(FImages.image(1)));
     ScaleImageList(FImages);
 
-    FPortal = AFrom ? std::make_unique<TRaRavadu>(AFrom->sharedSession(), AFrom->transport().config(), false)
+    FPortal = AFrom ? std::make_unique<TRaRavadu>(AFrom->sharedSession(),
+                                                  AFrom->transport().config(), false)
                     : std::make_unique<TRaRavadu>(portalSession(), portalConfig(), false);
     FPortal->setMessageOwner(this);
     FPortal->OnProgress = [this](const QString& AMsg, bool&, bool) { ShareDialogProgress(AMsg); };
@@ -119,9 +133,8 @@ TfrmPortalAddShare::TfrmPortalAddShare(QWidget* AOwner, const TRecShare& AShare,
     }
     // Guests can be added or removed only while the share does not exist yet.
     const bool notCreated = FShare.TokenKey.isEmpty();
-    ui->tbnAddGuest->setVisible(notCreated && kGuestEditing);
-    ui->tbnEditGuest->setVisible(kGuestEditing);
-    ui->tbnDeleteGuest->setVisible(notCreated && kGuestEditing);
+    ui->tbnAddGuest->setVisible(notCreated);
+    ui->tbnDeleteGuest->setVisible(notCreated);
     ui->tbnRefreshGuests->setVisible(notCreated);
     for (QToolButton* b : ui->pnlGuestButtons->findChildren<QToolButton*>()) {
         StyleToolButton(*b, false);
@@ -130,6 +143,9 @@ TfrmPortalAddShare::TfrmPortalAddShare(QWidget* AOwner, const TRecShare& AShare,
     adjustSize();
 
     connect(ui->edtGuestFilter, &QLineEdit::textEdited, this, [this] { edtGuestFilterChange(); });
+    connect(ui->tbnAddGuest, &QToolButton::clicked, this, [this] { tbnAddGuestClick(); });
+    connect(ui->tbnEditGuest, &QToolButton::clicked, this, [this] { tbnEditGuestClick(); });
+    connect(ui->tbnDeleteGuest, &QToolButton::clicked, this, [this] { tbnDeleteGuestClick(); });
     connect(ui->tbnRefreshGuests, &QToolButton::clicked, this, [this] { tbnRefreshGuestsClick(); });
     connect(ui->tbnUncheck, &QToolButton::clicked, this, [this] { tbnUncheckClick(); });
     connect(ui->cbxExpiryDate, &QCheckBox::toggled, this, [this] { cbxExpiryDateClick(); });
@@ -154,7 +170,8 @@ void TfrmPortalAddShare::showEvent(QShowEvent* event)
     // Filled once: a nested dialog closing must not drop the guests' checks.
     if (!FActivated) {
         FActivated = true;
-        QMetaObject::invokeMethod(this, [this] { FormActivate(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { FormActivate(); }, Qt::QueuedConnection);
     }
 }
 
@@ -170,7 +187,8 @@ void TfrmPortalAddShare::FormActivate()
     FActivated = true;
     if (!FPortal->view(PortalTree::Guests)) {
         ui->lblLoadingGuests->hide();
-        ui->pnlGuestsControl->layout()->addWidget(FPortal->CreateTreeView(PortalTree::Guests, ui->pnlGuestsControl));
+        ui->pnlGuestsControl->layout()->addWidget(
+            FPortal->CreateTreeView(PortalTree::Guests, ui->pnlGuestsControl));
         FPortal->vstGuests()->setCheckSupport(true);
     }
     if (!FIsEdit) {
@@ -223,11 +241,36 @@ void TfrmPortalAddShare::edtGuestFilterChange()
     UpdateGuestsLabel();
 }
 
-void TfrmPortalAddShare::refreshGuestsKeepingChecks()
+void TfrmPortalAddShare::refreshGuestsKeepingChecks(const QString& AChecked)
 {
-    FPortal->LoadGuests(false, 0, FPortal->GetCheckedGuestStr());
+    // The guest operations refill the list without checks; put them back.
+    FPortal->LoadGuests(false, 0, AChecked);
     FPortal->LoadSharesFromFolderID(FShare.FolderID);
+    if (!FIsEdit)
+        ui->pnlShares->setVisible(FPortal->vstShares()->rowCount() > 0);
     UpdateGuestsLabel();
+    UpdateGuestButtons();
+}
+
+void TfrmPortalAddShare::tbnAddGuestClick()
+{
+    const QString checked = FPortal->GetCheckedGuestStr();
+    FPortal->AddGuest();
+    refreshGuestsKeepingChecks(checked);
+}
+
+void TfrmPortalAddShare::tbnEditGuestClick()
+{
+    const QString checked = FPortal->GetCheckedGuestStr();
+    FPortal->EditGuest();
+    refreshGuestsKeepingChecks(checked);
+}
+
+void TfrmPortalAddShare::tbnDeleteGuestClick()
+{
+    const QString checked = FPortal->GetCheckedGuestStr();
+    FPortal->DeleteSelectedGuests();
+    refreshGuestsKeepingChecks(checked);
 }
 
 void TfrmPortalAddShare::tbnRefreshGuestsClick()
@@ -250,8 +293,8 @@ QDateTime TfrmPortalAddShare::GetExpiryDateTime() const
 
 void TfrmPortalAddShare::UpdateExpiredState()
 {
-    const bool expired = ui->cbxExpiryDate->isChecked()
-                         && DateTimeToUnixMs(GetExpiryDateTime()) < DateTimeToUnixMs(clock().now());
+    const bool expired = ui->cbxExpiryDate->isChecked() &&
+                         DateTimeToUnixMs(GetExpiryDateTime()) < DateTimeToUnixMs(clock().now());
     FShare.Expired = expired;
     ui->cbxSendEmail->setEnabled(!expired);
     if (expired)
@@ -305,33 +348,38 @@ void TfrmPortalAddShare::btnOKClick()
 bool TfrmPortalAddShare::ValidateShare()
 {
     if (FIsEdit) {
-        if (FGuest.Email.compare(FIntEmail, Qt::CaseInsensitive) != 0
-            && !FPortal->session().IsGuestEmailFree(FGuest.Email)) {
+        if (FGuest.Email.compare(FIntEmail, Qt::CaseInsensitive) != 0 &&
+            !FPortal->session().IsGuestEmailFree(FGuest.Email)) {
             refuse(this, QStringLiteral("You have entered an email that is already in use."),
                    QStringLiteral("Email Already Exists"));
             return false;
         }
         if (FGuest.Name.isEmpty()) {
-            refuse(this, QStringLiteral("You must enter a Guest Name."), QStringLiteral("Guest Name"));
+            refuse(this, QStringLiteral("You must enter a Guest Name."),
+                   QStringLiteral("Guest Name"));
             return false;
         }
         if (!IsValidEmail(FGuest.Email)) {
-            refuse(this, QStringLiteral("You must enter an valid email address."), QStringLiteral("Invalid Email"));
+            refuse(this, QStringLiteral("You must enter an valid email address."),
+                   QStringLiteral("Invalid Email"));
             return false;
         }
     } else {
         for (const TRecShare& s : std::as_const(FNewShares)) {
             if (FPortal->IsGuestInShareList(s.Email)) {
-                refuse(this,
-                       QStringLiteral("The folder has already been shared with the following Guest email:\n\n")
-                           + s.Email,
-                       QStringLiteral("Share Already Exists"));
+                refuse(
+                    this,
+                    QStringLiteral(
+                        "The folder has already been shared with the following Guest email:\n\n") +
+                        s.Email,
+                    QStringLiteral("Share Already Exists"));
                 return false;
             }
         }
     }
     if (FShare.Expired) {
-        refuse(this, QStringLiteral("Please enter a valid expiration date."), QStringLiteral("Invalid Expiry Date"));
+        refuse(this, QStringLiteral("Please enter a valid expiration date."),
+               QStringLiteral("Invalid Expiry Date"));
         return false;
     }
     return true;

@@ -345,8 +345,6 @@ private:
     void updateNestedPermissions(const TRecShare& AShare, bool AOnlyFolders);
     bool requestPermission(qint32 AFileID, const QString& AShareToken, bool AUploads, const QString& AErrorMsg);
     void reloadSharesAfterChange(qint32 ASelectShareID);
-    // Sends the share's guest when its name or e-mail changed; true when sent.
-    bool updateShareGuest(TRecGuest& AGuest, const TRecGuest& AInitGuest);
 };
 
 } // namespace qs

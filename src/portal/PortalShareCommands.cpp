@@ -27,8 +27,9 @@ void TRaRavadu::AddFolderShare()
 {
     const TRecFile folder = GetSelectedFolder();
     if (folder.FileID <= 0) {
-        showMessage(QStringLiteral("You must first select a folder to share."), QStringLiteral("Folder Not Selected"),
-                    MessageButtons::OK, MessageIcon::None, FMessageOwner);
+        showMessage(QStringLiteral("You must first select a folder to share."),
+                    QStringLiteral("Folder Not Selected"), MessageButtons::OK, MessageIcon::None,
+                    FMessageOwner);
         return;
     }
     TRecShare tmpl;
@@ -69,17 +70,6 @@ void TRaRavadu::ResendShare()
     FireProgress();
 }
 
-bool TRaRavadu::updateShareGuest(TRecGuest& AGuest, const TRecGuest& AInitGuest)
-{
-    if (AGuest.Name == AInitGuest.Name && AGuest.Email == AInitGuest.Email)
-        return false;
-    const TRecGuest sent = RequestAddUpdateGuest(AGuest);
-    if (sent.ID <= 0)
-        return false;
-    AGuest = sent;
-    return true;
-}
-
 void TRaRavadu::EditShare()
 {
     TRecShare share = GetSelectedShare();
@@ -98,7 +88,7 @@ void TRaRavadu::EditShare()
     if (!EditShareDialog(owner, share, guest, this))
         return;
     // A guest still unknown is left alone; the share carries its e-mail.
-    const bool changed = guest.ID > 0 && updateShareGuest(guest, initial);
+    const bool changed = guest.ID > 0 && UpdateGuest(guest, initial);
     FSession->UpdateGuestArrayRequestedSharesEx(share.Email, false);
     FSession->UpdateFolderArrayRequestedShares(share.FolderID, false);
     if (share.SendEmail && !ConfirmShareEmailDialog(owner, share))

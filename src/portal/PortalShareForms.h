@@ -24,7 +24,8 @@ class TRaRavadu;
 class TfrmPortalAddShare : public TEscForm {
     Q_OBJECT
 public:
-    TfrmPortalAddShare(QWidget* AOwner, const TRecShare& AShare, const TRecGuest& AGuest, TRaRavadu* AFrom);
+    TfrmPortalAddShare(QWidget* AOwner, const TRecShare& AShare, const TRecGuest& AGuest,
+                       TRaRavadu* AFrom);
     ~TfrmPortalAddShare() override;
 
     const TRecShare& share() const { return FShare; }
@@ -46,12 +47,15 @@ protected:
 private:
     void ShareDialogProgress(const QString& AMsg);
     void edtGuestFilterChange();
+    void tbnAddGuestClick();
+    void tbnEditGuestClick();
+    void tbnDeleteGuestClick();
     void tbnRefreshGuestsClick();
     void tbnUncheckClick();
     void cbxExpiryDateClick();
     void btnAdvancedClick();
     void btnOKClick();
-    void refreshGuestsKeepingChecks();
+    void refreshGuestsKeepingChecks(const QString& AChecked);
     void showFolderName();
 
     std::unique_ptr<Ui::PortalAddShare> ui;

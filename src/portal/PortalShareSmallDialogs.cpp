@@ -66,14 +66,14 @@ TfrmPortalMsg::TfrmPortalMsg(QWidget* AOwner, const TRecShare& AShare)
 {
     ui->setupUi(this);
     if (!FShare.Email.trimmed().isEmpty()) {
-        ui->lblGuest->setText(QStringLiteral("Send To:  ") + FShare.GuestName + QStringLiteral(" <") + FShare.Email
-                              + QStringLiteral(">"));
-        ui->lblConfirm->setText(
-            QStringLiteral("Are you sure you want to send an email notification to the selected Guest?"));
+        ui->lblGuest->setText(QStringLiteral("Send To:  ") + FShare.GuestName +
+                              QStringLiteral(" <") + FShare.Email + QStringLiteral(">"));
+        ui->lblConfirm->setText(QStringLiteral(
+            "Are you sure you want to send an email notification to the selected Guest?"));
     } else {
         ui->lblGuest->setText(QStringLiteral("Send To:  Multiple Guests"));
-        ui->lblConfirm->setText(
-            QStringLiteral("Are you sure you want to send an email notification to the selected Guests?"));
+        ui->lblConfirm->setText(QStringLiteral(
+            "Are you sure you want to send an email notification to the selected Guests?"));
     }
     ui->lblFolder->setText(QStringLiteral("Shared Folder:  ") + FShare.FolderName);
     ui->lblFolder->setVisible(!FShare.FolderName.trimmed().isEmpty());
