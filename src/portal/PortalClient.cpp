@@ -63,8 +63,14 @@ TRaRavadu::TRaRavadu(std::shared_ptr<PortalSession> session, const PortalConfig&
 TRaRavadu::~TRaRavadu()
 {
     SaveSettings();
-    for (auto& v : FViews)
-        delete v.data();
+    for (auto& v : FViews) {
+        // Our filter must not see a view that is half destroyed.
+        if (QTreeView* view = v.data()) {
+            view->removeEventFilter(this);
+            view->viewport()->removeEventFilter(this);
+            delete view;
+        }
+    }
 }
 
 QString TRaRavadu::settingsFilePath() const
