@@ -206,6 +206,23 @@ public:
 
     // ---- upload and download --------------------------------------------
     // (PortalTransfer.cpp)
+    // Local files named by OnGetInfo go into the selected portal folder.
+    void UploadFiles();
+    bool RequestUploadFile(const QString& AFileName, const QString& AFriendlyName);
+    // The new entry's id, or 0. Refused names are retried as "name_2.ext"
+    // up to "_100"; a failure that is not about the name ends at once.
+    qint32 GetNewFileID(qint32 AParentFileID, const QString& AFileName, const QString& AFriendlyName);
+    bool ResendSelectedFolderShares();
+    // The selected portal files go into the folder named by OnGetInfo.
+    void DownloadFiles();
+    // Aborts the request in flight and ends the running transfer; the
+    // frame's Cancel button calls it besides setting the cancel flag.
+    void CancelTransfer();
+    bool isUploading() const { return FIsUploading; }
+    bool isTransferring() const { return FIsUploading || FIsDownloading; }
+    // The local name a portal name may have: its last path component with
+    // forbidden and control characters (and "." / "..") replaced.
+    static QString LocalDownloadName(const QString& AName);
 
     // ---- folder and file operations -------------------------------------
     // (PortalFolderOps.cpp)
@@ -274,6 +291,9 @@ private:
     std::array<bool, 6> FPlaced{};
 
     // ---- state of the upload and download loops ----
+    bool FIsDownloading = false;
+    // The last upload request was aborted by CancelTransfer.
+    bool FTransferAborted = false;
 
     // ---- state of the folder and file operations ----
 

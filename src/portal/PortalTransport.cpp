@@ -198,8 +198,12 @@ HttpResult PortalTransport::run(QNetworkRequest& request, const QByteArray& verb
     m_busy = true;
     m_cancelRequested = false;
     QNetworkReply* reply = nullptr;
-    if (multiPart)
+    if (multiPart) {
         reply = m_nam->post(request, multiPart.get());
+        // The network thread may still ask for body bytes after an abort, so
+        // the body lives exactly as long as the reply.
+        multiPart.release()->setParent(reply);
+    }
     else if (verb == "GET")
         reply = m_nam->get(request);
     else if (verb == "DELETE")
@@ -275,7 +279,6 @@ HttpResult PortalTransport::run(QNetworkRequest& request, const QByteArray& verb
     m_busy = false;
     reply->disconnect();
     reply->deleteLater();
-    multiPart.reset();  // after the reply, which reads from it until it is done
     m_last = result;
     return result;
 }

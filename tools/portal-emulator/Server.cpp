@@ -226,6 +226,9 @@ httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req,
         res.status = 500;
         return httplib::Server::HandlerResponse::Handled;
     } else if (f.kind == "html500") {
+        // The body of a faulted request stays unread: the connection must not
+        // be used again, or its rest would be taken for the next request.
+        res.set_header("Connection", "close");
         res.status = 500;
         res.set_content("<!DOCTYPE html>\n<html><head><title>500 Internal Server Error</title></head>"
                         "<body><h1>Internal Server Error</h1><p>The server encountered an internal error.</p>"
@@ -233,6 +236,7 @@ httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req,
                         "text/html");
         return httplib::Server::HandlerResponse::Handled;
     } else if (f.kind == "expired_token") {
+        res.set_header("Connection", "close");
         send(res, errorReply(401, "invalid_token", "The access token expired"));
         return httplib::Server::HandlerResponse::Handled;
     }

@@ -1,0 +1,263 @@
+// Upload and download: the client's two main transfers.
+#include "portal/PortalCore.h"
+
+#include "frame/MyUtilsPaths.h"
+#include "frame/MyUtilsSystem.h"
+#include "platform/TextCodec.h"
+#include "portal/PortalDownloadFile.h"
+#include "portal/PortalPump.h"
+#include "portal/PortalUrls.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+namespace qs {
+
+Q_LOGGING_CATEGORY(lcTransfer, "qs.portal.transfer")
+
+namespace {
+
+constexpr int kMaxNameAttempts = 100;
+// The closing status stays up this long before the panel hides.
+constexpr int kEndStatusMs = 200;
+
+QString fileNameOf(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+// Whether the service refused the entry's name, so that a numbered name may
+// succeed. Not when it was not reached, the sign-in is not accepted, or the
+// service itself failed.
+bool isNameRefusal(const HttpResult& r)
+{
+    return r.transportOk && r.complete && r.httpStatus >= 400 && r.httpStatus < 500 && r.httpStatus != 401
+           && r.httpStatus != 403;
+}
+
+bool isControlChar(QChar c)
+{
+    return c.unicode() < 0x20 || c.category() == QChar::Other_Control;
+}
+
+} // namespace
+
+QString TRaRavadu::LocalDownloadName(const QString& AName)
+{
+    // Both separators count: the name may come from a Windows client.
+    const qsizetype cut = std::max(AName.lastIndexOf(u'/'), AName.lastIndexOf(u'\\'));
+    QString name = AName.mid(cut + 1);
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    for (QChar& c : name)
+        if (forbidden.contains(c) || isControlChar(c))
+            c = u'_';
+    if (name.isEmpty() || name == u"." || name == u"..")
+        name = QString(std::max<qsizetype>(name.size(), 1), u'_');
+    return name;
+}
+
+void TRaRavadu::CancelTransfer()
+{
+    FCancel = true;
+    FTransport->cancel();
+}
+
+void TRaRavadu::UploadFiles()
+{
+    if (isTransferring())
+        return;
+    QString folder;
+    QString filesText;
+    FireGetInfo(folder, filesText);
+    QStringList files;
+    for (const QString& line : text::splitLines(filesText))
+        if (!line.trimmed().isEmpty())
+            files.append(line.trimmed());
+    if (files.isEmpty())
+        return;
+    const QPersistentModelIndex folderNode = selectedFolderNode();
+    if (!folderNode.isValid()) {
+        ShowMessageBox(QStringLiteral("You must select a Folder before uploading."),
+                       QStringLiteral("Folder Not Selected"), 0, FMessageOwner);
+        return;
+    }
+
+    FCancel = false;
+    FireProgress(QString(), FCancel, true);
+    FIsUploading = true;
+    QStringList failed;
+    int succeeded = 0;
+    bool stopped = false;
+    for (const QString& path : files) {
+        const QString name = fileNameOf(path);
+        if (!QFileInfo(path).isFile()) {
+            // Gone since it was chosen: the user hears of it.
+            failed.append(name);
+        } else {
+            FireProgress(QStringLiteral("Uploading ") + name + QStringLiteral(" ..."));
+            FTransferAborted = false;
+            if (RequestUploadFile(path, name))
+                ++succeeded;
+            else if (!FTransferAborted)
+                failed.append(name);
+        }
+        ProcessPendingMessages();
+        if (FCancel) {
+            stopped = true;
+            break;
+        }
+    }
+
+    // The folder the upload went to, even when the user picked another meanwhile.
+    if (folderNode.isValid())
+        LoadFolders(folderNode, true);
+    FireProgress(stopped ? QStringLiteral("Uploading Stopped") : QStringLiteral("Successfully Uploaded Files"));
+    WaitProcessingMessages(kEndStatusMs);
+    if (FSession->PortalSettings.UploadEmail && succeeded > 0 && !stopped)
+        ResendSelectedFolderShares();
+    FireProgress();
+    FIsUploading = false;
+
+    if (!failed.isEmpty())
+        ShowMessageBox(QStringLiteral("The following files could not be uploaded to the Portal:\n\n")
+                           + failed.join(u'\n') + QStringLiteral("\n\nFiles may be locked or in use."),
+                       QStringLiteral("Upload Problems"), 0, FMessageOwner);
+}
+
+bool TRaRavadu::RequestUploadFile(const QString& AFileName, const QString& AFriendlyName)
+{
+    const TRecFile folder = GetSelectedFolder();
+    if (!selectedFolderNode().isValid() || !QFileInfo(AFileName).isFile())
+        return false;
+    const qint32 id = GetNewFileID(folder.FileID, AFileName, AFriendlyName);
+    if (id <= 0)
+        return false;
+
+    const HttpResult r = FTransport->HttpPostFile(FileDataUrl(*FSession, QString::number(id)), AFileName);
+    bool ok = r.succeeded();
+    if (ok) {
+        // A success status with an error object is still a refusal.
+        const json reply = parseJson(QString::fromUtf8(r.body));
+        ok = !(reply.is_object() && IsJSONError(reply));
+    }
+    if (ok)
+        return true;
+    qCWarning(lcTransfer).noquote() << "upload data failed:" << r.httpStatus << r.errorText;
+    if (r.cancelled)
+        FTransferAborted = true;
+    // The entry without its data must not stay behind.
+    RequestDeleteFolderOrFile(id);
+    return false;
+}
+
+qint32 TRaRavadu::GetNewFileID(qint32 AParentFileID, const QString& AFileName, const QString& AFriendlyName)
+{
+    const QString friendly = AFriendlyName.isEmpty() ? fileNameOf(AFileName) : AFriendlyName;
+    const QString contentType = GetUploadContentType(AFileName);
+    const QString url = FilesPostUrl(*FSession, QString::number(AParentFileID));
+    for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+        const QString name =
+            attempt == 1 ? friendly : AddFileNameSuffix(friendly, QStringLiteral("_%1").arg(attempt));
+        const QString reply = FTransport->HttpPost(url, EntryBody(name, contentType));
+        const HttpResult r = FTransport->lastResult();
+        if (r.cancelled) {
+            FTransferAborted = true;
+            return 0;
+        }
+        if (isNameRefusal(r))
+            continue;
+        if (r.succeeded()) {
+            qint32 id = 0;
+            if (const auto obj = GetJSONObject(reply, {}))
+                JsonObjectReader(*obj).int32("id", id);
+            if (id > 0)
+                return id;
+            // An answer without an id: another name would not help.
+        }
+        ShowMessageBox(QStringLiteral("Could not upload file \"") + fileNameOf(AFileName)
+                           + QStringLiteral("\".\n\nPlease wait a minute and try again."),
+                       QStringLiteral("Upload Error"), 0, FMessageOwner);
+        return 0;
+    }
+    return 0;
+}
+
+bool TRaRavadu::ResendSelectedFolderShares()
+{
+    const TRecFile folder = GetSelectedFolder();
+    if (folder.FileID < 1)
+        return false;
+    // Each share's e-mail goes out again through the share requests, which
+    // this client does not have yet; until then nothing is sent.
+    const TRecShares shares = FSession->GetSharesFromFolderArray(folder.FileID);
+    if (!shares.isEmpty())
+        qCInfo(lcTransfer) << "share e-mails not re-sent:" << shares.size();
+    FireProgress(QString(), FCancel, true);
+    return true;
+}
+
+void TRaRavadu::DownloadFiles()
+{
+    if (isTransferring())
+        return;
+    QString folder;
+    QString filesText;
+    FireGetInfo(folder, filesText);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    const TRecFiles files = GetSelectedFiles();
+
+    FCancel = false;
+    FireProgress(QString(), FCancel, true);
+    FIsDownloading = true;
+    QStringList failed;
+    bool stopped = false;
+    for (const TRecFile& file : files) {
+        FireProgress(QStringLiteral("Downloading ") + file.Name);
+        const QString localName = LocalDownloadName(file.Name);
+        DownloadPartFile part(folder, localName);
+        bool cancelled = false;
+        QString saved;
+        if (part.open()) {
+            const HttpResult r =
+                FTransport->HttpDownload(FileDownloadUrl(*FSession, QString::number(file.FileID)), part.device());
+            cancelled = r.cancelled;
+            if (r.succeeded())
+                saved = part.commit();
+            else
+                qCWarning(lcTransfer).noquote() << "download failed:" << r.httpStatus << r.errorText;
+        }
+        part.discard();
+        // Proof that the file is where it belongs, whatever the name said.
+        if (!saved.isEmpty() && !SamePath(QFileInfo(saved).absolutePath(), QDir(folder).absolutePath())) {
+            QFile::remove(saved);
+            saved.clear();
+        }
+        if (cancelled)
+            FCancel = true;
+        else if (saved.isEmpty() || !QFileInfo::exists(saved))
+            failed.append(localName);
+        ProcessPendingMessages();
+        if (FCancel) {
+            stopped = true;
+            break;
+        }
+    }
+
+    if (failed.isEmpty()) {
+        FireProgress(stopped ? QStringLiteral("Downloading Stopped") : QStringLiteral("Successfully Downloaded"));
+        WaitProcessingMessages(kEndStatusMs);
+    } else {
+        QString names;
+        for (const QString& n : failed)
+            names += n + u'\n';
+        ShowMessageBox(QStringLiteral("Could not download the following files:\n\n") + names
+                           + QStringLiteral("\n\nCheck the permissions on the destination folder."),
+                       QStringLiteral("Downloads Incomplete"), 0, FMessageOwner);
+    }
+    FireProgress();
+    FIsDownloading = false;
+}
+
+} // namespace qs

@@ -1,0 +1,417 @@
+// Uploads and downloads of the portal client against the emulator, judged by
+// the requests that reached it, the emulator's state and the local folder.
+#include "portal/PortalCore.h"
+
+#include "portal/PortalPump.h"
+
+#include "support/PortalEmulator.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QTcpServer>
+#include <QTimer>
+
+namespace qs {
+namespace {
+
+const QString kDemoPassword = QStringLiteral("demo-portal-1");
+
+json demoSeed()
+{
+    return json::parse(test::PortalEmulator::demoSeed());
+}
+
+// The demo seed with extra entries in one top-level folder.
+std::string seedWithFilesIn(const std::string& folder, const json& extra)
+{
+    json seed = demoSeed();
+    for (json& f : seed["files"])
+        if (f["name"] == folder)
+            for (const json& e : extra)
+                f["children"].push_back(e);
+    return seed.dump();
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+class E2ePortalTransfer : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        client.reset();
+        test::messages().verifyAndReset();
+    }
+
+    void start(const std::string& seed = test::PortalEmulator::demoSeed())
+    {
+        emu = std::make_unique<test::PortalEmulator>(seed);
+        PortalConfig c = defaultPortalConfig();
+        c.apiHost = emu->host();
+        c.caFile = emu->caFile();
+        client = std::make_unique<TRaRavadu>(session, c);
+        for (int i = 0; i < 6; ++i)
+            client->setTreePlaced(static_cast<PortalTree>(i), true);
+        session->PortalUserName = QStringLiteral("demo");
+        session->PortalPassword = kDemoPassword;
+        client->Initialize();
+        ASSERT_TRUE(session->PortalInitialized);
+        client->OnGetInfo = [this](QString& folder, QString& files) {
+            folder = localFolder;
+            files = localFiles.join(QStringLiteral("\r\n"));
+        };
+        client->OnProgress = [this](const QString& msg, bool& cancel, bool reset) {
+            if (reset)
+                cancel = false;
+            progress.append(msg);
+            if (onProgress)
+                onProgress(msg, cancel);
+        };
+        setPortalWaitHook([this](int ms) { waits.append(ms); });
+        client->LoadFolders({}, true);
+        emu->clearRequestLog();
+        progress.clear();
+    }
+    // Selects a top-level folder as the user's click would (its files load).
+    qint32 selectFolder(const QString& name)
+    {
+        PortalFoldersModel* m = client->vstFolders();
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->record(m->index(r, 0)).Name == name) {
+                client->VstExpanding(m->index(r, 0));
+                emu->clearRequestLog();
+                progress.clear();
+                return m->record(m->index(r, 0)).FileID;
+            }
+        ADD_FAILURE() << "no folder " << name.toStdString();
+        return 0;
+    }
+    void selectFiles(const QStringList& names)
+    {
+        PortalFilesModel* m = client->vstFiles();
+        QItemSelectionModel* sel = client->selectionModel(PortalTree::Files);
+        sel->clear();
+        for (const QString& n : names) {
+            int row = -1;
+            for (int r = 0; r < m->rowCount(); ++r)
+                if (m->record(r).Name == n)
+                    row = r;
+            ASSERT_GE(row, 0) << n.toStdString();
+            sel->select(m->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    // "VERB /path [status]" of every request since the last clear, which it clears.
+    QStringList requests()
+    {
+        QStringList out;
+        for (const json& r : emu->requestLog())
+            out.append(QString::fromStdString(r["verb"].get<std::string>() + " " + r["path"].get<std::string>() + " "
+                                              + std::to_string(r["status"].get<int>())));
+        emu->clearRequestLog();
+        return out;
+    }
+    // Names and sizes of the children of a folder in the emulator's state.
+    std::map<std::string, std::int64_t> portalChildren(qint32 folderId)
+    {
+        std::map<std::string, std::int64_t> out;
+        const json state = emu->state();
+        for (const json& e : state["files"])
+            if (e.value("parentId", std::int64_t(0)) == folderId)
+                out[e["friendlyName"].get<std::string>()] = e.value("size", std::int64_t(0));
+        return out;
+    }
+    QString filesUrl(qint32 id) const { return QStringLiteral("/v2/accounts/4711/groups/8801/files/%1").arg(id); }
+    void pointAtClosedPort()
+    {
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+            port = probe.serverPort();
+        }
+        PortalConfig c = client->transport().config();
+        c.apiHost = QStringLiteral("127.0.0.1:%1").arg(port);
+        client->transport().setConfig(c);
+    }
+
+    std::shared_ptr<PortalSession> session = std::make_shared<PortalSession>();
+    std::unique_ptr<test::PortalEmulator> emu;
+    std::unique_ptr<TRaRavadu> client;
+    QString localFolder;
+    QStringList localFiles;
+    QStringList progress;
+    QList<int> waits;
+    std::function<void(const QString&, bool&)> onProgress;
+};
+
+TEST_F(E2ePortalTransfer, UploadIntoAFolderNumbersTakenNames)
+{
+    start(seedWithFilesIn("Templates", json::array({{{"name", "README"}, {"content", "old"}}})));
+    const qint32 templates = selectFolder(QStringLiteral("Templates"));
+    localFiles = QStringList{test::writeFile(QStringLiteral("up/Welcome letter.txt"), "new welcome"),
+                             test::writeFile(QStringLiteral("up/notes.txt"), "notes"),
+                             test::writeFile(QStringLiteral("up/README"), "read me first")};
+    client->UploadFiles();
+
+    const QStringList got = requests();
+    const QString post = QStringLiteral("POST ") + filesUrl(templates);
+    ASSERT_GE(got.size(), 9) << got.join(u'\n').toStdString();
+    EXPECT_EQ(got[0], post + QStringLiteral(" 409"));
+    EXPECT_EQ(got[1], post + QStringLiteral(" 200"));
+    EXPECT_TRUE(got[2].startsWith(QStringLiteral("POST ")) && got[2].endsWith(QStringLiteral("/data 200")));
+    EXPECT_EQ(got[3], post + QStringLiteral(" 200"));
+    EXPECT_EQ(got[5], post + QStringLiteral(" 409"));
+    EXPECT_EQ(got[6], post + QStringLiteral(" 200"));
+    EXPECT_TRUE(got.filter(QStringLiteral("/data ")).size() == 3 && got[8].contains(QStringLiteral("/children")))
+        << "the folder is reloaded: " << got.join(u'\n').toStdString();
+    const auto children = portalChildren(templates);
+    EXPECT_EQ(children.at("Welcome letter_2.txt"), 11);
+    EXPECT_EQ(children.at("notes.txt"), 5);
+    EXPECT_EQ(children.at("README_2"), 13);
+    EXPECT_EQ(children.at("Welcome letter.txt"), 39) << "the old file stays";
+    EXPECT_TRUE(progress.contains(QStringLiteral("Uploading Welcome letter.txt ...")));
+    EXPECT_EQ(progress.indexOf(QStringLiteral("Uploading README ...")), progress.indexOf(QStringLiteral("Uploading notes.txt ...")) + 1);
+    EXPECT_TRUE(progress.contains(QStringLiteral("Successfully Uploaded Files")));
+    EXPECT_EQ(progress.last(), QString());
+    EXPECT_EQ(waits, QList<int>{200});
+    EXPECT_FALSE(client->isUploading());
+    QStringList listed;
+    for (int r = 0; r < client->vstFiles()->rowCount(); ++r)
+        listed.append(client->vstFiles()->record(r).Name);
+    EXPECT_TRUE(listed.contains(QStringLiteral("Welcome letter_2.txt"))) << listed.join(u',').toStdString();
+}
+
+TEST_F(E2ePortalTransfer, UploadNeedsASelectedFolder)
+{
+    start();
+    client->selectionModel(PortalTree::Folders)->clear();
+    localFiles = QStringList{test::writeFile(QStringLiteral("up/a.txt"), "a")};
+    test::messages().expect(QStringLiteral("You must select a Folder before uploading."), IDOK,
+                            QStringLiteral("Folder Not Selected"));
+    client->UploadFiles();
+    EXPECT_TRUE(requests().isEmpty());
+    localFiles.clear();
+    client->UploadFiles();  // nothing selected locally: not even the box
+}
+
+TEST_F(E2ePortalTransfer, UploadWithTheServiceUnreachable)
+{
+    start();
+    selectFolder(QStringLiteral("Internal"));
+    localFiles = QStringList{test::writeFile(QStringLiteral("up/a.txt"), "a"), test::writeFile(QStringLiteral("up/b.txt"), "b")};
+    pointAtClosedPort();
+    test::messages().expect(QStringLiteral("Could not upload file \"a.txt\".\n\nPlease wait a minute and try again."),
+                            IDOK, QStringLiteral("Upload Error"));
+    test::messages().expect(QStringLiteral("Could not upload file \"b.txt\"."), IDOK, QStringLiteral("Upload Error"));
+    // The folder's reload after the run has its own box.
+    test::messages().expect(QStringLiteral("Error in Loading Folders"), IDOK, QStringLiteral("Portal Error"));
+    test::messages().expect(QStringLiteral("The following files could not be uploaded to the Portal:\n\na.txt\nb.txt\n\n"
+                                           "Files may be locked or in use."),
+                            IDOK, QStringLiteral("Upload Problems"));
+    client->UploadFiles();
+    EXPECT_TRUE(requests().isEmpty());
+    EXPECT_FALSE(progress.contains(QStringLiteral("Uploading Stopped")));
+}
+
+// A failure that is not about the name ends the retries at once.
+TEST_F(E2ePortalTransfer, EntryFailuresThatAreNotAboutTheNameAreNotRetried)
+{
+    start(seedWithFilesIn("Internal", json::array({{{"name", "a.txt"}, {"content", "x"}}})));
+    const qint32 internal = selectFolder(QStringLiteral("Internal"));
+    localFiles = QStringList{test::writeFile(QStringLiteral("up/a.txt"), "a")};
+    const QString entryPost = QStringLiteral("POST ") + filesUrl(internal) + u' ';
+    for (const char* kind : {"html500", "expired_token"}) {
+        SCOPED_TRACE(kind);
+        emu->injectFault({{"match", filesUrl(internal).toStdString() + "$"}, {"verb", "POST"}, {"count", 1}, {"kind", kind}});
+        test::messages().expect(QStringLiteral("Could not upload file \"a.txt\"."), IDOK, QStringLiteral("Upload Error"));
+        test::messages().expect(QStringLiteral("\n\na.txt\n\n"), IDOK, QStringLiteral("Upload Problems"));
+        client->UploadFiles();
+        test::messages().verifyAndReset();
+        const QStringList got = requests();
+        EXPECT_EQ(got.filter(entryPost).size(), 1) << got.join(u'\n').toStdString();
+        EXPECT_TRUE(got.filter(QStringLiteral("/data")).isEmpty());
+    }
+    EXPECT_EQ(portalChildren(internal).size(), 1u);
+}
+
+TEST_F(E2ePortalTransfer, UploadProblemsAreListedAndLeaveNoEntry)
+{
+    json taken = json::array();
+    taken.push_back({{"name", "x.txt"}, {"content", ""}});
+    for (int i = 2; i <= 100; ++i)
+        taken.push_back({{"name", "x_" + std::to_string(i) + ".txt"}, {"content", ""}});
+    start(seedWithFilesIn("Internal", taken));
+    const qint32 internal = selectFolder(QStringLiteral("Internal"));
+    const TRecQuota quota = client->RequestQuota();
+    emu->control("POST", "/_emulator/account", json({{"storage", quota.StorageUsed + 100}}).dump());
+    localFiles = QStringList{test::tempPath(QStringLiteral("up")) + QStringLiteral("/gone.txt"),
+                             test::writeFile(QStringLiteral("up/big.bin"), QByteArray(1000, 'b')),
+                             test::writeFile(QStringLiteral("up/x.txt"), "x"),
+                             test::writeFile(QStringLiteral("up/ok.txt"), "ok")};
+    emu->clearRequestLog();
+    test::messages().expect(QStringLiteral("The following files could not be uploaded to the Portal:\n\n"
+                                           "gone.txt\nbig.bin\nx.txt\n\nFiles may be locked or in use."),
+                            IDOK, QStringLiteral("Upload Problems"));
+    client->UploadFiles();
+
+    const QStringList got = requests();
+    // big.bin: entry, refused data (quota), entry deleted again.
+    ASSERT_GE(got.size(), 3);
+    EXPECT_EQ(got[0], QStringLiteral("POST ") + filesUrl(internal) + QStringLiteral(" 200"));
+    EXPECT_TRUE(got[1].endsWith(QStringLiteral("/data 413"))) << got[1].toStdString();
+    EXPECT_TRUE(got[2].startsWith(QStringLiteral("DELETE "))) << got[2].toStdString();
+    // x.txt: x.txt and x_2.txt .. x_100.txt are all taken; no 101st try.
+    EXPECT_EQ(got.filter(QStringLiteral(" 409")).size(), 100);
+    const auto children = portalChildren(internal);
+    EXPECT_EQ(children.count("big.bin"), 0u);
+    EXPECT_EQ(children.count("x_101.txt"), 0u);
+    EXPECT_EQ(children.at("ok.txt"), 2);
+    EXPECT_EQ(children.size(), 101u);
+}
+
+TEST_F(E2ePortalTransfer, CancelEndsAfterTheFileInProgress)
+{
+    start();
+    const qint32 internal = selectFolder(QStringLiteral("Internal"));
+    for (int i = 1; i <= 5; ++i)
+        localFiles.append(test::writeFile(QStringLiteral("up/f%1.txt").arg(i), "data"));
+    onProgress = [](const QString& msg, bool& cancel) {
+        if (msg == QStringLiteral("Uploading f2.txt ..."))
+            cancel = true;
+    };
+    client->UploadFiles();
+    const auto children = portalChildren(internal);
+    EXPECT_EQ(children.size(), 2u);
+    EXPECT_EQ(children.count("f1.txt") + children.count("f2.txt"), 2u);
+    EXPECT_TRUE(progress.contains(QStringLiteral("Uploading Stopped")));
+    EXPECT_FALSE(progress.contains(QStringLiteral("Successfully Uploaded Files")));
+    EXPECT_FALSE(progress.contains(QStringLiteral("Uploading f3.txt ...")));
+    const QStringList got = requests();
+    EXPECT_TRUE(got.filter(QStringLiteral("/children")).size() == 1) << "reloaded after a cancel too";
+    EXPECT_TRUE(got.filter(QStringLiteral("/shares")).filter(QStringLiteral("PUT")).isEmpty());
+}
+
+TEST_F(E2ePortalTransfer, CancelAbortsTheUploadInFlightAndDeletesTheEntry)
+{
+    start();
+    const qint32 internal = selectFolder(QStringLiteral("Internal"));
+    localFiles = QStringList{test::writeFile(QStringLiteral("up/big.bin"), QByteArray(4096, 'b')),
+                             test::writeFile(QStringLiteral("up/next.txt"), "next")};
+    // The service holds the data request, so the cancel meets it on its way.
+    emu->injectFault({{"match", "/data$"}, {"count", 1}, {"kind", "delay"}, {"ms", 1500}});
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        // The entry is made (the last reply names it) and the data is on its way.
+        if (client->transport().isBusy() && client->transport().lastResult().body.contains("big.bin")) {
+            watch.stop();
+            client->CancelTransfer();
+        }
+    });
+    onProgress = [&](const QString& msg, bool&) {
+        if (msg == QStringLiteral("Uploading big.bin ..."))
+            watch.start();
+    };
+    client->UploadFiles();
+    EXPECT_FALSE(watch.isActive()) << "the cancel came";
+    EXPECT_TRUE(progress.contains(QStringLiteral("Uploading Stopped")));
+    EXPECT_FALSE(progress.contains(QStringLiteral("Uploading next.txt ...")));
+    EXPECT_TRUE(portalChildren(internal).empty()) << "the entry without data was deleted";
+}
+
+TEST_F(E2ePortalTransfer, DownloadBesideAnExistingFile)
+{
+    start();
+    localFolder = test::tempPath(QStringLiteral("down"));
+    test::writeFile(QStringLiteral("down/Read me.txt"), "mine");
+    selectFiles({QStringLiteral("Read me.txt")});
+    client->DownloadFiles();
+    EXPECT_EQ(entries(localFolder), (QStringList{"Read me.txt", "Read me_2.txt"}));
+    EXPECT_EQ(test::readFile(localFolder + QStringLiteral("/Read me.txt")), QByteArray("mine"));
+    EXPECT_EQ(test::readFile(localFolder + QStringLiteral("/Read me_2.txt")),
+              QByteArray("Client files of Harbourview Tax & Advisory.\n"));
+    EXPECT_EQ(progress, (QStringList{"", "Downloading Read me.txt", "Successfully Downloaded", ""}));
+    EXPECT_EQ(waits, QList<int>{200});
+
+    // A folder that does not exist: nothing happens.
+    localFolder = test::tempRoot() + QStringLiteral("/missing");
+    progress.clear();
+    client->DownloadFiles();
+    EXPECT_TRUE(progress.isEmpty());
+}
+
+TEST_F(E2ePortalTransfer, FailedDownloadsLeaveNoFileAndAreReported)
+{
+    start(seedWithFilesIn("Internal", json::array({{{"name", "a.txt"}, {"content", std::string(5000, 'a')}},
+                                                  {{"name", "b.txt"}, {"content", "b"}}})));
+    selectFolder(QStringLiteral("Internal"));
+    localFolder = test::tempPath(QStringLiteral("down"));
+    for (const char* kind : {"truncate", "html500", "expired_token"}) {
+        SCOPED_TRACE(kind);
+        emu->injectFault({{"match", "/download$"}, {"count", 1}, {"kind", kind}});
+        selectFiles({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+        test::messages().expect(QStringLiteral("Could not download the following files:\n\na.txt\n\n\n"
+                                               "Check the permissions on the destination folder."),
+                                IDOK, QStringLiteral("Downloads Incomplete"));
+        progress.clear();
+        client->DownloadFiles();
+        test::messages().verifyAndReset();
+        EXPECT_EQ(entries(localFolder), QStringList{"b.txt"}) << "only the good one, no part file";
+        EXPECT_FALSE(progress.contains(QStringLiteral("Successfully Downloaded")));
+        QFile::remove(localFolder + QStringLiteral("/b.txt"));
+    }
+
+    // Unreachable: both listed, nothing written.
+    pointAtClosedPort();
+    test::messages().expect(QStringLiteral("\n\na.txt\nb.txt\n\n\n"), IDOK, QStringLiteral("Downloads Incomplete"));
+    client->DownloadFiles();
+    EXPECT_TRUE(entries(localFolder).isEmpty());
+}
+
+TEST_F(E2ePortalTransfer, HostileNamesLandInsideTheTargetFolder)
+{
+    json seed = demoSeed();
+    seed["files"] = json::array({{{"name", "../../x"}, {"content", "1"}},
+                                 {{"name", "/etc/passwd"}, {"content", "2"}},
+                                 {{"name", "a\u0001b"}, {"content", "3"}},
+                                 {{"name", ".."}, {"content", "4"}}});
+    seed["shares"] = json::array();
+    start(seed.dump());
+    localFolder = test::tempPath(QStringLiteral("d1/d2/target"));
+    selectFiles({QStringLiteral("../../x"), QStringLiteral("/etc/passwd"), QStringLiteral("a\u0001b"),
+                 QStringLiteral("..")});
+    client->DownloadFiles();
+    EXPECT_EQ(entries(localFolder), (QStringList{"__", "a_b", "passwd", "x"}));
+    EXPECT_EQ(test::readFile(localFolder + QStringLiteral("/x")), QByteArray("1"));
+    EXPECT_EQ(test::readFile(localFolder + QStringLiteral("/passwd")), QByteArray("2"));
+    EXPECT_EQ(entries(test::tempRoot() + QStringLiteral("/d1")), QStringList{"d2"});
+    EXPECT_EQ(entries(test::tempRoot() + QStringLiteral("/d1/d2")), QStringList{"target"});
+    EXPECT_TRUE(progress.contains(QStringLiteral("Successfully Downloaded")));
+}
+
+TEST_F(E2ePortalTransfer, CancelAbortsTheDownloadInFlight)
+{
+    start(seedWithFilesIn("Internal", json::array({{{"name", "a.txt"}, {"content", "a"}},
+                                                  {{"name", "b.txt"}, {"content", "b"}}})));
+    selectFolder(QStringLiteral("Internal"));
+    localFolder = test::tempPath(QStringLiteral("down"));
+    selectFiles({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+    emu->injectFault({{"match", "/download$"}, {"count", 1}, {"kind", "delay"}, {"ms", 1500}});
+    onProgress = [&](const QString& msg, bool&) {
+        if (msg == QStringLiteral("Downloading a.txt"))
+            QTimer::singleShot(0, client.get(), [&] { client->CancelTransfer(); });
+    };
+    client->DownloadFiles();
+    EXPECT_TRUE(entries(localFolder).isEmpty()) << "no file and no part file";
+    EXPECT_TRUE(progress.contains(QStringLiteral("Downloading Stopped")));
+    EXPECT_FALSE(progress.contains(QStringLiteral("Downloading b.txt")));
+}
+
+} // namespace
+} // namespace qs

@@ -1,0 +1,107 @@
+// Local names of downloads and the part file that becomes the download.
+#include "portal/PortalCore.h"
+#include "portal/PortalDownloadFile.h"
+
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace qs {
+namespace {
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+TEST(PortalDownloadName, KeepsOnlyACleanLastComponent)
+{
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QStringLiteral("Report 2023.pdf"), QStringLiteral("Report 2023.pdf")},
+        {QStringLiteral("../../x"), QStringLiteral("x")},
+        {QStringLiteral("/etc/passwd"), QStringLiteral("passwd")},
+        {QStringLiteral("..\\..\\boot.ini"), QStringLiteral("boot.ini")},
+        {QStringLiteral("a\u0001b"), QStringLiteral("a_b")},
+        {QStringLiteral("tab\there\u007f\u0085"), QStringLiteral("tab_here__")},
+        {QStringLiteral("what? \"why\" <a|b>*:"), QStringLiteral("what_ _why_ _a_b___")},
+        {QStringLiteral(".."), QStringLiteral("__")},
+        {QStringLiteral("."), QStringLiteral("_")},
+        {QStringLiteral("folder/.."), QStringLiteral("__")},
+        {QStringLiteral("trailing/"), QStringLiteral("_")},
+        {QString(), QStringLiteral("_")},
+        {QStringLiteral(".hidden"), QStringLiteral(".hidden")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TRaRavadu::LocalDownloadName(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(PortalDownloadPart, CommitNeverReplacesAndTakesTheNextNumber)
+{
+    const QString dir = test::tempPath(QStringLiteral("dl"));
+    test::writeFile(QStringLiteral("dl/a.txt"), "first");
+    test::writeFile(QStringLiteral("dl/a_2.txt"), "second");
+    // A dangling link counts as taken: nothing is written through it.
+    ASSERT_TRUE(QFile::link(dir + QStringLiteral("/../outside.txt"), dir + QStringLiteral("/a_3.txt")));
+    // A leftover part file of another download stays untouched.
+    test::writeFile(QStringLiteral("dl/a.txt.part"), "other");
+
+    DownloadPartFile part(dir, QStringLiteral("a.txt"));
+    ASSERT_TRUE(part.open());
+    EXPECT_EQ(part.partPath(), dir + QStringLiteral("/a.txt.2.part"));
+    part.device()->write("new");
+    EXPECT_EQ(part.commit(), dir + QStringLiteral("/a_4.txt"));
+    EXPECT_EQ(test::readFile(dir + QStringLiteral("/a_4.txt")), QByteArray("new"));
+    EXPECT_EQ(test::readFile(dir + QStringLiteral("/a.txt")), QByteArray("first"));
+    EXPECT_EQ(test::readFile(dir + QStringLiteral("/a.txt.part")), QByteArray("other"));
+    EXPECT_FALSE(QFileInfo::exists(test::tempRoot() + QStringLiteral("/outside.txt")));
+    EXPECT_EQ(entries(dir), (QStringList{"a.txt", "a.txt.part", "a_2.txt", "a_3.txt", "a_4.txt"}));
+}
+
+TEST(PortalDownloadPart, UncommittedPartLeavesNothing)
+{
+    const QString dir = test::tempPath(QStringLiteral("dl"));
+    {
+        DownloadPartFile part(dir, QStringLiteral("b.bin"));
+        ASSERT_TRUE(part.open());
+        part.device()->write("half");
+    }
+    EXPECT_TRUE(entries(dir).isEmpty());
+    DownloadPartFile part(dir, QStringLiteral("c.bin"));
+    ASSERT_TRUE(part.open());
+    part.discard();
+    EXPECT_TRUE(part.commit().isEmpty()) << "a discarded part cannot be committed";
+    EXPECT_TRUE(entries(dir).isEmpty());
+
+    // A folder that cannot be written: no part, no file.
+    const QString locked = test::tempPath(QStringLiteral("locked"));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    DownloadPartFile refused(locked, QStringLiteral("d.bin"));
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(refused.open());
+    }
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST(PortalDownloadPart, RenameNoReplaceReportsATakenName)
+{
+    const QString from = test::writeFile(QStringLiteral("r/from"), "1");
+    const QString to = test::writeFile(QStringLiteral("r/to"), "2");
+    EXPECT_EQ(renameNoReplace(from, to), EEXIST);
+    EXPECT_EQ(test::readFile(to), QByteArray("2"));
+    EXPECT_EQ(renameNoReplace(from, to + QStringLiteral("-new")), 0);
+    EXPECT_FALSE(QFileInfo::exists(from));
+    EXPECT_EQ(test::readFile(to + QStringLiteral("-new")), QByteArray("1"));
+}
+
+} // namespace
+} // namespace qs
