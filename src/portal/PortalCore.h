@@ -226,12 +226,65 @@ public:
 
     // ---- folder and file operations -------------------------------------
     // (PortalFolderOps.cpp)
+    // Creates (or finds, ignoring case) the folder below AParentNode (none:
+    // the top level), shares it with AShares, reloads and selects it.
+    TRecFile NewFolder(const QModelIndex& AParentNode, const QString& AName, const TRecShares& AShares = {});
+    // The same by parent id, without touching the lists.
+    TRecFile NewFolderCore(qint32 AParentFileID, const QString& AName, const TRecShares& AShares = {});
+    // The New Folder command while the new-folder dialog is missing: asks
+    // for the name alone and creates the folder inside the selected one.
+    TRecFile AskNewFolder();
+    void RenamedSelectedFolder();
+    void RenamedSelectedFile();
+    void RenamedSelectedNode();
+    void DeleteSelectedFolder();
+    void DeleteSelectedFiles();
+    void DeleteSelectedNode();
+    // The web portal's page of the selected folder or file; empty when the
+    // account has no usable address.
+    QString SelectedPortalPageUrl(bool AIsFile) const;
+    bool OpenSelectedInPortal(bool AIsFile);
+    QString GetFullName(qint32 AFileID) const;
+    QString GetFullURLName(qint32 AFileID, qint32 AParentID) const;
+    TRecFile GetFolderFromArrayEx(qint32 AParentFileID, const QString& AName) const;
+    TRecFile GetFolderFromArray(qint32 AFolderID) const;
+    TRecFile GetFileFromArray(qint32 AParentID, qint32 AFileID) const;
+    // Creates the folders of a tab-indented template below the selected folder.
+    void ApplyFolderTemplate(const QString& ATreeText);
 
     // ---- guests and members ---------------------------------------------
     // (PortalPeopleOps.cpp)
+    void AddGuest();
+    void EditGuest();
+    // Sends the guest when it differs from AInitGuest; an e-mail change is
+    // carried into the guest's shares. True when something was sent.
+    bool UpdateGuest(TRecGuest& AGuest, const TRecGuest& AInitGuest);
+    void DeleteSelectedGuests();
+    void DeleteGuestShares(const TRecGuest& AGuest);
+    void AddUser();
+    void EditUser();
+    void DeleteSelectedUsers();
+    // One guest per row, optionally with a top-level folder shared with it.
+    void AddMultipleGuests(const TRecShares& AShares, bool ADoFolders, bool ADoShares, bool ADoEnablePassword);
 
     // ---- shares ---------------------------------------------------------
     // (PortalShareOps.cpp)
+    // "Share Folder with Guest": new shares of the selected folder.
+    void AddFolderShare();
+    // Creates the shares in order, then refreshes the share list and the guests.
+    void AddFolderShareCore(const TRecShares& AShares);
+    void EditShare();
+    void ResendShare();
+    void DeleteSelectedShares();
+    // Creates (ID 0) or updates one share; a new share, or one whose uploads
+    // setting changed (AUpdatePermission), then grants its key below the
+    // folder. Returns the share as saved, all-zero when the service refused it.
+    TRecShare RequestAddUpdateShare(const TRecShare& AShare, bool AUpdatePermission);
+    bool RequestDeleteShare(const TRecShare& AShare);
+    bool RequestUpdateSharePermission(qint32 AFileID, const QString& AShareToken, bool AUploads);
+    bool RequestDeleteSharePermission(qint32 AFileID, const QString& AShareToken);
+    // Some row of vstShares names this e-mail (without case).
+    bool IsGuestInShareList(const QString& AEmail) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -298,8 +351,18 @@ private:
     // ---- state of the folder and file operations ----
 
     // ---- state of the guest and member operations ----
+    // The owner of the guest and member dialogs.
+    QWidget* dialogOwner() const;
+    // The signed-in member: refused alone, skipped in a group.
+    bool isUndeletableUser(const TRecUser& AUser) const;
+    // A new guest without the per-request error box; the error text goes to AError.
+    TRecGuest addGuestQuietly(const TRecGuest& AGuest, QString& AError);
 
     // ---- state of the share operations ----
+    // Grants the share's key on every item; one box for all failures.
+    void updateNestedPermissions(const TRecShare& AShare, bool AOnlyFolders);
+    bool requestPermission(qint32 AFileID, const QString& AShareToken, bool AUploads, const QString& AErrorMsg);
+    void reloadSharesAfterChange(qint32 ASelectShareID);
 };
 
 } // namespace qs

@@ -220,6 +220,14 @@ void PortalSession::UpdateFolderArrayRequestedShares(qint32 AFolderID, bool AVal
         m_folders[i].Shares.clear();
 }
 
+void PortalSession::ReplaceFolderShareEmail(const QString& AOldEmail, const QString& ANewEmail)
+{
+    for (TRecExFolder& f : m_folders)
+        for (TRecShare& sh : f.Shares)
+            if (sameEmail(sh.Email, AOldEmail))
+                sh.Email = ANewEmail;
+}
+
 void PortalSession::UpdateGuestArrayRequestedShares(qint32 AGuestID, bool AValue)
 {
     const qsizetype i = m_guestIndex.value(AGuestID, -1);

@@ -75,6 +75,8 @@ public:
     void UpdateFolderArrayRequestedShares(qint32 AFolderID, bool AValue);
     void UpdateGuestArrayRequestedShares(qint32 AGuestID, bool AValue);
     void UpdateGuestArrayRequestedSharesEx(const QString& AEmail, bool AValue);
+    // The folders' cached shares of AOldEmail take ANewEmail.
+    void ReplaceFolderShareEmail(const QString& AOldEmail, const QString& ANewEmail);
     // Forgets a folder's files (before they are fetched again).
     void clearFolderChildren(qint32 AFolderID);
     void clearFolders();

@@ -1,0 +1,263 @@
+// Guest and member commands against the emulator, driven through their
+// dialogs and judged by the requests that reached it.
+#include "E2ePortalOpsFixture.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace qs {
+namespace {
+
+const QString kAccount = QStringLiteral("/v2/accounts/4711");
+
+void fill(QDialog& d, const char* name, const QString& text)
+{
+    d.findChild<QLineEdit*>(QString::fromLatin1(name))->setText(text);
+}
+
+int pressOK(QDialog& d)
+{
+    d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    return d.result();
+}
+
+class E2ePortalPeopleOps : public test::E2ePortalOpsFixture {
+protected:
+    void SetUp() override
+    {
+        startWith(test::PortalEmulator::demoSeed());
+        client->LoadGuests(true);
+        client->LoadUsers(true);
+        requests();
+        progress.clear();
+    }
+    int guestRow(const QString& email)
+    {
+        const QStringList emails = names(client->vstGuests(), {}, 1);
+        const int row = static_cast<int>(emails.indexOf(email));
+        EXPECT_GE(row, 0) << email.toStdString() << " in " << emails.join(u',').toStdString();
+        return row;
+    }
+    int userRow(const QString& name)
+    {
+        const int row = static_cast<int>(names(client->vstUsers()).indexOf(name));
+        EXPECT_GE(row, 0) << name.toStdString();
+        return row;
+    }
+};
+
+TEST_F(E2ePortalPeopleOps, GuestAddEditDeleteThroughTheDialogs)
+{
+    ASSERT_EQ(client->vstGuests()->rowCount(), 3);
+    test::dialogs().expect(QStringLiteral("frmPortalAddGuest"), [](QDialog& d) {
+        fill(d, "edtName", QStringLiteral("Jo Park"));
+        fill(d, "edtEmail", QStringLiteral("jo@example.com"));
+        d.findChild<QCheckBox*>(QStringLiteral("cbxPasswordEnabled"))->setChecked(true);
+        return pressOK(d);
+    });
+    client->AddGuest();
+    EXPECT_EQ(requests(), (QStringList{"POST " + kAccount + "/guests", "GET " + kAccount + "/guests"}));
+    EXPECT_EQ(client->GetSelectedGuest().Email, QStringLiteral("jo@example.com"));
+    EXPECT_TRUE(progress.contains(QStringLiteral("Password email sent to jo@example.com")));
+    EXPECT_EQ(waits, QList<int>{3000});
+
+    // Nothing changed (a letter case of the name counts as nothing): nothing sent.
+    selectRows(PortalTree::Guests, {guestRow(QStringLiteral("t.okafor@example.com"))});
+    test::dialogs().expect(QStringLiteral("frmPortalAddGuest"), [](QDialog& d) {
+        fill(d, "edtName", QStringLiteral("TOMAS OKAFOR"));
+        return pressOK(d);
+    });
+    client->EditGuest();
+    EXPECT_TRUE(requests().isEmpty());
+
+    // The placeholder password counts as a change and is left out of the request.
+    selectRows(PortalTree::Guests, {guestRow(QStringLiteral("alice.brandt@example.com"))});
+    test::dialogs().expect(QStringLiteral("frmPortalAddGuest"), pressOK);
+    client->EditGuest();
+    const QList<json> puts = bodiesOf("PUT");
+    EXPECT_EQ(requests(), (QStringList{"PUT " + kAccount + "/guests/1", "GET " + kAccount + "/guests"}));
+    ASSERT_EQ(puts.size(), 1);
+    EXPECT_FALSE(puts[0].contains("password"));
+    EXPECT_EQ(puts[0]["passwordEnabled"], 1);
+
+    // Delete: No sends nothing; Yes lists the guest's shares, then deletes it.
+    const int jo = guestRow(QStringLiteral("jo@example.com"));
+    const qint32 joId = client->vstGuests()->record(jo).ID;
+    selectRows(PortalTree::Guests, {jo});
+    const QString question = QStringLiteral("delete the Guest \"Jo Park\"?\n\nThis action will also remove all associated Shares.");
+    test::messages().expect(question, IDNO, QStringLiteral("Confirm Guest Delete"));
+    client->DeleteSelectedGuests();
+    EXPECT_TRUE(requests().isEmpty());
+    test::messages().expect(question, IDYES, QStringLiteral("Confirm Guest Delete"));
+    client->DeleteSelectedGuests();
+    EXPECT_EQ(requests(), (QStringList{QStringLiteral("GET ") + kAccount + "/guests/" + QString::number(joId) + "/shares",
+                                       QStringLiteral("DELETE ") + kAccount + "/guests/" + QString::number(joId),
+                                       "GET " + kAccount + "/guests"}));
+    EXPECT_EQ(session->IndexOfGuest(joId), -1);
+    EXPECT_EQ(client->vstGuests()->rowCount(), 3);
+
+    // Several guests: asked with their number.
+    selectRows(PortalTree::Guests, {0, 1});
+    test::messages().expect(QStringLiteral("delete the selected 2 Guests?\n\nThis action will also remove all associated Shares."),
+                            IDNO, QStringLiteral("Confirm Guest Delete"));
+    client->DeleteSelectedGuests();
+    EXPECT_TRUE(requests().isEmpty());
+}
+
+TEST_F(E2ePortalPeopleOps, GuestEmailChangeReachesTheCachedShares)
+{
+    // The share of "Okafor, Tomas" is in the folder cache.
+    openFolder(QStringLiteral("Okafor, Tomas"), openFolder(QStringLiteral("Clients")));
+    const qint32 okaforId = client->GetSelectedFolder().FileID;
+    ASSERT_EQ(session->GetSharesFromFolderArray(okaforId).size(), 1);
+    requests();
+
+    selectRows(PortalTree::Guests, {guestRow(QStringLiteral("t.okafor@example.com"))});
+    test::dialogs().expect(QStringLiteral("frmPortalAddGuest"), [](QDialog& d) {
+        fill(d, "edtEmail", QStringLiteral("tomas@okafor.example"));
+        return pressOK(d);
+    });
+    client->EditGuest();
+    const QStringList sent = requests();
+    ASSERT_GE(sent.size(), 2);
+    EXPECT_EQ(sent[0], "GET " + kAccount + "/guests/2/shares") << "listed before the guest changes";
+    EXPECT_EQ(sent[1], "PUT " + kAccount + "/guests/2");
+    EXPECT_EQ(session->GetSharesFromFolderArray(okaforId)[0].Email, QStringLiteral("tomas@okafor.example"));
+    EXPECT_EQ(session->PortalGuests()[session->IndexOfGuest(2)].Data.Email, QStringLiteral("tomas@okafor.example"));
+
+    // A refused update leaves the cache alone.
+    emu->injectFault({{"match", "/guests/2$"}, {"verb", "PUT"}, {"count", 1}, {"kind", "html500"}});
+    selectRows(PortalTree::Guests, {guestRow(QStringLiteral("tomas@okafor.example"))});
+    test::dialogs().expect(QStringLiteral("frmPortalAddGuest"), [](QDialog& d) {
+        fill(d, "edtEmail", QStringLiteral("third@okafor.example"));
+        return pressOK(d);
+    });
+    test::messages().expect(QStringLiteral("Error in Add/Update Guest"), IDOK, QStringLiteral("Portal Error"));
+    client->EditGuest();
+    EXPECT_EQ(session->GetSharesFromFolderArray(okaforId)[0].Email, QStringLiteral("tomas@okafor.example"));
+}
+
+TEST_F(E2ePortalPeopleOps, MemberQuotaCreatorAndSelf)
+{
+    ASSERT_EQ(names(client->vstUsers()), (QStringList{"Dana Demo", "Marek Lind"}));
+    // A full quota: the box names it and nothing is sent.
+    emu->control("POST", "/_emulator/account", R"({"members": 2})");
+    client->LoadUsers(true);
+    requests();
+    test::messages().expect(QStringLiteral("You cannot add a new User. You User quota of 2 has been reached.\n\n"
+                                           "Please contact Sales to increase your User quota."),
+                            IDOK, QStringLiteral("User Quota Reached"));
+    client->AddUser();
+    EXPECT_TRUE(requests().isEmpty());
+
+    emu->control("POST", "/_emulator/account", R"({"members": 5})");
+    client->LoadUsers(true);
+    requests();
+    test::dialogs().expect(QStringLiteral("frmPortalAddUser"), [](QDialog& d) {
+        fill(d, "edtName", QStringLiteral("Lee Moss"));
+        fill(d, "edtEmail", QStringLiteral("lee@harbourview.test"));
+        fill(d, "edtPassword", QStringLiteral("Lee-pass-1"));
+        return pressOK(d);
+    });
+    client->AddUser();
+    EXPECT_EQ(requests(), (QStringList{"POST " + kAccount + "/members", "GET " + kAccount + "/members",
+                                       "GET " + kAccount + "/quota"}));
+    EXPECT_EQ(client->GetSelectedUser().Name, QStringLiteral("Lee Moss"));
+
+    // The creator alone is refused.
+    selectRows(PortalTree::Users, {userRow(QStringLiteral("Dana Demo"))});
+    test::messages().expect(QStringLiteral("You cannot delete the Account Creator \"Dana Demo\"."), IDOK,
+                            QStringLiteral("Cannot Delete User"));
+    client->DeleteSelectedUsers();
+    EXPECT_TRUE(requests().isEmpty());
+}
+
+TEST_F(E2ePortalPeopleOps, SignedInMemberIsKeptByUserName)
+{
+    // The sign-in name is a user name, not an e-mail; only the guard reads it.
+    session->PortalUserName = QStringLiteral("marek.harbourview.test.31");
+    selectRows(PortalTree::Users, {userRow(QStringLiteral("Marek Lind"))});
+    test::messages().expect(QStringLiteral("You cannot delete the logged on User \"Marek Lind\"."), IDOK,
+                            QStringLiteral("Cannot Delete User"));
+    client->DeleteSelectedUsers();
+    EXPECT_TRUE(requests().isEmpty());
+
+    // In a group the creator and the signed-in member are skipped silently.
+    TRecUser lee;
+    lee.Name = QStringLiteral("Lee Moss");
+    lee.Email = QStringLiteral("lee@harbourview.test");
+    lee.Password = QStringLiteral("Lee-pass-1");
+    ASSERT_GT(client->RequestAddUpdateUser(lee).ID, 0);
+    client->LoadUsers(true);
+    ASSERT_EQ(client->vstUsers()->rowCount(), 3);
+    requests();
+    selectRows(PortalTree::Users, {0, 1, 2});
+    test::messages().expect(QStringLiteral("delete the selected 3 Users?"), IDYES, QStringLiteral("Confirm User Delete"));
+    client->DeleteSelectedUsers();
+    const QStringList deleted = requestsOf(QStringLiteral("DELETE"));
+    ASSERT_EQ(deleted.size(), 1);
+    EXPECT_FALSE(deleted[0].contains(QStringLiteral("marek")));
+    EXPECT_EQ(names(client->vstUsers()), (QStringList{"Dana Demo", "Marek Lind"}));
+}
+
+TEST_F(E2ePortalPeopleOps, BulkGuestsSkipKnownAndFailedRows)
+{
+    auto row = [](const char* name, const char* email, const char* folder, const char* password = "") {
+        TRecShare s;
+        s.GuestName = QString::fromUtf8(name);
+        s.Email = QString::fromUtf8(email);
+        s.FolderName = QString::fromUtf8(folder);
+        s.Password = QString::fromUtf8(password);
+        s.Uploads = true;
+        return s;
+    };
+    const TRecShares rows{
+        row("Alice again", "ALICE.BRANDT@example.com", "Alice 2"), // a known guest: no guest, no folder
+        row("  ", "nobody@example.com", "Nobody"),                  // no name
+        row("Broken", "broken@", "Broken Folder"),                  // the service refuses it
+        row("Kim", "kim@example.com", "Shared Folder", " kim-pass-1 "),
+        row("Lou", "lou@example.com", "shared folder"),             // the same folder, another case
+    };
+    test::messages().expect(QStringLiteral("Error in Add/Update Guest\n\nBroken <broken@>: The e-mail address \"broken@\" is not valid."),
+                            IDOK, QStringLiteral("Portal Error"));
+    client->AddMultipleGuests(rows, true, true, true);
+
+    QStringList posts;
+    for (const json& r : emu->requestLog())
+        if (r["verb"] == "POST")
+            posts.append(QString::fromStdString(r["path"].get<std::string>()));
+    const QString guests = kAccount + "/guests";
+    const QString root = kAccount + "/groups/8801/files";
+    EXPECT_EQ(posts.mid(0, 4), (QStringList{guests, guests, root, guests}));
+    EXPECT_EQ(posts.count(root), 1) << "one folder for both guests";
+    const QList<json> bodies = bodiesOf("POST");
+    EXPECT_EQ(bodies[1]["password"], "kim-pass-1");
+    EXPECT_EQ(bodies[1]["passwordEnabled"], 1);
+    EXPECT_EQ(bodies[2]["friendlyName"], "Shared Folder");
+    EXPECT_TRUE(session->PortalStatusText.isEmpty());
+    EXPECT_TRUE(progress.filter(QStringLiteral("email sent")).isEmpty());
+    EXPECT_EQ(session->IndexOfGuestFromEmail(QStringLiteral("broken@")), -1);
+    EXPECT_GE(session->IndexOfGuestFromEmail(QStringLiteral("lou@example.com")), 0);
+    EXPECT_EQ(client->GetFolderFromArrayEx(0, QStringLiteral("Broken Folder")).FileID, 0);
+    EXPECT_EQ(client->GetFolderFromArrayEx(0, QStringLiteral("Alice 2")).FileID, 0);
+    EXPECT_GT(client->GetFolderFromArrayEx(0, QStringLiteral("SHARED FOLDER")).FileID, 0);
+}
+
+TEST_F(E2ePortalPeopleOps, BulkGuestsStopOnCancel)
+{
+    TRecShares rows;
+    for (const char* n : {"One", "Two", "Three"}) {
+        TRecShare s;
+        s.GuestName = QString::fromUtf8(n);
+        s.Email = QString::fromUtf8(n).toLower() + QStringLiteral("@example.com");
+        rows.append(s);
+    }
+    cancelOn = QStringLiteral("Adding Guest Two...");
+    client->AddMultipleGuests(rows, false, false, false);
+    EXPECT_EQ(bodiesOf("POST").size(), 2) << "the row in progress still goes";
+    EXPECT_EQ(session->IndexOfGuestFromEmail(QStringLiteral("three@example.com")), -1);
+}
+
+} // namespace
+} // namespace qs
