@@ -122,6 +122,8 @@ void TfrmQuillstackPortal::Initialize(const QString& AFilesAsText)
 
     for (QToolButton* b : {m_ui->tbnUpload, m_ui->tbnDownload})
         StyleToolButton(*b, false);
+    connect(m_ui->tbnUpload, &QToolButton::clicked, this, [this] { tbnUploadClick(); });
+    connect(m_ui->tbnDownload, &QToolButton::clicked, this, [this] { tbnDownloadClick(); });
 
     PortalFrameChange();
     FHasInitialized = true;
@@ -256,6 +258,18 @@ void TfrmQuillstackPortal::PortalFrameChange(QObject*)
     m_ui->tbnDownload->setEnabled(idle && base && selectedRowCount(portal->selectionModel(PortalTree::Files)) >= 1);
     m_ui->tbnUpload->setEnabled(idle && base && !m_ui->jamFiles->selectionModel()->selectedRows(0).isEmpty());
     m_ui->lblWinPath->setText(onFiles ? GetSelPath() : QString());
+}
+
+void TfrmQuillstackPortal::tbnUploadClick()
+{
+    m_fmePortal->RunOperation([this] { m_fmePortal->Portal()->UploadFiles(); });
+}
+
+void TfrmQuillstackPortal::tbnDownloadClick()
+{
+    // Only into a folder that is there.
+    if (HasSelPath())
+        m_fmePortal->RunOperation([this] { m_fmePortal->Portal()->DownloadFiles(); });
 }
 
 void TfrmQuillstackPortal::ProcessParameters()

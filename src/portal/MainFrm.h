@@ -49,6 +49,8 @@ public:
     void PortalGetInfo(QString& AFolder, QString& AFilesAsText);
     void PortalFrameChange(QObject* Sender = nullptr);
     void ProcessParameters();
+    void tbnUploadClick();
+    void tbnDownloadClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

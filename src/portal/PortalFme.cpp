@@ -162,6 +162,7 @@ TfmePortal::TfmePortal(QWidget* AOwner, bool AStandAlone)
     // 8.
     buildMenus();
     wireCommands();
+    wireOperations();
 
     // 9. Start on the account tab with the start-up page in front.
     m_ui->tcMain->setCurrentIndex(3);
@@ -464,8 +465,8 @@ void TfmePortal::ProgressCancelClick()
 {
     FProgressCancelled = true;
     // A transfer in flight stops now rather than after its last byte.
-    if (FPortal->transport().isBusy())
-        FPortal->transport().cancel();
+    if (FPortal->isTransferring())
+        FPortal->CancelTransfer();
 }
 
 } // namespace qs

@@ -57,6 +57,10 @@ public:
     QTimer* startupTimer() const { return FTimer; }
     void Logout();
     void RefreshClick();
+    // The portal settings dialog; on OK the strip and lists follow.
+    void SettingsClick();
+    // New folder: the dialog says where, the client creates it.
+    void AddFolder();
     // After the settings dialog: the shares strip and lists follow the
     // values that changed since ABefore.
     void SettingsChanged(const TRecSettings& ABefore);
@@ -107,6 +111,8 @@ private:
     void edtGuestFilterChange();
     void buildMenus();
     void wireCommands();
+    // The buttons and menu items of the client's operations.
+    void wireOperations();
     void styleControls();
     void buildFolderImages();
     void setBusyLook(bool ABusy);

@@ -111,7 +111,7 @@ void TfmePortal::SettingsChanged(const TRecSettings& ABefore)
     if (now.ShowShares != ABefore.ShowShares)
         UpdateSharesPanel();
     if (now.ShowInherited != ABefore.ShowInherited)
-        RunOperation([this] { FPortal->LoadSharesFromSelectedFolder(false); });
+        FPortal->LoadSharesFromSelectedFolder(false);
 }
 
 void TfmePortal::edtFolderFilterChange()

@@ -59,8 +59,8 @@ bool TfmePortal::RequestClose(const std::function<void()>& AClose)
         return true;
     FPendingClose = AClose;
     FProgressCancelled = true;
-    if (FPortal->transport().isBusy())
-        FPortal->transport().cancel();
+    if (FPortal->isTransferring())
+        FPortal->CancelTransfer();
     return false;
 }
 
