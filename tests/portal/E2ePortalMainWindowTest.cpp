@@ -6,6 +6,7 @@
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsFiles.h"
 #include "platform/WindowDirectory.h"
+#include "portal/PortalPump.h"
 
 #include "PortalFrameSupport.h"
 #include "support/TestEnv.h"
@@ -133,6 +134,26 @@ TEST_F(E2ePortalMainWindow, UploadAndDownloadFollowBothSelections)
     frame()->ui().tcMain->setCurrentIndex(0);
     EXPECT_FALSE(ui().spnlShell->isHidden());
     EXPECT_EQ(ui().lblWinPath->text(), local);
+}
+
+TEST_F(E2ePortalMainWindow, UploadButtonSendsTheSelectedLocalFiles)
+{
+    std::vector<int> waits;
+    setPortalWaitHook([&](int ms) { waits.push_back(ms); });
+    selectPortal(PortalTree::Folders, {1});
+    const int before = portal()->vstFiles()->rowCount();
+    selectLocal(2);
+    ASSERT_TRUE(uploadOn());
+    ui().tbnUpload->click();
+    setPortalWaitHook(nullptr);
+    QStringList names;
+    for (const TRecFile& f : portal()->vstFiles()->rows())
+        names.append(f.Name);
+    EXPECT_EQ(portal()->vstFiles()->rowCount(), before + 2) << names.join(u',').toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("a.txt")));
+    EXPECT_TRUE(names.contains(QStringLiteral("b.txt")));
+    EXPECT_FALSE(frame()->IsBusy());
+    EXPECT_TRUE(frame()->progressPanel()->isHidden());
 }
 
 TEST_F(E2ePortalMainWindow, CloseDuringAnOperationWaitsForItToUnwind)
