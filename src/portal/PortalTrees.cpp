@@ -103,7 +103,12 @@ bool TRaRavadu::isTreePlaced(PortalTree which) const
 QTreeView* TRaRavadu::CreateTreeView(PortalTree which, QWidget* parent)
 {
     const int i = slot(which);
-    delete FViews[size_t(i)].data();
+    if (QTreeView* old = FViews[size_t(i)].data()) {
+        // Our filter must not see a view that is half destroyed.
+        old->removeEventFilter(this);
+        old->viewport()->removeEventFilter(this);
+        delete old;
+    }
     auto* v = new QTreeView(parent);
     v->setObjectName(QLatin1String(kTreeNames[i]));
     PortalModelBase* m = model(which);

@@ -72,7 +72,7 @@ void cleanUpModules()
 
 } // namespace
 
-int ProgramEntry(int argc, char** argv)
+int ProgramEntry(int argc, char** argv, const MainWindowFactory& makeMainWindow)
 {
     QApplication app(argc, argv);
     installQtMessageServices();
@@ -96,7 +96,12 @@ int ProgramEntry(int argc, char** argv)
     SetApplicationWindowHandle(appWindow->handle());
     setDpiChangeTrace([](const QString& line) { DebugTrace(line); });
     int result = 0;
-    {
+    if (makeMainWindow) {
+        std::unique_ptr<QWidget> window = makeMainWindow();
+        new WidgetWindowLink(appWindow.get(), window.get());
+        window->show();
+        result = app.exec();
+    } else {
         QMainWindow window;
         window.setObjectName(QStringLiteral("frmQuillstackPortal"));
         window.setWindowTitle(QStringLiteral("Quillstack Portal"));

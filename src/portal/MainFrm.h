@@ -1,0 +1,79 @@
+#pragma once
+
+#include "frame/ui/AppCoreForms.h"
+#include "platform/StringList.h"
+
+#include <memory>
+
+class QFileSystemModel;
+
+namespace Ui {
+class MainFrm;
+} // namespace Ui
+
+namespace qs {
+
+class TfmePortal;
+class WindowEndpoint;
+
+// The program's main window: the portal frame above, the local computer's
+// folders and files below, Upload and Download between the two.
+class TfrmQuillstackPortal : public TMainForm {
+    Q_OBJECT
+public:
+    // AFilesAsText: local paths for the upload queue, one per line.
+    explicit TfrmQuillstackPortal(QWidget* parent = nullptr, const QString& AFilesAsText = {});
+    ~TfrmQuillstackPortal() override;
+
+    TfmePortal* fmePortal() const { return m_fmePortal; }
+    Ui::MainFrm& ui() { return *m_ui; }
+    QFileSystemModel* folderModel() const { return m_folderModel; }
+    QFileSystemModel* fileModel() const { return m_fileModel; }
+    // This window's entry in the window directory.
+    WindowEndpoint* endpoint() const { return m_endpoint.get(); }
+
+    void Initialize(const QString& AFilesAsText);
+    void LoadSettings();
+    void SaveSettings();
+    void SetColors();
+
+    // The folder the file list shows; empty for the computer itself.
+    QString GetSelPath() const;
+    bool HasSelPath() const;
+    // The selected local files as full paths, one per line.
+    QString GetSelFilesAsText() const;
+    // Shows APath in the tree, the list and the location box ("" or
+    // "Computer" for the computer itself). False for a folder that is missing.
+    bool SetSelPath(const QString& APath);
+
+    void PortalGetInfo(QString& AFolder, QString& AFilesAsText);
+    void PortalFrameChange(QObject* Sender = nullptr);
+    void ProcessParameters();
+    void tbnUploadClick();
+    void tbnDownloadClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void windowMessage(quint32 msg, quintptr wParam, qintptr lParam);
+    void jamComboActivated();
+    void jamFoldersSelected();
+    void FormActivate();
+
+    std::unique_ptr<Ui::MainFrm> m_ui;
+    std::unique_ptr<WindowEndpoint> m_endpoint;
+    QFileSystemModel* m_folderModel = nullptr;
+    QFileSystemModel* m_fileModel = nullptr;
+    QString m_selPath;
+
+    StringList FFilesToUpload;
+    bool FRanOnce = false;
+    bool FHasInitialized = false;
+    TfmePortal* m_fmePortal = nullptr;
+    bool m_shown = false;
+};
+
+} // namespace qs

@@ -1,0 +1,206 @@
+// The portal frame against the emulator: start-up, login, logout and what
+// the login page tells the user.
+#include "portal/PortalFme.h"
+
+#include "frame/AppCoreEnvironment.h"
+#include "frame/MyUtilsFiles.h"
+
+#include "PortalFrameSupport.h"
+#include "support/TestEnv.h"
+
+#include "ui_PortalFme.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace qs {
+namespace {
+
+const QString kDemoPassword = QStringLiteral("demo-portal-1");
+
+class E2ePortalFrame : public testing::Test {
+protected:
+    void start(const QString& host = {})
+    {
+        emu = std::make_unique<test::PortalEmulator>(test::PortalEmulator::demoSeed());
+        env = std::make_unique<test::PortalHostEnv>(host.isEmpty() ? emu->host() : host, emu->caFile());
+        owner = std::make_unique<QWidget>();
+        new QVBoxLayout(owner.get());
+        frame = new TfmePortal(owner.get(), true);
+        owner->resize(900, 600);
+        owner->show();
+    }
+    void TearDown() override
+    {
+        owner.reset();
+        env.reset();
+        QString ini;
+        TryLoadTextFile(GetDataRootPath() + QStringLiteral("/RaRavadu.ini"), ini);
+        EXPECT_FALSE(ini.contains(kDemoPassword)) << "the password stays out of the settings file";
+    }
+    // The start-up as the frame runs it, without waiting for its timer.
+    void startUp()
+    {
+        frame->Initialize();
+        ASSERT_TRUE(frame->startupTimer()->isActive());
+        frame->PortalStartupTimer();
+        EXPECT_FALSE(frame->startupTimer()->isActive());
+    }
+    void typeLogin(const QString& user, const QString& password)
+    {
+        frame->ui().edtUsername->setText(user);
+        frame->ui().edtPassword->setText(password);
+        frame->ui().btnLogin->click();
+    }
+    QStringList requests()
+    {
+        QStringList out;
+        for (const json& r : emu->requestLog())
+            out.append(QString::fromStdString(r["verb"].get<std::string>() + " " + r["path"].get<std::string>()));
+        emu->clearRequestLog();
+        return out;
+    }
+    PortalSession& session() { return frame->Portal()->session(); }
+    QWidget* page() { return frame->ui().pgcMain->currentWidget(); }
+    QString loginResult() { return frame->ui().lblLoginResult->text(); }
+    bool noInternetShown() { return !frame->ui().pnlNoInternet->isHidden(); }
+
+    std::unique_ptr<test::PortalEmulator> emu;
+    std::unique_ptr<test::PortalHostEnv> env;
+    std::unique_ptr<QWidget> owner;
+    TfmePortal* frame = nullptr;
+};
+
+TEST_F(E2ePortalFrame, NoSavedCredentialsShowTheLoginPageQuietly)
+{
+    start();
+    EXPECT_EQ(page(), frame->ui().tsInit);
+    startUp();
+    EXPECT_TRUE(requests().isEmpty()) << "nothing to sign in with";
+    EXPECT_EQ(page(), frame->ui().tsLogin);
+    EXPECT_EQ(frame->ui().tcMain->currentIndex(), 3);
+    EXPECT_TRUE(loginResult().isEmpty());
+    EXPECT_FALSE(noInternetShown());
+    EXPECT_FALSE(frame->ui().gbAccount->isVisibleTo(frame));
+    EXPECT_TRUE(frame->ui().gbAbout->isVisibleTo(frame));
+    for (int tab = 0; tab < 3; ++tab)
+        EXPECT_FALSE(frame->ui().tcMain->isTabEnabled(tab)) << tab;
+    EXPECT_FALSE(frame->ui().tbnLogout->isEnabled());
+    EXPECT_FALSE(frame->ui().tbnRefresh->isEnabled());
+}
+
+TEST_F(E2ePortalFrame, LoginPlacesTheListsAndLogoutForgetsTheCredentials)
+{
+    start();
+    startUp();
+    typeLogin(QStringLiteral("demo"), kDemoPassword);
+    EXPECT_TRUE(session().PortalInitialized);
+    EXPECT_EQ(test::credentials().read(portalCredentialKey(QStringLiteral("demo"))), kDemoPassword);
+    // The lists come with the timer the login switched on again.
+    ASSERT_TRUE(frame->startupTimer()->isActive());
+    frame->PortalStartupTimer();
+    EXPECT_EQ(page(), frame->ui().tsMain);
+    EXPECT_EQ(frame->ui().tcMain->currentIndex(), 0);
+    EXPECT_TRUE(loginResult().isEmpty());
+    EXPECT_TRUE(frame->HasLoggedIn());
+    QTreeView* folders = frame->Portal()->view(PortalTree::Folders);
+    ASSERT_NE(folders, nullptr);
+    EXPECT_EQ(folders->parentWidget(), frame->ui().pnlFoldersControl);
+    EXPECT_EQ(folders->model()->rowCount(), 3);
+    EXPECT_EQ(frame->Portal()->view(PortalTree::Guests)->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(frame->ui().lblAccountFriendlyName->text(), QStringLiteral("Harbourview Tax & Advisory"));
+    EXPECT_TRUE(frame->ui().tbnLogout->isEnabled());
+    EXPECT_FALSE(frame->IsBusy());
+    EXPECT_TRUE(frame->ui().pgcMain->isEnabled());
+
+    // Account tab: the account page while signed in.
+    frame->ui().tcMain->setCurrentIndex(3);
+    EXPECT_EQ(page(), frame->ui().tsAccount);
+
+    // No keeps everything; Yes signs out and forgets the saved password.
+    test::messages().expect(QStringLiteral("Are you sure you want to logout of your portal?"), IDNO,
+                            QStringLiteral("Confirm Logout"));
+    frame->ui().tbnLogout->click();
+    EXPECT_TRUE(session().PortalInitialized);
+    EXPECT_EQ(page(), frame->ui().tsAccount);
+
+    test::messages().expect(QStringLiteral("Are you sure you want to logout of your portal?"), IDYES);
+    frame->ui().tbnLogout->click();
+    EXPECT_FALSE(session().PortalInitialized);
+    EXPECT_EQ(page(), frame->ui().tsLogin);
+    EXPECT_EQ(frame->Portal()->vstFolders()->rowCount(), 0);
+    EXPECT_FALSE(frame->ui().tbnLogout->isEnabled());
+    for (int tab = 0; tab < 3; ++tab)
+        EXPECT_FALSE(frame->ui().tcMain->isTabEnabled(tab)) << tab;
+    frame->SaveSettings();
+    EXPECT_FALSE(test::credentials().read(portalCredentialKey(QStringLiteral("demo"))).has_value());
+
+    // Refresh while signed out sends nothing.
+    requests();
+    frame->RefreshClick();
+    EXPECT_TRUE(requests().isEmpty());
+}
+
+// What the login page says after a failed login, by cause and history.
+TEST_F(E2ePortalFrame, FailedLoginsSayWhy)
+{
+    start();
+    startUp();
+
+    // A wrong password is no connection problem.
+    typeLogin(QStringLiteral("demo"), QStringLiteral("wrong"));
+    EXPECT_FALSE(session().PortalInitialized);
+    EXPECT_EQ(loginResult(), QStringLiteral("LOGIN FAILED"));
+    EXPECT_FALSE(noInternetShown());
+    EXPECT_EQ(page(), frame->ui().tsLogin);
+
+    // After a sign-in and a logout, a wrong password still fails visibly,
+    // and the last account stays in view.
+    typeLogin(QStringLiteral("demo"), kDemoPassword);
+    ASSERT_TRUE(session().PortalInitialized);
+    frame->PortalStartupTimer();
+    test::messages().expect(QStringLiteral("logout"), IDYES);
+    frame->ui().tbnLogout->click();
+    typeLogin(QStringLiteral("demo"), QStringLiteral("still wrong"));
+    EXPECT_EQ(loginResult(), QStringLiteral("LOGIN FAILED"));
+    EXPECT_FALSE(noInternetShown());
+    EXPECT_TRUE(frame->ui().gbAccount->isVisibleTo(frame));
+    EXPECT_FALSE(frame->ui().gbAbout->isVisibleTo(frame));
+}
+
+TEST_F(E2ePortalFrame, UnreachableServiceShowsTheConnectionStrip)
+{
+    start(QStringLiteral("127.0.0.1:%1").arg(test::closedLocalPort()));
+    startUp();
+    typeLogin(QStringLiteral("demo"), kDemoPassword);
+    EXPECT_EQ(session().PortalSignInFailure, SignInFailure::Unreachable);
+    EXPECT_EQ(loginResult(), QStringLiteral("LOGIN FAILED"));
+    EXPECT_TRUE(noInternetShown());
+}
+
+TEST_F(E2ePortalFrame, SavedCredentialsSignInAtStartUp)
+{
+    test::credentials().write(portalCredentialKey(QStringLiteral("demo")), kDemoPassword);
+    TrySaveTextFile(GetDataRootPath() + QStringLiteral("/RaRavadu.ini"), QStringLiteral("[Settings]\r\nUserName=demo\r\n"));
+    start();
+    startUp();
+    EXPECT_TRUE(session().PortalInitialized);
+    EXPECT_EQ(page(), frame->ui().tsMain);
+    const QStringList sent = requests();
+    EXPECT_TRUE(sent.contains(QStringLiteral("GET /oauth/token")));
+    EXPECT_TRUE(sent.contains(QStringLiteral("GET /v2/accounts/4711/groups/8801/files")));
+
+    // Refresh signs in again and reloads the folders.
+    frame->RefreshClick();
+    const QStringList again = requests();
+    EXPECT_EQ(again.count(QStringLiteral("GET /oauth/token")), 1);
+    EXPECT_TRUE(again.contains(QStringLiteral("GET /v2/accounts/4711/groups/8801/files")));
+    EXPECT_EQ(frame->Portal()->vstFolders()->rowCount(), 3);
+}
+
+} // namespace
+} // namespace qs

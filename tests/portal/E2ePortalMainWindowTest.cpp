@@ -1,0 +1,204 @@
+// The main window against the emulator: the Upload and Download rules, the
+// local pane, the client's question for local files, and closing.
+#include "portal/MainFrm.h"
+#include "portal/PortalFme.h"
+
+#include "frame/AppCoreEnvironment.h"
+#include "frame/MyUtilsFiles.h"
+#include "platform/WindowDirectory.h"
+#include "portal/PortalPump.h"
+
+#include "PortalFrameSupport.h"
+#include "support/TestEnv.h"
+
+#include "ui_MainFrm.h"
+#include "ui_PortalFme.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
+
+namespace qs {
+namespace {
+
+const QString kDemoPassword = QStringLiteral("demo-portal-1");
+
+class E2ePortalMainWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        emu = std::make_unique<test::PortalEmulator>(test::PortalEmulator::demoSeed());
+        env = std::make_unique<test::PortalHostEnv>(emu->host(), emu->caFile());
+        test::credentials().write(portalCredentialKey(QStringLiteral("demo")), kDemoPassword);
+        local = test::tempPath(QStringLiteral("local"));
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            test::writeFile(QStringLiteral("local/") + QLatin1String(name), "x");
+        TrySaveTextFile(GetDataRootPath() + QStringLiteral("/RaRavadu.ini"),
+                        QStringLiteral("[Settings]\r\nUserName=demo\r\nShellLastFolder=%1\r\n").arg(local));
+        window = std::make_unique<TfrmQuillstackPortal>();
+        window->show();
+        frame()->PortalStartupTimer();
+        ASSERT_TRUE(frame()->Portal()->session().PortalInitialized);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        env.reset();
+    }
+    TfmePortal* frame() { return window->fmePortal(); }
+    TRaRavadu* portal() { return frame()->Portal(); }
+    Ui::MainFrm& ui() { return window->ui(); }
+    bool uploadOn() { return ui().tbnUpload->isEnabled(); }
+    bool downloadOn() { return ui().tbnDownload->isEnabled(); }
+
+    // Selects the portal rows (folders: top-level rows; files: rows of the list).
+    void selectPortal(PortalTree which, const QList<int>& rows)
+    {
+        QItemSelectionModel* sel = portal()->selectionModel(which);
+        QAbstractItemModel* m = portal()->model(which);
+        sel->clearSelection();
+        for (int r : rows)
+            sel->select(m->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    void selectLocal(int count)
+    {
+        QFileSystemModel* m = window->fileModel();
+        const QModelIndex root = ui().jamFiles->rootIndex();
+        ASSERT_TRUE(test::processEventsUntil([&] { return m->rowCount(root) == 3; }));
+        ui().jamFiles->clearSelection();
+        for (int r = 0; r < count; ++r)
+            ui().jamFiles->selectionModel()->select(m->index(r, 0, root),
+                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    std::unique_ptr<test::PortalEmulator> emu;
+    std::unique_ptr<test::PortalHostEnv> env;
+    QString local;
+    std::unique_ptr<TfrmQuillstackPortal> window;
+};
+
+TEST_F(E2ePortalMainWindow, UploadAndDownloadFollowBothSelections)
+{
+    EXPECT_EQ(window->GetSelPath(), local) << "the saved local folder";
+    EXPECT_EQ(ui().lblWinPath->text(), local);
+    EXPECT_FALSE(uploadOn());
+    EXPECT_FALSE(downloadOn());
+
+    // One portal folder ("Templates" holds files) and three local files.
+    const QModelIndex templates = portal()->vstFolders()->index(1, 0);
+    ASSERT_EQ(templates.data().toString(), QStringLiteral("Templates"));
+    selectPortal(PortalTree::Folders, {1});
+    ASSERT_GT(portal()->vstFiles()->rowCount(), 0);
+    selectLocal(3);
+    EXPECT_TRUE(uploadOn());
+    EXPECT_FALSE(downloadOn()) << "no portal file selected";
+    selectPortal(PortalTree::Files, {0});
+    EXPECT_TRUE(downloadOn());
+
+    QString folder;
+    QString files;
+    portal()->FireGetInfo(folder, files);
+    EXPECT_EQ(folder, local);
+    EXPECT_EQ(files.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size(), 3);
+    EXPECT_TRUE(files.startsWith(local + QStringLiteral("/")));
+
+    // No portal folder: neither.
+    selectPortal(PortalTree::Folders, {});
+    EXPECT_FALSE(uploadOn());
+    EXPECT_FALSE(downloadOn());
+    selectPortal(PortalTree::Folders, {1});
+    selectLocal(1);
+    selectPortal(PortalTree::Files, {0});
+    ASSERT_TRUE(uploadOn() && downloadOn());
+
+    // While an operation runs, neither starts another.
+    bool sawDisabled = false;
+    frame()->RunOperation([&] { sawDisabled = !uploadOn() && !downloadOn() && !frame()->ui().tbnRefresh->isEnabled(); });
+    EXPECT_TRUE(sawDisabled);
+    EXPECT_TRUE(uploadOn() && downloadOn());
+
+    // The computer itself is no folder.
+    ASSERT_TRUE(window->SetSelPath(QStringLiteral("Computer")));
+    EXPECT_TRUE(window->GetSelPath().isEmpty());
+    EXPECT_FALSE(uploadOn());
+    EXPECT_FALSE(downloadOn());
+    EXPECT_FALSE(window->SetSelPath(local + QStringLiteral("/missing"))) << "a folder that is not there";
+
+    // Other tabs hide the local pane and the path.
+    window->SetSelPath(local);
+    frame()->ui().tcMain->setCurrentIndex(2);
+    EXPECT_TRUE(ui().spnlShell->isHidden());
+    EXPECT_TRUE(ui().lblWinPath->text().isEmpty());
+    EXPECT_FALSE(uploadOn());
+    frame()->ui().tcMain->setCurrentIndex(0);
+    EXPECT_FALSE(ui().spnlShell->isHidden());
+    EXPECT_EQ(ui().lblWinPath->text(), local);
+}
+
+TEST_F(E2ePortalMainWindow, UploadButtonSendsTheSelectedLocalFiles)
+{
+    std::vector<int> waits;
+    setPortalWaitHook([&](int ms) { waits.push_back(ms); });
+    selectPortal(PortalTree::Folders, {1});
+    const int before = portal()->vstFiles()->rowCount();
+    selectLocal(2);
+    ASSERT_TRUE(uploadOn());
+    ui().tbnUpload->click();
+    setPortalWaitHook(nullptr);
+    QStringList names;
+    for (const TRecFile& f : portal()->vstFiles()->rows())
+        names.append(f.Name);
+    EXPECT_EQ(portal()->vstFiles()->rowCount(), before + 2) << names.join(u',').toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("a.txt")));
+    EXPECT_TRUE(names.contains(QStringLiteral("b.txt")));
+    EXPECT_FALSE(frame()->IsBusy());
+    EXPECT_TRUE(frame()->progressPanel()->isHidden());
+}
+
+TEST_F(E2ePortalMainWindow, CloseDuringAnOperationWaitsForItToUnwind)
+{
+    bool visibleAfterClose = false;
+    bool cancelSeen = false;
+    const bool ran = frame()->RunOperation([&] {
+        bool cancel = false;
+        portal()->FireProgress(QStringLiteral("Working..."), cancel, false);
+        EXPECT_FALSE(frame()->progressPanel()->isHidden());
+        EXPECT_TRUE(frame()->progressPanel()->isEnabled()) << "Cancel stays live";
+        window->close();
+        visibleAfterClose = window->isVisible();
+        portal()->FireProgress(QStringLiteral("Still working..."), cancel, false);
+        cancelSeen = cancel;
+        portal()->FireProgress(QString(), cancel, true);
+    });
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(visibleAfterClose);
+    EXPECT_TRUE(cancelSeen) << "the close request cancels the operation";
+    EXPECT_FALSE(frame()->RunOperation([] {})) << "no new operation once a close is pending";
+    ASSERT_TRUE(test::processEventsUntil([&] { return !window->isVisible(); }));
+
+    QString ini;
+    ASSERT_TRUE(TryLoadTextFile(GetDataRootPath() + QStringLiteral("/RaRavadu.ini"), ini));
+    EXPECT_TRUE(ini.contains(QStringLiteral("AppWidth=%1").arg(window->width()))) << ini.toStdString();
+}
+
+TEST_F(E2ePortalMainWindow, SuiteMessagesCloseOrAreAccepted)
+{
+    const HWND handle = window->endpoint()->handle();
+    ASSERT_EQ(win::findWindow(QStringLiteral("TfrmQuillstackPortal")), handle);
+    QList<quint32> received;
+    QObject::connect(window->endpoint(), &WindowEndpoint::messageReceived,
+                     [&](quint32 msg, quintptr, qintptr) { received.append(msg); });
+    ASSERT_TRUE(win::postMessage(handle, WM_USER + 30, 0, 0));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !received.isEmpty(); }));
+    EXPECT_TRUE(window->isVisible()) << "WM_USER+30 changes nothing";
+
+    ASSERT_TRUE(win::postMessage(handle, WM_USER + 25, 0, 0));
+    ASSERT_TRUE(test::processEventsUntil([&] { return !window->isVisible(); }));
+    QString ini;
+    ASSERT_TRUE(TryLoadTextFile(GetDataRootPath() + QStringLiteral("/RaRavadu.ini"), ini));
+    EXPECT_TRUE(ini.contains(QStringLiteral("ShellLastFolder=") + local));
+}
+
+} // namespace
+} // namespace qs

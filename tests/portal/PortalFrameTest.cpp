@@ -1,0 +1,162 @@
+// The portal frame without a service: enabled states and captions, the web
+// addresses it may open, and the demo's way in.
+#include "portal/PortalDemoCredentials.h"
+#include "portal/PortalFme.h"
+
+#include "support/FakeShell.h"
+#include "support/TestEnv.h"
+
+#include "ui_PortalFme.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QVBoxLayout>
+
+namespace qs {
+namespace {
+
+TEST(PortalFrameWebAddress, OnlyPlainAccountHostsUnderTheWebDomain)
+{
+    const QString domain = QStringLiteral("quillstack-portal.net");
+    const struct {
+        const char* url;
+        bool safe;
+    } cases[] = {
+        {"https://harbourview.quillstack-portal.net", true},
+        {"https://harbour-view2.quillstack-portal.net/shares", true},
+        {"https://www.quillstack-portal.net/help/?s=c", true},
+        {"http://harbourview.quillstack-portal.net", false},
+        {"https://a.b.quillstack-portal.net", false},
+        {"https://quillstack-portal.net", false},
+        {"https://harbourview.quillstack-portal.net.evil.example", false},
+        {"https://evil.example/?x=.quillstack-portal.net", false},
+        {"https://user@harbourview.quillstack-portal.net", false},
+        {"https://harbourview.quillstack-portal.net:8443", false},
+        {"https://-bad.quillstack-portal.net", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSafePortalWebAddress(QString::fromLatin1(c.url), domain), c.safe) << c.url;
+}
+
+TEST(PortalFrameDemo, DemoPasswordOnlyForAPortalOnThisMachine)
+{
+    const struct {
+        const char* host;
+        bool installed;
+    } cases[] = {
+        {"127.0.0.1:8443", true},
+        {"localhost:9000", true},
+        {"[::1]:8443", true},
+        {"api.quillstack-portal.net", false},
+        {"127.0.0.1.evil.example", false},
+        {"evil.example@127.0.0.1", false},
+    };
+    for (const auto& c : cases) {
+        setCredentialStore(&test::credentials());
+        qputenv("QS_PORTAL_HOST", c.host);
+        qputenv("QS_PORTAL_DEMO_USER", "demo");
+        qputenv("QS_PORTAL_DEMO_PASSWORD", "demo-portal-1");
+        EXPECT_EQ(InstallDemoCredentials(), c.installed) << c.host;
+        EXPECT_FALSE(qEnvironmentVariableIsSet("QS_PORTAL_DEMO_PASSWORD")) << c.host;
+        EXPECT_FALSE(qEnvironmentVariableIsSet("QS_PORTAL_DEMO_USER")) << c.host;
+        EXPECT_EQ(&credentialStore() != &test::credentials(), c.installed) << c.host;
+        EXPECT_EQ(credentialStore().read(portalCredentialKey(QStringLiteral("demo"))).value_or(QString()),
+                  c.installed ? QStringLiteral("demo-portal-1") : QString())
+            << c.host;
+    }
+    qunsetenv("QS_PORTAL_HOST");
+    EXPECT_TRUE(test::credentials().entries().isEmpty()) << "the test's own store was never written";
+}
+
+class PortalFrame : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        owner = std::make_unique<QWidget>();
+        new QVBoxLayout(owner.get());
+        frame = new TfmePortal(owner.get(), true);
+    }
+    template <class Model, class Rec>
+    void fill(Model* m, PortalTree which, int rows, int selected)
+    {
+        QList<Rec> recs(rows);
+        for (int i = 0; i < rows; ++i) {
+            if constexpr (requires { recs[i].ID; })
+                recs[i].ID = i + 1;
+        }
+        m->setRows(recs);
+        QItemSelectionModel* sel = frame->Portal()->selectionModel(which);
+        sel->clearSelection();
+        for (int i = 0; i < selected; ++i)
+            sel->select(m->index(i, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    QAction* act(const char* name) { return frame->action(QLatin1String(name)); }
+
+    std::unique_ptr<QWidget> owner;
+    TfmePortal* frame = nullptr;
+};
+
+TEST_F(PortalFrame, CommandsFollowTheSelections)
+{
+    TRaRavadu* p = frame->Portal();
+    for (int n : {0, 1, 2}) {
+        fill<PortalFilesModel, TRecFile>(p->vstFiles(), PortalTree::Files, 3, n);
+        fill<PortalGuestsModel, TRecGuest>(p->vstGuests(), PortalTree::Guests, 3, n);
+        fill<PortalUsersModel, TRecUser>(p->vstUsers(), PortalTree::Users, 3, n);
+        fill<PortalSharesModel, TRecShare>(p->vstShares(), PortalTree::Shares, 3, n);
+        frame->PortalChange();
+        const bool one = n == 1;
+        const bool any = n >= 1;
+        EXPECT_EQ(act("pmiFile_Delete")->text(), one ? QStringLiteral("Delete File") : QStringLiteral("Delete Files")) << n;
+        EXPECT_EQ(act("pmiGuest_Delete")->text(), one ? QStringLiteral("Delete Guest") : QStringLiteral("Delete Guests"));
+        EXPECT_EQ(act("pmiUser_Delete")->text(), one ? QStringLiteral("Delete User") : QStringLiteral("Delete Users"));
+        EXPECT_EQ(act("pmiShare_Delete")->text(), one ? QStringLiteral("Delete Share") : QStringLiteral("Delete Shares"));
+        EXPECT_EQ(act("pmiFile_Delete")->isEnabled(), any) << n;
+        EXPECT_EQ(act("pmiFile_Rename")->isEnabled(), one) << n;
+        EXPECT_EQ(act("pmiFile_OpenInPortal")->isEnabled(), one) << n;
+        EXPECT_EQ(frame->ui().tbnGuest_Edit->isEnabled(), one) << n;
+        EXPECT_EQ(frame->ui().tbnGuest_Delete->isEnabled(), any) << n;
+        EXPECT_EQ(frame->ui().tbnUser_Edit->isEnabled(), one) << n;
+        EXPECT_EQ(frame->ui().tbnShare_Resend->isEnabled(), one) << n;
+        EXPECT_EQ(frame->ui().tbnShare_Delete->isEnabled(), any) << n;
+    }
+    // Nothing selected among the folders: only the template item stays.
+    EXPECT_FALSE(act("pmiFolder_Rename")->isEnabled());
+    EXPECT_FALSE(act("pmiFolder_Delete")->isEnabled());
+    EXPECT_FALSE(act("pmiFolder_Template")->isVisible()) << "stand-alone";
+    EXPECT_FALSE(frame->ui().tbnUpload->isVisibleTo(frame)) << "stand-alone";
+
+    // The account list's Open shows for the two login addresses only.
+    fill<PortalItemsModel, TRecItem>(p->vstItems(), PortalTree::Items, 6, 0);
+    for (int row = 0; row < 6; ++row) {
+        p->selectionModel(PortalTree::Items)->select(p->vstItems()->index(row, 0),
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        frame->PortalChange();
+        EXPECT_EQ(!frame->ui().tbnInfo_Open->isHidden(), row == 1 || row == 2) << row;
+    }
+}
+
+TEST_F(PortalFrame, OpensOnlyTheAccountsOwnWebAddress)
+{
+    PortalSession& s = frame->Portal()->session();
+    s.PortalAccount.ID = 7;
+    const QString domain = frame->Portal()->transport().config().webDomain;
+    for (const QString& sub : {QStringLiteral("https://evil.example"), QStringLiteral("https://x.y.") + domain,
+                               QStringLiteral("https://harbourview.") + domain}) {
+        s.PortalAccount.Subdomain = sub;
+        frame->PortalChange();
+        ASSERT_TRUE(frame->ui().tbnOpen->isEnabled());
+        frame->ui().tbnOpen->click();
+    }
+    EXPECT_EQ(test::shell().opened, QStringList{QStringLiteral("https://harbourview.") + domain});
+    frame->ui().tbnHelp->click();
+    EXPECT_EQ(test::shell().opened.last(), QStringLiteral("https://www.") + domain + QStringLiteral("/help/?s=c"));
+}
+
+} // namespace
+} // namespace qs
