@@ -63,6 +63,13 @@ TRaRavadu::TRaRavadu(std::shared_ptr<PortalSession> session, const PortalConfig&
 TRaRavadu::~TRaRavadu()
 {
     SaveSettings();
+    // A view that had the focus loses it while being deleted; by then it is
+    // no tree view any more, so the filter must not see that.
+    for (auto& v : FViews)
+        if (v) {
+            v->removeEventFilter(this);
+            v->viewport()->removeEventFilter(this);
+        }
     for (auto& v : FViews)
         delete v.data();
 }

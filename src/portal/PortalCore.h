@@ -252,6 +252,8 @@ public:
 
     // ---- shares ---------------------------------------------------------
     // (PortalShareOps.cpp)
+    // The shared session, for the share dialog's own client.
+    std::shared_ptr<PortalSession> sharedSession() const { return FSession; }
     // "Share Folder with Guest": new shares of the selected folder.
     void AddFolderShare();
     // Creates the shares in order, then refreshes the share list and the guests.
