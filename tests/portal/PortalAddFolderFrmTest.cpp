@@ -2,6 +2,7 @@
 #include "portal/PortalAddFolderFrm.h"
 #include "portal/PortalCore.h"
 #include "portal/PortalSettingsFrm.h"
+#include "portal/PortalShareForms.h"
 
 #include "support/TestEnv.h"
 
@@ -130,6 +131,34 @@ TEST(PortalAddFolder, SharesShowInTheGroupAndGoOnlyWhileSharing)
     d.SetNewShares({});
     EXPECT_EQ(group->title(), QStringLiteral("Share with 0 Guests"));
     EXPECT_EQ(list->count(), 0);
+}
+
+TEST(PortalAddFolder, ShareButtonOpensTheShareDialogForTheTypedName)
+{
+    TRecShare kept;
+    kept.GuestName = QStringLiteral("Ann");
+    kept.Email = QStringLiteral("ann@x.com");
+    const struct {
+        const char* typed;
+        const char* folder;
+    } cases[] = {{"", "[New Folder]"}, {"  Tax  ", "Tax"}};
+    for (const auto& c : cases) {
+        TfrmPortalAddFolder d(nullptr, -1);
+        d.SetNewShares({kept});
+        child<QLineEdit>(d, "edtName")->setText(QString::fromLatin1(c.typed));
+        test::dialogs().expect(QStringLiteral("frmPortalAddShare"), [&c](QDialog& dlg) {
+            const TRecShare& tmpl = static_cast<TfrmPortalAddShare&>(dlg).share();
+            EXPECT_EQ(tmpl.FolderName, QString::fromLatin1(c.folder));
+            EXPECT_EQ(tmpl.FolderID, 0);
+            return int(QDialog::Rejected);
+        });
+        child<QPushButton>(d, "btnShare")->click();
+        test::dialogs().verifyAndReset();
+        // Cancelled: the guests chosen before stay, shown and returned.
+        EXPECT_EQ(d.shares().size(), 1);
+        EXPECT_EQ(child<QListWidget>(d, "lbGuests")->count(), 1);
+        EXPECT_EQ(child<QGroupBox>(d, "gbShare")->title(), QStringLiteral("Share with 1 Guest"));
+    }
 }
 
 TEST(PortalSettingsDialog, OkStoresAndWritesCancelKeepsAll)
