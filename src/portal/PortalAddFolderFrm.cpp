@@ -4,6 +4,7 @@
 
 #include "platform/MessageService.h"
 #include "platform/TextCodec.h"
+#include "portal/PortalShareDialogs.h"
 #include "portal/PortalText.h"
 
 #include <QIcon>
@@ -28,8 +29,7 @@ TfrmPortalAddFolder::TfrmPortalAddFolder(QWidget* AOwner, int APosition)
     ui->gbShare->setVisible(ui->cbxShare->isChecked());
 
     connect(ui->cbxShare, &QCheckBox::toggled, ui->gbShare, &QWidget::setVisible);
-    // "..." waits for the share dialog, which this build does not have yet.
-    ui->btnShare->setEnabled(false);
+    connect(ui->btnShare, &QPushButton::clicked, this, &TfrmPortalAddFolder::btnShareClick);
     connect(ui->btnOK, &QPushButton::clicked, this, &TfrmPortalAddFolder::btnOKClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
@@ -76,6 +76,16 @@ void TfrmPortalAddFolder::SetNewShares(const TRecShares& AShares)
     ui->gbShare->setTitle(QStringLiteral("Share with %1 %2")
                               .arg(n)
                               .arg(n == 1 ? QStringLiteral("Guest") : QStringLiteral("Guests")));
+}
+
+void TfrmPortalAddFolder::btnShareClick()
+{
+    // No folder id yet, so the share dialog lists no existing shares.
+    TRecShare tmpl;
+    tmpl.FolderName = shareFolderName();
+    TRecShares chosen;
+    // A cancelled share dialog keeps the guests chosen before, list included.
+    SetNewShares(NewShareDialog(this, tmpl, chosen) ? chosen : FNewShares);
 }
 
 void TfrmPortalAddFolder::btnOKClick()

@@ -40,6 +40,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void btnShareClick();
     void btnOKClick();
 
     std::unique_ptr<Ui::PortalAddFolderFrm> ui;
