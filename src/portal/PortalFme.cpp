@@ -373,6 +373,9 @@ bool TfmePortal::eventFilter(QObject* watched, QEvent* event)
             UpdateShareButton(true);
         else if (event->type() == QEvent::Leave)
             UpdateShareButton(false);
+        else if (event->type() == QEvent::MouseButtonRelease && m_ui->urlFolder_Share->isEnabled()
+                 && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            RunOperation([this] { FPortal->AddFolderShare(); });
     } else if (watched == m_ui->edtUsername && event->type() == QEvent::FocusIn) {
         m_ui->btnLogin->setDefault(true);
     }

@@ -24,7 +24,9 @@ void TfmePortal::wireOperations()
             connect(action(QLatin1String(item)), &QAction::triggered, this, [this, op] { RunOperation(op); });
     };
 
-    // Share Folder, Edit Share and Resend wait for the share dialogs.
+    both(u.tbnFolder_Share, "pmiFolder_Share", [p] { p->AddFolderShare(); });
+    both(u.tbnShare_Edit, "pmiShare_Edit", [p] { p->EditShare(); });
+    both(u.tbnShare_Resend, "pmiShare_Resend", [p] { p->ResendShare(); });
     both(nullptr, "pmiFolder_Rename", [p] { p->RenamedSelectedFolder(); });
     both(nullptr, "pmiFolder_Delete", [p] { p->DeleteSelectedFolder(); });
     both(nullptr, "pmiFolder_OpenInPortal", [p] { p->OpenSelectedInPortal(false); });

@@ -202,5 +202,43 @@ TEST_F(E2ePortalFrame, SavedCredentialsSignInAtStartUp)
     EXPECT_EQ(frame->Portal()->vstFolders()->rowCount(), 3);
 }
 
+// The share commands of the frame reach the client's share operations.
+TEST_F(E2ePortalFrame, ShareResendButtonResendsTheSelectedShare)
+{
+    start();
+    startUp();
+    typeLogin(QStringLiteral("demo"), kDemoPassword);
+    frame->PortalStartupTimer();
+    TRaRavadu* p = frame->Portal();
+    PortalFoldersModel* folders = p->vstFolders();
+    QModelIndex clients;
+    for (int r = 0; r < folders->rowCount(); ++r)
+        if (folders->record(folders->index(r, 0)).Name == QStringLiteral("Clients"))
+            clients = folders->index(r, 0);
+    ASSERT_TRUE(clients.isValid());
+    p->VstExpanding(clients);
+    qint32 alice = 0;
+    for (int r = 0; r < folders->rowCount(clients); ++r)
+        if (folders->record(folders->index(r, 0, clients)).Name == QStringLiteral("Brandt, Alice"))
+            alice = folders->record(folders->index(r, 0, clients)).FileID;
+    ASSERT_GT(alice, 0);
+    p->SelectFolderNode(clients, alice);
+    p->LoadSharesFromSelectedFolder(true);
+    ASSERT_EQ(p->vstShares()->rowCount(), 1);
+    p->SelectShareNode(p->GetSelectedShares().isEmpty() ? p->vstShares()->record(0).ID
+                                                        : p->GetSelectedShare().ID);
+    frame->PortalChange(p->vstShares());
+    ASSERT_TRUE(frame->ui().tbnShare_Resend->isEnabled());
+    requests();
+
+    const size_t mailsBefore = emu->outbox().size();
+    test::dialogs().expect(QStringLiteral("frmPortalMsg"), [](QDialog&) { return 1; });
+    frame->ui().tbnShare_Resend->click();
+    const QStringList sent = requests();
+    ASSERT_EQ(sent.filter(QStringLiteral("PUT ")).size(), 1) << sent.join(u'\n').toStdString();
+    EXPECT_TRUE(sent.filter(QStringLiteral("PUT "))[0].contains(QStringLiteral("/shares/")));
+    EXPECT_EQ(emu->outbox().size(), mailsBefore + 1);
+}
+
 } // namespace
 } // namespace qs
