@@ -71,6 +71,8 @@ TEST_F(E2ePortalAddMulti, ImportedCsvCreatesGuestsAndFolders)
 
     EXPECT_EQ(after["guests"].size(), before["guests"].size() + kGuests);
     EXPECT_EQ(after["files"].size(), before["files"].size() + kGuests);
+    // Each guest's folder is shared with that guest.
+    EXPECT_EQ(after["shares"].size(), before["shares"].size() + kGuests);
 
     std::map<std::string, json> folderByName;
     for (const json& f : after["files"])
