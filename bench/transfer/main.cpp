@@ -260,9 +260,11 @@ public:
         config.apiHost = m_emu.host();
         config.caFile = m_emu.caFile();
         m_session = std::make_shared<PortalSession>();
+        // The client reads its settings file when it is made, so the
+        // credentials go in afterwards.
+        m_client = std::make_unique<TRaRavadu>(m_session, config);
         m_session->PortalUserName = QStringLiteral("owner");
         m_session->PortalPassword = QStringLiteral("owner-pass");
-        m_client = std::make_unique<TRaRavadu>(m_session, config);
         m_session->PortalAccessToken = m_client->RequestAccessToken();
         if (m_session->PortalAccessToken.isEmpty())
             fail("sign-in failed: " + m_client->transport().lastResult().errorText.toStdString());

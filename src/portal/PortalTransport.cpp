@@ -10,6 +10,7 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
@@ -24,6 +25,15 @@ const QByteArray kJsonContentType = QByteArrayLiteral("application/json; charset
 constexpr qint64 kMaxErrorBody = 1024 * 1024;
 // Bytes Qt may hold before the download is written on.
 constexpr qint64 kReadBuffer = 256 * 1024;
+
+// Qt's error texts quote the whole address, query and all, and the query
+// carries the password or the access token: keep only what precedes it.
+QString withoutQueries(QString text)
+{
+    static const QRegularExpression query(QStringLiteral(R"((\b[a-z][a-z0-9+.-]*://[^\s?#]*)[?#]\S*)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return text.replace(query, QStringLiteral("\\1"));
+}
 
 // The system's proxy settings, except that loopback never goes through a proxy.
 class SystemProxyFactory : public QNetworkProxyFactory {
@@ -271,7 +281,8 @@ HttpResult PortalTransport::run(QNetworkRequest& request, const QByteArray& verb
         && length.toLongLong() != result.bytesReceived)
         result.complete = false;
     if (result.errorText.isEmpty() && (!result.complete || err != QNetworkReply::NoError))
-        result.errorText = result.timedOut ? QStringLiteral("the request timed out") : reply->errorString();
+        result.errorText =
+            result.timedOut ? QStringLiteral("the request timed out") : withoutQueries(reply->errorString());
     if (!result.complete)
         qCWarning(lcTransport).noquote() << verb << logPath << "failed:" << result.errorText;
 

@@ -133,6 +133,30 @@ TEST_F(E2ePortal, CredentialsArriveUnchanged)
     EXPECT_EQ(l[0]["query"].size(), 4u);  // nothing leaked into extra keys
 }
 
+// A refused request's error text names the address but never its query,
+// which carries the password or the access token.
+TEST_F(E2ePortal, ErrorTextsLeaveTheQueryOut)
+{
+    start({});
+    session->PortalUserName = QStringLiteral("owner");
+    session->PortalPassword = QStringLiteral("not-the-Pa55word");
+    EXPECT_TRUE(client->RequestAccessToken().isEmpty());
+    const HttpResult& refused = client->transport().lastResult();
+    EXPECT_GE(refused.httpStatus, 400);
+    ASSERT_FALSE(refused.errorText.isEmpty());
+    EXPECT_TRUE(refused.errorText.contains(QStringLiteral("oauth/token"))) << refused.errorText.toStdString();
+    EXPECT_FALSE(refused.errorText.contains(QStringLiteral("not-the-Pa55word")));
+    EXPECT_FALSE(refused.errorText.contains(QStringLiteral("password=")));
+
+    signIn();
+    emu->injectFault({{"match", "/quota"}, {"count", 1}, {"kind", "html500"}});
+    client->RequestQuota();
+    const HttpResult& failed = client->transport().lastResult();
+    EXPECT_EQ(failed.httpStatus, 500);
+    EXPECT_FALSE(failed.errorText.contains(QStringLiteral("access_token"))) << failed.errorText.toStdString();
+    EXPECT_FALSE(failed.errorText.contains(session->PortalAccessToken));
+}
+
 TEST_F(E2ePortal, PagedListsMakeOneRequestPerPage)
 {
     struct Case {
