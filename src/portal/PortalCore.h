@@ -311,6 +311,7 @@ private:
     int firstSelectedRow(PortalTree which, const Model* m) const;
     void getNestedItems(qint32 AFolderID, TRecFiles& AItems, bool AOnlyFolders, QSet<qint32>& AVisited);
     void loadSharesFrame(const std::function<void(TRecShares&)>& fill);
+    TRecShares requestShares(const QString& AUrl, bool* AOk, const std::function<void(TRecShare&)>& keep);
 
     bool FIsMain = true;
     bool FIsUploading = false;

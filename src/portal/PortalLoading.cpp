@@ -415,13 +415,38 @@ void TRaRavadu::LoadSharesFromFolderID(qint32 AFolderID)
 TRecShares TRaRavadu::RequestSharesFromFolder(const TRecFile& AFolder, bool* AOk)
 {
     Initialize();
-    TRecShares result;
     if (AOk)
         *AOk = false;
     if (AFolder.FileID == 0)
-        return result;
+        return {};
     FSession->UpdateFolderArrayRequestedShares(AFolder.FileID, false);
-    const auto arr = GetJSONArray(FTransport->HttpGet(FolderSharesUrl(*FSession, QString::number(AFolder.FileID))), {});
+    return requestShares(FolderSharesUrl(*FSession, QString::number(AFolder.FileID)), AOk,
+                         [&](TRecShare& share) {
+                             share.FolderID = AFolder.FileID;
+                             share.FolderName = AFolder.Name;
+                             FSession->AddShareToFolder(AFolder.FileID, share);
+                         });
+}
+
+TRecShares TRaRavadu::RequestSharesFromGuest(const TRecGuest& AGuest, bool* AOk)
+{
+    Initialize();
+    if (AOk)
+        *AOk = false;
+    if (AGuest.ID == 0)
+        return {};
+    FSession->UpdateGuestArrayRequestedShares(AGuest.ID, false);
+    return requestShares(GuestSharesUrl(*FSession, QString::number(AGuest.ID)), AOk,
+                         [&](TRecShare& share) { FSession->AddShareToGuest(AGuest.ID, share); });
+}
+
+// One share list: every readable share goes through keep() (which files it
+// in the session) and into the result; AOk tells whether the list arrived.
+TRecShares TRaRavadu::requestShares(const QString& AUrl, bool* AOk,
+                                    const std::function<void(TRecShare&)>& keep)
+{
+    TRecShares result;
+    const auto arr = GetJSONArray(FTransport->HttpGet(AUrl), {});
     if (!arr)
         return result;
     for (const json& e : *arr) {
@@ -429,34 +454,7 @@ TRecShares TRaRavadu::RequestSharesFromFolder(const TRecFile& AFolder, bool* AOk
         if (!e.is_object() || IsJSONError(e))
             continue;
         TRecShare share = JSONToShare(e);
-        share.FolderID = AFolder.FileID;
-        share.FolderName = AFolder.Name;
-        FSession->AddShareToFolder(AFolder.FileID, share);
-        result.append(share);
-    }
-    if (AOk)
-        *AOk = true;
-    return result;
-}
-
-TRecShares TRaRavadu::RequestSharesFromGuest(const TRecGuest& AGuest, bool* AOk)
-{
-    Initialize();
-    TRecShares result;
-    if (AOk)
-        *AOk = false;
-    if (AGuest.ID == 0)
-        return result;
-    FSession->UpdateGuestArrayRequestedShares(AGuest.ID, false);
-    const auto arr = GetJSONArray(FTransport->HttpGet(GuestSharesUrl(*FSession, QString::number(AGuest.ID))), {});
-    if (!arr)
-        return result;
-    for (const json& e : *arr) {
-        FRecError = TRecError{};
-        if (!e.is_object() || IsJSONError(e))
-            continue;
-        const TRecShare share = JSONToShare(e);
-        FSession->AddShareToGuest(AGuest.ID, share);
+        keep(share);
         result.append(share);
     }
     if (AOk)
