@@ -41,4 +41,26 @@ inline void normalizeBooleanBytes(unsigned char* bytes, std::initializer_list<st
         bytes[o] = bytes[o] ? 1 : 0;
 }
 
+// A cross-process record copied out of raw bytes, its Boolean bytes (at
+// booleanOffsets) made 0 or 1 on the way.
+template <class Rec>
+Rec recordFromBytes(const void* bytes, std::initializer_list<std::size_t> booleanOffsets)
+{
+    unsigned char raw[sizeof(Rec)];
+    std::memcpy(raw, bytes, sizeof raw);
+    normalizeBooleanBytes(raw, booleanOffsets);
+    Rec r;
+    std::memcpy(&r, raw, sizeof r);
+    return r;
+}
+
+// A cross-process record with every byte 0.
+template <class Rec>
+Rec zeroedRecord()
+{
+    Rec r;
+    std::memset(&r, 0, sizeof r);
+    return r;
+}
+
 } // namespace qs

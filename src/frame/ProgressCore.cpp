@@ -38,20 +38,13 @@ QString fileNameOf(const QString& path)
 
 TRecProgress ZeroProgressRecord()
 {
-    TRecProgress r;
-    std::memset(&r, 0, sizeof r);
-    return r;
+    return zeroedRecord<TRecProgress>();
 }
 
 TRecProgress ProgressRecordFromBytes(const void* bytes)
 {
-    unsigned char raw[sizeof(TRecProgress)];
-    std::memcpy(raw, bytes, sizeof raw);
-    normalizeBooleanBytes(raw, {offsetof(TRecProgress, IsEx), offsetof(TRecProgress, CanCancel),
-                                offsetof(TRecProgress, Clear), offsetof(TRecProgress, Cancelled)});
-    TRecProgress r;
-    std::memcpy(&r, raw, sizeof r);
-    return r;
+    return recordFromBytes<TRecProgress>(bytes, {offsetof(TRecProgress, IsEx), offsetof(TRecProgress, CanCancel),
+                                   offsetof(TRecProgress, Clear), offsetof(TRecProgress, Cancelled)});
 }
 
 QString ProgressBlockName(const QString& AMapName, int AIndex)

@@ -40,19 +40,12 @@ constexpr quint32 kRefreshMessage = WM_USER + 31;
 
 TRecTalk ZeroTalkRecord()
 {
-    TRecTalk r;
-    std::memset(&r, 0, sizeof r);
-    return r;
+    return zeroedRecord<TRecTalk>();
 }
 
 TRecTalk TalkRecordFromBytes(const void* bytes)
 {
-    unsigned char raw[sizeof(TRecTalk)];
-    std::memcpy(raw, bytes, sizeof raw);
-    normalizeBooleanBytes(raw, {offsetof(TRecTalk, IsListening)});
-    TRecTalk r;
-    std::memcpy(&r, raw, sizeof r);
-    return r;
+    return recordFromBytes<TRecTalk>(bytes, {offsetof(TRecTalk, IsListening)});
 }
 
 QString TalkAppCode(TTalkApp AApp)
