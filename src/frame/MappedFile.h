@@ -51,6 +51,21 @@ protected:
 
     void* SharedMemory() const { return FSharedMemory; }
 
+    // Opens the block when needed, holds its mutex for up to AMsToWait ms and
+    // runs AWork on it; false (AWork not run) when neither worked out.
+    template <class Work>
+    bool WithBlock(int AMsToWait, Work&& AWork)
+    {
+        if (!OpenMap(false) || !AcquireAccess(AMsToWait))
+            return false;
+        struct Release {
+            TMappedFile* file;
+            ~Release() { file->ReleaseAccess(); }
+        } release{this};
+        AWork();
+        return true;
+    }
+
 private:
     bool FMapped = false;
     QString FMapName;

@@ -81,11 +81,7 @@ bool TProgressMap::OpenMap(bool ACanCreate)
 
 void TProgressMap::SetData(const TRecProgress& AData)
 {
-    if (!OpenMap(false))
-        return;
-    MappedFileAccess access(*this, kWaitMs);
-    if (access)
-        std::memcpy(PData, &AData, sizeof AData);
+    WithBlock(kWaitMs, [&] { std::memcpy(PData, &AData, sizeof AData); });
 }
 
 TRecProgress TProgressMap::GetData()
@@ -98,49 +94,29 @@ TRecProgress TProgressMap::GetData()
 bool TProgressMap::ReadData(TRecProgress& AData)
 {
     AData = ZeroProgressRecord();
-    if (!OpenMap(false))
-        return false;
-    MappedFileAccess access(*this, kWaitMs);
-    if (!access)
-        return false;
-    AData = ProgressRecordFromBytes(PData);
-    return true;
+    return WithBlock(kWaitMs, [&] { AData = ProgressRecordFromBytes(PData); });
 }
 
 bool TProgressMap::ExchangeData(const TRecProgress& AData, bool& AWasCancelled)
 {
     AWasCancelled = false;
-    if (!OpenMap(false))
-        return false;
-    MappedFileAccess access(*this, kWaitMs);
-    if (!access)
-        return false;
-    AWasCancelled = PData[offsetof(TRecProgress, Cancelled)] != 0;
-    std::memcpy(PData, &AData, sizeof AData);
-    return true;
+    return WithBlock(kWaitMs, [&] {
+        AWasCancelled = PData[offsetof(TRecProgress, Cancelled)] != 0;
+        std::memcpy(PData, &AData, sizeof AData);
+    });
 }
 
 bool TProgressMap::SetCancelledByte(bool ACancelled)
 {
-    if (!OpenMap(false))
-        return false;
-    MappedFileAccess access(*this, kWaitMs);
-    if (!access)
-        return false;
-    PData[offsetof(TRecProgress, Cancelled)] = ACancelled ? 1 : 0;
-    return true;
+    return WithBlock(kWaitMs, [&] { PData[offsetof(TRecProgress, Cancelled)] = ACancelled ? 1 : 0; });
 }
 
 bool TProgressMap::SetClearAndCancelledBytes(bool AClear, bool ACancelled)
 {
-    if (!OpenMap(false))
-        return false;
-    MappedFileAccess access(*this, kWaitMs);
-    if (!access)
-        return false;
-    PData[offsetof(TRecProgress, Clear)] = AClear ? 1 : 0;
-    PData[offsetof(TRecProgress, Cancelled)] = ACancelled ? 1 : 0;
-    return true;
+    return WithBlock(kWaitMs, [&] {
+        PData[offsetof(TRecProgress, Clear)] = AClear ? 1 : 0;
+        PData[offsetof(TRecProgress, Cancelled)] = ACancelled ? 1 : 0;
+    });
 }
 
 // ---- TProgress ----------------------------------------------------------------

@@ -97,56 +97,52 @@ bool TTalkMap::OpenMap(bool ACanCreate)
 
 void TTalkMap::SetData(const TRecTalk& AData)
 {
-    if (!OpenMap(false))
-        return;
-    MappedFileAccess access(*this, kWaitMs);
-    if (access)
-        std::memcpy(PData, &AData, sizeof AData);
+    WithBlock(kWaitMs, [&] { std::memcpy(PData, &AData, sizeof AData); });
 }
 
 void TTalkMap::EnableListening(bool AEnable)
 {
     if (auto* e = EventHandle())
         e->reset();
-    if (!FIsListener || !OpenMap(false))
+    if (!FIsListener)
         return;
-    MappedFileAccess access(*this, kWaitMs);
-    if (!access)
-        return;
-    auto* rec = reinterpret_cast<TRecTalk*>(PData);
-    rec->Messages = 0;
-    rec->ProcessIndex = -1;
-    PData[offsetof(TRecTalk, IsListening)] = AEnable ? 1 : 0;
+    WithBlock(kWaitMs, [&] {
+        auto* rec = reinterpret_cast<TRecTalk*>(PData);
+        rec->Messages = 0;
+        rec->ProcessIndex = -1;
+        PData[offsetof(TRecTalk, IsListening)] = AEnable ? 1 : 0;
+    });
 }
 
 TRecTalk TTalkMap::GetDataAndClear()
 {
-    if (!OpenMap(false))
-        return ZeroTalkRecord();
-    MappedFileAccess access(*this, kWaitMs);
-    if (!access)
-        return ZeroTalkRecord();
-    const TRecTalk result = TalkRecordFromBytes(PData);
-    auto* rec = reinterpret_cast<TRecTalk*>(PData);
-    rec->Messages = 0;
-    rec->ProcessIndex = -1;
-    rec->Text.Length = 0;
+    TRecTalk result = ZeroTalkRecord();
+    WithBlock(kWaitMs, [&] {
+        result = TalkRecordFromBytes(PData);
+        auto* rec = reinterpret_cast<TRecTalk*>(PData);
+        rec->Messages = 0;
+        rec->ProcessIndex = -1;
+        rec->Text.Length = 0;
+    });
     return result;
 }
 
 bool TTalkMap::SendMessage(TTalkMsg AMsg, const QString& AText)
 {
-    if (int(AMsg) < 0 || int(AMsg) > int(tmTest) || !OpenMap(false))
+    if (int(AMsg) < 0 || int(AMsg) > int(tmTest))
         return false;
-    {
-        MappedFileAccess access(*this, kWaitMs);
-        if (!access || PData[offsetof(TRecTalk, IsListening)] == 0)
-            return false;
+    bool delivered = false;
+    WithBlock(kWaitMs, [&] {
+        if (PData[offsetof(TRecTalk, IsListening)] == 0)
+            return;
         auto* rec = reinterpret_cast<TRecTalk*>(PData);
         rec->Messages |= TalkMsgBit(AMsg);
         rec->ProcessIndex = FProcessIndex;
         rec->Text.set(AText);
-    }
+        delivered = true;
+    });
+    if (!delivered)
+        return false;
     if (auto* e = EventHandle())
         e->set();
     return true;
