@@ -1,7 +1,7 @@
 // Importing a large guest list into the bulk-guest grid: reading and
 // splitting the file, then mapping and filling the grid (target: 10,000 rows
 // in well under a second).
-#include "portal/PortalAddMultiFrm.h"
+#include "portal/ui/PortalAddMultiFrm.h"
 
 #include <benchmark/benchmark.h>
 

@@ -24,8 +24,9 @@ endfunction()
 
 # One test executable per area. Test suites whose names start with "Ipc"
 # also carry the "ipc" label, those starting with "E2e" the "e2e" label.
+# CORE runs the area under a QCoreApplication (no widgets).
 function(qs_add_test_area area)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "CORE" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.h)
   set(exe qs_tests_${area})
@@ -35,6 +36,9 @@ function(qs_add_test_area area)
           "QT_QPA_PLATFORM=offscreen"
           "QS_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
           "QS_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(ARG_CORE)
+    list(APPEND env "QS_TEST_CORE_APP=1")
+  endif()
   # gtest_discover_tests flattens list-valued properties (ENVIRONMENT, several
   # LABELS), so it only collects the test names; a CTest include file that
   # runs after its own sets the properties.

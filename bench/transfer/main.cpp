@@ -15,7 +15,7 @@
 // too: when it is near the wall time the emulator, not the client, sets the
 // pace of that transfer.
 #include "portal/PortalCore.h"
-#include "portal/PortalUrls.h"
+#include "portal/net/PortalUrls.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // The bulk-guest grid's data without widgets: reading an import file,
 // mapping its fields to grid columns, and turning grid rows into shares.
 
-#include "portal/PortalRecords.h"
+#include "portal/net/PortalRecords.h"
 
 #include <QList>
 #include <QString>

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "portal/PortalJson.h"
 #include "portal/PortalModels.h"
-#include "portal/PortalRecords.h"
 #include "portal/PortalSession.h"
-#include "portal/PortalTime.h"
-#include "portal/PortalTransport.h"
+#include "portal/net/PortalJson.h"
+#include "portal/net/PortalProtocolBodies.h"
+#include "portal/net/PortalRecords.h"
+#include "portal/net/PortalTime.h"
+#include "portal/net/PortalTransport.h"
 
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -22,12 +23,6 @@ class QTreeView;
 class QWidget;
 
 namespace qs {
-
-// Request bodies, keys in the order the service documents.
-QString EntryBody(const QString& AName, const QString& AContentType, qint32 AFileID = 0);
-QString GuestBody(const TRecGuest& AGuest);
-QString MemberBody(const TRecUser& AUser);
-QString ShareBody(const TRecShare& AShare);
 
 // Events of the portal client. An empty AMsg asks the host to hide its
 // progress display; ACancel comes back set when the user cancelled.

@@ -1,7 +1,7 @@
 #include "portal/PortalDemoCredentials.h"
 
 #include "platform/CredentialStore.h"
-#include "portal/PortalConfig.h"
+#include "portal/net/PortalConfig.h"
 #include "portal/PortalCore.h"
 
 #include <QUrl>

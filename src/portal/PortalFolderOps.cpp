@@ -6,10 +6,10 @@
 #include "frame/ui/AppCoreForms.h"
 #include "platform/MessageService.h"
 #include "portal/PortalFolderTemplate.h"
-#include "portal/PortalNameDialog.h"
+#include "portal/ui/PortalNameDialog.h"
 #include "portal/PortalPump.h"
 #include "portal/PortalText.h"
-#include "portal/PortalUrls.h"
+#include "portal/net/PortalUrls.h"
 
 #include <QHash>
 #include <QItemSelectionModel>

@@ -3,7 +3,7 @@
 #include "platform/MessageService.h"
 #include "portal/PortalPump.h"
 #include "portal/PortalText.h"
-#include "portal/PortalUrls.h"
+#include "portal/net/PortalUrls.h"
 
 #include <QTreeView>
 

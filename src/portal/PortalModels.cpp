@@ -3,7 +3,7 @@
 #include "frame/ImageList.h"
 #include "portal/PortalSession.h"
 #include "portal/PortalText.h"
-#include "portal/PortalTime.h"
+#include "portal/net/PortalTime.h"
 
 #include <QLocale>
 

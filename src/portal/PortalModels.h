@@ -1,6 +1,6 @@
 #pragma once
 
-#include "portal/PortalRecords.h"
+#include "portal/net/PortalRecords.h"
 
 #include <QAbstractItemModel>
 #include <QColor>

@@ -3,10 +3,10 @@
 
 #include "frame/ui/AppCoreForms.h"
 #include "platform/MessageService.h"
-#include "portal/PortalAddGuestFrm.h"
-#include "portal/PortalAddUserFrm.h"
+#include "portal/ui/PortalAddGuestFrm.h"
+#include "portal/ui/PortalAddUserFrm.h"
 #include "portal/PortalPump.h"
-#include "portal/PortalUrls.h"
+#include "portal/net/PortalUrls.h"
 
 #include <QItemSelectionModel>
 

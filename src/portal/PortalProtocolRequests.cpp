@@ -1,6 +1,6 @@
 #include "portal/PortalCore.h"
 
-#include "portal/PortalUrls.h"
+#include "portal/net/PortalUrls.h"
 
 #include <QRegularExpression>
 

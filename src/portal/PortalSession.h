@@ -1,6 +1,7 @@
 #pragma once
 
-#include "portal/PortalRecords.h"
+#include "portal/net/PortalRecords.h"
+#include "portal/net/PortalUrls.h"
 
 #include <QHash>
 
@@ -22,15 +23,10 @@ enum class SignInFailure {
 // What every portal client object shares: the sign-in values and the lists
 // that replies are merged into. Lookups by id go through hash indexes, so
 // merging long lists stays linear. GUI thread only.
-class PortalSession {
+class PortalSession : public PortalSignInValues {
 public:
-    // Sign-in values.
-    QString PortalAccessToken;
-    TRecAccount PortalAccount;
+    // Sign-in values beside those the addresses are built from.
     TRecQuota PortalQuota;
-    QString PortalGroupID;
-    QString PortalUserName;
-    QString PortalPassword;
     bool PortalInitialized = false;
     bool PortalLoginFailed = false;
     SignInFailure PortalSignInFailure = SignInFailure::None;

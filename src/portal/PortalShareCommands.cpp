@@ -1,7 +1,7 @@
 #include "portal/PortalCore.h"
 
 #include "platform/MessageService.h"
-#include "portal/PortalShareDialogs.h"
+#include "portal/ui/PortalShareDialogs.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 
 #include "platform/MessageService.h"
 #include "portal/PortalPump.h"
-#include "portal/PortalUrls.h"
+#include "portal/net/PortalUrls.h"
 
 #include <QItemSelectionModel>
 #include <QWidget>

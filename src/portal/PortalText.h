@@ -1,6 +1,6 @@
 #pragma once
 
-#include "portal/PortalRecords.h"
+#include "portal/net/PortalRecords.h"
 
 namespace qs {
 

@@ -4,9 +4,9 @@
 #include "frame/MyUtilsPaths.h"
 #include "frame/MyUtilsSystem.h"
 #include "platform/TextCodec.h"
-#include "portal/PortalDownloadFile.h"
+#include "portal/net/PortalDownloadFile.h"
 #include "portal/PortalPump.h"
-#include "portal/PortalUrls.h"
+#include "portal/net/PortalUrls.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -18,7 +18,7 @@ QString programPath()
 {
     const QString binaryDir = qEnvironmentVariable("QS_TEST_BINARY_DIR");
     const QString root = binaryDir.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/..") : binaryDir;
-    return root + QStringLiteral("/src/frame/QuillstackPortal");
+    return root + QStringLiteral("/src/app/QuillstackPortal");
 }
 
 // A started copy of the real program, stopped when the test ends.

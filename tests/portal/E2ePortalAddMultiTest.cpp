@@ -2,7 +2,7 @@
 // guests with one top-level folder each.
 #include "E2ePortalOpsFixture.h"
 
-#include "portal/PortalAddMultiFrm.h"
+#include "portal/ui/PortalAddMultiFrm.h"
 
 #include <QCheckBox>
 #include <QComboBox>

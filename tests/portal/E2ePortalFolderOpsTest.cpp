@@ -2,7 +2,7 @@
 // reached it and by the lists afterwards.
 #include "E2ePortalOpsFixture.h"
 
-#include "portal/PortalUrls.h"
+#include "portal/net/PortalUrls.h"
 
 #include "support/FakeShell.h"
 

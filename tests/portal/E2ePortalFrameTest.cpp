@@ -1,6 +1,6 @@
 // The portal frame against the emulator: start-up, login, logout and what
 // the login page tells the user.
-#include "portal/PortalFme.h"
+#include "portal/ui/PortalFme.h"
 
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsFiles.h"

@@ -1,7 +1,7 @@
 // The main window against the emulator: the Upload and Download rules, the
 // local pane, the client's question for local files, and closing.
-#include "portal/MainFrm.h"
-#include "portal/PortalFme.h"
+#include "portal/ui/MainFrm.h"
+#include "portal/ui/PortalFme.h"
 
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsFiles.h"

@@ -1,6 +1,6 @@
 // The client against the portal emulator, judged by what arrived there.
 #include "portal/PortalCore.h"
-#include "portal/PortalUrls.h"
+#include "portal/net/PortalUrls.h"
 
 #include "platform/Clock.h"
 

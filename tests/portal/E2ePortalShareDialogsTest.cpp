@@ -5,8 +5,8 @@
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsFiles.h"
 #include "platform/Clock.h"
-#include "portal/PortalShareDialogs.h"
-#include "portal/PortalShareForms.h"
+#include "portal/ui/PortalShareDialogs.h"
+#include "portal/ui/PortalShareForms.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

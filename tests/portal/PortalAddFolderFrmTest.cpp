@@ -1,8 +1,8 @@
 // The new-folder and portal settings dialogs, driven offscreen.
-#include "portal/PortalAddFolderFrm.h"
+#include "portal/ui/PortalAddFolderFrm.h"
 #include "portal/PortalCore.h"
-#include "portal/PortalSettingsFrm.h"
-#include "portal/PortalShareForms.h"
+#include "portal/ui/PortalSettingsFrm.h"
+#include "portal/ui/PortalShareForms.h"
 
 #include "support/TestEnv.h"
 

@@ -1,5 +1,5 @@
 // The bulk-guest dialog driven offscreen: columns, keys, marks, import.
-#include "portal/PortalAddMultiFrm.h"
+#include "portal/ui/PortalAddMultiFrm.h"
 
 #include "support/TestEnv.h"
 

@@ -1,6 +1,6 @@
 // Local names of downloads and the part file that becomes the download.
 #include "portal/PortalCore.h"
-#include "portal/PortalDownloadFile.h"
+#include "portal/net/PortalDownloadFile.h"
 
 #include "support/TestEnv.h"
 

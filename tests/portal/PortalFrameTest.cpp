@@ -1,7 +1,7 @@
 // The portal frame without a service: enabled states and captions, the web
 // addresses it may open, and the demo's way in.
 #include "portal/PortalDemoCredentials.h"
-#include "portal/PortalFme.h"
+#include "portal/ui/PortalFme.h"
 
 #include "support/FakeShell.h"
 #include "support/TestEnv.h"

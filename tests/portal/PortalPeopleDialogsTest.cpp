@@ -1,6 +1,6 @@
 // The guest and member dialogs: what they accept, in which order they refuse.
-#include "portal/PortalAddGuestFrm.h"
-#include "portal/PortalAddUserFrm.h"
+#include "portal/ui/PortalAddGuestFrm.h"
+#include "portal/ui/PortalAddUserFrm.h"
 
 #include "support/TestEnv.h"
 

@@ -1,5 +1,5 @@
 #include "portal/PortalCore.h"
-#include "portal/PortalUrls.h"
+#include "portal/net/PortalUrls.h"
 
 #include "platform/Clock.h"
 

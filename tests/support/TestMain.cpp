@@ -1,4 +1,5 @@
-// Shared main of every test executable: an offscreen QApplication, a fixed
+// Shared main of every test executable: an offscreen QApplication (a
+// QCoreApplication for areas without widgets, QS_TEST_CORE_APP=1), a fixed
 // time zone with daylight saving time, the en_US locale, and for every test a
 // fresh temporary folder below which all host folders lie.
 #include "support/FakeShell.h"
@@ -88,7 +89,11 @@ int main(int argc, char** argv)
     }
 
     testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (qEnvironmentVariableIntValue("QS_TEST_CORE_APP") == 1)
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new PerTestFolders);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,143 @@
+#include "portal/net/PortalJson.h"
+
+#include <cmath>
+
+namespace qs {
+
+QString toQString(const std::string& s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString jsonText(const json& v)
+{
+    switch (v.type()) {
+    case json::value_t::string:
+        return toQString(v.get_ref<const std::string&>());
+    case json::value_t::null:
+    case json::value_t::discarded:
+        return {};
+    default:
+        return toQString(v.dump(-1, ' ', false, json::error_handler_t::replace));
+    }
+}
+
+qint64 jsonInt64(const json& v)
+{
+    if (v.is_number_integer()) {
+        if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+            return 0;
+        return v.get<std::int64_t>();
+    }
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e18)
+            return static_cast<qint64>(d);
+        return 0;
+    }
+    if (v.is_string()) {
+        bool ok = false;
+        const qint64 n = jsonText(v).trimmed().toLongLong(&ok);
+        return ok ? n : 0;
+    }
+    return 0;
+}
+
+qint32 jsonInt32(const json& v)
+{
+    const qint64 n = jsonInt64(v);
+    return (n < INT32_MIN || n > INT32_MAX) ? 0 : static_cast<qint32>(n);
+}
+
+bool jsonBool(const json& v)
+{
+    if (v.is_boolean())
+        return v.get<bool>();
+    if (v.is_number())
+        return v.get<double>() != 0.0;
+    if (v.is_string()) {
+        const QString t = jsonText(v).trimmed();
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        bool ok = false;
+        const qint64 n = t.toLongLong(&ok);
+        return ok && n != 0;
+    }
+    return false;
+}
+
+const json* JsonObjectReader::find(const char* key)
+{
+    if (!m_ok)
+        return nullptr;
+    if (!m_obj->is_object()) {
+        m_ok = false;
+        return nullptr;
+    }
+    const auto it = m_obj->find(key);
+    if (it == m_obj->end()) {
+        m_ok = false;
+        return nullptr;
+    }
+    return &*it;
+}
+
+bool JsonObjectReader::has(const char* key) const
+{
+    return m_obj->is_object() && m_obj->contains(key);
+}
+
+bool JsonObjectReader::text(const char* key, QString& out)
+{
+    const json* v = find(key);
+    if (v)
+        out = jsonText(*v);
+    return v != nullptr;
+}
+
+bool JsonObjectReader::int32(const char* key, qint32& out)
+{
+    const json* v = find(key);
+    if (v)
+        out = jsonInt32(*v);
+    return v != nullptr;
+}
+
+bool JsonObjectReader::int64(const char* key, qint64& out)
+{
+    const json* v = find(key);
+    if (v)
+        out = jsonInt64(*v);
+    return v != nullptr;
+}
+
+bool JsonObjectReader::boolean(const char* key, bool& out)
+{
+    const json* v = find(key);
+    if (v)
+        out = jsonBool(*v);
+    return v != nullptr;
+}
+
+const json* JsonObjectReader::object(const char* key)
+{
+    const json* v = find(key);
+    if (v && !v->is_object()) {
+        m_ok = false;
+        return nullptr;
+    }
+    return v;
+}
+
+json parseJson(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
+}
+
+QString dumpBody(const ordered_json& body)
+{
+    return toQString(body.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+}
+
+} // namespace qs

@@ -1,0 +1,340 @@
+#include "portal/net/PortalTransport.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QHttpMultiPart>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+
+namespace qs {
+
+Q_LOGGING_CATEGORY(lcTransport, "qs.portal.transport")
+
+namespace {
+
+const QByteArray kJsonContentType = QByteArrayLiteral("application/json; charset=utf-8");
+// Error replies that stand in for a streamed download are kept only this far.
+constexpr qint64 kMaxErrorBody = 1024 * 1024;
+// Bytes Qt may hold before the download is written on.
+constexpr qint64 kReadBuffer = 256 * 1024;
+
+// Qt's error texts quote the whole address, query and all, and the query
+// carries the password or the access token: keep only what precedes it.
+QString withoutQueries(QString text)
+{
+    static const QRegularExpression query(QStringLiteral(R"((\b[a-z][a-z0-9+.-]*://[^\s?#]*)[?#]\S*)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return text.replace(query, QStringLiteral("\\1"));
+}
+
+// The system's proxy settings, except that loopback never goes through a proxy.
+class SystemProxyFactory : public QNetworkProxyFactory {
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
+    {
+        const QString host = query.peerHostName();
+        QHostAddress addr(host);
+        if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || addr.isLoopback())
+            return {QNetworkProxy(QNetworkProxy::NoProxy)};
+        return systemProxyForQuery(query);
+    }
+};
+
+// The path alone: the query carries the password or the token.
+QString pathForLog(const QString& object)
+{
+    const qsizetype q = object.indexOf(u'?');
+    return q < 0 ? object : object.left(q);
+}
+
+// A file name inside a quoted header parameter.
+QByteArray quotedFileName(const QString& name)
+{
+    QByteArray out = name.toUtf8();
+    out.replace('\\', "\\\\");
+    out.replace('"', "\\\"");
+    out.replace('\r', "");
+    out.replace('\n', "");
+    return out;
+}
+
+bool isTransportError(QNetworkReply::NetworkError e)
+{
+    // Connection and proxy errors, and the protocol's own failures; statuses
+    // such as 404 or 500 come with a complete reply and are no transport error.
+    return (e > QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied)
+        || e == QNetworkReply::ProtocolUnknownError || e == QNetworkReply::ProtocolFailure;
+}
+
+} // namespace
+
+QString HttpResult::text() const
+{
+    if (!transportOk || !complete)
+        return kWebRequestFailed;
+    return QString::fromUtf8(body);
+}
+
+PortalTransport::PortalTransport(const PortalConfig& config)
+    : m_nam(std::make_unique<QNetworkAccessManager>())
+{
+    m_nam->setProxyFactory(new SystemProxyFactory);
+    m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    setConfig(config);
+}
+
+PortalTransport::~PortalTransport()
+{
+    if (m_reply)
+        m_reply->abort();
+}
+
+void PortalTransport::setConfig(const PortalConfig& config)
+{
+    m_config = config;
+    m_ssl = QSslConfiguration::defaultConfiguration();
+    m_ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    m_ssl.setProtocol(QSsl::SecureProtocols);
+    if (!config.caFile.isEmpty() && !m_ssl.addCaCertificates(config.caFile))
+        qCWarning(lcTransport) << "no CA certificates read from" << config.caFile;
+    m_nam->clearConnectionCache();
+}
+
+void PortalTransport::setTimeouts(int connectMs, int idleMs)
+{
+    m_connectTimeoutMs = connectMs;
+    m_idleTimeoutMs = idleMs;
+}
+
+void PortalTransport::cancel()
+{
+    m_cancelRequested = true;
+    if (m_reply)
+        m_reply->abort();
+}
+
+QNetworkRequest PortalTransport::makeRequest(const QString& host, const QString& object, bool secure,
+                                             QString* error) const
+{
+    const QString scheme = secure ? QStringLiteral("https://") : QStringLiteral("http://");
+    // The object arrives percent-encoded; strict parsing keeps it as it is.
+    const QUrl url = QUrl::fromEncoded((scheme + host + u'/' + object).toUtf8(), QUrl::StrictMode);
+    QNetworkRequest request;
+    if (!url.isValid() || url.host().isEmpty()) {
+        *error = QStringLiteral("invalid request address");
+        return request;
+    }
+    request.setUrl(url);
+    request.setRawHeader("Accept", "application/json");
+    request.setRawHeader("Keep-Alive", "300");
+    request.setRawHeader("Connection", "keep-alive");
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setTransferTimeout(m_idleTimeoutMs);
+    if (secure)
+        request.setSslConfiguration(m_ssl);
+    return request;
+}
+
+HttpResult PortalTransport::sendRequest(const QString& AHost, const QString& AObject,
+                                        const QByteArray& AVerb, const QByteArray& ABody, bool ASecure,
+                                        QIODevice* AStream)
+{
+    QString error;
+    QNetworkRequest request = makeRequest(AHost, AObject, ASecure, &error);
+    if (!error.isEmpty()) {
+        m_last = HttpResult{};
+        m_last.errorText = error;
+        return m_last;
+    }
+    request.setHeader(QNetworkRequest::ContentTypeHeader, kJsonContentType);
+    return run(request, AVerb, ABody, AStream, {});
+}
+
+HttpResult PortalTransport::sendFile(const QString& AHost, const QString& AObject,
+                                     const QString& AFilePath, bool ASecure)
+{
+    QString error;
+    QNetworkRequest request = makeRequest(AHost, AObject, ASecure, &error);
+    if (!error.isEmpty()) {
+        m_last = HttpResult{};
+        m_last.errorText = error;
+        return m_last;
+    }
+    return run(request, "POST", {}, nullptr, AFilePath);
+}
+
+HttpResult PortalTransport::run(QNetworkRequest& request, const QByteArray& verb, const QByteArray& body,
+                                QIODevice* stream, const QString& filePath)
+{
+    HttpResult result;
+    const QString logPath = pathForLog(request.url().path());
+    if (m_busy) {
+        // A request started from inside another's wait would interleave replies.
+        result.errorText = QStringLiteral("another request is running");
+        m_last = result;
+        return result;
+    }
+
+    std::unique_ptr<QHttpMultiPart> multiPart;
+    if (!filePath.isEmpty()) {
+        auto file = std::make_unique<QFile>(filePath);
+        if (!file->open(QIODevice::ReadOnly)) {
+            result.errorText = file->errorString();
+            qCWarning(lcTransport) << "upload file cannot be opened:" << result.errorText;
+            m_last = result;
+            return result;
+        }
+        multiPart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition",
+                          "form-data; name=\"file\"; filename=\"" + quotedFileName(QFileInfo(filePath).fileName()) + '"');
+        part.setRawHeader("Content-Type", "application/octet-stream");
+        part.setBodyDevice(file.get());
+        file->setParent(multiPart.get());
+        file.release();
+        multiPart->append(part);
+    }
+
+    m_busy = true;
+    m_cancelRequested = false;
+    QNetworkReply* reply = nullptr;
+    if (multiPart) {
+        reply = m_nam->post(request, multiPart.get());
+        // The network thread may still ask for body bytes after an abort, so
+        // the body lives exactly as long as the reply.
+        multiPart.release()->setParent(reply);
+    }
+    else if (verb == "GET")
+        reply = m_nam->get(request);
+    else if (verb == "DELETE")
+        reply = m_nam->deleteResource(request);
+    else if (verb == "POST")
+        reply = m_nam->post(request, body);
+    else if (verb == "PUT")
+        reply = m_nam->put(request, body);
+    else
+        reply = m_nam->sendCustomRequest(request, verb, body);
+    m_reply = reply;
+    reply->setReadBufferSize(kReadBuffer);
+
+    QEventLoop loop;
+    QTimer connectTimer;
+    connectTimer.setSingleShot(true);
+    auto onProgress = [&connectTimer] { connectTimer.stop(); };
+    QObject::connect(&connectTimer, &QTimer::timeout, reply, [&result, reply] {
+        result.timedOut = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::encrypted, &loop, onProgress);
+    QObject::connect(reply, &QNetworkReply::requestSent, &loop, onProgress);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, onProgress);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, onProgress);
+
+    bool writeFailed = false;
+    auto drain = [&] {
+        connectTimer.stop();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const bool toStream = stream && status >= 200 && status < 300;
+        while (reply->bytesAvailable() > 0) {
+            const QByteArray chunk = reply->read(kReadBuffer);
+            result.bytesReceived += chunk.size();
+            if (toStream) {
+                if (!writeFailed && stream->write(chunk) != chunk.size()) {
+                    writeFailed = true;
+                    result.errorText = stream->errorString();
+                    reply->abort();
+                    return;
+                }
+            } else if (!stream || result.body.size() + chunk.size() <= kMaxErrorBody) {
+                result.body.append(chunk);
+            }
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, drain);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    connectTimer.start(m_connectTimeoutMs);
+    if (!reply->isFinished())
+        loop.exec();
+    drain();
+
+    const QNetworkReply::NetworkError err = reply->error();
+    result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.cancelled = m_cancelRequested && err == QNetworkReply::OperationCanceledError;
+    if (err == QNetworkReply::TimeoutError)
+        result.timedOut = true;
+    result.transportOk = result.httpStatus > 0 && !isTransportError(err) && !result.timedOut
+                         && !result.cancelled;
+    result.complete = result.transportOk && !writeFailed;
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    // A compressed reply counts its Content-Length before decoding.
+    if (result.complete && length.isValid() && reply->rawHeader("Content-Encoding").isEmpty()
+        && length.toLongLong() != result.bytesReceived)
+        result.complete = false;
+    if (result.errorText.isEmpty() && (!result.complete || err != QNetworkReply::NoError))
+        result.errorText =
+            result.timedOut ? QStringLiteral("the request timed out") : withoutQueries(reply->errorString());
+    if (!result.complete)
+        qCWarning(lcTransport).noquote() << verb << logPath << "failed:" << result.errorText;
+
+    m_reply = nullptr;
+    m_busy = false;
+    reply->disconnect();
+    reply->deleteLater();
+    m_last = result;
+    return result;
+}
+
+QString PortalTransport::SendRequest(const QString& AHost, const QString& AObject, const QString& AVerb,
+                                     const QString& ABody, bool ASecure, QIODevice* AStream)
+{
+    const HttpResult r = sendRequest(AHost, AObject, AVerb.toLatin1(), ABody.toUtf8(), ASecure, AStream);
+    return AStream ? kWebRequestFailed : r.text();
+}
+
+QString PortalTransport::HttpGetStream(const QString& AObject, QIODevice* AStream)
+{
+    HttpDownload(AObject, AStream);
+    return kWebRequestFailed;
+}
+
+HttpResult PortalTransport::HttpDownload(const QString& AObject, QIODevice* AStream)
+{
+    return sendRequest(m_config.apiHost, AObject, "GET", {}, true, AStream);
+}
+
+QString PortalTransport::HttpGet(const QString& AObject)
+{
+    return SendRequest(m_config.apiHost, AObject, QStringLiteral("GET"), {}, true);
+}
+
+QString PortalTransport::HttpPost(const QString& AObject, const QString& ABody)
+{
+    return SendRequest(m_config.apiHost, AObject, QStringLiteral("POST"), ABody, true);
+}
+
+QString PortalTransport::HttpPut(const QString& AObject, const QString& ABody)
+{
+    return SendRequest(m_config.apiHost, AObject, QStringLiteral("PUT"), ABody, true);
+}
+
+QString PortalTransport::HttpDelete(const QString& AObject)
+{
+    return SendRequest(m_config.apiHost, AObject, QStringLiteral("DELETE"), {}, true);
+}
+
+HttpResult PortalTransport::HttpPostFile(const QString& AObject, const QString& AFilePath)
+{
+    return sendFile(m_config.apiHost, AObject, AFilePath, true);
+}
+
+} // namespace qs

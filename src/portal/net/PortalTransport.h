@@ -1,0 +1,104 @@
+#pragma once
+
+#include "portal/net/PortalConfig.h"
+
+#include <QByteArray>
+#include <QSslConfiguration>
+#include <QString>
+
+#include <memory>
+
+class QIODevice;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+namespace qs {
+
+// What one request brought back. The JSON operations only look at text();
+// uploads and downloads use the fields, so a failure never passes for success.
+struct HttpResult {
+    bool transportOk = false;  // an HTTP reply arrived, whatever its status
+    bool complete = false;     // the whole body arrived (and, when streamed, was written)
+    bool cancelled = false;    // stopped by cancel()
+    bool timedOut = false;
+    int httpStatus = 0;
+    QByteArray body;           // the reply; for a streamed success it stays empty
+    qint64 bytesReceived = 0;
+    QString errorText;         // empty when nothing went wrong on the way
+
+    bool succeeded() const { return transportOk && complete && httpStatus >= 200 && httpStatus < 300; }
+    // The reply text whatever its status, or "-1" when no complete reply came.
+    QString text() const;
+};
+
+inline const QString kWebRequestFailed = QStringLiteral("-1");
+
+// One synchronous HTTPS request at a time. The wait runs a local event loop,
+// so the window keeps painting and a Cancel button can abort the reply.
+class PortalTransport {
+public:
+    explicit PortalTransport(const PortalConfig& config = portalConfig());
+    ~PortalTransport();
+    PortalTransport(const PortalTransport&) = delete;
+    PortalTransport& operator=(const PortalTransport&) = delete;
+
+    const PortalConfig& config() const { return m_config; }
+    void setConfig(const PortalConfig& config);
+    // connectMs: until the request is on its way; idleMs: longest pause in a transfer.
+    void setTimeouts(int connectMs, int idleMs);
+
+    // Raw form: AObject is the path and query below the host, already
+    // percent-encoded. ABody is JSON text (or empty); files go through
+    // sendFile(). With AStream the reply bytes of a successful status go
+    // there as they arrive.
+    HttpResult sendRequest(const QString& AHost, const QString& AObject, const QByteArray& AVerb,
+                           const QByteArray& ABody, bool ASecure, QIODevice* AStream = nullptr);
+    // multipart/form-data POST with one part "file", streamed from the file.
+    // A file that cannot be opened fails before any connection is made.
+    HttpResult sendFile(const QString& AHost, const QString& AObject, const QString& AFilePath,
+                        bool ASecure);
+
+    // The text contract of the JSON operations: the reply, or "-1".
+    QString SendRequest(const QString& AHost, const QString& AObject, const QString& AVerb,
+                        const QString& ABody, bool ASecure, QIODevice* AStream = nullptr);
+
+    // Bound to the API host over HTTPS.
+    QString HttpGetStream(const QString& AObject, QIODevice* AStream);  // always "-1"
+    QString HttpGet(const QString& AObject);
+    QString HttpPost(const QString& AObject, const QString& ABody);
+    QString HttpPut(const QString& AObject, const QString& ABody);
+    QString HttpDelete(const QString& AObject);
+    HttpResult HttpPostFile(const QString& AObject, const QString& AFilePath);
+    HttpResult HttpDownload(const QString& AObject, QIODevice* AStream);
+
+    // The outcome of the last request (body included).
+    const HttpResult& lastResult() const { return m_last; }
+
+    // Aborts the request in flight, if any.
+    void cancel();
+    bool isBusy() const { return m_busy; }
+
+private:
+    HttpResult run(QNetworkRequest& request, const QByteArray& verb, const QByteArray& body,
+                   QIODevice* stream, const QString& filePath);
+    QNetworkRequest makeRequest(const QString& host, const QString& object, bool secure,
+                                QString* error) const;
+
+    PortalConfig m_config;
+    QSslConfiguration m_ssl;
+    std::unique_ptr<QNetworkAccessManager> m_nam;
+    QNetworkReply* m_reply = nullptr;
+    bool m_busy = false;
+    bool m_cancelRequested = false;
+    int m_connectTimeoutMs = 30000;
+    int m_idleTimeoutMs = 120000;
+    HttpResult m_last;
+};
+
+// The content type that a new file entry declares, by the name's extension.
+QString GetUploadContentType(const QString& AFileName);
+// The registry's "Content Type" of HKCR\<extension>; empty when unknown.
+QString registryContentType(const QString& extension);
+
+} // namespace qs

@@ -1,0 +1,322 @@
+#include "portal/ui/MainFrm.h"
+
+#include "ui_MainFrm.h"
+
+#include "frame/AppCore.h"
+#include "frame/AppCorePrograms.h"
+#include "frame/MyUtilsPaths.h"
+#include "frame/ui/AppCoreStyling.h"
+#include "platform/WindowDirectory.h"
+#include "platform/ui/WidgetWindowLink.h"
+#include "portal/ui/PortalFme.h"
+
+#include "ui_PortalFme.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <set>
+
+namespace qs {
+
+namespace {
+
+const QString kComputer = QStringLiteral("Computer");
+constexpr int kTabFiles = 0;
+
+int selectedRowCount(QItemSelectionModel* sel)
+{
+    std::set<std::pair<quintptr, int>> rows;
+    for (const QModelIndex& i : sel->selectedIndexes())
+        rows.insert({quintptr(i.internalId()), i.row()});
+    return int(rows.size());
+}
+
+} // namespace
+
+TfrmQuillstackPortal::TfrmQuillstackPortal(QWidget* parent, const QString& AFilesAsText)
+    : TMainForm(parent)
+    , m_ui(std::make_unique<Ui::MainFrm>())
+{
+    m_ui->setupUi(this);
+    m_ui->splMain->setStretchFactor(0, 1);
+    m_ui->splMain->setStretchFactor(1, 0);
+    m_ui->splShell->setStretchFactor(0, 0);
+    m_ui->splShell->setStretchFactor(1, 1);
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
+
+    // The local pane: folders only in the tree, files only in the list.
+    m_folderModel = new QFileSystemModel(this);
+    m_folderModel->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
+    m_folderModel->setRootPath(QString());
+    m_folderModel->setReadOnly(true);
+    m_ui->jamFolders->setModel(m_folderModel);
+    for (int c = 1; c < m_folderModel->columnCount(); ++c)
+        m_ui->jamFolders->hideColumn(c);
+    m_fileModel = new QFileSystemModel(this);
+    m_fileModel->setFilter(QDir::Files | QDir::NoDotAndDotDot);
+    m_fileModel->setNameFilterDisables(false);
+    m_fileModel->setReadOnly(true);
+    m_ui->jamFiles->setModel(m_fileModel);
+    m_ui->jamFiles->setRootIndex(m_fileModel->index(QStringLiteral("/nonexistent-computer-view")));
+    m_ui->jamFiles->header()->setStretchLastSection(false);
+    m_ui->jamFiles->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_ui->jamCombo->addItem(kComputer);
+    m_ui->jamCombo->setCurrentIndex(0);
+    m_ui->jamCombo->setInsertPolicy(QComboBox::NoInsert);
+
+    connect(m_ui->jamFolders->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { jamFoldersSelected(); });
+    connect(m_ui->jamFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { PortalFrameChange(); });
+    connect(m_ui->jamCombo, &QComboBox::activated, this, [this] { jamComboActivated(); });
+    connect(m_ui->jamCombo->lineEdit(), &QLineEdit::returnPressed, this, [this] { jamComboActivated(); });
+
+    // Our entry in the window directory: the suite's other programs close us
+    // with WM_USER+25, and a second start says hello with WM_USER+30.
+    m_endpoint = std::make_unique<WindowEndpoint>(ProgramWindowClass(pwQuillstackPortal));
+    new WidgetWindowLink(m_endpoint.get(), this);
+    connect(m_endpoint.get(), &WindowEndpoint::messageReceived, this,
+            [this](quint32 msg, quintptr wParam, qintptr lParam) { windowMessage(msg, wParam, lParam); });
+
+    Initialize(AFilesAsText);
+    LoadSettings();
+}
+
+TfrmQuillstackPortal::~TfrmQuillstackPortal()
+{
+    SaveSettings();
+    // The frame writes the file again (pane sizes), then its client.
+    delete m_fmePortal;
+    m_fmePortal = nullptr;
+}
+
+void TfrmQuillstackPortal::Initialize(const QString& AFilesAsText)
+{
+    if (FHasInitialized)
+        return;
+    SetColors();
+    ScaleVirtualTree(*m_ui->vstUploads, 21);
+
+    m_fmePortal = new TfmePortal(m_ui->pnlPortal, true);
+    m_fmePortal->Initialize();
+    m_fmePortal->OnChange = [this](QObject* Sender) { PortalFrameChange(Sender); };
+    m_fmePortal->Portal()->OnGetInfo = [this](QString& AFolder, QString& AFiles) { PortalGetInfo(AFolder, AFiles); };
+
+    FFilesToUpload = StringList::fromText(AFilesAsText);
+    m_ui->lblWinPath->clear();
+
+    m_ui->vstUploads->setSelectionMode(QAbstractItemView::SingleSelection);
+    QPalette pal = m_ui->vstUploads->palette();
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
+    m_ui->vstUploads->setPalette(pal);
+
+    for (QToolButton* b : {m_ui->tbnUpload, m_ui->tbnDownload})
+        StyleToolButton(*b, false);
+    connect(m_ui->tbnUpload, &QToolButton::clicked, this, [this] { tbnUploadClick(); });
+    connect(m_ui->tbnDownload, &QToolButton::clicked, this, [this] { tbnDownloadClick(); });
+
+    PortalFrameChange();
+    FHasInitialized = true;
+    // The first change after the sign-in enables them as due.
+    m_ui->tbnUpload->setEnabled(false);
+    m_ui->tbnDownload->setEnabled(false);
+}
+
+void TfrmQuillstackPortal::SetColors()
+{
+    // A lighter frame colour for every panel styled from here on.
+    const QColor c = SuiteFrameColor.toHsl();
+    const int lum240 = roundHalfEven(qint64(c.lightness()) * 240, 255);
+    const int raised = std::min(lum240 + 30, 255);
+    const int light255 = std::min(255, roundHalfEven(qint64(std::min(raised, 240)) * 255, 240));
+    SuiteFrameColor = QColor::fromHsl(c.hslHue(), c.hslSaturation(), light255).toRgb();
+    StyleHeaderLabel(*m_ui->lblComputer, font());
+}
+
+void TfrmQuillstackPortal::LoadSettings()
+{
+    TRaRavadu* portal = m_fmePortal->Portal();
+    portal->LoadSettings();
+    const TRecSettings& s = portal->session().PortalSettings;
+    resize(std::max(s.AppWidth, minimumWidth()), std::max(s.AppHeight, minimumHeight()));
+    if (const QScreen* screen = this->screen()) {
+        const QRect avail = screen->availableGeometry();
+        move(avail.center() - rect().center());
+    }
+    m_ui->splMain->setSizes({std::max(1, height() - s.ShellHeight), std::max(20, s.ShellHeight)});
+    m_ui->splShell->setSizes({s.ShellFoldersWidth, std::max(1, width() - s.ShellFoldersWidth)});
+    // A saved folder that is gone leaves the tree as it is.
+    if (!s.ShellLastFolder.isEmpty() && QFileInfo(s.ShellLastFolder).isDir())
+        SetSelPath(s.ShellLastFolder);
+}
+
+void TfrmQuillstackPortal::SaveSettings()
+{
+    if (!m_fmePortal)
+        return;
+    TRaRavadu* portal = m_fmePortal->Portal();
+    TRecSettings& s = portal->session().PortalSettings;
+    // Sizes are only known once the window has been on screen.
+    if (m_shown) {
+        s.AppHeight = height();
+        s.AppWidth = width();
+        s.ShellHeight = m_ui->spnlShell->height();
+        s.ShellFoldersWidth = m_ui->spnlShellFolders->width();
+    }
+    s.ShellLastFolder = m_selPath;
+    portal->SaveSettings();
+}
+
+QString TfrmQuillstackPortal::GetSelPath() const
+{
+    return m_selPath;
+}
+
+bool TfrmQuillstackPortal::HasSelPath() const
+{
+    return !m_selPath.isEmpty() && QFileInfo(m_selPath).isDir();
+}
+
+QString TfrmQuillstackPortal::GetSelFilesAsText() const
+{
+    StringList out;
+    const QString folder = IncludePathDelimiter(m_selPath);
+    for (const QModelIndex& i : m_ui->jamFiles->selectionModel()->selectedRows(0))
+        out.append(folder + m_fileModel->fileName(i));
+    return out.text();
+}
+
+bool TfrmQuillstackPortal::SetSelPath(const QString& APath)
+{
+    QString path = APath.trimmed();
+    if (path.isEmpty() || path == kComputer) {
+        m_selPath.clear();
+        m_ui->jamFolders->selectionModel()->clear();
+        m_ui->jamFiles->setRootIndex(m_fileModel->index(QStringLiteral("/nonexistent-computer-view")));
+        m_ui->jamCombo->setCurrentIndex(0);
+        PortalFrameChange();
+        return true;
+    }
+    const QFileInfo info(path);
+    if (!info.isDir())
+        return false;
+    path = QDir::cleanPath(info.absoluteFilePath());
+    if (path == m_selPath)
+        return true;
+    m_selPath = path;
+    const QModelIndex folder = m_folderModel->index(path);
+    if (folder.isValid() && m_ui->jamFolders->currentIndex() != folder) {
+        m_ui->jamFolders->setCurrentIndex(folder);
+        m_ui->jamFolders->scrollTo(folder);
+    }
+    m_ui->jamFiles->clearSelection();
+    m_ui->jamFiles->setRootIndex(m_fileModel->setRootPath(path));
+    m_ui->jamCombo->setEditText(path);
+    PortalFrameChange();
+    return true;
+}
+
+void TfrmQuillstackPortal::jamFoldersSelected()
+{
+    const QModelIndex current = m_ui->jamFolders->currentIndex();
+    if (current.isValid())
+        SetSelPath(m_folderModel->filePath(current));
+}
+
+void TfrmQuillstackPortal::jamComboActivated()
+{
+    if (!SetSelPath(m_ui->jamCombo->currentText()))
+        m_ui->jamCombo->setEditText(m_selPath.isEmpty() ? kComputer : m_selPath);
+}
+
+void TfrmQuillstackPortal::PortalGetInfo(QString& AFolder, QString& AFilesAsText)
+{
+    AFolder = GetSelPath();
+    AFilesAsText = GetSelFilesAsText();
+}
+
+void TfrmQuillstackPortal::PortalFrameChange(QObject*)
+{
+    if (!m_fmePortal)
+        return;
+    TRaRavadu* portal = m_fmePortal->Portal();
+    const bool onFiles = m_fmePortal->ui().tcMain->currentIndex() == kTabFiles;
+    m_ui->spnlShell->setVisible(onFiles);
+    const bool base = onFiles && selectedRowCount(portal->selectionModel(PortalTree::Folders)) == 1 && HasSelPath();
+    // While an operation runs, neither may start another.
+    const bool idle = !m_fmePortal->IsBusy();
+    m_ui->tbnDownload->setEnabled(idle && base && selectedRowCount(portal->selectionModel(PortalTree::Files)) >= 1);
+    m_ui->tbnUpload->setEnabled(idle && base && !m_ui->jamFiles->selectionModel()->selectedRows(0).isEmpty());
+    m_ui->lblWinPath->setText(onFiles ? GetSelPath() : QString());
+}
+
+void TfrmQuillstackPortal::tbnUploadClick()
+{
+    m_fmePortal->RunOperation([this] { m_fmePortal->Portal()->UploadFiles(); });
+}
+
+void TfrmQuillstackPortal::tbnDownloadClick()
+{
+    // Only into a folder that is there.
+    if (HasSelPath())
+        m_fmePortal->RunOperation([this] { m_fmePortal->Portal()->DownloadFiles(); });
+}
+
+void TfrmQuillstackPortal::ProcessParameters()
+{
+    // A second start hands over its command line; nothing in it concerns us.
+}
+
+void TfrmQuillstackPortal::windowMessage(quint32 msg, quintptr, qintptr)
+{
+    if (msg == WM_USER + 25 || msg == WM_ENDSESSION)
+        close();
+    else if (msg == WM_USER + 30)
+        ProcessParameters();
+}
+
+void TfrmQuillstackPortal::closeEvent(QCloseEvent* event)
+{
+    // A running operation is told to stop; the window closes once it has
+    // unwound, so nothing is destroyed under it.
+    if (m_fmePortal && !m_fmePortal->RequestClose([this] { close(); })) {
+        event->ignore();
+        return;
+    }
+    SaveSettings();
+    event->accept();
+}
+
+void TfrmQuillstackPortal::showEvent(QShowEvent* event)
+{
+    TMainForm::showEvent(event);
+    m_shown = true;
+}
+
+void TfrmQuillstackPortal::changeEvent(QEvent* event)
+{
+    TMainForm::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TfrmQuillstackPortal::FormActivate()
+{
+    if (FRanOnce)
+        return;
+    FRanOnce = true;
+    if (!m_fmePortal->Portal()->session().PortalInitialized)
+        m_fmePortal->ui().edtUsername->setFocus();
+}
+
+} // namespace qs

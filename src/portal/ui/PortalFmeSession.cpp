@@ -1,0 +1,284 @@
+// The portal frame: start-up, sign-in and sign-out, the account panel, the
+// progress panel and the one-operation-at-a-time rule.
+#include "portal/ui/PortalFme.h"
+
+#include "ui_PortalFme.h"
+#include "ui_PortalProgressShell.h"
+
+#include "frame/AppCore.h"
+#include "portal/PortalPump.h"
+#include "portal/PortalText.h"
+
+#include <QTimer>
+
+namespace qs {
+
+namespace {
+
+constexpr int kTabFiles = 0;
+constexpr int kTabAccount = 3;
+
+} // namespace
+
+// ---- one operation at a time -------------------------------------------------
+
+class FrameBusyScope {
+public:
+    explicit FrameBusyScope(int& depth, const std::function<void()>& changed) : m_depth(depth), m_changed(changed)
+    {
+        if (m_depth++ == 0)
+            m_changed();
+    }
+    ~FrameBusyScope()
+    {
+        if (--m_depth == 0)
+            m_changed();
+    }
+    FrameBusyScope(const FrameBusyScope&) = delete;
+    FrameBusyScope& operator=(const FrameBusyScope&) = delete;
+
+private:
+    int& m_depth;
+    std::function<void()> m_changed;
+};
+
+bool TfmePortal::RunOperation(const std::function<void()>& AOperation)
+{
+    if (IsBusy() || FPendingClose)
+        return false;
+    // A Cancel pressed during an earlier operation does not stop this one.
+    FProgressCancelled = false;
+    FrameBusyScope busy(FBusyDepth, [this] { busyChanged(); });
+    AOperation();
+    return true;
+}
+
+bool TfmePortal::RequestClose(const std::function<void()>& AClose)
+{
+    if (!IsBusy() && !FPortal->transport().isBusy())
+        return true;
+    FPendingClose = AClose;
+    FProgressCancelled = true;
+    if (FPortal->isTransferring())
+        FPortal->CancelTransfer();
+    return false;
+}
+
+void TfmePortal::busyChanged()
+{
+    const bool busy = IsBusy();
+    if (busy != FBusyLook) {
+        setBusyLook(busy);
+        if (OnChange)
+            OnChange(this);
+    }
+    if (!busy && FPendingClose) {
+        // Runs from the event loop once the operation's methods have returned;
+        // a request still waiting (a load the frame did not start) delays it.
+        QTimer::singleShot(0, this, [this] {
+            if (!FPendingClose)
+                return;
+            if (IsBusy() || FPortal->transport().isBusy()) {
+                QTimer::singleShot(50, this, [this] { busyChanged(); });
+                return;
+            }
+            const std::function<void()> close = std::move(FPendingClose);
+            FPendingClose = nullptr;
+            close();
+        });
+    }
+}
+
+void TfmePortal::setBusyLook(bool ABusy)
+{
+    FBusyLook = ABusy;
+    // The progress panel is not inside these two, so its Cancel stays live.
+    m_ui->pnlTop->setEnabled(!ABusy);
+    m_ui->pgcMain->setEnabled(!ABusy);
+}
+
+void TfmePortal::PortalProgress(const QString& AMsg, bool& ACancel, bool AResetCancel)
+{
+    m_progressUi->lblProgress->setText(AMsg);
+    if (!AMsg.isEmpty()) {
+        centreProgressPanel();
+        m_progressShell->show();
+        m_progressShell->raise();
+        FProgressShown = true;
+    } else {
+        m_progressShell->hide();
+        if (AResetCancel)
+            FProgressCancelled = false;
+        FProgressShown = false;
+    }
+    // Held busy while events run here, so a close request waits for the
+    // operation that called us.
+    {
+        FrameBusyScope busy(FBusyDepth, [this] { busyChanged(); });
+        ProcessPendingMessages();
+    }
+    ACancel = FProgressCancelled;
+}
+
+// ---- start-up and sign-in ------------------------------------------------------
+
+void TfmePortal::Initialize()
+{
+    if (FHasInitialized)
+        return;
+    FHasInitialized = true;
+    FTimer->start();
+}
+
+void TfmePortal::PortalStartupTimer()
+{
+    FTimer->stop();
+    FrameBusyScope busy(FBusyDepth, [this] { busyChanged(); });
+    FPortal->Initialize();
+    PortalSession& s = FPortal->session();
+    if (s.PortalInitialized) {
+        SelectPortalTab(kTabFiles);
+        FHasLoggedIn = true;
+        placeTrees();
+        FPortal->LoadFolders(QModelIndex(), true);
+        FPortal->LoadGuests(false, 0, QString());
+        FPortal->LoadUsers(true, 0);
+        ShowLoginResult(QString());
+    } else {
+        SelectPortalTab(kTabAccount);
+        m_ui->gbAccount->setVisible(s.PortalAccount.ID > 0);
+        m_ui->pgcMain->setCurrentWidget(m_ui->tsLogin);
+    }
+    UpdateAccountPanel();
+    PortalChange();
+}
+
+void TfmePortal::SelectPortalTab(int AIndex)
+{
+    const bool on = FPortal->session().PortalInitialized;
+    for (int i = 0; i < kTabAccount; ++i)
+        m_ui->tcMain->setTabEnabled(i, on);
+    if (m_ui->tcMain->currentIndex() != AIndex)
+        m_ui->tcMain->setCurrentIndex(AIndex);
+}
+
+void TfmePortal::Login()
+{
+    ShowLoginResult(QStringLiteral("Logging in..."));
+    PortalSession& s = FPortal->session();
+    s.PortalUserName = m_ui->edtUsername->text().trimmed();
+    s.PortalPassword = m_ui->edtPassword->text();
+    FPortal->Initialize();
+    if (s.PortalInitialized) {
+        SelectPortalTab(kTabFiles);
+        SaveSettings();
+        FTimer->start();
+    } else {
+        SelectPortalTab(kTabAccount);
+        m_ui->gbAccount->setVisible(s.PortalAccount.ID > 0);
+        m_ui->pgcMain->setCurrentWidget(m_ui->tsLogin);
+        // Every failed attempt says so, also after an earlier sign-in.
+        ShowLoginResult(QStringLiteral("LOGIN FAILED"));
+    }
+    UpdateAccountPanel();
+}
+
+void TfmePortal::ShowLoginResult(const QString& AText)
+{
+    m_ui->lblLoginResult->setText(AText);
+    m_ui->lblLoginResult->repaint();
+    ProcessPendingMessages();
+}
+
+void TfmePortal::Logout()
+{
+    ShowLoginResult(QString());
+    m_ui->btnLogin->setDefault(true);
+    PortalSession& s = FPortal->session();
+    s.PortalInitialized = false;
+    // The token goes with the sign-in it belongs to.
+    s.PortalAccessToken.clear();
+    s.PortalUserName.clear();
+    s.PortalPassword.clear();
+    SelectPortalTab(kTabAccount);
+    m_ui->pgcMain->setCurrentWidget(m_ui->tsLogin);
+    UpdateAccountPanel();
+    PortalChange();
+}
+
+void TfmePortal::RefreshClick()
+{
+    PortalSession& s = FPortal->session();
+    if (!s.PortalInitialized)
+        return;
+    s.PortalInitialized = false;
+    FPortal->Initialize();
+    if (s.PortalInitialized) {
+        FPortal->LoadFolders(QModelIndex(), true);
+        FPortal->LoadUsers(true, 0);
+        if (!FPortal->FolderFilter().isEmpty())
+            FPortal->LoadFilteredFolders(FPortal->FolderFilter());
+    } else {
+        // Signed out by the failed sign-in: the login page says why.
+        SelectPortalTab(kTabAccount);
+        m_ui->pgcMain->setCurrentWidget(m_ui->tsLogin);
+    }
+    UpdateAccountPanel();
+    PortalChange();
+}
+
+void TfmePortal::UpdateAccountPanel()
+{
+    Ui::PortalFme& u = *m_ui;
+    PortalSession& s = FPortal->session();
+    u.edtUsername->clear();
+    u.edtPassword->clear();
+    if (s.PortalInitialized) {
+        u.gbAccount->setVisible(true);
+        u.gbAbout->setVisible(false);
+        u.gbLogin->setVisible(false);
+    } else {
+        u.gbAccount->setVisible(s.PortalAccount.ID > 0 && !s.PortalUserName.isEmpty());
+        u.gbLogin->setVisible(true);
+        u.gbAbout->setVisible(!FHasLoggedIn && u.gbAccount->isHidden() && s.PortalSettings.FriendlyName.isEmpty());
+        FPortal->ClearAll();
+    }
+    u.pnlUsers->setVisible(!s.PortalUsers.isEmpty());
+    if (u.tcMain->currentIndex() == kTabAccount)
+        u.pgcMain->setCurrentWidget(s.PortalInitialized ? u.tsAccount : u.tsLogin);
+    // The strip speaks of the connection: only when no reply came at all.
+    u.pnlNoInternet->setVisible(s.PortalLoginFailed && s.PortalSignInFailure == SignInFailure::Unreachable);
+
+    const TRecAccount& a = s.PortalAccount;
+    u.lblAccountFriendlyName->setText(a.FriendlyName);
+    u.lblAccountFriendlyName->setToolTip(a.Subdomain);
+    u.edtUserLogin->setText(a.Subdomain);
+    u.edtGuestLogin->setText(a.Subdomain + QStringLiteral("/shares"));
+    u.tbnOpen->setToolTip(QStringLiteral("Open account online at ") + a.Subdomain);
+    u.lblAccountMembers->setText(QString::number(s.PortalQuota.MembersUsed) + QStringLiteral(" of ")
+                                 + QString::number(s.PortalQuota.Members));
+    u.lblAccountStorage->setText(FormatStorageSize(s.PortalQuota.StorageUsed) + QStringLiteral(" of ")
+                                 + FormatStorageSize(s.PortalQuota.Storage));
+}
+
+// ---- settings --------------------------------------------------------------------
+
+void TfmePortal::LoadSettings()
+{
+    FPortal->LoadSettings();
+    const TRecSettings& s = FPortal->session().PortalSettings;
+    FSharesHeight = s.SharesHeight;
+    m_ui->splMain->setSizes({s.FoldersWidth, std::max(1, width() - s.FoldersWidth)});
+}
+
+void TfmePortal::SaveSettings()
+{
+    TRecSettings& s = FPortal->session().PortalSettings;
+    s.SharesHeight = FSharesHeight;
+    // Widths are known once the frame has been laid out on screen.
+    if (testAttribute(Qt::WA_WState_Created) && m_ui->spnlMainLeft->width() > 0 && m_layoutShown)
+        s.FoldersWidth = m_ui->spnlMainLeft->width();
+    FPortal->SaveSettings();
+}
+
+} // namespace qs
