@@ -1,6 +1,8 @@
 #include "data/DataModel.h"
 
 #include "data/BasicDataCoreAccess.h"
+#include "data/ConfigFile.h"
+#include "data/Users.h"
 #include "frame/AppCore.h"
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsSystem.h"
@@ -39,7 +41,34 @@ DataModel::DataModel(DataServices services)
     }
 }
 
-DataModel::~DataModel() = default;
+DataModel::~DataModel()
+{
+    // Collections first: their items may still reach the model.
+    m_groups.reset();
+    m_users.reset();
+    m_config.reset();
+}
+
+TConfigFile& DataModel::Config()
+{
+    if (!m_config)
+        m_config = std::make_unique<TConfigFile>(dataRoot());
+    return *m_config;
+}
+
+TUsers& DataModel::Users()
+{
+    if (!m_users)
+        m_users = std::make_unique<TUsers>(*this);
+    return *m_users;
+}
+
+TGroups& DataModel::Groups()
+{
+    if (!m_groups)
+        m_groups = std::make_unique<TGroups>(*this);
+    return *m_groups;
+}
 
 Clock& DataModel::clock() const
 {
@@ -136,6 +165,21 @@ DataModel& GetDataModel()
 void FreeData()
 {
     processModel().reset();
+}
+
+TConfigFile& GetConfigFile()
+{
+    return GetDataModel().Config();
+}
+
+TUsers& GetUsers()
+{
+    return GetDataModel().Users();
+}
+
+TGroups& GetGroups()
+{
+    return GetDataModel().Groups();
 }
 
 } // namespace qs

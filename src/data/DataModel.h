@@ -11,6 +11,9 @@ namespace qs {
 
 class Clock;
 class CredentialStore;
+class TConfigFile;
+class TGroups;
+class TUsers;
 class MessageService;
 class RegistryStore;
 class Shell;
@@ -75,6 +78,11 @@ public:
     // Installs the data core (owned); nullptr restores the basic one.
     void setDataCore(std::unique_ptr<DataCoreAccess> core);
 
+    // ---- configuration, users and groups (created on first use) ----
+    TConfigFile& Config();
+    TUsers& Users();
+    TGroups& Groups();
+
     // ---- current user's groups ----
     // Group 1, then the user's other groups ascending; empty until the users load.
     const TGroupIDArray& UserGroupIDs() const { return m_userGroupIDs; }
@@ -85,6 +93,9 @@ public:
 private:
     DataServices m_services;
     std::unique_ptr<DataCoreAccess> m_dataCore;
+    std::unique_ptr<TConfigFile> m_config;
+    std::unique_ptr<TUsers> m_users;
+    std::unique_ptr<TGroups> m_groups;
     TGroupIDArray m_userGroupIDs;
     int m_activeGroupID = 0;
 };
@@ -95,5 +106,10 @@ private:
 DataModel& InitializeData(DataServices services = {});
 DataModel& GetDataModel();
 void FreeData();
+
+// The members of the process's data model.
+TConfigFile& GetConfigFile();
+TUsers& GetUsers();
+TGroups& GetGroups();
 
 } // namespace qs
