@@ -791,8 +791,10 @@ void TDataItems::DeleteItem(TDataItem* AItem)
     if (const qsizetype i = Items.IndexOfItem(AItem); i >= 0) {
         const QString name = Items.Name(i);
         Items.Take(i);
-        if (const qsizetype t = TempItems.IndexOfName(name); t >= 0)
-            Items.Insert(i, name, TempItems.Take(t));
+        if (const qsizetype t = TempItems.IndexOfName(name); t >= 0) {
+            const QString waiting = TempItems.Name(t);
+            Items.Insert(i, waiting, TempItems.Take(t));
+        }
     } else if (const qsizetype t = TempItems.IndexOfItem(AItem); t >= 0) {
         TempItems.Take(t);
     }

@@ -64,8 +64,14 @@ void TGroups::AddDefaultGroups()
     for (int n = int(Count()) + 1; n <= kGroupCount; ++n) {
         auto group = std::make_unique<TGroup>(this);
         group->Shared = true;
-        group->Data().Name = n == 1 ? kAllUsers : QStringLiteral("<Group %1>").arg(n).trimmed();
-        group->Data().StatusID = n == 1 ? 0 : 1;
+        // A slot is named after the ID it gets, which differs from n when a
+        // group file in the middle is missing.
+        const int id = GetNextID(true, true);
+        if (id <= 0)
+            break;
+        group->Data().ID = id;
+        group->Data().Name = id == 1 ? kAllUsers : QStringLiteral("<Group %1>").arg(id);
+        group->Data().StatusID = id == 1 ? 0 : 1;
         if (!AddNewItem(std::move(group), false, false))
             break;
     }
