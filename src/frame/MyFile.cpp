@@ -130,13 +130,14 @@ void appendTrimmed(StringList& list, const QStringList& lines)
         list.append(line);
 }
 
-// The files this process is changing right now. A change started from
-// inside another change of the same file (the message pump of AddByList, a
+// The files this thread is changing right now. A change started from inside
+// another change of the same file (the message pump of AddByList, a
 // callback) would otherwise wait for our own lock, take it over and then be
-// overwritten by the outer save.
+// overwritten by the outer save. Other threads wait for the lock file like
+// any other program.
 QSet<QString>& filesInChange()
 {
-    static QSet<QString> files;
+    thread_local QSet<QString> files;
     return files;
 }
 
