@@ -24,7 +24,6 @@ IniDocument::Load IniDocument::load(const QString& path)
 {
     m_lines.clear();
     m_encoding = text::Encoding::Ansi;
-    m_eol = QStringLiteral("\r\n");
     QFile f(path);
     if (!f.exists())
         return Load::Missing;
@@ -36,7 +35,6 @@ IniDocument::Load IniDocument::load(const QString& path)
     m_encoding = keptEncoding(bytes);
     const QString t = text::decode(bytes);
 
-    bool eolSeen = false;
     qsizetype start = 0;
     const qsizetype n = t.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -44,12 +42,7 @@ IniDocument::Load IniDocument::load(const QString& path)
         if (c != u'\r' && c != u'\n')
             continue;
         const qsizetype eolLen = (c == u'\r' && i + 1 < n && t[i + 1] == u'\n') ? 2 : 1;
-        Line l{t.mid(start, i - start), t.mid(i, eolLen)};
-        if (!eolSeen) {
-            m_eol = l.eol;
-            eolSeen = true;
-        }
-        m_lines.append(std::move(l));
+        m_lines.append(Line{t.mid(start, i - start), t.mid(i, eolLen)});
         i += eolLen - 1;
         start = i + 1;
     }
@@ -61,8 +54,15 @@ IniDocument::Load IniDocument::load(const QString& path)
 bool IniDocument::save(const QString& path, QString* error)
 {
     QString t;
-    for (const Line& l : m_lines)
-        t += l.text + l.eol;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const Line& l = m_lines[i];
+        t += l.text;
+        // A lone CR before a blank line that ends in LF would read back as
+        // one CR LF, and the blank line would vanish.
+        const bool merges = l.eol == u"\r" && i + 1 < m_lines.size() &&
+                            m_lines[i + 1].text.isEmpty() && m_lines[i + 1].eol.startsWith(u'\n');
+        t += merges ? QStringLiteral("\r\n") : l.eol;
+    }
     m_encoding = encodingToWrite(t, m_encoding);
     return saveBytesAtomically(path, text::encode(t, m_encoding), error);
 }
@@ -245,10 +245,19 @@ bool IniDocument::removeSection(const QString& section)
 
 void IniDocument::insertLine(qsizetype at, const QString& text)
 {
-    // The last line may lack a line end; a line added below it needs one.
+    // A new line ends as its neighbours do, but never in a lone CR, which
+    // would merge with a following LF. The last line may lack a line end; a
+    // line added below it needs one.
+    QString eol;
+    for (qsizetype i = qMin(at, m_lines.size()) - 1; eol.isEmpty() && i >= 0 && i >= at - 2; --i)
+        eol = m_lines[i].eol;
+    if (eol.isEmpty() && at < m_lines.size())
+        eol = m_lines[at].eol;
+    if (eol.isEmpty() || eol == u"\r")
+        eol = QStringLiteral("\r\n");
     if (at == m_lines.size() && !m_lines.isEmpty() && m_lines.back().eol.isEmpty())
-        m_lines.back().eol = m_eol;
-    m_lines.insert(at, Line{text::singleLine(text), m_eol});
+        m_lines.back().eol = eol;
+    m_lines.insert(at, Line{text::singleLine(text), eol});
 }
 
 } // namespace qs

@@ -63,7 +63,6 @@ private:
     };
     QList<Line> m_lines;
     text::Encoding m_encoding = text::Encoding::Ansi;
-    QString m_eol = QStringLiteral("\r\n");
 };
 
 } // namespace qs

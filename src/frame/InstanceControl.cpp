@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -55,25 +55,15 @@ QString storedLine(const TInstanceInfo* info)
 
 QString quoteArgument(const QString& arg)
 {
-    if (!arg.isEmpty() && !arg.contains(QRegularExpression(QStringLiteral("[ \t\n\v\"]"))))
-        return arg;
-    QString out = QStringLiteral("\"");
-    int backslashes = 0;
-    for (QChar c : arg) {
-        if (c == u'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == u'"')
-            out += QString(backslashes * 2 + 1, u'\\');
-        else
-            out += QString(backslashes, u'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out += QString(backslashes * 2, u'\\');
-    out += u'"';
-    return out;
+    // The runtime's token rules know no escapes: a backslash is itself, and a
+    // double quote only opens or closes a quoted stretch. So the argument is
+    // quoted as a whole when it holds a blank or control character; a double
+    // quote inside it cannot be carried and is left out.
+    QString out = arg;
+    out.remove(u'"');
+    const bool needsQuotes =
+        out.isEmpty() || std::any_of(out.cbegin(), out.cend(), [](QChar c) { return c.unicode() <= u' '; });
+    return needsQuotes ? u'"' + out + u'"' : out;
 }
 
 QString GetCommandLine()

@@ -24,8 +24,8 @@ static_assert(offsetof(TInstanceInfo, RunCounter) == 4);
 static_assert(offsetof(TInstanceInfo, Params) == 8);
 static_assert(sizeof(TInstanceInfo) == 4104);
 
-// The program's command line as the host would give it: argv joined with
-// the Windows quoting rules.
+// The program's command line as the host would give it: argv joined, each
+// argument quoted so that the runtime's token rules below split it back.
 QString GetCommandLine();
 QString quoteArgument(const QString& arg);
 

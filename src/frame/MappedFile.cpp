@@ -63,8 +63,10 @@ void* TMappedFile::OpenOrCreateView(bool ACanCreate, int ASize, bool& ACreated)
         map = kobj::SharedMemory::open(kGlobal + FMapName, ASize, OpenMode::CreateOrOpen);
         if (!map)
             map = kobj::SharedMemory::open(FMapName, ASize, OpenMode::CreateOrOpen);
-        ACreated = map && !map->alreadyExisted();
     }
+    // A block whose holders all died opens as new (zeroed) even without
+    // creating: whoever finds it so sets it up, exactly as a creator would.
+    ACreated = map && !map->alreadyExisted();
     if (map && map->data()) {
         FMapHandle = std::move(map);
         FSharedMemory = FMapHandle->data();

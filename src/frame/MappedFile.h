@@ -47,6 +47,8 @@ protected:
     virtual bool OpenMap(bool ACanCreate) = 0;
     // Maps the block, trying the global name first; nullptr when the mutex
     // was not had within 500 ms or no block exists (a later call retries).
+    // ACreated: the block is new, made now or found with all its holders
+    // dead; the caller then writes the record's initial values.
     void* OpenOrCreateView(bool ACanCreate, int ASize, bool& ACreated);
 
     void* SharedMemory() const { return FSharedMemory; }

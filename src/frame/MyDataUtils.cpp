@@ -1,14 +1,18 @@
 #include "frame/MyDataUtils.h"
 
 #include "platform/Clock.h"
+#include "platform/DateFormat.h"
 #include "platform/TextCodec.h"
+
+#include <QLocale>
 
 namespace qs {
 
 namespace {
 
-const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+// In the suite's date pattern language, with the US-English settings.
+const QString kDateTimeFormat = QStringLiteral("m/d/yyyy h:nn:ss AM/PM");
+const QString kDateFormat = QStringLiteral("m/d/yyyy");
 
 bool isHeaderLine(QStringView line)
 {
@@ -20,29 +24,42 @@ bool isHeaderLine(QStringView line)
 
 QString recordDateTimeText(const QDateTime& value)
 {
+    static const DateFormatSettings us = DateFormatSettings::englishUS();
     if (!value.isValid())
         return QString();
-    return value.toString(value.time() == QTime(0, 0) ? kDateFormat : kDateTimeFormat);
+    return formatDateTime(value.time() == QTime(0, 0) ? kDateFormat : kDateTimeFormat, value, us);
 }
 
 QDateTime recordDateTimeFromText(const QString& text)
 {
-    static const QStringList formats = {
-        kDateTimeFormat,
-        QStringLiteral("yyyy-MM-dd H:mm:ss"),
-        QStringLiteral("yyyy-MM-dd HH:mm"),
-        QStringLiteral("yyyy-MM-ddTHH:mm:ss"),
-        QStringLiteral("M/d/yyyy h:mm:ss AP"),
-        QStringLiteral("M/d/yyyy H:mm:ss"),
-    };
     const QString t = text.trimmed();
-    for (const QString& f : formats) {
+    if (t.isEmpty())
+        return QDateTime();
+    // The suite's own form (Qt's C locale has the English AM/PM markers).
+    for (const QString& f : {QStringLiteral("M/d/yyyy h:mm:ss AP"), QStringLiteral("M/d/yyyy H:mm:ss"),
+                             QStringLiteral("M/d/yyyy h:mm AP"), QStringLiteral("M/d/yyyy H:mm")}) {
         const QDateTime dt = QDateTime::fromString(t, f);
         if (dt.isValid())
             return dt;
     }
-    for (const QString& f : {kDateFormat, QStringLiteral("M/d/yyyy")}) {
-        const QDate d = QDate::fromString(t, f);
+    const QDate usDate = QDate::fromString(t, QStringLiteral("M/d/yyyy"));
+    if (usDate.isValid())
+        return usDate.startOfDay();
+    // ISO 8601, with "T" or a blank between date and time.
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(QString(t).replace(u' ', u'T'), Qt::ISODateWithMs);
+    if (dt.isValid())
+        return dt;
+    const QDate isoDate = QDate::fromString(t, Qt::ISODate);
+    if (isoDate.isValid())
+        return isoDate.startOfDay();
+    const QLocale user;
+    for (QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat}) {
+        dt = user.toDateTime(t, f);
+        if (dt.isValid())
+            return dt;
+        const QDate d = user.toDate(t, f);
         if (d.isValid())
             return d.startOfDay();
     }
@@ -106,9 +123,14 @@ void TMyDataUtils::SetBool(const QString& AName, bool& AItem, bool ADefault) con
         AItem = ADefault;
 }
 
+QDateTime TMyDataUtils::GetDT(const QString& AName) const
+{
+    return recordDateTimeFromText(value(AName));
+}
+
 void TMyDataUtils::SetDT(const QString& AName, QDateTime& AItem, const QDateTime& ADefault) const
 {
-    const QDateTime dt = recordDateTimeFromText(value(AName));
+    const QDateTime dt = GetDT(AName);
     AItem = dt.isValid() ? dt : (ADefault.isValid() ? ADefault : clock().now());
 }
 
@@ -132,7 +154,16 @@ void TMyDataUtils::AddBool(const QString& AName, bool AValue)
 
 void TMyDataUtils::AddDT(const QString& AName, const QDateTime& AValue)
 {
-    setValue(AName, recordDateTimeText(AValue));
+    const QString v = recordDateTimeText(AValue);
+    if (!v.isEmpty()) {
+        setValue(AName, v);
+        return;
+    }
+    const qsizetype i = indexOfName(AName);
+    if (i >= 0)
+        (*this)[i] = AName + u'=';
+    else
+        append(AName + u'=');
 }
 
 } // namespace qs

@@ -7,11 +7,12 @@
 
 namespace qs {
 
-// Date-time text of record files: fixed and locale-independent,
-// "yyyy-MM-dd HH:mm:ss", the time left out at exactly midnight.
+// Date-time text of record files, in the fixed US-English form the suite's
+// other programs read and write ("m/d/yyyy h:nn:ss AM/PM"), the time left
+// out at exactly midnight; the empty text for an invalid date-time.
 QString recordDateTimeText(const QDateTime& value);
-// Reads that text, also the US form older files hold ("M/d/yyyy h:mm:ss AP");
-// an invalid date-time when the text is neither.
+// Reads that form first, then ISO 8601, then the user's locale form; an
+// invalid date-time when the text is none of them.
 QDateTime recordDateTimeFromText(const QString& text);
 
 // Name=Value record text: the lines of every item and settings file of the
@@ -35,6 +36,8 @@ public:
     void SetBool(const QString& AName, bool& AItem, bool ADefault) const;
     // An invalid ADefault stands for "now".
     void SetDT(const QString& AName, QDateTime& AItem, const QDateTime& ADefault) const;
+    // The value of AName as a date-time; invalid when absent or unreadable.
+    QDateTime GetDT(const QString& AName) const;
 
     // Appends AName=AValue unless a line holds just AName; then sets the
     // value like AddInt, an empty AValue removing the line.
@@ -42,6 +45,7 @@ public:
     // Replace the first line for AName in place, or append one.
     void AddInt(const QString& AName, int AValue);
     void AddBool(const QString& AName, bool AValue);
+    // An invalid AValue writes an empty value: the line stays.
     void AddDT(const QString& AName, const QDateTime& AValue);
 };
 

@@ -9,7 +9,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -24,6 +26,11 @@ namespace {
 
 const QString kCouldNotOpen = QStringLiteral("Could Not Open");
 const QString kCouldNotSave = QStringLiteral("Could Not Save");
+const QString kFileBusy = QStringLiteral("File Busy");
+
+// A change whose lock was taken over is redone under a new lock this many
+// times before the call gives up.
+constexpr int kChangeAttempts = 4;
 
 // Removing a lock file: one try and nine more, 250 ms apart.
 constexpr int kUnlockTries = 10;
@@ -57,13 +64,6 @@ LockStat statLock(const QByteArray& path)
 bool sameLock(const LockStat& a, const LockStat& b)
 {
     return a.exists && b.exists && a.dev == b.dev && a.ino == b.ino && a.mtimeNs == b.mtimeNs;
-}
-
-// Age against our clock, so a lock's age and our waits agree.
-qint64 lockAgeMs(const LockStat& s)
-{
-    const QDateTime written = QDateTime::fromMSecsSinceEpoch(s.mtimeNs / 1000000);
-    return written.msecsTo(clock().now());
 }
 
 // Creates the lock file only when none exists, so two programs never both
@@ -130,6 +130,44 @@ void appendTrimmed(StringList& list, const QStringList& lines)
         list.append(line);
 }
 
+// The files this thread is changing right now. A change started from inside
+// another change of the same file (the message pump of AddByList, a
+// callback) would otherwise wait for our own lock, take it over and then be
+// overwritten by the outer save. Other threads wait for the lock file like
+// any other program.
+QSet<QString>& filesInChange()
+{
+    thread_local QSet<QString> files;
+    return files;
+}
+
+QString changeKey(const QString& fileName)
+{
+    return QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+}
+
+class ChangeGuard {
+public:
+    explicit ChangeGuard(const QString& fileName) : m_key(changeKey(fileName))
+    {
+        m_entered = !filesInChange().contains(m_key);
+        if (m_entered)
+            filesInChange().insert(m_key);
+    }
+    ~ChangeGuard()
+    {
+        if (m_entered)
+            filesInChange().remove(m_key);
+    }
+    ChangeGuard(const ChangeGuard&) = delete;
+    ChangeGuard& operator=(const ChangeGuard&) = delete;
+    bool entered() const { return m_entered; }
+
+private:
+    QString m_key;
+    bool m_entered = false;
+};
+
 std::unique_ptr<TMyFile>& instance()
 {
     static std::unique_ptr<TMyFile> file;
@@ -153,41 +191,64 @@ QByteArray TMyFile::LockFileContent()
 bool TMyFile::WaitAndLock(const QString& AFileName, LockId& AId)
 {
     const QByteArray lock = QFile::encodeName(LockFileName(AFileName));
-    LockStat firstSeen;
+    // The lock we are waiting for and since which sleep. Its file time says
+    // nothing (a file server's clock, a copied file): only our own wait on
+    // the very same lock counts.
+    LockStat watched;
+    int watchedSince = 0;
+    int heldSince = 0;
     for (int slept = 0;; ++slept) {
         if (!AId.held) {
             LockStat mine;
             int error = createLock(lock, mine);
             if (error == EEXIST) {
                 const LockStat seen = statLock(lock);
-                if (!firstSeen.exists)
-                    firstSeen = seen;
-                // A lock older than the longest wait lost its owner. So did
-                // one we watched through the whole wait (its time may be
-                // off), but not one that changed hands meanwhile.
-                const bool watchedLongEnough = slept >= kLockWaitTries && sameLock(seen, firstSeen);
-                if (seen.exists && (lockAgeMs(seen) > kLockStaleMs || watchedLongEnough)) {
+                if (!sameLock(seen, watched)) {
+                    watched = seen;
+                    watchedSince = slept;
+                } else if (slept - watchedSince >= kLockWaitTries) {
+                    // Watched through the whole wait: its holder is gone.
                     removeLockIf(lock, [&](const LockStat& s) { return sameLock(s, seen); });
                     error = createLock(lock, mine);
                 }
             }
             if (error == 0) {
                 AId = {true, mine.dev, mine.ino, mine.mtimeNs};
+                heldSince = slept;
             } else if (error != EEXIST) {
                 // No lock can be made here (a missing or read-only folder):
                 // go on without one; the save reports the failure.
                 return true;
             }
         }
-        if (AId.held && !IsFileInUse(AFileName))
+        if (AId.held && (!IsFileInUse(AFileName) || slept - heldSince >= kLockWaitTries))
+            // Ours; a target still in use after the wait is replaced as a
+            // whole all the same, as the suite's other programs do.
             return true;
-        if (slept >= kLockWaitTries)
+        if (slept >= kLockGiveUpSleeps)
             break;
         clock().sleep(kLockWaitMs);
     }
-    // Ours but the target stayed in use: the change replaces the file as a
-    // whole, so it goes ahead, as the suite's other programs do.
     return AId.held;
+}
+
+bool TMyFile::SaveUnderLock(const QString& AFileName, const LockId& AId, const QString& AText,
+                            bool& ALockLost)
+{
+    ALockLost = false;
+    if (!AId.held)
+        return TrySaveTextFile(AFileName, AText) || TrySaveTextFile(AFileName, AText);
+    const QByteArray lock = QFile::encodeName(LockFileName(AFileName));
+    // The same short guard under which a waiter takes a lock over: either
+    // our save lands before the takeover (and the new holder reads it) or we
+    // see that the lock is no longer ours and write nothing.
+    AdvisoryFileLock guard(AdvisoryFileLock::lockPathFor(QFile::decodeName(lock)));
+    const LockStat now = statLock(lock);
+    if (!now.exists || now.dev != AId.dev || now.ino != AId.ino || now.mtimeNs != AId.mtimeNs) {
+        ALockLost = true;
+        return false;
+    }
+    return TrySaveTextFile(AFileName, AText) || TrySaveTextFile(AFileName, AText);
 }
 
 void TMyFile::Unlock(const QString& AFileName, const LockId& AId)
@@ -304,38 +365,66 @@ QString TMyFile::Execute(const TRecMyFile& ARec)
 {
     QString result;
     FSuccess = false;
-    LockId lock;
-    if (ARec.Action != eaLoadText && !WaitAndLock(ARec.FileName, lock)) {
-        // Others kept the lock through the whole wait: better to fail than
-        // to write over their change.
+    if (ARec.Action == eaLoadText) {
+        QString text;
+        if (!QFileInfo::exists(ARec.FileName) || TryLoadTextFile(ARec.FileName, text) ||
+            TryLoadTextFile(ARec.FileName, text)) {
+            FAddCount = 0;
+            FSuccess = true;
+            return text;
+        }
         FInfo = kCouldNotOpen;
         return result;
     }
-    try {
-        QString text;
-        bool loaded = true;
-        if (QFileInfo::exists(ARec.FileName))
-            loaded = TryLoadTextFile(ARec.FileName, text) || TryLoadTextFile(ARec.FileName, text);
-        if (!loaded) {
-            FInfo = kCouldNotOpen;
-        } else {
-            result = text;
-            bool changed = false;
-            const QString newText = ApplyAction(text, ARec, changed);
-            FSuccess = true;
-            result = newText;
-            if (changed) {
-                FSuccess = TrySaveTextFile(ARec.FileName, newText) ||
-                           TrySaveTextFile(ARec.FileName, newText);
-                if (!FSuccess)
-                    FInfo = kCouldNotSave;
-            }
-        }
-    } catch (...) {
-        // A bad request (an insert beyond the list) or a failing callback
-        // changes nothing; the lock is released all the same.
+    ChangeGuard inChange(ARec.FileName);
+    if (!inChange.entered()) {
+        // Nested inside a change of the same file: refused, so that neither
+        // change overwrites the other.
+        FInfo = kFileBusy;
+        return result;
     }
-    Unlock(ARec.FileName, lock);
+    for (int attempt = 0; attempt < kChangeAttempts; ++attempt) {
+        FSuccess = false;
+        LockId lock;
+        if (!WaitAndLock(ARec.FileName, lock)) {
+            // Others kept the lock through every wait: better to fail than
+            // to write over their change.
+            FInfo = kCouldNotOpen;
+            return result;
+        }
+        bool lockLost = false;
+        try {
+            QString text;
+            bool loaded = true;
+            if (QFileInfo::exists(ARec.FileName))
+                loaded = TryLoadTextFile(ARec.FileName, text) || TryLoadTextFile(ARec.FileName, text);
+            if (!loaded) {
+                FInfo = kCouldNotOpen;
+            } else {
+                result = text;
+                bool changed = false;
+                const QString newText = ApplyAction(text, ARec, changed);
+                FSuccess = true;
+                result = newText;
+                if (changed) {
+                    FSuccess = SaveUnderLock(ARec.FileName, lock, newText, lockLost);
+                    if (!FSuccess && !lockLost)
+                        FInfo = kCouldNotSave;
+                }
+            }
+        } catch (...) {
+            // A bad request (an insert beyond the list) or a failing callback
+            // changes nothing; the lock is released all the same.
+        }
+        Unlock(ARec.FileName, lock);
+        if (!lockLost)
+            return result;
+        // Another program took the lock over while we worked (we kept it
+        // past its wait): its change is in the file now, so ours is redone
+        // on top of it under a new lock.
+    }
+    FSuccess = false;
+    FInfo = kCouldNotSave;
     return result;
 }
 

@@ -53,6 +53,9 @@ public:
     static constexpr int kLockWaitMs = 50;
     static constexpr int kLockWaitTries = 51;
     static constexpr int kLockStaleMs = kLockWaitMs * kLockWaitTries;
+    // Locks that keep changing hands are waited for this many sleeps in all
+    // (each new holder gets a whole wait) before the call gives up.
+    static constexpr int kLockGiveUpSleeps = 4 * kLockWaitTries;
     // Messages are pumped before the first and every this many lines of AddByList.
     static constexpr int kPumpEvery = 500;
 
@@ -91,6 +94,10 @@ private:
         qint64 mtimeNs = 0;
     };
     bool WaitAndLock(const QString& AFileName, LockId& AId);
+    // Saves only while the lock is still ours; ALockLost when another
+    // program took it over (nothing is written then).
+    bool SaveUnderLock(const QString& AFileName, const LockId& AId, const QString& AText,
+                       bool& ALockLost);
     void Unlock(const QString& AFileName, const LockId& AId);
     QString ApplyAction(const QString& AText, const TRecMyFile& ARec, bool& AChanged);
 

@@ -139,6 +139,9 @@ QString GetFirstLevelName(const QString& APath, const QString& ARoot)
     const QString path = expandPath(APath);
     const QString delimited = IncludePathDelimiter(path);
     const QString root = IncludePathDelimiter(expandPath(ARoot));
+    // A path outside the root has no component below it.
+    if (ARoot.isEmpty() || !delimited.startsWith(root, Qt::CaseInsensitive))
+        return {};
     // The component starts right after the root; it has at least one character.
     const qsizetype from = root.size() + 1;
     if (from >= delimited.size())
@@ -220,10 +223,13 @@ bool IsInWindowsFolder(const QString& APath)
         return false;
     static const char* const kSystemFolders[] = {"usr", "etc", "bin", "sbin", "lib", "boot"};
     const QString drive = sysfolders::systemDrive();
-    const QString path = IncludePathDelimiter(APath.toLower());
+    // Only the system drive's own folders count, not a folder of the same
+    // name deeper down ("/home/u/lib").
+    const QString path =
+        IncludePathDelimiter(QDir::cleanPath(QFileInfo(APath).absoluteFilePath())).toLower();
     for (const char* name : kSystemFolders) {
         const QString folder = (drive + kDelim + QLatin1String(name) + kDelim).toLower();
-        if (path.contains(folder))
+        if (path.startsWith(folder))
             return true;
     }
     return false;

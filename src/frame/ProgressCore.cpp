@@ -18,10 +18,11 @@ const char* const kOcrEngines[] = {"Standard",         "OmniPage COM", "PaperPor
                                    "Microsoft Office", "Advanced",     "Tracker",
                                    "OmniPage",         "Tesseract",    "Windows"};
 
-// A percentage as the record's signed byte: -1 (none) or 0..100.
+// A percentage as the record's signed byte: -1 (none), else the value as it
+// is while it fits (page 12 of 10 is 110; the panel shows at most 100).
 qint8 posByte(int pos)
 {
-    return static_cast<qint8>(pos < 0 ? -1 : qMin(pos, 100));
+    return static_cast<qint8>(pos < 0 ? -1 : qMin(pos, 127));
 }
 
 qint8 slotByte(int index)
@@ -195,8 +196,7 @@ void TProgress::Resume()
 
 int TProgress::GetPos(int I, int ACount)
 {
-    const int pos = roundHalfEven((qint64(I) - 1) * 100, qMax(1, ACount));
-    return qBound(0, pos, 100);
+    return qMax(0, roundHalfEven((qint64(I) - 1) * 100, qMax(1, ACount)));
 }
 
 TRecProgress TProgress::NewInfo(const QString& AMsg, int APos, bool ACanCancel, bool AIsEx) const

@@ -99,7 +99,8 @@ public:
 
     void Cancel();
     void Resume();
-    // The percentage of item I of ACount, never below 0 nor above 100.
+    // The percentage of item I of ACount, never below 0; beyond the count it
+    // goes past 100 (the record's byte keeps it up to 127).
     static int GetPos(int I, int ACount);
 
     void Default(const QString& AMsg, int APos, bool ACanCancel, bool& ACancel);

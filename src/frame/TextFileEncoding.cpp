@@ -25,9 +25,12 @@ bool fitsAnsi(const QString& s)
 
 text::Encoding encodingToWrite(const QString& text, text::Encoding kept)
 {
-    if (kept == text::Encoding::Ansi && !fitsAnsi(text))
-        return text::Encoding::Utf16LE;
-    return kept;
+    // Reading guesses the encoding from the bytes: ANSI bytes that form valid
+    // UTF-8, or a text starting with U+FEFF written without a mark, would
+    // read back as something else.
+    if (text::decode(text::encode(text, kept)) == text)
+        return kept;
+    return text::Encoding::Utf16LE;
 }
 
 bool saveBytesAtomically(const QString& path, const QByteArray& bytes, QString* error)

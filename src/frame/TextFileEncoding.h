@@ -15,9 +15,10 @@ text::Encoding keptEncoding(const QByteArray& bytes);
 // True when Windows-1252 holds every character of s.
 bool fitsAnsi(const QString& s);
 
-// The encoding to write text in: kept, unless that is ANSI and the text holds
-// a character Windows-1252 lacks; the file then becomes UTF-16LE with a mark
-// rather than losing the character.
+// The encoding to write text in: kept, unless the text would not read back
+// the same in it (a character Windows-1252 lacks, ANSI bytes that look like
+// UTF-8, a leading U+FEFF without a mark); the file then becomes UTF-16LE
+// with a mark rather than changing silently.
 text::Encoding encodingToWrite(const QString& text, text::Encoding kept);
 
 // Writes the bytes to a temporary file beside path and renames it into

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -141,6 +142,14 @@ QByteArray escapeName(const QByteArray& utf8)
 // the object up. Returns the header mapping, or nullptr.
 void* mapReadyHeader(int fd)
 {
+    // The creator holds an exclusive flock while it sets the object up, and
+    // the kernel drops it when the creator dies.
+    for (int attempt = 0; attempt < 400 && ::flock(fd, LOCK_SH | LOCK_NB) != 0; ++attempt) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        ::usleep(5000);
+    }
+    ::flock(fd, LOCK_UN);
     for (int attempt = 0; attempt < 200; ++attempt) {
         struct stat st {};
         if (::fstat(fd, &st) != 0)
@@ -156,6 +165,63 @@ void* mapReadyHeader(int fd)
         ::usleep(5000); // the creator is between two system calls
     }
     return nullptr;
+}
+
+// True when a live process is named in the holder table of a header that
+// was never published (read without its lock, which was never set up).
+bool unpublishedHasLiveHolder(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return true;
+    if (size_t(st.st_size) < kHeaderSize)
+        return false;
+    void* p = ::mmap(nullptr, kHeaderSize, PROT_READ, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED)
+        return true;
+    const auto* h = static_cast<const SegmentHeader*>(p);
+    bool live = h->magic.load(std::memory_order_acquire) == kMagicReady;
+    for (const Holder& holder : h->holders)
+        live = live || (holder.pid != 0 && proc::isAlive({holder.pid, holder.startTicks}));
+    ::munmap(p, kHeaderSize);
+    return live;
+}
+
+// An object whose creator died before publishing its header, or a stray
+// empty object of that name, would block the name for good. Removes it when
+// no live process holds it and the name still refers to it; true when the
+// name is free to create again.
+bool removeUnpublished(const QByteArray& kname, int fd)
+{
+    // Whoever removes holds the object's exclusive flock, so two openers
+    // never both remove (the second would remove the first one's new object).
+    bool locked = false;
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            locked = true;
+            break;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        ::usleep(5000);
+    }
+    if (!locked)
+        return false;
+    bool removed = false;
+    struct stat ours {};
+    if (!unpublishedHasLiveHolder(fd) && ::fstat(fd, &ours) == 0) {
+        const int again = ::shm_open(kname.constData(), O_RDONLY | O_CLOEXEC, 0);
+        struct stat named {};
+        if (again >= 0 && ::fstat(again, &named) == 0 && named.st_dev == ours.st_dev &&
+            named.st_ino == ours.st_ino)
+            removed = ::shm_unlink(kname.constData()) == 0;
+        if (again >= 0)
+            ::close(again);
+        else
+            removed = errno == ENOENT; // someone else removed it already
+    }
+    ::flock(fd, LOCK_UN);
+    return removed;
 }
 
 } // namespace
@@ -266,15 +332,18 @@ std::unique_ptr<Segment> Segment::open(char kind, const QString& name, qsizetype
         seg->m_mapSize = total;
 
         if (created) {
+            // Held until the header is published: an opener that finds the
+            // object unpublished and this lock free knows its creator died.
+            ::flock(fd, LOCK_EX);
             if (::ftruncate(fd, off_t(total)) != 0) {
                 ::close(fd);
                 ::shm_unlink(kname.constData());
                 return {};
             }
             void* base = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-            ::close(fd);
             if (base == MAP_FAILED) {
                 ::shm_unlink(kname.constData());
+                ::close(fd);
                 return {};
             }
             seg->m_base = base;
@@ -286,13 +355,22 @@ std::unique_ptr<Segment> Segment::open(char kind, const QString& name, qsizetype
             if (init)
                 init(seg->m_data);
             h->magic.store(kMagicReady, std::memory_order_release);
+            // Unlocked by hand: the mapping keeps the open file (and with it
+            // the flock) alive after close.
+            ::flock(fd, LOCK_UN);
+            ::close(fd);
             st = Status::Ok;
             return seg;
         }
 
         void* headOnly = mapReadyHeader(fd);
         if (!headOnly) {
+            const bool removed = removeUnpublished(kname, fd);
             ::close(fd);
+            if (removed && mode == OpenMode::CreateOrOpen)
+                continue; // made afresh in the next round
+            if (removed)
+                st = Status::NotFound;
             return {};
         }
         auto* h = static_cast<SegmentHeader*>(headOnly);

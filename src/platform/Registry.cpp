@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 namespace qs {
 
@@ -29,6 +30,14 @@ bool operator==(const RegValue& a, const RegValue& b)
 }
 
 namespace reg {
+
+namespace {
+
+// Deeper keys cannot be read back from the hive file (its reader, and the
+// JSON parser's nesting limit below it, stop there), so none is written.
+constexpr int kMaxKeyDepth = 500;
+
+} // namespace
 
 QStringList splitKeyPath(const QString& key)
 {
@@ -103,6 +112,8 @@ bool TreeRegistryStore::createKey(RegHive hive, const QString& key)
     if (find(hive, key))
         return true;
     const QStringList parts = reg::splitKeyPath(key);
+    if (parts.size() > reg::kMaxKeyDepth)
+        return false;
     return change(hive, [&](KeyNode& root) {
         reg::makeNode(root, parts);
         return true;
@@ -128,6 +139,8 @@ bool TreeRegistryStore::writeValue(RegHive hive, const QString& key, const QStri
     if (!value.isValid())
         return false;
     const QStringList parts = reg::splitKeyPath(key);
+    if (parts.size() > reg::kMaxKeyDepth)
+        return false;
     return change(hive, [&](KeyNode& root) {
         KeyNode& node = reg::makeNode(root, parts);
         auto [it, inserted] = node.values.try_emplace(reg::fold(name), name, value);
@@ -191,7 +204,51 @@ bool MemoryRegistry::commit(RegHive hive, const KeyNode&)
 
 namespace {
 
-QJsonObject valueToJson(const RegValue& v)
+// Qt's JSON writer drops U+FEFF from strings. Such a character goes out as
+// a stand-in that no text of the hive holds, and the stand-in's bytes are
+// then replaced by the escape "\ufeff", which the reader turns back.
+struct BomStandIn {
+    QChar standIn;
+    QString apply(const QString& s) const
+    {
+        return standIn.isNull() ? s : QString(s).replace(QChar(0xFEFF), standIn);
+    }
+};
+
+void collectChars(const KeyNode& node, QSet<char16_t>& used)
+{
+    auto add = [&](const QString& s) {
+        for (QChar c : s)
+            used.insert(c.unicode());
+    };
+    add(node.name);
+    for (const auto& [folded, entry] : node.values) {
+        add(entry.first);
+        if (entry.second.isString())
+            add(entry.second.data.toString());
+        else if (entry.second.type == REG_MULTI_SZ)
+            for (const QString& item : entry.second.data.toStringList())
+                add(item);
+    }
+    for (const auto& [folded, sub] : node.subKeys)
+        collectChars(sub, used);
+}
+
+BomStandIn bomStandIn(const KeyNode& root)
+{
+    QSet<char16_t> used;
+    collectChars(root, used);
+    if (!used.contains(0xFEFF))
+        return {};
+    // A private-use character the hive does not use (it has far fewer
+    // characters than the area holds).
+    for (char16_t c = 0xE000; c <= 0xF8FF; ++c)
+        if (!used.contains(c))
+            return {QChar(c)};
+    return {};
+}
+
+QJsonObject valueToJson(const RegValue& v, const BomStandIn& bom)
 {
     QJsonObject o;
     o.insert(QStringLiteral("type"), v.type);
@@ -202,11 +259,15 @@ QJsonObject valueToJson(const RegValue& v)
     case REG_DWORD:
         o.insert(QStringLiteral("data"), static_cast<qint64>(v.data.value<quint32>()));
         break;
-    case REG_MULTI_SZ:
-        o.insert(QStringLiteral("data"), QJsonArray::fromStringList(v.data.toStringList()));
+    case REG_MULTI_SZ: {
+        QStringList items = v.data.toStringList();
+        for (QString& item : items)
+            item = bom.apply(item);
+        o.insert(QStringLiteral("data"), QJsonArray::fromStringList(items));
         break;
+    }
     default:
-        o.insert(QStringLiteral("data"), v.data.toString());
+        o.insert(QStringLiteral("data"), bom.apply(v.data.toString()));
         break;
     }
     return o;
@@ -253,19 +314,19 @@ std::optional<RegValue> valueFromJson(const QJsonObject& o)
     return v;
 }
 
-QJsonObject keyToJson(const KeyNode& node)
+QJsonObject keyToJson(const KeyNode& node, const BomStandIn& bom)
 {
     QJsonObject o;
     if (!node.subKeys.empty()) {
         QJsonObject keys;
         for (const auto& [folded, sub] : node.subKeys)
-            keys.insert(sub.name, keyToJson(sub));
+            keys.insert(bom.apply(sub.name), keyToJson(sub, bom));
         o.insert(QStringLiteral("keys"), keys);
     }
     if (!node.values.empty()) {
         QJsonObject values;
         for (const auto& [folded, entry] : node.values)
-            values.insert(entry.first, valueToJson(entry.second));
+            values.insert(bom.apply(entry.first), valueToJson(entry.second, bom));
         o.insert(QStringLiteral("values"), values);
     }
     return o;
@@ -273,7 +334,7 @@ QJsonObject keyToJson(const KeyNode& node)
 
 bool keyFromJson(const QJsonObject& o, KeyNode& node, int depth)
 {
-    if (depth > 512)
+    if (depth > reg::kMaxKeyDepth)
         return false;
     const QJsonObject keys = o.value(QStringLiteral("keys")).toObject();
     for (auto it = keys.begin(); it != keys.end(); ++it) {
@@ -300,8 +361,12 @@ QByteArray registryToJson(const KeyNode& root)
 {
     QJsonObject doc;
     doc.insert(QStringLiteral("format"), QStringLiteral("quillstack-registry-1"));
-    doc.insert(QStringLiteral("root"), keyToJson(root));
-    return QJsonDocument(doc).toJson(QJsonDocument::Indented);
+    const BomStandIn bom = bomStandIn(root);
+    doc.insert(QStringLiteral("root"), keyToJson(root, bom));
+    QByteArray json = QJsonDocument(doc).toJson(QJsonDocument::Indented);
+    if (!bom.standIn.isNull())
+        json.replace(QString(bom.standIn).toUtf8(), QByteArrayLiteral("\\ufeff"));
+    return json;
 }
 
 std::optional<KeyNode> registryFromJson(const QByteArray& json)

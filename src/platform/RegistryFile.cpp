@@ -190,6 +190,12 @@ bool FileRegistry::commit(RegHive hive, const reg::KeyNode& changed)
         return false;
     f.setPermissions(filePermissions(hive));
     const QByteArray bytes = registryToJson(changed);
+    // A hive that would not read back would leave every later process
+    // without any of its values: such a change is refused instead.
+    if (!registryFromJson(bytes)) {
+        f.cancelWriting();
+        return false;
+    }
     if (f.write(bytes) != bytes.size() || !f.commit())
         return false;
     st.signature = signatureOf(st.path);

@@ -1,4 +1,5 @@
 #include "frame/IniFileEx.h"
+#include "frame/TextFileEncoding.h"
 #include "platform/TextCodec.h"
 #include "support/TestEnv.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -171,6 +173,65 @@ TEST(IniFileEx, KeepsTheFileEncodingOnRewrite)
     text::Encoding found{};
     EXPECT_EQ(readText(fresh, &found), QStringLiteral("[S]\r\nK=\u00E4\r\nL=\u4E2D\r\n"));
     EXPECT_EQ(found, text::Encoding::Utf16LE);
+}
+
+TEST(IniFileEx, NeverWritesAFormThatReadsBackDifferently)
+{
+    // A new file kept ANSI: "\u00C3\u00A9" as ANSI bytes is valid UTF-8.
+    const QString fresh = qs::test::tempRoot() + QStringLiteral("/fresh.ini");
+    ASSERT_TRUE(TIniFileEx(fresh).WriteStringEx("S", "K", QStringLiteral("\u00C3\u00A9")));
+    EXPECT_EQ(TIniFileEx(fresh).ReadStringEx("S", "K", {}), QStringLiteral("\u00C3\u00A9"));
+
+    // Erasing the section with the only non-UTF-8 byte must not change another's value.
+    writeFile(iniPath(), "[A]\r\nk=\xFF\r\n[B]\r\nv=\xC3\xA9\r\n");
+    ASSERT_EQ(TIniFileEx(iniPath()).ReadStringEx("B", "v", {}), QStringLiteral("\u00C3\u00A9"));
+    ASSERT_TRUE(TIniFileEx(iniPath()).EraseSectionEx("A"));
+    EXPECT_EQ(TIniFileEx(iniPath()).ReadStringEx("B", "v", {}), QStringLiteral("\u00C3\u00A9"));
+
+    // Any kept form is left only when the text would not read back from it.
+    struct Case {
+        QString text;
+        text::Encoding kept;
+        bool keeps;
+    } cases[] = {
+        {QStringLiteral("a=\u00E9"), text::Encoding::Ansi, true},
+        {QStringLiteral("a=\u00C3\u00A9"), text::Encoding::Ansi, false},
+        {QStringLiteral("a=\u4E2D"), text::Encoding::Ansi, false},
+        {QStringLiteral("a=\u00E9"), text::Encoding::Utf8, true},
+        {QStringLiteral("\uFEFFa=1"), text::Encoding::Utf8, false},
+        {QStringLiteral("\uFEFFa=1"), text::Encoding::Ansi, false},
+        {QStringLiteral("\uFEFFa=1"), text::Encoding::Utf16LE, true},
+    };
+    for (const Case& c : cases) {
+        const text::Encoding e = encodingToWrite(c.text, c.kept);
+        EXPECT_EQ(text::decode(text::encode(c.text, e)), c.text) << c.text.toStdString();
+        EXPECT_EQ(e == c.kept, c.keeps) << c.text.toStdString();
+    }
+}
+
+TEST(IniFileEx, ALoneCarriageReturnNeverSwallowsABlankLine)
+{
+    struct Case {
+        const char* name;
+        const char* before;
+        std::function<bool(TIniFileEx&)> change;
+        const char* after;
+    } cases[] = {
+        // The first line ends in a lone CR; the new key goes above a blank LF line.
+        {"insert", "[A]\ra=1\r\n\n[B]\nb=1\n",
+         [](TIniFileEx& i) { return i.WriteStringEx("A", "n", "2"); },
+         "[A]\ra=1\r\nn=2\r\n\n[B]\nb=1\n"},
+        // Deleting the line between a lone CR and a blank LF line.
+        {"delete", "[A]\rk=1\rj=2\r\n\n[B]\nb=1\n",
+         [](TIniFileEx& i) { return i.DeleteKeyEx("A", "j"); },
+         "[A]\rk=1\r\n\n[B]\nb=1\n"},
+    };
+    for (const Case& c : cases) {
+        writeFile(iniPath(), c.before);
+        TIniFileEx ini(iniPath());
+        ASSERT_TRUE(c.change(ini)) << c.name;
+        EXPECT_EQ(readFile(iniPath()), QByteArray(c.after)) << c.name;
+    }
 }
 
 TEST(IniFileEx, LineBreaksAndBadNamesNeverAddLines)

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 using namespace qs;
 
 namespace {
@@ -42,25 +46,27 @@ TEST(InstanceControl, TokensFollowTheRuntimeRules)
     EXPECT_EQ(ParamCountOf(QString()), 0);
 }
 
-TEST(InstanceControl, ArgumentsAreQuotedTheWindowsWay)
+TEST(InstanceControl, QuotedArgumentsSplitBackAsGiven)
 {
-    struct Case {
-        const char* arg;
-        const char* quoted;
-    } cases[] = {
-        {"plain", "plain"},
-        {"", "\"\""},
-        {"with blank", "\"with blank\""},
-        {"say \"hi\"", "\"say \\\"hi\\\"\""},
-        {"trail\\ ing\\", "\"trail\\ ing\\\\\""},
-        {"back\\\\\"q", "\"back\\\\\\\\\\\"q\""},
-        {"a\\b", "a\\b"},
+    // Each argument, quoted and stored behind a program path, comes back
+    // from the token rules unchanged.
+    const char* const args[] = {
+        "plain", "with blank", "tab\there", "ctl\x01x", "trail\\", "C:\\dir with blank\\",
+        "back\\\\x", "\xc3\xa9t\xc3\xa9", "new\nline",
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(quoteArgument(QString::fromUtf8(c.arg)), QString::fromUtf8(c.quoted)) << c.arg;
-    // What the guard stores splits back into the same simple tokens.
-    EXPECT_EQ(ParamStrOf(quoteArgument(QStringLiteral("/a b/portal")) + QStringLiteral(" x"), 0),
-              QStringLiteral("/a b/portal"));
+    for (const char* a : args) {
+        const QString arg = QString::fromUtf8(a);
+        const QString line = quoteArgument(QStringLiteral("/a b/portal")) + u' ' + quoteArgument(arg) +
+                             QStringLiteral(" last");
+        EXPECT_EQ(ParamStrOf(line, 0), QStringLiteral("/a b/portal"));
+        EXPECT_EQ(ParamStrOf(line, 1), arg) << a;
+        EXPECT_EQ(ParamStrOf(line, 2), QStringLiteral("last")) << a;
+        EXPECT_EQ(ParamCountOf(line), 2) << a;
+    }
+    // No backslash escapes: a quote the rules cannot carry is left out
+    // rather than turning the text around it into backslashes.
+    EXPECT_EQ(ParamStrOf(QStringLiteral("p ") + quoteArgument(QStringLiteral("x \"q\" y")), 1),
+              QStringLiteral("x q y"));
 }
 
 TEST(InstanceControl, FirstCopyRegistersLaterCopiesHandOver)
@@ -99,6 +105,23 @@ TEST(InstanceControl, FirstCopyRegistersLaterCopiesHandOver)
     first.reset();
     EXPECT_EQ(second.InstanceInfo()->AppHandles[0], 0u);
     EXPECT_EQ(second.InstanceInfo()->RunCounter, 0);
+}
+
+TEST(InstanceControl, AHalfCreatedBlockDoesNotSwitchTheGuardOff)
+{
+    // A copy died before publishing the block (or a stray empty object took
+    // its name): the next copies still find each other.
+    const QByteArray kname = kobj::kernelName('m', QStringLiteral("PORTAL"));
+    const int fd = ::shm_open(kname.constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    WindowEndpoint appA(QStringLiteral("TApplication:PORTAL"));
+    appA.setState(true, false);
+    Copy first(QStringLiteral("/opt/a/portal"));
+    ASSERT_TRUE(first.Mapped());
+    EXPECT_FALSE(first.IsAppRunning(appA.handle(), false));
+    Copy second(QStringLiteral("/opt/a/portal"));
+    EXPECT_TRUE(second.IsAppRunning(0, false));
 }
 
 TEST(InstanceControl, SlotIsReleasedOnlyWhileItHoldsOurHandle)

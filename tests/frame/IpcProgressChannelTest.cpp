@@ -59,6 +59,26 @@ TEST(IpcProgressChannel, MutexOfAKilledWriterDoesNotBlock)
     block.SetData(rec);
     EXPECT_EQ(block.GetData().Msg.text(), QStringLiteral("after the crash"));
     // Nothing is left held: another program gets the mutex at once.
-    EXPECT_TRUE(block.AcquireAccess(0));
-    block.ReleaseAccess();
+    PeerProcess other;
+    ASSERT_TRUE(other.start({QStringLiteral("mutex-lock"), block.MutexName()}));
+    EXPECT_EQ(other.waitForLine(QStringLiteral("mutex-lock")),
+              QStringLiteral("mutex-lock %1").arg(int(kobj::NamedMutex::LockResult::Acquired)));
+}
+
+TEST(IpcProgressChannel, ABlockWhoseHoldersAllDiedReopensWithTheInitialRecord)
+{
+    const QString mapName = QStringLiteral("Global\\") + ProgressBlockName(kVellConvertProgressMap, 3);
+    PeerProcess peer;
+    ASSERT_TRUE(peer.start({QStringLiteral("shm-write"), mapName, QString::number(sizeof(TRecProgress)),
+                            QStringLiteral("0"), QStringLiteral("left over by a crashed writer")}));
+    ASSERT_EQ(peer.waitForLine(QStringLiteral("ready")), QStringLiteral("ready"));
+    peer.kill();
+
+    // A reader that does not create finds the block fresh.
+    TProgressMap reader(kVellConvertProgressMap, 3, false);
+    ASSERT_TRUE(reader.Mapped());
+    const TRecProgress r = reader.GetData();
+    EXPECT_EQ(r.Msg.text(), QString());
+    EXPECT_EQ(r.Pos, -1);
+    EXPECT_EQ(r.AppIndex, -1);
 }

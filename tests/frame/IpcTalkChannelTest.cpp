@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 using namespace qs;
 using qs::test::PeerProcess;
@@ -71,13 +72,16 @@ TEST(IpcTalkChannel, ThreeRefreshRequestsGiveOneSetOfNotices)
                     QStringLiteral("0"), QStringLiteral("window"), QStringLiteral("TfrmSAO")}));
     ASSERT_FALSE(peer.waitForLine(QStringLiteral("ready")).isEmpty());
 
-    for (int i = 0; i < 3; ++i)
+    // Spaced requests through the event loop: each restarts the delay.
+    QElapsedTimer sinceLast;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            waitUntil([] { return false; }, 300);
         RefreshSuitePrograms(false, QStringLiteral("QuillstackAdmin.exe"));
-    EXPECT_TRUE(GetRefresher().Timer()->isActive());
-    GetRefresher().OnTimer(); // what the one timer runs
-    EXPECT_FALSE(GetRefresher().Timer()->isActive());
-
+        sinceLast.start();
+    }
     EXPECT_FALSE(peer.waitForLine(QStringLiteral("talk Quillstack ")).isEmpty());
+    EXPECT_GE(sinceLast.elapsed(), 900);
     EXPECT_FALSE(peer.waitForLine(QStringLiteral("talk Outlook ")).isEmpty());
     EXPECT_FALSE(peer.waitForLine(QStringLiteral("post TfrmSAO")).isEmpty());
     EXPECT_EQ(linesStartingWith(peer, QStringLiteral("talk Quillstack ")),

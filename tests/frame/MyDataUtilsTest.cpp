@@ -115,6 +115,16 @@ TEST(MyMRU, SaveKeepsTheEncodingItRead)
         mru.AddMRU(QStringLiteral("/\u00E9"));
     }
     EXPECT_EQ(readFile(mruPath()), QByteArray("/\xE9\r\n"));
+
+    // ANSI bytes that happen to form UTF-8 would read back as other text:
+    // such a list is written UTF-16LE instead.
+    const QString looksUtf8 = tempPath("looks") + QStringLiteral("/mru.txt");
+    {
+        TMyMRU mru(looksUtf8, 5, true);
+        mru.AddMRU(QStringLiteral("/\u00C3\u00A9"));
+    }
+    TMyMRU back(looksUtf8, 5, true);
+    EXPECT_EQ(back.List().lines(), QStringList({QStringLiteral("/\u00C3\u00A9")}));
 }
 
 TEST(MyDataUtils, GetSectionText)
@@ -196,6 +206,34 @@ TEST(MyDataUtils, TypedReaders)
     EXPECT_EQ(dt, clock.now());
 }
 
+TEST(MyDataUtils, DatesInTheSuitesUsFormRoundTrip)
+{
+    struct Case {
+        QDateTime value;
+        const char* text;
+    } cases[] = {
+        {QDateTime(QDate(2026, 3, 14), QTime(21, 26, 53)), "3/14/2026 9:26:53 PM"},
+        {QDateTime(QDate(2026, 12, 1), QTime(0, 30, 0)), "12/1/2026 12:30:00 AM"},
+        {QDateTime(QDate(2026, 7, 4), QTime(12, 5, 9)), "7/4/2026 12:05:09 PM"},
+        {QDateTime(QDate(2026, 3, 15), QTime(0, 0)), "3/15/2026"},
+    };
+    for (const Case& c : cases) {
+        TMyDataUtils d;
+        d.AddDT("When", c.value);
+        EXPECT_EQ(d.lines(), QStringList({QStringLiteral("When=") + c.text}));
+        EXPECT_EQ(d.GetDT("When"), c.value) << c.text;
+    }
+
+    // ISO 8601 is read too; an invalid date keeps the line with an empty value.
+    TMyDataUtils d;
+    d.setText(QStringLiteral("Iso=2026-03-14T09:26:53\r\nWhen=1/2/2020\r\nAfter=x"));
+    EXPECT_EQ(d.GetDT("Iso"), QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53)));
+    d.AddDT("When", QDateTime());
+    d.AddDT("New", QDateTime());
+    EXPECT_EQ(d.lines(), QStringList({"Iso=2026-03-14T09:26:53", "When=", "After=x", "New="}));
+    EXPECT_FALSE(d.GetDT("When").isValid());
+}
+
 TEST(MyDataUtils, WritersAndTheBareNameRule)
 {
     TMyDataUtils d;
@@ -208,8 +246,8 @@ TEST(MyDataUtils, WritersAndTheBareNameRule)
     d.AddInt("name", 7); // replaces the first line for the name in place, with this spelling
     d.AddStr("Note", "two\r\nlines");
     EXPECT_EQ(d.lines(),
-              QStringList({"name=7", "Name=second", "Count=3", "Flag=1", "When=2026-03-14 09:26:53",
-                           "Day=2026-03-15", "Note=two lines"}));
+              QStringList({"name=7", "Name=second", "Count=3", "Flag=1", "When=3/14/2026 9:26:53 AM",
+                           "Day=3/15/2026", "Note=two lines"}));
 
     // With a line holding just the name, AddStr sets the value like AddInt.
     TMyDataUtils bare;

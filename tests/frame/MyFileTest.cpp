@@ -1,4 +1,5 @@
 #include "frame/MyFile.h"
+#include "frame/MyUtilsFiles.h"
 #include "platform/Clock.h"
 #include "support/TestEnv.h"
 
@@ -323,7 +324,8 @@ TEST(MyFile, GivesUpWhenOthersKeepTheLock)
     EXPECT_EQ(f.Add(path, "b", false), QString());
     EXPECT_FALSE(f.Sucess());
     EXPECT_EQ(f.Info(), QStringLiteral("Could Not Open"));
-    EXPECT_EQ(clk.sleeps().size(), TMyFile::kLockWaitTries);
+    // Each new holder gets a whole wait of its own, up to a bound.
+    EXPECT_EQ(clk.sleeps().size(), TMyFile::kLockGiveUpSleeps);
     EXPECT_FALSE(rewritten(path));
     EXPECT_TRUE(QFileInfo::exists(lock)) << "the other program's lock stays";
     // A later success keeps the last failure's text.
@@ -334,43 +336,128 @@ TEST(MyFile, GivesUpWhenOthersKeepTheLock)
     EXPECT_EQ(f.Info(), QStringLiteral("Could Not Open"));
 }
 
-TEST(MyFile, TakesOverAnAbandonedLock)
+TEST(MyFile, TakesOverALockOnlyAfterWatchingItThroughTheWait)
 {
     struct Case {
         const char* name;
-        qint64 lockAgeMs;
-        int sleeps;
+        qint64 lockAgeMs; // by its file time; negative: from the future
     };
-    // An old lock goes at once; one of unknown age after watching it through
-    // the whole wait.
-    for (const Case& c : {Case{"old", 10000, 0}, Case{"unchanged", 0, TMyFile::kLockWaitTries}}) {
+    // The lock's file time says nothing: a file server's clock may be behind
+    // ours, a lock file may have been copied in.
+    for (const Case& c : {Case{"old", 10000}, Case{"ancient", 86400000LL * 3650},
+                          Case{"fresh", 0}, Case{"future", -60000}}) {
         SCOPED_TRACE(c.name);
         const QString path = writeList(QStringLiteral("%1/Jobs.txt").arg(c.name), {"a"});
         const QString lock = TMyFile::LockFileName(path);
         HookClock clk;
         ScopedClock scoped(clk);
         takeLockAt(lock, clk.now().addMSecs(-c.lockAgeMs));
+        bool heldThroughTheWait = true;
+        clk.onSleep = [&](int n) {
+            if (n < TMyFile::kLockWaitTries && !QFileInfo::exists(lock))
+                heldThroughTheWait = false;
+        };
         TMyFile f;
         EXPECT_EQ(f.Add(path, "b", false), joined({"a", "b"}));
         EXPECT_TRUE(f.Sucess());
-        EXPECT_EQ(clk.sleeps().size(), c.sleeps);
+        EXPECT_TRUE(heldThroughTheWait);
+        EXPECT_EQ(clk.sleeps().size(), TMyFile::kLockWaitTries);
         EXPECT_FALSE(QFileInfo::exists(lock));
     }
+
+    // A lock that changed hands during the wait is watched anew.
+    const QString path = writeList(QStringLiteral("handover/Jobs.txt"), {"a"});
+    const QString lock = TMyFile::LockFileName(path);
+    HookClock clk;
+    ScopedClock scoped(clk);
+    takeLockAt(lock, clk.now());
+    clk.onSleep = [&](int n) {
+        if (n == 30)
+            takeLockAt(lock, clk.now().addSecs(-1));
+    };
+    TMyFile f;
+    f.Add(path, "b", false);
+    EXPECT_TRUE(f.Sucess());
+    EXPECT_EQ(clk.sleeps().size(), 30 + TMyFile::kLockWaitTries);
 }
 
-TEST(MyFile, LeavesALockThatAnotherProgramTookOver)
+TEST(MyFile, AChangeWhoseLockWasTakenOverIsRedoneOnTopOfTheOther)
 {
     const QString path = writeList(QStringLiteral("Jobs.txt"), {"a"});
     const QString lock = TMyFile::LockFileName(path);
-    ManualClock clk;
+    HookClock clk;
     ScopedClock scoped(clk);
+    bool otherLockKeptByOurUnlock = false;
+    clk.onSleep = [&](int n) {
+        if (n == 1)
+            otherLockKeptByOurUnlock = QFileInfo::exists(lock);
+        if (n == 3)
+            QFile::remove(lock); // the other program is done
+    };
+    int calls = 0;
     TMyFile f;
-    f.Update(path, [&](StringList& l) {
+    const QString result = f.Update(path, [&](StringList& l) {
         l.append("b");
-        takeLockAt(lock, clk.now().addSecs(1));
+        if (++calls == 1) {
+            // We kept the lock past the wait: another program took it over
+            // and wrote its change meanwhile.
+            takeLockAt(lock, clk.now().addSecs(1));
+            TrySaveTextFile(path, joined({"a", "other"}));
+        }
     });
     EXPECT_TRUE(f.Sucess());
-    EXPECT_TRUE(QFileInfo::exists(lock));
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(otherLockKeptByOurUnlock);
+    EXPECT_EQ(result, joined({"a", "other", "b"}));
+    EXPECT_EQ(f.LoadText(path), joined({"a", "other", "b"}));
+    EXPECT_FALSE(QFileInfo::exists(lock));
+
+    // Taken over on every try: no success is reported for a change that
+    // never reached the file.
+    const QString stolen = writeList(QStringLiteral("stolen/Jobs.txt"), {"a"});
+    clk.onSleep = nullptr;
+    f.Update(stolen, [&](StringList& l) {
+        l.append("b");
+        takeLockAt(TMyFile::LockFileName(stolen), clk.now());
+    });
+    EXPECT_FALSE(f.Sucess());
+    EXPECT_EQ(f.Info(), QStringLiteral("Could Not Save"));
+    EXPECT_EQ(f.LoadText(stolen), joined({"a"}));
+}
+
+TEST(MyFile, ANestedChangeOfTheSameFileIsRefused)
+{
+    const QString path = writeList(QStringLiteral("Jobs.txt"), {"a"});
+    const QString other = writeList(QStringLiteral("Other.txt"), {"o"});
+    ManualClock clk;
+    ScopedClock scoped(clk);
+    TMyFile inner;
+    bool nestedSuccess = true;
+    QString nestedInfo;
+    bool otherSuccess = false;
+    // A window event that runs while AddByList pumps messages.
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            inner.Add(path, "nested", false);
+            nestedSuccess = inner.Sucess();
+            nestedInfo = inner.Info();
+            inner.Add(other, "p", false); // another file is no problem
+            otherSuccess = inner.Sucess();
+        },
+        Qt::QueuedConnection);
+    TMyFile outer;
+    outer.AddByList(path, {"x", "y"}, true);
+    EXPECT_TRUE(outer.Sucess());
+    EXPECT_FALSE(nestedSuccess);
+    EXPECT_EQ(nestedInfo, QStringLiteral("File Busy"));
+    EXPECT_TRUE(otherSuccess);
+    EXPECT_EQ(outer.LoadText(path), joined({"a", "x", "y"}));
+    EXPECT_EQ(outer.LoadText(other), joined({"o", "p"}));
+    EXPECT_TRUE(clk.sleeps().isEmpty()) << "no wait for our own lock";
+    // Once the change is over the file can be changed again.
+    outer.Add(path, "z", false);
+    EXPECT_TRUE(outer.Sucess());
 }
 
 TEST(MyFile, FailureTexts)

@@ -188,6 +188,10 @@ TEST(MyUtilsPaths, FirstLevelName)
     EXPECT_EQ(GetFirstLevelName(root + "/Clients/Smith/2024", root + "/Clients/"), "Smith");
     EXPECT_EQ(GetFirstLevelName(root + "/Clients", root), "Clients");
     EXPECT_EQ(GetFirstLevelName(root, root), "");
+    // Outside the root there is no first-level name.
+    QDir().mkpath(test::tempPath("other") + "/Clients/Smith");
+    EXPECT_EQ(GetFirstLevelName(test::tempPath("other") + "/Clients/Smith", root), "");
+    EXPECT_EQ(GetFirstLevelName("/x/Clients/Smith", root), "");
     // Paths are compared in their clean, absolute form.
     EXPECT_EQ(GetFirstLevelName(root + "/Clients/../Clients/Smith", root + "/./"), "Clients");
     // Through a link to the root the real folder is found.
@@ -210,4 +214,16 @@ TEST(MyUtilsPaths, NetworkAndSystemFolders)
     EXPECT_FALSE(IsInWindowsFolder(drive + "/usrdata/x"));
     EXPECT_FALSE(IsInWindowsFolder(drive + "/home/u/doc.txt"));
     EXPECT_FALSE(IsInWindowsFolder(""));
+    // Only as a prefix on the system drive: a folder of the same name deeper
+    // down, or the drive's path standing inside another path, is no system folder.
+    EXPECT_FALSE(IsInWindowsFolder(drive + "/home/u/lib/notes.txt"));
+    EXPECT_FALSE(IsInWindowsFolder("/elsewhere" + drive + "/usr/x"));
+    EXPECT_TRUE(IsInWindowsFolder(drive + "/home/../boot/vmlinuz"));
+
+    // With the system drive at the file-system root.
+    const QByteArray saved = qgetenv("QS_SYSTEM_DRIVE");
+    qputenv("QS_SYSTEM_DRIVE", "/");
+    EXPECT_FALSE(IsInWindowsFolder("/home/u/lib/notes.txt"));
+    EXPECT_TRUE(IsInWindowsFolder("/lib/x.so"));
+    qputenv("QS_SYSTEM_DRIVE", saved);
 }

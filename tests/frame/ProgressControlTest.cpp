@@ -65,6 +65,13 @@ TEST(ProgressControl, ShowsMainAndSecondaryLines)
     EXPECT_EQ(p.msg(), QStringLiteral("Copying files"));
     EXPECT_EQ(p.child<QProgressBar>("pbPos")->value(), 40);
     EXPECT_TRUE(p.shown("pnlPos"));
+    // Past the last page the record says 110; the bar stops at 100.
+    writer.Process(12, 10, false, {});
+    p.control->UpdateProgress();
+    EXPECT_EQ(writer.Map()->GetData().Pos, 110);
+    EXPECT_EQ(p.child<QProgressBar>("pbPos")->value(), 100);
+    writer.Default(QStringLiteral("Copying files"), 40, true, cancel);
+    p.control->UpdateProgress();
     EXPECT_TRUE(p.shown("pnlCancel"));
     EXPECT_EQ(p.child<QLabel>("pnlMsgEx")->text(), QStringLiteral("side"));
     EXPECT_FALSE(p.shown("pnlPosEx"));

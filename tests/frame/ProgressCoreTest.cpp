@@ -105,13 +105,13 @@ TEST(ProgressCore, ShortStringCutsAndMapsToTheCodePage)
     EXPECT_EQ(s.text(), QStringLiteral("\u20ac ?"));
 }
 
-TEST(ProgressCore, GetPosRoundsHalvesToEvenAndStaysAPercentage)
+TEST(ProgressCore, GetPosRoundsHalvesToEvenAndNeverGoesBelowZero)
 {
     struct Row {
         int i, count, pos;
     };
     const Row rows[] = {{3, 10, 20}, {1, 10, 0}, {0, 10, 0},    {-5, 10, 0},    {5, 8, 50},
-                        {4, 8, 38},  {6, 8, 62}, {12, 10, 100}, {300, 10, 100}, {2, 0, 100}};
+                        {4, 8, 38},  {6, 8, 62}, {12, 10, 110}, {300, 10, 2990}, {2, 0, 100}};
     for (const Row& r : rows)
         EXPECT_EQ(TProgress::GetPos(r.i, r.count), r.pos) << r.i << " of " << r.count;
 }
@@ -132,7 +132,7 @@ TEST(ProgressCore, MessageMethodsWriteTheirLine)
         {"process one", [](TProgress& p) { p.Process(1, 1, false, {}); }, false, "Page 1 of 1", 50,
          true},
         {"process beyond", [](TProgress& p) { p.Process(12, 10, false, {}); }, false,
-         "Page 10 of 10", 100, true},
+         "Page 10 of 10", 110, true},
         {"process ex file", [](TProgress& p) { p.Process(2, 4, true, QStringLiteral("a.pdf")); },
          true, "Page 2 of 4 - a.pdf", 25, true},
         {"process sub",
@@ -158,7 +158,7 @@ TEST(ProgressCore, MessageMethodsWriteTheirLine)
              bool c;
              p.Default(QStringLiteral("d"), 300, true, c);
          },
-         false, "d", 100, true},
+         false, "d", 127, true}, // beyond the record's byte
         {"ocr", [](TProgress& p) { p.OCRProcess(2, 3, 7, false); }, true, "Tesseract OCR - 2 of 3",
          -1, true},
         {"ocr unknown engine", [](TProgress& p) { p.OCRProcess(2, 3, 42, false); }, true,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <memory>
@@ -116,6 +117,26 @@ TEST(TalkCore, InterceptNoticeGoesToTheAgentAndTheMainProgram)
     FreeTalkCore();
 }
 
+TEST(TalkCore, RefreshRequestsRestartTheDelayAndGiveOneSetOfNotices)
+{
+    TTalkMap main(taQuillstack, 0, true, true);
+    // Requests 400 ms apart, each restarting the one-second delay: the
+    // notice comes a second after the last of them, and only once.
+    QElapsedTimer sinceLast;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            waitUntil([] { return false; }, 400);
+        RefreshSuitePrograms(false, QStringLiteral("QuillstackAdmin.exe"));
+        sinceLast.start();
+    }
+    ASSERT_TRUE(waitUntil([&] { return main.EventHandle()->isSet(); }));
+    EXPECT_GE(sinceLast.elapsed(), 900);
+    EXPECT_EQ(main.GetDataAndClear().Messages, TalkMsgBit(tmRefreshData));
+    main.EventHandle()->reset();
+    EXPECT_FALSE(waitUntil([&] { return main.EventHandle()->isSet(); }, 1500)) << "a second notice";
+    FreeTalkCore();
+}
+
 TEST(TalkCore, RefreshNotifiesTheOtherProgramsOnce)
 {
     struct Row {
@@ -149,7 +170,7 @@ TEST(TalkCore, RefreshNotifiesTheOtherProgramsOnce)
         EXPECT_EQ(refresher.Timer()->interval(), 1000);
         EXPECT_FALSE(main.EventHandle()->isSet()) << "nothing before the timer";
 
-        refresher.OnTimer(); // what the timer runs
+        refresher.OnTimer(); // which programs: the delay itself is tested above
         EXPECT_FALSE(refresher.Timer()->isActive());
         const quint32 bit = TalkMsgBit(tmRefreshData);
         EXPECT_EQ(main.GetDataAndClear().Messages, r.main ? bit : 0u);

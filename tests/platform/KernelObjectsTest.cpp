@@ -62,29 +62,57 @@ TEST(KernelObjects, SharedMemoryLivesWhileHeldAndStartsZeroed)
     EXPECT_EQ(QByteArray(static_cast<const char*>(c->data()), 100), zeros);
 }
 
-TEST(KernelObjects, ForeignOrShortObjectsAreRefused)
+namespace {
+
+// Leaves an object of that name as another program (or a crash) would.
+void makeRawObject(const QByteArray& kname, mode_t mode, off_t size)
 {
-    struct Case {
-        const char* name;
-        mode_t mode;
-        off_t size;
-        Status expected;
-    } cases[] = {
-        {"OpenToOthers", 0644, 4096 * 4, Status::AccessDenied},
-        // Never set up (a creator that died between two calls): no SIGBUS, just failure.
-        {"Short", 0600, 10, Status::Failed},
-    };
-    for (const Case& c : cases) {
-        const QByteArray kname = kernelName('m', QString::fromLatin1(c.name));
-        const int fd = ::shm_open(kname.constData(), O_RDWR | O_CREAT | O_EXCL, c.mode);
-        ASSERT_GE(fd, 0) << c.name;
-        ::fchmod(fd, c.mode);
-        ASSERT_EQ(::ftruncate(fd, c.size), 0);
-        ::close(fd);
+    const int fd = ::shm_open(kname.constData(), O_RDWR | O_CREAT | O_EXCL, mode);
+    ASSERT_GE(fd, 0);
+    ::fchmod(fd, mode);
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+}
+
+} // namespace
+
+TEST(KernelObjects, ForeignObjectsAreRefused)
+{
+    const QByteArray kname = kernelName('m', QStringLiteral("OpenToOthers"));
+    makeRawObject(kname, 0644, 4096 * 4);
+    Status st {};
+    EXPECT_FALSE(SharedMemory::open(QStringLiteral("OpenToOthers"), 64, OpenMode::CreateOrOpen, &st));
+    EXPECT_EQ(st, Status::AccessDenied);
+    ::shm_unlink(kname.constData());
+}
+
+TEST(KernelObjects, AnObjectWhoseHeaderWasNeverPublishedIsMadeAfresh)
+{
+    // A stray empty object, one cut short, and one of full size whose creator
+    // died before publishing its header: none may block the name.
+    for (const off_t size : {off_t(0), off_t(10), off_t(4096 * 4)}) {
+        SCOPED_TRACE(size);
+        const QString name = QStringLiteral("Unpublished%1").arg(size);
+        const QByteArray kname = kernelName('m', name);
+        makeRawObject(kname, 0600, size);
         Status st {};
-        EXPECT_FALSE(SharedMemory::open(QString::fromLatin1(c.name), 64, OpenMode::CreateOrOpen, &st)) << c.name;
-        EXPECT_EQ(st, c.expected) << c.name;
-        ::shm_unlink(kname.constData());
+        auto m = SharedMemory::open(name, 64, OpenMode::CreateOrOpen, &st);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(st, Status::Ok);
+        EXPECT_FALSE(m->alreadyExisted());
+        std::memset(m->data(), 'x', 64);
+        // The fresh object is the one everybody opens now.
+        auto again = SharedMemory::open(name, 64, OpenMode::OpenExisting);
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(again->alreadyExisted());
+        EXPECT_EQ(static_cast<const char*>(again->data())[63], 'x');
+
+        // Only opening: the left-over is removed and reported missing.
+        const QString other = name + QStringLiteral("_Open");
+        makeRawObject(kernelName('m', other), 0600, size);
+        EXPECT_FALSE(SharedMemory::open(other, 64, OpenMode::OpenExisting, &st));
+        EXPECT_EQ(st, Status::NotFound);
+        EXPECT_NE(::shm_unlink(kernelName('m', other).constData()), 0) << "removed";
     }
 }
 

@@ -55,6 +55,9 @@ TEST_P(RegistryStoreTest, TypedValuesRoundTrip)
         {"List", RegValue::multiString({QStringLiteral("a"), QString(), QStringLiteral("c")})},
         {"", RegValue::string(QStringLiteral("default value"))},
         {"Empty", RegValue::string(QString())},
+        // A leading byte-order mark is part of the text.
+        {"Bom", RegValue::string(QStringLiteral("\uFEFFmarked"))},
+        {"BomList", RegValue::multiString({QStringLiteral("\uFEFF"), QStringLiteral("\uFEFFb")})},
     };
     for (const auto& c : cases)
         ASSERT_TRUE(store->writeValue(RegHive::HKCU, key, QString::fromUtf8(c.name), c.value))
@@ -129,6 +132,33 @@ TEST_P(RegistryStoreTest, DeletesValuesAndWholeKeys)
     EXPECT_FALSE(s.keyExists(RegHive::HKCU, app + QStringLiteral("\\A\\Deep")));
     EXPECT_EQ(*s.valueNames(RegHive::HKCU, app), QStringList({"Keep"}));
     EXPECT_TRUE(s.subKeyNames(RegHive::HKCU, app)->isEmpty());
+}
+
+TEST_P(RegistryStoreTest, KeysTooDeepToReadBackAreRefused)
+{
+    auto store = makeStore(GetParam());
+    ASSERT_TRUE(store->writeValue(RegHive::HKCU, QStringLiteral("Software\\Kept"), QStringLiteral("v"),
+                                  RegValue::dword(1)));
+    QStringList parts;
+    for (int i = 0; i < 1000; ++i)
+        parts.append(QStringLiteral("k%1").arg(i));
+    const QString deep = parts.join(u'\\');
+    EXPECT_FALSE(store->writeValue(RegHive::HKCU, deep, QStringLiteral("v"), RegValue::dword(2)));
+    EXPECT_FALSE(store->createKey(RegHive::HKCU, deep));
+    EXPECT_FALSE(store->keyExists(RegHive::HKCU, parts.first()));
+
+    // The hive stays readable and writable, in this process and the next.
+    ASSERT_TRUE(store->writeValue(RegHive::HKCU, QStringLiteral("Software\\Kept"), QStringLiteral("w"),
+                                  RegValue::dword(3)));
+    auto reread = GetParam() == Kind::File ? makeStore(Kind::File) : nullptr;
+    for (RegistryStore* s : {store.get(), reread.get()}) {
+        if (!s)
+            continue;
+        EXPECT_EQ(s->readValue(RegHive::HKCU, QStringLiteral("Software\\Kept"), QStringLiteral("v")),
+                  RegValue::dword(1));
+        EXPECT_TRUE(s->writeValue(RegHive::HKCU, QStringLiteral("Software\\Other"), QStringLiteral("x"),
+                                  RegValue::dword(4)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, RegistryStoreTest, testing::Values(Kind::Memory, Kind::File),

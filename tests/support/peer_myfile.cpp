@@ -2,10 +2,19 @@
 // qs_peer_myfile <file> <prefix> <count>
 // Waits run at a fifth of their length, so a busy lock costs little time;
 // a call that gave up on the lock is repeated.
+//
+// qs_peer_myfile <log> hold <file> <line> <go-file> [old]
+// Plays a program that keeps the lock longer than others wait: one Update
+// whose callback logs "holding" (with "old", after dating the lock file back
+// by years, as a file server whose clock is behind would), waits until
+// go-file exists, then adds line. Logs "done <success> <callback calls>".
 #include "frame/MyFile.h"
 #include "platform/Clock.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QThread>
 
@@ -25,10 +34,44 @@ private:
     QElapsedTimer m_timer;
 };
 
+void logLine(const QString& logPath, const QString& line)
+{
+    QFile f(logPath);
+    if (f.open(QIODevice::Append))
+        f.write(line.toUtf8() + '\n');
+}
+
+int hold(const QString& logPath, const QString& file, const QString& line, const QString& goFile,
+         bool old)
+{
+    qs::TMyFile f;
+    int calls = 0;
+    f.Update(file, [&](qs::StringList& list) {
+        if (++calls == 1) {
+            if (old) {
+                QFile lock(qs::TMyFile::LockFileName(file));
+                if (lock.open(QIODevice::ReadWrite))
+                    lock.setFileTime(QDateTime::currentDateTime().addYears(-5),
+                                     QFileDevice::FileModificationTime);
+            }
+            logLine(logPath, QStringLiteral("holding"));
+        }
+        for (int i = 0; i < 3000 && !QFileInfo::exists(goFile); ++i)
+            QThread::msleep(20);
+        list.append(line);
+    });
+    logLine(logPath, QStringLiteral("done %1 %2").arg(f.Sucess() ? 1 : 0).arg(calls));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 6 && qstrcmp(argv[2], "hold") == 0)
+        return hold(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[3]),
+                    QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5]),
+                    argc > 6 && qstrcmp(argv[6], "old") == 0);
     if (argc != 4) {
         std::fprintf(stderr, "usage: qs_peer_myfile <file> <prefix> <count>\n");
         return 2;
