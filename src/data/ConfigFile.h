@@ -1,0 +1,43 @@
+#pragma once
+
+#include "frame/IniFileEx.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// "QSKey.ini" in the suite's data folder: where the office's shared folder
+// lies, whether sharing is off, the computer's name, a partner number, and
+// one section per suite product with its version and index folder.
+namespace qs {
+
+enum TAppType : std::uint8_t { appNone, appQuillstack, appVellConvert };
+
+// The product's section: "Quillstack", "VellConvert" ("None" for appNone).
+QString AppTypeSection(TAppType AAppType);
+
+class TConfigFile : public TIniFileEx {
+public:
+    static constexpr const char* kFileName = "QSKey.ini";
+
+    // The file in ADataRoot (the suite's data folder).
+    explicit TConfigFile(const QString& ADataRoot);
+
+    QString ComputerName();
+    void SetComputerName(const QString& AValue);
+    // Writes the local computer's name.
+    void SetComputerName();
+    QString SharedDir();
+    void SetSharedDir(const QString& AValue);
+    bool SharedDisabled();
+    void SetSharedDisabled(bool AValue);
+    QString PartnerID();
+    void SetPartnerID(const QString& AValue);
+    bool SkipStartup();
+
+    QString Get_Version(const QString& ASection);
+    void Set_Version(const QString& ASection, const QString& AValue);
+    QString GetCustomIndexPath(const QString& ASection);
+};
+
+} // namespace qs

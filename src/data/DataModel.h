@@ -1,0 +1,115 @@
+#pragma once
+
+#include "data/DataCoreAccess.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace qs {
+
+class Clock;
+class CredentialStore;
+class TConfigFile;
+class TGroups;
+class TUsers;
+class MessageService;
+class RegistryStore;
+class Shell;
+struct MessageRequest;
+
+// Which suite program runs; decides view-state handling and change notices.
+enum class ProgramKind { Other, Main, SaveOpen, Agent, Admin, Converter, ConverterAgent };
+
+// The kind of the running program, from its file name.
+ProgramKind DetectProgramKind();
+
+// The services the data model uses. A null pointer or an empty value means
+// the process default (the platform's clock, message service, shell,
+// registry and credential store; the screen's DPI; the running program; the
+// logged-on user; the suite's data folder).
+struct DataServices {
+    Clock* clock = nullptr;
+    MessageService* messages = nullptr;
+    Shell* shell = nullptr;
+    RegistryStore* registry = nullptr;
+    CredentialStore* credentials = nullptr;
+    int dpi = 0;
+    ProgramKind program = ProgramKind::Other;
+    bool programSet = false; // program was given; else detected
+    QString userName;
+    QString dataRoot;
+};
+
+using TGroupIDArray = QList<int>;
+
+// The context of the data model: it owns the configuration file, users,
+// groups, settings and collections and hands them their services. Tests build
+// a fresh one per test; the program has one, made by InitializeData.
+class DataModel {
+public:
+    explicit DataModel(DataServices services = {});
+    ~DataModel();
+    DataModel(const DataModel&) = delete;
+    DataModel& operator=(const DataModel&) = delete;
+
+    // ---- services ----
+    Clock& clock() const;
+    MessageService& messages() const;
+    Shell& shell() const;
+    RegistryStore& registry() const;
+    CredentialStore& credentials() const;
+    int dpi() const;
+    int ScaleByDpi(int value) const;
+    ProgramKind program() const { return m_services.program; }
+    QString userName() const;
+    // The suite's data folder, without a trailing "/".
+    QString dataRoot() const;
+    int showMessage(const MessageRequest& request) const;
+
+    // The suite main program, its Save/Open dialog program or its agent:
+    // the programs that keep a per-user view state.
+    bool IsUserSettingsProgram() const;
+    bool IsAdminProgram() const { return program() == ProgramKind::Admin; }
+
+    // ---- data core ----
+    DataCoreAccess& dataCore() const { return *m_dataCore; }
+    // Installs the data core (owned); nullptr restores the basic one.
+    void setDataCore(std::unique_ptr<DataCoreAccess> core);
+
+    // ---- configuration, users and groups (created on first use) ----
+    TConfigFile& Config();
+    TUsers& Users();
+    TGroups& Groups();
+
+    // ---- current user's groups ----
+    // Group 1, then the user's other groups ascending; empty until the users load.
+    const TGroupIDArray& UserGroupIDs() const { return m_userGroupIDs; }
+    // The last entry of UserGroupIDs; 0 until the users load.
+    int ActiveGroupID() const { return m_activeGroupID; }
+    void SetUserGroupIDs(const TGroupIDArray& ids);
+
+private:
+    DataServices m_services;
+    std::unique_ptr<DataCoreAccess> m_dataCore;
+    std::unique_ptr<TConfigFile> m_config;
+    std::unique_ptr<TUsers> m_users;
+    std::unique_ptr<TGroups> m_groups;
+    TGroupIDArray m_userGroupIDs;
+    int m_activeGroupID = 0;
+};
+
+// The process's data model: InitializeData creates it (replacing an earlier
+// one), GetDataModel returns it (created with default services on first
+// use), FreeData frees it (shut-down; tests through the cache reset).
+DataModel& InitializeData(DataServices services = {});
+DataModel& GetDataModel();
+void FreeData();
+
+// The members of the process's data model.
+TConfigFile& GetConfigFile();
+TUsers& GetUsers();
+TGroups& GetGroups();
+
+} // namespace qs

@@ -1,0 +1,107 @@
+#include "data/RecordTable.h"
+
+#include "platform/TextCodec.h"
+
+namespace qs {
+
+namespace recordtext {
+
+void readValue(const TMyDataUtils& list, const QString& key, int& out, const QVariant& def)
+{
+    list.SetInt(key, out, def.toInt());
+}
+
+void readValue(const TMyDataUtils& list, const QString& key, bool& out, const QVariant& def)
+{
+    list.SetBool(key, out, def.toBool());
+}
+
+void readValue(const TMyDataUtils& list, const QString& key, QString& out, const QVariant& def)
+{
+    list.SetStr(key, out, def.toString());
+}
+
+void readValue(const TMyDataUtils& list, const QString& key, QDateTime& out, const QVariant& def)
+{
+    list.SetDT(key, out, def.toDateTime());
+}
+
+void readValue(const TMyDataUtils& list, const QString& key, double& out, const QVariant& def)
+{
+    bool ok = false;
+    // QString::toDouble reads the C locale: "." whatever the user's locale.
+    const double v = list.value(key).trimmed().toDouble(&ok);
+    out = ok ? v : def.toDouble();
+}
+
+void writeValue(TMyDataUtils& list, const QString& key, int v)
+{
+    list.AddInt(key, v);
+}
+
+void writeValue(TMyDataUtils& list, const QString& key, bool v)
+{
+    list.AddBool(key, v);
+}
+
+void writeValue(TMyDataUtils& list, const QString& key, const QString& v)
+{
+    list.AddStr(key, text::singleLine(v));
+}
+
+void writeValue(TMyDataUtils& list, const QString& key, const QDateTime& v)
+{
+    list.AddDT(key, v);
+}
+
+void writeValue(TMyDataUtils& list, const QString& key, double v)
+{
+    list.setValue(key, QString::number(v, 'g', 15));
+}
+
+} // namespace recordtext
+
+bool IsHeaderLine(QStringView line)
+{
+    const QStringView t = line.trimmed();
+    return t.size() >= 2 && t.startsWith(u'[') && t.endsWith(u']');
+}
+
+qsizetype FindSectionLine(const QStringList& lines, const QString& header)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (QStringView(lines[i]).trimmed() == header)
+            return i;
+    }
+    return -1;
+}
+
+bool HasSection(const QString& text, const QString& header)
+{
+    return FindSectionLine(text::splitLines(text), header) >= 0;
+}
+
+QString SectionText(const QString& text, const QString& header, SectionMode mode)
+{
+    const QStringList lines = text::splitLines(text);
+    const qsizetype at = FindSectionLine(lines, header);
+    QString block;
+    if (at >= 0) {
+        qsizetype end = lines.size();
+        if (mode != SectionMode::Rest) {
+            // Leading blank lines are trimmed away, so the block starts at its first text.
+            for (qsizetype i = at + 1; i < lines.size(); ++i) {
+                if (IsHeaderLine(lines[i])) {
+                    end = i;
+                    break;
+                }
+            }
+        }
+        block = lines.mid(at + 1, end - at - 1).join(QStringLiteral("\r\n")).trimmed();
+    }
+    if (mode == SectionMode::WithHeader)
+        return (header + u'\n' + block).trimmed();
+    return block;
+}
+
+} // namespace qs

@@ -1,0 +1,349 @@
+// The item store: incremental loads and reloads, group admission, repair of
+// misnamed files, IDs and names, the view state, deleting and sharing.
+#include "data/BasicDataCoreAccess.h"
+#include "data/DataItems.h"
+#include "data/DataUtils.h"
+#include "data/ItemFiles.h"
+
+#include "frame/MyLogFile.h"
+#include "frame/MyUtilsFiles.h"
+#include "platform/Clock.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+namespace qs {
+namespace {
+
+using namespace itemfiles;
+
+class TNamingItem : public TDataItemOf<TRecNaming> {
+public:
+    using TDataItemOf::TDataItemOf;
+};
+
+class ItemStore : public testing::Test {
+protected:
+    void SetUp() override { build(ProgramKind::Other); }
+
+    void build(ProgramKind program)
+    {
+        items.reset();
+        DataServices s;
+        s.dataRoot = test::tempPath(QStringLiteral("data"));
+        s.program = program;
+        s.programSet = true;
+        s.clock = &fakeClock;
+        model = std::make_unique<DataModel>(s);
+        auto c = std::make_unique<BasicDataCoreAccess>();
+        c->sharedDir = test::tempPath(QStringLiteral("shared"));
+        core = c.get();
+        model->setDataCore(std::move(c));
+        model->SetUserGroupIDs({1});
+        items = std::make_unique<TDataItems>(*model, itNaming);
+        local = items->GetSettingsDir(false, false);
+        shared = items->GetSettingsDir(true, false);
+    }
+
+    void load() { items->LoadItems(items->MakeLoader<TNamingItem>()); }
+
+    QString write(const QString& folder, int fileID, int id, const QString& name, int tagID = 0,
+                  int second = 0)
+    {
+        return writeItem(folder, itNaming, fileID, itemText(itNaming, id, name, tagID),
+                         baseTime().addSecs(second));
+    }
+
+    QStringList names(const TItemList& list) const
+    {
+        QStringList r;
+        for (qsizetype i = 0; i < list.Count(); ++i)
+            r << list.Name(i) + (list.Item(i)->Shared ? QStringLiteral("*") : QString());
+        return r;
+    }
+
+    QString errorsLog() const
+    {
+        return GetLogFile().GetLogFileText(GetLogFile().GetFileName(lfConvertErrors));
+    }
+
+    ManualClock fakeClock;
+    std::unique_ptr<DataModel> model;
+    BasicDataCoreAccess* core = nullptr;
+    std::unique_ptr<TDataItems> items;
+    QString local;
+    QString shared;
+};
+
+TEST_F(ItemStore, NamesFoldersAndFiles)
+{
+    EXPECT_EQ(ItemFileName(itCabinet, 7), QStringLiteral("Cabinet-00007.ini"));
+    EXPECT_EQ(ItemTypeFolderName(itCustomList), QStringLiteral("CustomLists"));
+    EXPECT_EQ(ItemTypeToDBTypeID(itADMData), 105);
+    EXPECT_TRUE(local.endsWith(QStringLiteral("/data/Settings/Namings")));
+    EXPECT_TRUE(shared.endsWith(QStringLiteral("/shared/Settings/Namings")));
+    // A shared folder that is set but gone: the local copy, marked as cached.
+    core->sharedDir = test::tempRoot() + QStringLiteral("/gone");
+    EXPECT_TRUE(items->GetSettingsDir(true, false).endsWith(QStringLiteral("/data/Shared/Settings/Namings")));
+    EXPECT_TRUE(core->isSharedCached);
+    core->sharedDisabled = true;
+    EXPECT_TRUE(items->GetSettingsDir(true, false).isEmpty());
+}
+
+TEST_F(ItemStore, LoadAndReload)
+{
+    write(local, 1, 1, QStringLiteral("A"));
+    write(local, 2, 2, QStringLiteral("B"));
+    write(local, 3, 3, QStringLiteral("C"));
+    write(shared, 1, 1, QStringLiteral("S"));
+    // Excluded for group 1, the only group of the user.
+    write(shared, 2, 2, QStringLiteral("X"), 1);
+    // Same name as a local item: the shared one loads first, the local one waits.
+    write(shared, 3, 3, QStringLiteral("a"));
+    load();
+    EXPECT_EQ(names(items->Items), (QStringList{"a*", "B", "C", "S*"}));
+    EXPECT_EQ(names(items->TempItems), (QStringList{"A"}));
+    EXPECT_TRUE(items->HasUpdated);
+
+    TDataItem* b = items->GetItem(QStringLiteral("B"));
+    TDataItem* s = items->GetItem(QStringLiteral("S"));
+    TDataItem* waiting = items->TempItems.Item(0);
+    const QDateTime aTime = QFileInfo(local + QStringLiteral("/Naming-00001.ini")).lastModified();
+
+    write(local, 2, 2, QStringLiteral("B2"), 0, 10);                          // changed
+    QFile::remove(local + QStringLiteral("/Naming-00003.ini"));              // vanished
+    write(local, 4, 4, QStringLiteral("D"));                                  // new
+    write(shared, 1, 1, QStringLiteral("S"), 1 | 4, 10);                      // now excluded
+    model->SetUserGroupIDs({1, 3});                                           // X now admitted
+    load();
+    EXPECT_EQ(names(items->Items), (QStringList{"a*", "B2", "D", "X*"}));
+    EXPECT_EQ(names(items->TempItems), (QStringList{"A"}));
+    // Unchanged and changed items keep their objects.
+    EXPECT_EQ(items->GetItem(QStringLiteral("B2")), b);
+    EXPECT_EQ(items->TempItems.Item(0), waiting);
+    EXPECT_EQ(items->GetItem(QStringLiteral("S")), nullptr);
+    (void)s;
+    // Nothing was written back and nobody was told.
+    EXPECT_EQ(QFileInfo(local + QStringLiteral("/Naming-00001.ini")).lastModified(), aTime);
+    EXPECT_EQ(core->noticesPosted, 0);
+
+    // Deleting the shared "a" lets the waiting local "A" move up into its line.
+    items->DeleteItem(items->GetItem(QStringLiteral("a")));
+    EXPECT_EQ(names(items->Items), (QStringList{"A", "B2", "D", "X*"}));
+    EXPECT_EQ(items->TempItems.Count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(shared + QStringLiteral("/Naming-00003.ini")));
+    EXPECT_EQ(core->noticesPosted, 1);
+}
+
+TEST_F(ItemStore, RepairsMisnamedFilesAndSkipsHeaderlessOnes)
+{
+    const QString misnamed = write(local, 12, 7, QStringLiteral("Seven"));
+    const QString unnamed = write(local, 2, 2, QString());
+    const QString empty = writeItem(local, itNaming, 3, QString(), baseTime());
+    const QString foreign =
+        writeItem(local, itNaming, 4, QStringLiteral("[Cabinet]\r\nID=4\r\nName=Cab"), baseTime());
+    load();
+    ASSERT_EQ(items->Count(), 1);
+    TDataItem* seven = items->GetItem(QStringLiteral("Seven"));
+    ASSERT_NE(seven, nullptr);
+    // The first free ID; the headerless files keep theirs.
+    EXPECT_EQ(seven->ID(), 1);
+    EXPECT_TRUE(QFileInfo::exists(local + QStringLiteral("/Naming-00001.ini")));
+    EXPECT_FALSE(QFileInfo::exists(misnamed));
+    EXPECT_FALSE(QFileInfo::exists(unnamed));
+    EXPECT_TRUE(QFileInfo::exists(empty));
+    EXPECT_TRUE(QFileInfo::exists(foreign));
+    const QString log = errorsLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("DELETE SETTTINGS B - ") + misnamed));
+    EXPECT_TRUE(log.contains(QStringLiteral("DELETE SETTTINGS A - ") + unnamed));
+    EXPECT_TRUE(log.contains(QStringLiteral("SKIPPED SETTINGS - ") + empty));
+
+    TRecNaming rec;
+    QString text;
+    ASSERT_TRUE(TryLoadTextFile(local + QStringLiteral("/Naming-00001.ini"), text));
+    TDataUtils::TextToRecNaming(text, rec, true);
+    EXPECT_EQ(rec.ID, 1);
+    EXPECT_EQ(rec.Name, QStringLiteral("Seven"));
+}
+
+TEST_F(ItemStore, SharedRepairWithoutRightsKeepsTheItemStable)
+{
+    const QString misnamed = write(shared, 12, 7, QStringLiteral("Seven"));
+    load();
+    TDataItem* seven = items->GetItem(QStringLiteral("Seven"));
+    ASSERT_NE(seven, nullptr);
+    EXPECT_EQ(seven->ID(), 1);
+    // Not an administrator: the shared file is neither rewritten nor deleted.
+    EXPECT_TRUE(QFileInfo::exists(misnamed));
+    EXPECT_FALSE(QFileInfo::exists(shared + QStringLiteral("/Naming-00001.ini")));
+    load();
+    EXPECT_EQ(items->GetItem(QStringLiteral("Seven")), seven);
+    EXPECT_EQ(items->Count(), 1);
+    EXPECT_EQ(items->TempItems.Count(), 0);
+}
+
+TEST_F(ItemStore, IDsAndNames)
+{
+    for (int id : {1, 2, 4})
+        write(local, id, id, QStringLiteral("N%1").arg(id));
+    write(shared, 3, 3, QStringLiteral("Shared3"));
+    load();
+    EXPECT_EQ(items->GetNextID(false, true), 3);
+    EXPECT_EQ(items->GetNextID(false, false), 5);
+    EXPECT_EQ(items->GetNextID(true, true), 1);
+    EXPECT_EQ(items->GetItemFromID(10003, false)->Name(), QStringLiteral("Shared3"));
+    EXPECT_EQ(items->GetItemNameFromID(4), QStringLiteral("N4"));
+    EXPECT_TRUE(items->GetItemNameFromID(3).isEmpty());
+    EXPECT_EQ(items->GetSharedItemNameFromID(3), QStringLiteral("Shared3"));
+    EXPECT_EQ(items->GetItemFromID(0, false), nullptr);
+
+    // A waiting item's ID is taken, and so is a file written since the load.
+    auto waiting = std::make_unique<TNamingItem>(items.get());
+    waiting->Data().ID = 3;
+    waiting->Data().Name = QStringLiteral("n1");
+    items->TempItems.Add(QStringLiteral("n1"), std::move(waiting));
+    write(local, 5, 5, QStringLiteral("Late"));
+    EXPECT_EQ(items->GetNextID(false, true), 6);
+    EXPECT_EQ(items->GetNextID(false, false), 6);
+
+    EXPECT_EQ(items->GetNextName(QStringLiteral("Fresh")), QStringLiteral("Fresh"));
+    EXPECT_EQ(items->GetNextName(QStringLiteral("n1")), QStringLiteral("n1_1"));
+    auto n11 = std::make_unique<TNamingItem>(items.get());
+    n11->Data().Name = QStringLiteral("N1_1");
+    items->Items.Add(QStringLiteral("N1_1"), std::move(n11));
+    EXPECT_EQ(items->GetNextName(QStringLiteral("n1")), QStringLiteral("n1_2"));
+}
+
+TEST_F(ItemStore, NextIDNeverPassesTenThousand)
+{
+    for (int id = 1; id <= kMaxItemID; ++id) {
+        auto item = std::make_unique<TNamingItem>(items.get());
+        item->Data().ID = id;
+        items->Items.Add(QString::number(id), std::move(item));
+    }
+    EXPECT_EQ(items->GetNextID(false, true), 0);
+    EXPECT_EQ(items->GetNextID(false, false), 0);
+    auto extra = std::make_unique<TNamingItem>(items.get());
+    extra->Data().Name = QStringLiteral("extra");
+    EXPECT_FALSE(extra->SaveDataToFile(false));
+    EXPECT_EQ(extra->ID(), 0);
+}
+
+TEST_F(ItemStore, ViewStateOrderAndHiddenItems)
+{
+    build(ProgramKind::Main);
+    for (int id : {1, 3, 4, 5})
+        write(local, id, id, QStringLiteral("L%1").arg(id));
+    write(shared, 2, 2, QStringLiteral("S2"));
+    TRecDataItems view;
+    view.SortOrderIDs = QStringLiteral("10002,1,99,3");
+    view.HiddenIDs = QStringLiteral("4,x");
+    writeText(items->GetItemsFileName(), TDataUtils::RecDataItemsToText(itNaming, view), baseTime());
+    load();
+    EXPECT_EQ(names(items->Items), (QStringList{"S2*", "L1", "L3", "L4", "L5"}));
+    EXPECT_TRUE(items->GetItem(QStringLiteral("L4"))->Hidden);
+    EXPECT_FALSE(items->GetItem(QStringLiteral("L5"))->Hidden);
+
+    // Saving keeps other text files of the folder and records the order.
+    const QString otherTxt = local + QStringLiteral("/Notes.txt");
+    const QString itemTxt = local + QStringLiteral("/User-Naming-00001.txt");
+    writeText(otherTxt, QStringLiteral("keep"), baseTime());
+    writeText(itemTxt, QStringLiteral("stale"), baseTime());
+    items->MoveEx(items->GetItem(QStringLiteral("L5")), items->GetItem(QStringLiteral("S2")));
+    items->SaveUserSettings();
+    EXPECT_TRUE(QFileInfo::exists(otherTxt));
+    EXPECT_FALSE(QFileInfo::exists(itemTxt));
+    TRecDataItems saved;
+    QString text;
+    ASSERT_TRUE(TryLoadTextFile(items->GetItemsFileName(), text));
+    TDataUtils::TextToRecDataItems(itNaming, text, saved);
+    EXPECT_EQ(saved.SortOrderIDs, QStringLiteral("5,10002,1,3,4"));
+    EXPECT_EQ(saved.HiddenIDs, QStringLiteral("4"));
+}
+
+TEST_F(ItemStore, MissingViewStateKeepsASortedCollectionSorted)
+{
+    build(ProgramKind::Main);
+    items->Data.Sorted = true;
+    for (int id : {1, 2, 3})
+        write(local, id, id, QStringLiteral("%1").arg(QChar(u'd' - id)));
+    load();
+    EXPECT_TRUE(items->Sorted());
+    EXPECT_EQ(names(items->Items), (QStringList{"a", "b", "c"}));
+}
+
+TEST_F(ItemStore, SaveDeleteAndShare)
+{
+    auto item = std::make_unique<TNamingItem>(items.get());
+    item->Data().Name = QStringLiteral("Report");
+    item->Data().Example = QStringLiteral("line\r\nbreak");
+    TDataItem* report = items->AddNewItem(std::move(item), false, false);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->ID(), 1);
+    const QString file = local + QStringLiteral("/Naming-00001.ini");
+    const QByteArray bytes = test::readFile(file);
+    ASSERT_GE(bytes.size(), 2);
+    EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE", 2));
+    EXPECT_EQ(report->LastDataFileDateTime, QFileInfo(file).lastModified());
+    EXPECT_EQ(core->noticesPosted, 0);
+
+    // A shared item of that name exists: the user is asked, No keeps both.
+    write(shared, 1, 1, QStringLiteral("report"));
+    items = std::make_unique<TDataItems>(*model, itNaming);
+    load();
+    ASSERT_EQ(names(items->TempItems), (QStringList{"Report"}));
+    report = items->TempItems.Item(0);
+    auto copy = [&] {
+        auto c = std::make_unique<TNamingItem>(items.get());
+        c->Data() = static_cast<TNamingItem*>(report)->Data();
+        return c;
+    };
+    test::messages().expect(QStringLiteral("An Item with the name \"Report\" already exists."),
+                            IDNO, QStringLiteral("Item Already Exists"));
+    EXPECT_FALSE(items->ShareItem(report, copy()));
+    EXPECT_EQ(names(items->Items), (QStringList{"report*"}));
+    test::messages().expect(QStringLiteral("Do you want to replace it?"), IDYES);
+    ASSERT_TRUE(items->ShareItem(report, copy()));
+    EXPECT_EQ(names(items->Items), (QStringList{"Report*"}));
+    EXPECT_EQ(names(items->TempItems), (QStringList{"Report"}));
+    EXPECT_EQ(items->TempItems.Item(0), report);
+    EXPECT_EQ(items->Items.Item(0)->IDEx(), 10001);
+    EXPECT_EQ(static_cast<TNamingItem*>(items->Items.Item(0))->Data().Example,
+              QStringLiteral("line break"));
+    // The old shared file was replaced, the local one stays; deleting the old
+    // one, saving the new one and the share itself each told the others.
+    EXPECT_TRUE(QFileInfo::exists(shared + QStringLiteral("/Naming-00001.ini")));
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(core->noticesPosted, 3);
+    // A second share of a shared item is refused.
+    EXPECT_FALSE(items->ShareItem(items->Items.Item(0), copy()));
+}
+
+TEST_F(ItemStore, GroupBitsAndAdmission)
+{
+    TNamingItem item(items.get());
+    item.SetTagID(3, 1);
+    item.SetTagID(32, 1);
+    item.SetTagID(0, 1);
+    item.SetTagID(-5, 1);
+    item.SetTagID(33, 1);
+    EXPECT_EQ(quint32(item.TagID()), 0x80000004u);
+    EXPECT_TRUE(item.IsExcluded(3));
+    EXPECT_FALSE(item.IsExcluded(1));
+    item.SetTagID(32, 0);
+    EXPECT_EQ(item.TagID(), 4);
+    EXPECT_TRUE(item.CanShare({1, 3}));
+    EXPECT_FALSE(item.CanShare({3}));
+    EXPECT_FALSE(item.CanShare({}));
+
+    // With no group list yet a shared item is refused.
+    model->SetUserGroupIDs({});
+    write(shared, 1, 1, QStringLiteral("Open"));
+    load();
+    EXPECT_EQ(items->Count(), 0);
+}
+
+} // namespace
+} // namespace qs
