@@ -2,6 +2,7 @@
 
 #include "data/BasicDataCoreAccess.h"
 #include "data/ConfigFile.h"
+#include "data/Settings.h"
 #include "data/Users.h"
 #include "frame/AppCore.h"
 #include "frame/AppCoreEnvironment.h"
@@ -44,9 +45,17 @@ DataModel::DataModel(DataServices services)
 DataModel::~DataModel()
 {
     // Collections first: their items may still reach the model.
+    m_settings.reset();
     m_groups.reset();
     m_users.reset();
     m_config.reset();
+}
+
+TSettings& DataModel::Settings()
+{
+    if (!m_settings)
+        m_settings = std::make_unique<TSettings>(*this);
+    return *m_settings;
 }
 
 TConfigFile& DataModel::Config()

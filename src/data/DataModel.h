@@ -13,6 +13,7 @@ class Clock;
 class CredentialStore;
 class TConfigFile;
 class TGroups;
+class TSettings;
 class TUsers;
 class MessageService;
 class RegistryStore;
@@ -82,6 +83,8 @@ public:
     TConfigFile& Config();
     TUsers& Users();
     TGroups& Groups();
+    // The user's settings records (TSettings, made on first use).
+    TSettings& Settings();
 
     // ---- current user's groups ----
     // Group 1, then the user's other groups ascending; empty until the users load.
@@ -96,6 +99,7 @@ private:
     std::unique_ptr<TConfigFile> m_config;
     std::unique_ptr<TUsers> m_users;
     std::unique_ptr<TGroups> m_groups;
+    std::unique_ptr<TSettings> m_settings;
     TGroupIDArray m_userGroupIDs;
     int m_activeGroupID = 0;
 };
