@@ -2,6 +2,7 @@
 
 #include "data/BasicDataCoreAccess.h"
 #include "data/ConfigFile.h"
+#include "data/DataCore.h"
 #include "data/Settings.h"
 #include "data/Users.h"
 #include "frame/AppCore.h"
@@ -138,6 +139,14 @@ bool DataModel::IsUserSettingsProgram() const
 void DataModel::setDataCore(std::unique_ptr<DataCoreAccess> core)
 {
     m_dataCore = core ? std::move(core) : std::make_unique<BasicDataCoreAccess>();
+    m_fullCore = dynamic_cast<TDataCore*>(m_dataCore.get());
+}
+
+TDataCore& DataModel::DataCore()
+{
+    if (!m_fullCore)
+        setDataCore(std::make_unique<TDataCore>(*this));
+    return *m_fullCore;
 }
 
 void DataModel::SetUserGroupIDs(const TGroupIDArray& ids)
