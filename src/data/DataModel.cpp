@@ -2,6 +2,8 @@
 
 #include "data/BasicDataCoreAccess.h"
 #include "data/ConfigFile.h"
+#include "data/CustomLists.h"
+#include "data/Namings.h"
 #include "data/Users.h"
 #include "frame/AppCore.h"
 #include "frame/AppCoreEnvironment.h"
@@ -44,6 +46,7 @@ DataModel::DataModel(DataServices services)
 DataModel::~DataModel()
 {
     // Collections first: their items may still reach the model.
+    freeNamingData();
     m_groups.reset();
     m_users.reset();
     m_config.reset();

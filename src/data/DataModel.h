@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace qs {
@@ -13,6 +14,9 @@ class Clock;
 class CredentialStore;
 class TConfigFile;
 class TGroups;
+class TNamings;
+class TCustomLists;
+class NamingCabinetAccess;
 class TUsers;
 class MessageService;
 class RegistryStore;
@@ -90,7 +94,21 @@ public:
     int ActiveGroupID() const { return m_activeGroupID; }
     void SetUserGroupIDs(const TGroupIDArray& ids);
 
+    // ---- naming rules and custom lists (created on first use) ----
+    TNamings& Namings();
+    TCustomLists& CustomLists();
+    // Cabinets as the naming fields see them; nullptr until installed.
+    NamingCabinetAccess* namingCabinets() const { return m_namingCabinets.get(); }
+    void setNamingCabinets(std::unique_ptr<NamingCabinetAccess> cabinets);
+    // The older shared group folder, for the one-time conversion of older
+    // naming files; set by the data core (empty when unset).
+    std::function<QString()> oldSharedGroupDir;
+    // Loads the naming rules (adding the default rule when there is none)
+    // and the custom lists: the data core's start-up steps for them.
+    void LoadNamingData();
+
 private:
+    void freeNamingData();
     DataServices m_services;
     std::unique_ptr<DataCoreAccess> m_dataCore;
     std::unique_ptr<TConfigFile> m_config;
@@ -98,6 +116,11 @@ private:
     std::unique_ptr<TGroups> m_groups;
     TGroupIDArray m_userGroupIDs;
     int m_activeGroupID = 0;
+
+    // naming rules and custom lists
+    std::unique_ptr<NamingCabinetAccess> m_namingCabinets;
+    std::unique_ptr<TNamings> m_namings;
+    std::unique_ptr<TCustomLists> m_customLists;
 };
 
 // The process's data model: InitializeData creates it (replacing an earlier
