@@ -72,6 +72,7 @@ public:
 
 private:
     friend class TDataItems;
+    void setSource(const QString& APath) { FSourceFileName = APath; }
     QString FSourceFileName;
 };
 

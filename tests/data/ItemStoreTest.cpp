@@ -129,6 +129,12 @@ TEST_F(ItemStore, LoadAndReload)
     EXPECT_EQ(QFileInfo(local + QStringLiteral("/Naming-00001.ini")).lastModified(), aTime);
     EXPECT_EQ(core->noticesPosted, 0);
 
+    // A reload reads no unchanged file: garbage behind an old time goes unseen.
+    writeText(local + QStringLiteral("/Naming-00004.ini"), QStringLiteral("garbage"), baseTime());
+    TDataItem* d = items->GetItem(QStringLiteral("D"));
+    load();
+    EXPECT_EQ(items->GetItem(QStringLiteral("D")), d);
+
     // Deleting the shared "a" lets the waiting local "A" move up into its line.
     items->DeleteItem(items->GetItem(QStringLiteral("a")));
     EXPECT_EQ(names(items->Items), (QStringList{"A", "B2", "D", "X*"}));
