@@ -4,6 +4,7 @@
 #include "data/ConfigFile.h"
 #include "data/CustomLists.h"
 #include "data/Namings.h"
+#include "data/Settings.h"
 #include "data/Users.h"
 #include "frame/AppCore.h"
 #include "frame/AppCoreEnvironment.h"
@@ -47,9 +48,17 @@ DataModel::~DataModel()
 {
     // Collections first: their items may still reach the model.
     freeNamingData();
+    m_settings.reset();
     m_groups.reset();
     m_users.reset();
     m_config.reset();
+}
+
+TSettings& DataModel::Settings()
+{
+    if (!m_settings)
+        m_settings = std::make_unique<TSettings>(*this);
+    return *m_settings;
 }
 
 TConfigFile& DataModel::Config()

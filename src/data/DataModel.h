@@ -17,6 +17,7 @@ class TGroups;
 class TNamings;
 class TCustomLists;
 class NamingCabinetAccess;
+class TSettings;
 class TUsers;
 class MessageService;
 class RegistryStore;
@@ -86,6 +87,8 @@ public:
     TConfigFile& Config();
     TUsers& Users();
     TGroups& Groups();
+    // The user's settings records (TSettings, made on first use).
+    TSettings& Settings();
 
     // ---- current user's groups ----
     // Group 1, then the user's other groups ascending; empty until the users load.
@@ -114,6 +117,7 @@ private:
     std::unique_ptr<TConfigFile> m_config;
     std::unique_ptr<TUsers> m_users;
     std::unique_ptr<TGroups> m_groups;
+    std::unique_ptr<TSettings> m_settings;
     TGroupIDArray m_userGroupIDs;
     int m_activeGroupID = 0;
 
