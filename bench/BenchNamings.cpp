@@ -9,12 +9,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <memory>
 
@@ -115,25 +115,33 @@ void BM_EvaluateNamings500(benchmark::State& state)
 }
 BENCHMARK(BM_EvaluateNamings500)->Unit(benchmark::kMillisecond);
 
-// Best of a few passes (the machine's noise only adds time) against the goals.
+// This thread's CPU time: the goals are for one core, whatever else the
+// machine runs.
+qint64 cpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Best of a few passes (noise only adds time) against the goals.
 int checkGoals(Setup& setup)
 {
-    QElapsedTimer t;
     qint64 evaluations = std::numeric_limits<qint64>::max();
     for (int pass = 0; pass < 3; ++pass) {
-        t.start();
+        const qint64 start = cpuNs();
         for (int i = 0; i < 100000; ++i)
             benchmark::DoNotOptimize(setup.evaluate());
-        evaluations = std::min(evaluations, t.nsecsElapsed());
+        evaluations = std::min(evaluations, cpuNs() - start);
     }
     qint64 all = std::numeric_limits<qint64>::max();
     qsizetype rows = 0;
     for (int pass = 0; pass < 5; ++pass) {
-        t.start();
+        const qint64 start = cpuNs();
         rows = setup.evaluateAll().size();
-        all = std::min(all, t.nsecsElapsed());
+        all = std::min(all, cpuNs() - start);
     }
-    std::printf("100,000 evaluations: %.0f ms (\"%s\"); EvaluateNamings over 500 rules: %.2f ms, "
+    std::printf("CPU time: 100,000 evaluations %.0f ms (\"%s\"); EvaluateNamings over 500 rules %.2f ms, "
                 "%lld rows\n",
                 double(evaluations) / 1e6, qPrintable(setup.evaluate()), double(all) / 1e6,
                 static_cast<long long>(rows));

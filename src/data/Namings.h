@@ -117,7 +117,9 @@ private:
     QString FolderFieldValue(const QString& AArg, bool AIsExample);
     QString DrawerBasePath() const;
     QString GetFieldValue(int AFieldType, const QString& AParams, int AREIndex) const;
-    QString ApplyFieldModifiers(const QString& AField, const QString& AValue, bool AIsExample) const;
+    // AModifiers: the field's modifier group without its brackets.
+    QString ApplyFieldModifiers(const QString& AModifiers, const QString& AValue,
+                                bool AIsExample) const;
     QString AppendIncrement(const QString& AName, const QString& ATargetDir, const QString& AExt);
 
     DataModel* FModel = nullptr;

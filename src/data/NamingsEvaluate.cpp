@@ -8,7 +8,9 @@
 #include "frame/MyUtilsShell.h"
 #include "frame/MyUtilsStrings.h"
 #include "frame/MyUtilsSystem.h"
+#include "platform/CacheReset.h"
 #include "platform/Clock.h"
+#include "platform/DateFormat.h"
 
 #include <QFileInfo>
 
@@ -122,7 +124,19 @@ QString lettersAsDigits(QString s)
 // "Report *" ends as "Report".
 QString cleanValue(const QString& s)
 {
-    return RemoveInvalidChars(s).trimmed();
+    // One pass over the nine characters that RemoveInvalidChars removes.
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case u'\\': case u'/': case u':': case u'*': case u'?': case u'"': case u'<': case u'>':
+        case u'|':
+            break;
+        default:
+            out.append(c);
+        }
+    }
+    return out.trimmed();
 }
 
 // The -X modifier: group n of the first match of the pattern in the value.
@@ -171,6 +185,42 @@ QString parentOf(const QString& dir)
     if (slash < 0)
         return {};
     return slash == 0 ? QStringLiteral("/") : d.left(slash);
+}
+
+// The user's date settings, made again only when the locale changes: building
+// them costs more than a whole evaluation.
+struct LocaleCache {
+    QLocale locale;
+    DateFormatSettings settings;
+    bool valid = false;
+};
+
+LocaleCache& localeCache()
+{
+    static LocaleCache cache;
+    return cache;
+}
+
+void clearLocaleCache()
+{
+    localeCache().valid = false;
+}
+QS_REGISTER_CACHE_RESET(&clearLocaleCache);
+
+// FormatDateTimeDashed with the cached settings.
+QString formatDashed(const QString& format, const QDateTime& dt)
+{
+    LocaleCache& cache = localeCache();
+    const QLocale current;
+    if (!cache.valid || cache.locale != current) {
+        cache.locale = current;
+        cache.settings = DateFormatSettings::fromLocale(current);
+        cache.valid = true;
+    }
+    // The wall-clock time as a UTC value: a local one asks the time-zone
+    // files again for every piece of the format.
+    const QDateTime wall(dt.date(), dt.time(), Qt::UTC);
+    return formatDateTime(format, wall, cache.settings).replace(u'/', u'-');
 }
 
 } // namespace
@@ -282,7 +332,8 @@ QString TNaming::EvaluateField(const QString& AField, bool AIsExample)
     // The argument without the modifier group: a date format never sees
     // "[-NS]", an INC count still reads with modifiers behind it.
     QString arg = inner.mid(keywordLength);
-    if (!modifierText(AField).isEmpty())
+    const QString mods = modifierText(AField);
+    if (!mods.isEmpty())
         arg = arg.left(arg.indexOf(u'['));
     arg = arg.trimmed();
 
@@ -291,7 +342,7 @@ QString TNaming::EvaluateField(const QString& AField, bool AIsExample)
     const auto formatDate = [&](const QDateTime& dt) -> QString {
         if (!dt.isValid())
             return {};
-        return FormatDateTimeDashed(cleanValue(arg), true, dt);
+        return formatDashed(cleanValue(arg), dt);
     };
     const auto fileDate = [&](bool created) -> QDateTime {
         const QFileInfo fi(FSourceFileName);
@@ -351,7 +402,7 @@ QString TNaming::EvaluateField(const QString& AField, bool AIsExample)
         value = deviceValue(nfRegex, "[REGEX]", "REGEX");
         break;
     }
-    return cleanValue(ApplyFieldModifiers(AField, value, example));
+    return cleanValue(ApplyFieldModifiers(mods, value, example));
 }
 
 QString TNaming::FolderFieldValue(const QString& AArg, bool AIsExample)
@@ -441,10 +492,9 @@ QString TNaming::GetFieldValue(int AFieldType, const QString& AParams, int AREIn
     return cleanValue(value);
 }
 
-QString TNaming::ApplyFieldModifiers(const QString& AField, const QString& AValue,
+QString TNaming::ApplyFieldModifiers(const QString& mods, const QString& AValue,
                                      bool AIsExample) const
 {
-    const QString mods = modifierText(AField);
     if (mods.isEmpty())
         return AValue;
     QString value = AValue;
