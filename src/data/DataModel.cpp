@@ -4,6 +4,7 @@
 #include "data/ConfigFile.h"
 #include "data/CustomLists.h"
 #include "data/Namings.h"
+#include "data/DataCore.h"
 #include "data/Settings.h"
 #include "data/Users.h"
 #include "frame/AppCore.h"
@@ -141,6 +142,14 @@ bool DataModel::IsUserSettingsProgram() const
 void DataModel::setDataCore(std::unique_ptr<DataCoreAccess> core)
 {
     m_dataCore = core ? std::move(core) : std::make_unique<BasicDataCoreAccess>();
+    m_fullCore = dynamic_cast<TDataCore*>(m_dataCore.get());
+}
+
+TDataCore& DataModel::DataCore()
+{
+    if (!m_fullCore)
+        setDataCore(std::make_unique<TDataCore>(*this));
+    return *m_fullCore;
 }
 
 void DataModel::SetUserGroupIDs(const TGroupIDArray& ids)

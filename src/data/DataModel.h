@@ -18,6 +18,7 @@ class TNamings;
 class TCustomLists;
 class NamingCabinetAccess;
 class TSettings;
+class TDataCore;
 class TUsers;
 class MessageService;
 class RegistryStore;
@@ -82,6 +83,8 @@ public:
     DataCoreAccess& dataCore() const { return *m_dataCore; }
     // Installs the data core (owned); nullptr restores the basic one.
     void setDataCore(std::unique_ptr<DataCoreAccess> core);
+    // The full data core, installed on first use in place of the basic one.
+    TDataCore& DataCore();
 
     // ---- configuration, users and groups (created on first use) ----
     TConfigFile& Config();
@@ -114,6 +117,7 @@ private:
     void freeNamingData();
     DataServices m_services;
     std::unique_ptr<DataCoreAccess> m_dataCore;
+    TDataCore* m_fullCore = nullptr; // m_dataCore when that is a TDataCore
     std::unique_ptr<TConfigFile> m_config;
     std::unique_ptr<TUsers> m_users;
     std::unique_ptr<TGroups> m_groups;

@@ -171,6 +171,37 @@ QString writeText(TItemType type, const R& rec, const RecordTable<R>& table, TMy
     return list.text();
 }
 
+// The keys, an empty line and a free-text block under its own header.
+template <class R>
+QString writeWithBlock(TItemType type, const R& rec, const RecordTable<R>& table,
+                       const QString& blockHeader, const QString& blockText)
+{
+    TMyDataUtils list;
+    list.append(TDataUtils::GetDefaultSection(type));
+    WriteRecord(list, rec, table);
+    list.append(QString());
+    list.append(blockHeader);
+    appendLines(list, blockText);
+    return list.text();
+}
+
+// Reads the keys and the free-text block; a text of the older layout (no
+// block header) has no keys, and its whole main block is the free text.
+template <class R>
+void readWithBlock(const QString& text, TItemType type, R& rec, const RecordTable<R>& table,
+                   bool isNew, const QString& blockHeader, SectionMode mode, QString R::*member)
+{
+    if (isNew)
+        rec = R{};
+    const QString header = TDataUtils::GetDefaultSection(type);
+    if (HasSection(text, blockHeader)) {
+        ReadBlock(text, header, rec, table, false);
+        rec.*member = SectionText(text, blockHeader, mode);
+    } else {
+        rec.*member = asLines(SectionText(text, header, SectionMode::Block));
+    }
+}
+
 } // namespace
 
 QString DBFieldName(TDBField AField)
@@ -310,38 +341,19 @@ void TDataUtils::UserTextToRecCabinet(const QString& AText, TRecCabinet& ARec)
 
 QString TDataUtils::RecTemplateToText(const TRecTemplate& ARec)
 {
-    TMyDataUtils list;
-    list.append(GetDefaultSection(itTemplate));
-    WriteRecord(list, ARec, templateTable());
-    list.append(QString());
-    list.append(kTreeTextHeader);
-    appendLines(list, ARec.TreeText);
-    return list.text();
+    return writeWithBlock(itTemplate, ARec, templateTable(), kTreeTextHeader, ARec.TreeText);
 }
 
 void TDataUtils::TextToRecTemplate(const QString& AText, TRecTemplate& ARec, bool isNew)
 {
-    if (isNew)
-        ARec = TRecTemplate{};
-    const QString header = GetDefaultSection(itTemplate);
-    if (HasSection(AText, kTreeTextHeader)) {
-        ReadBlock(AText, header, ARec, templateTable(), false);
-        ARec.TreeText = SectionText(AText, kTreeTextHeader, SectionMode::Rest);
-    } else {
-        // The older layout: the whole block is the tree.
-        ARec.TreeText = asLines(SectionText(AText, header, SectionMode::Block));
-    }
+    // The tree runs to the end: a folder named like a header stays in it.
+    readWithBlock(AText, itTemplate, ARec, templateTable(), isNew, kTreeTextHeader,
+                  SectionMode::Rest, &TRecTemplate::TreeText);
 }
 
 QString TDataUtils::RecNamingToText(const TRecNaming& ARec)
 {
-    TMyDataUtils list;
-    list.append(GetDefaultSection(itNaming));
-    WriteRecord(list, ARec, namingTable());
-    list.append(QString());
-    list.append(kFoldersHeader);
-    appendLines(list, ARec.FoldersText);
-    return list.text();
+    return writeWithBlock(itNaming, ARec, namingTable(), kFoldersHeader, ARec.FoldersText);
 }
 
 void TDataUtils::TextToRecNaming(const QString& AText, TRecNaming& ARec, bool isNew)
@@ -363,26 +375,13 @@ void TDataUtils::TextToRecFavorite(const QString& AText, TRecFavorite& ARec, boo
 
 QString TDataUtils::RecCustomListToText(const TRecCustomList& ARec)
 {
-    TMyDataUtils list;
-    list.append(GetDefaultSection(itCustomList));
-    WriteRecord(list, ARec, customListTable());
-    list.append(QString());
-    list.append(kListTextHeader);
-    appendLines(list, ARec.ListText);
-    return list.text();
+    return writeWithBlock(itCustomList, ARec, customListTable(), kListTextHeader, ARec.ListText);
 }
 
 void TDataUtils::TextToRecCustomList(const QString& AText, TRecCustomList& ARec, bool isNew)
 {
-    if (isNew)
-        ARec = TRecCustomList{};
-    const QString header = GetDefaultSection(itCustomList);
-    if (HasSection(AText, kListTextHeader)) {
-        ReadBlock(AText, header, ARec, customListTable(), false);
-        ARec.ListText = SectionText(AText, kListTextHeader, SectionMode::Block);
-    } else {
-        ARec.ListText = asLines(SectionText(AText, header, SectionMode::Block));
-    }
+    readWithBlock(AText, itCustomList, ARec, customListTable(), isNew, kListTextHeader,
+                  SectionMode::Block, &TRecCustomList::ListText);
 }
 
 // ---- view state ----

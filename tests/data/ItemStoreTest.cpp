@@ -4,6 +4,9 @@
 #include "data/DataItems.h"
 #include "data/DataUtils.h"
 #include "data/ItemFiles.h"
+#include "data/ConfigFile.h"
+#include "data/Users.h"
+#include "frame/AppCore.h"
 
 #include "frame/MyLogFile.h"
 #include "frame/MyUtilsFiles.h"
@@ -349,6 +352,64 @@ TEST_F(ItemStore, GroupBitsAndAdmission)
     write(shared, 1, 1, QStringLiteral("Open"));
     load();
     EXPECT_EQ(items->Count(), 0);
+}
+
+} // namespace
+} // namespace qs
+
+namespace qs {
+namespace {
+
+class TCabinetItem : public TDataItemOf<TRecCabinet> {
+public:
+    using TDataItemOf::TDataItemOf;
+};
+
+TEST(ItemUserTexts, CabinetsKeepAViewPerUser)
+{
+    DataServices s;
+    s.dataRoot = test::tempPath(QStringLiteral("data"));
+    s.program = ProgramKind::Main;
+    s.programSet = true;
+    DataModel model(s);
+    TDataItems cabinets(model, itCabinet);
+    auto cab = std::make_unique<TCabinetItem>(&cabinets);
+    cab->Data().Name = QStringLiteral("Clients");
+    cab->Data().LastPath = QStringLiteral("/srv/clients/2026");
+    cab->Data().SortColumn = 2;
+    TDataItem* item = cabinets.AddNewItem(std::move(cab), false, false);
+    ASSERT_NE(item, nullptr);
+    // The view moves on after the cabinet file was written.
+    static_cast<TCabinetItem*>(item)->Data().LastPath = QStringLiteral("/srv/clients/2027");
+    cabinets.SaveUserSettings();
+    const QString userFile = item->GetUserDataFileName();
+    EXPECT_TRUE(userFile.endsWith(QStringLiteral("/Settings/Cabinets/User-Cabinet-00001.txt")));
+    ASSERT_TRUE(QFileInfo::exists(userFile));
+
+    // Another model reads the cabinet file, then the user's view over it.
+    DataModel again(s);
+    TDataItems reloaded(again, itCabinet);
+    reloaded.LoadItems(reloaded.MakeLoader<TCabinetItem>());
+    ASSERT_EQ(reloaded.Count(), 1);
+    const auto* back = static_cast<TCabinetItem*>(reloaded.GetItem(0));
+    EXPECT_EQ(back->Data().LastPath, QStringLiteral("/srv/clients/2027"));
+    EXPECT_EQ(back->Data().SortColumn, 2);
+}
+
+TEST(ProcessDataModel, OneModelWithItsMembers)
+{
+    DataServices s;
+    s.dataRoot = test::tempPath(QStringLiteral("data"));
+    s.dpi = 120;
+    DataModel& model = InitializeData(s);
+    EXPECT_EQ(&GetDataModel(), &model);
+    EXPECT_EQ(model.ScaleByDpi(96), 120);
+    EXPECT_EQ(&GetUsers(), &model.Users());
+    EXPECT_EQ(&GetGroups(), &model.Groups());
+    EXPECT_TRUE(GetConfigFile().FileName().startsWith(s.dataRoot));
+    FreeData();
+    DataModel& fresh = GetDataModel();
+    EXPECT_EQ(fresh.dpi(), ScreenPixelsPerInch);
 }
 
 } // namespace
