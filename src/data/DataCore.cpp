@@ -1,6 +1,7 @@
 #include "data/DataCore.h"
 
 #include "data/ConfigFile.h"
+#include "data/NamingLoads.h"
 #include "data/Settings.h"
 #include "data/Users.h"
 #include "frame/AppCoreEnvironment.h"
@@ -129,6 +130,7 @@ TDataCore::TDataCore(DataModel& AModel) : FModel(AModel)
     Quillstack = std::make_unique<TAppCore>(AModel, appQuillstack);
     VellConvert = std::make_unique<TAppCore>(AModel, appVellConvert);
     ApplicationName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    AddNamingCollectionLoads(CollectionLoads);
 }
 
 TDataCore::~TDataCore() = default;
