@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+#include <vector>
+
 namespace {
 
 constexpr int kFolders = 100;
@@ -28,10 +30,26 @@ qs::TRecFiles makeFiles(int count)
     return files;
 }
 
+// Writes over more memory than the caches hold, so each timed round starts
+// cold whatever its size: a small list would otherwise stay cached between
+// rounds and look faster per record than it is in the program.
+void evictCaches()
+{
+    static std::vector<char> scratch(std::size_t(128) << 20);
+    static char tick = 0;
+    ++tick;
+    for (std::size_t i = 0; i < scratch.size(); i += 64)
+        scratch[i] = tick;
+    benchmark::ClobberMemory();
+}
+
 void BM_MergeFilesIntoSession(benchmark::State& state)
 {
     const qs::TRecFiles files = makeFiles(int(state.range(0)));
     for (auto _ : state) {
+        state.PauseTiming();
+        evictCaches();
+        state.ResumeTiming();
         qs::PortalSession session;
         for (int i = 1; i <= kFolders; ++i) {
             qs::TRecFile folder;
@@ -49,7 +67,12 @@ void BM_MergeFilesIntoSession(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_MergeFilesIntoSession)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_MergeFilesIntoSession)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 void BM_FilesModelResetAndSort(benchmark::State& state)
 {
@@ -57,7 +80,14 @@ void BM_FilesModelResetAndSort(benchmark::State& state)
     const int column = int(state.range(1));
     qs::PortalFilesModel model(nullptr);
     for (auto _ : state) {
-        model.setRows(files);
+        state.PauseTiming();
+        // The frame hands the model a list of its own, built from the
+        // session's records while loading.
+        qs::TRecFiles rows = files;
+        rows.detach();
+        evictCaches();
+        state.ResumeTiming();
+        model.setRows(std::move(rows));
         model.sort(column, Qt::AscendingOrder);
         benchmark::DoNotOptimize(model.rowCount());
     }

@@ -1,19 +1,23 @@
 // qs_bench_transfer: uploads and then downloads one large file through
-// PortalTransport against the portal emulator, then does the same with curl
-// against the same emulator, and prints the throughput of both, their ratio
-// (ours / curl) and this process's peak resident memory above its idle level.
+// PortalTransport against the portal emulator, and does the same with curl
+// against the same emulator and file, and prints the throughput of both, the
+// ratio (curl's time / ours: above 1 means we are faster) and our peak
+// resident memory above the idle level of the process doing the transfer.
 //
 //   qs_bench_transfer [--size MiB] [--rounds N] [--dir DIR] [--emulator PATH] [--curl PATH]
 //
 // --dir holds the source file, the emulator's stored copies and the
 // downloads (default /dev/shm when writable, else the temporary folder).
 //
-// The file is generated (pseudo-random, so nothing compresses or dedups) and
+// Both sides are whole processes: ours is this program started again in its
+// child mode (one transfer through PortalTransport, TLS set-up included, as
+// curl's), so both pay for process start, handshake and teardown alike. The
+// file is generated (pseudo-random, so nothing compresses or dedups) and
 // every copy that comes back is checked by size and a 64-bit checksum. Each
-// direction runs --rounds times per side, alternating ours and curl; the best
-// round of each side counts. The emulator's CPU time per transfer is shown
-// too: when it is near the wall time the emulator, not the client, sets the
-// pace of that transfer.
+// round runs ours and curl back to back, alternating which goes first; the
+// figures are medians over the rounds, the ratio the median of the per-round
+// ratios. The emulator's CPU time per transfer is shown too: when it is near
+// the wall time, the emulator, not the client, sets the pace.
 #include "portal/PortalCore.h"
 #include "portal/net/PortalUrls.h"
 
@@ -59,7 +63,7 @@ QString defaultDir()
 
 struct Options {
     qint64 sizeMiB = 1024;
-    int rounds = 1;
+    int rounds = 5;
     QString dir = defaultDir();
     QString emulator = QStringLiteral(QS_EMULATOR_PATH);
     QString curl = QStringLiteral("curl");
@@ -285,29 +289,43 @@ public:
 
         const QString oursId = newEntry(QStringLiteral("ours.bin"));
         const QString curlId = newEntry(QStringLiteral("curl.bin"));
-        // One more small request, so this process has its TLS and network
-        // code loaded before the idle level is taken.
-        m_client->transport().HttpGet(QuotaUrl(*m_session));
-
-        // The idle level: everything set up, nothing in flight.
-        const bool peakResets = resetPeakRss();
-        if (!peakResets)
-            std::printf("note: /proc/self/clear_refs refused; the peak covers the whole run\n");
-
         std::vector<Sample> upOurs, upCurl, downOurs, downCurl;
         for (int r = 0; r < m_opt.rounds; ++r) {
-            upOurs.push_back(uploadOurs(oursId, source));
-            upCurl.push_back(uploadCurl(curlId, source));
+            if (r % 2) {
+                upCurl.push_back(uploadCurl(curlId, source));
+                upOurs.push_back(uploadOurs(oursId, source));
+            } else {
+                upOurs.push_back(uploadOurs(oursId, source));
+                upCurl.push_back(uploadCurl(curlId, source));
+            }
         }
         for (int r = 0; r < m_opt.rounds; ++r) {
-            downOurs.push_back(downloadOurs(oursId));
-            downCurl.push_back(downloadCurl(curlId));
+            if (r % 2) {
+                downCurl.push_back(downloadCurl(curlId));
+                downOurs.push_back(downloadOurs(oursId));
+            } else {
+                downOurs.push_back(downloadOurs(oursId));
+                downCurl.push_back(downloadCurl(curlId));
+            }
         }
         QFile::remove(source);
 
-        auto best = [](const std::vector<Sample>& v) {
-            return *std::min_element(v.begin(), v.end(),
-                                     [](const Sample& a, const Sample& b) { return a.wallSeconds < b.wallSeconds; });
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            const size_t n = v.size();
+            return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+        };
+        auto field = [&](const std::vector<Sample>& v, double Sample::*f) {
+            std::vector<double> x;
+            for (const Sample& s : v)
+                x.push_back(s.*f);
+            return median(x);
+        };
+        auto ratio = [&](const std::vector<Sample>& ours, const std::vector<Sample>& curl) {
+            std::vector<double> x;
+            for (size_t i = 0; i < ours.size(); ++i)
+                x.push_back(curl[i].wallSeconds / ours[i].wallSeconds);
+            return median(x);
         };
         auto worstPeak = [](const std::vector<Sample>& v) {
             qint64 m = -1;
@@ -315,25 +333,26 @@ public:
                 m = std::max(m, s.peakAboveIdle);
             return m;
         };
-        const Sample uo = best(upOurs), uc = best(upCurl), dO = best(downOurs), dc = best(downCurl);
-        std::printf("\nfile: %lld MiB (%lld bytes), best of %d round(s) per side\n",
+        std::printf("\nfile: %lld MiB (%lld bytes), medians of %d paired round(s), whole processes\n",
                     static_cast<long long>(m_opt.sizeMiB), static_cast<long long>(size), m_opt.rounds);
         std::printf("%-15s %9s %10s %13s %15s\n", "", "wall s", "MiB/s", "client CPU s", "emulator CPU s");
-        auto row = [&](const char* name, const Sample& s) {
-            std::printf("%-15s %9.2f %10.1f %13.2f %15.2f\n", name, s.wallSeconds, mibPerSecond(size, s.wallSeconds),
-                        s.clientCpu, s.emulatorCpu);
+        auto row = [&](const char* name, const std::vector<Sample>& v) {
+            const double wall = field(v, &Sample::wallSeconds);
+            std::printf("%-15s %9.2f %10.1f %13.2f %15.2f\n", name, wall, mibPerSecond(size, wall),
+                        field(v, &Sample::clientCpu), field(v, &Sample::emulatorCpu));
         };
-        row("upload ours", uo);
-        row("upload curl", uc);
-        row("download ours", dO);
-        row("download curl", dc);
-        const double upRatio = uc.wallSeconds / uo.wallSeconds;
-        const double downRatio = dc.wallSeconds / dO.wallSeconds;
-        std::printf("\nratio ours/curl: upload %.2f, download %.2f (target 0.90 or better)\n", upRatio, downRatio);
+        row("upload ours", upOurs);
+        row("upload curl", upCurl);
+        row("download ours", downOurs);
+        row("download curl", downCurl);
+        const double upRatio = ratio(upOurs, upCurl);
+        const double downRatio = ratio(downOurs, downCurl);
+        std::printf("\nratio ours/curl (curl's time / ours, median of rounds): upload %.2f, download %.2f "
+                    "(target 0.90 or better)\n",
+                    upRatio, downRatio);
         const qint64 peak = std::max(worstPeak(upOurs), worstPeak(downOurs));
-        std::printf("our peak RSS above idle: upload %.1f MiB, download %.1f MiB (idle %.1f MiB; target under 64 MiB)\n",
-                    static_cast<double>(worstPeak(upOurs)) / kMiB, static_cast<double>(worstPeak(downOurs)) / kMiB,
-                    static_cast<double>(m_idleRss) / kMiB);
+        std::printf("our peak RSS above idle (worst round): upload %.1f MiB, download %.1f MiB (target under 64 MiB)\n",
+                    static_cast<double>(worstPeak(upOurs)) / kMiB, static_cast<double>(worstPeak(downOurs)) / kMiB);
         const bool met = upRatio >= 0.9 && downRatio >= 0.9 && peak < 64 * kMiB;
         std::printf("targets: %s\n", met ? "met" : "MISSED");
     }
@@ -387,38 +406,47 @@ private:
         return s;
     }
 
-    Sample measureOurs(const std::function<void()>& f)
+    // Runs this program in its child mode for one transfer; the child
+    // prints "<peak above idle> <HTTP status>" and, for an upload, the reply.
+    Sample runOurs(const QString& mode, const QString& object, const QString& path, QByteArray* reply)
     {
-        resetPeakRss();
-        m_idleRss = procStatusBytes("VmRSS");
-        Sample s = measure(RUSAGE_SELF, f);
-        s.peakAboveIdle = procStatusBytes("VmHWM") - m_idleRss;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QS_BENCH_HOST"), m_emu.host());
+        env.insert(QStringLiteral("QS_BENCH_CA"), m_emu.caFile());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        Sample s = measure(RUSAGE_CHILDREN, [&] {
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--child"), mode, object, path, QuotaUrl(*m_session)});
+            if (!child.waitForStarted(30000))
+                fail("cannot start our child process");
+            child.waitForFinished(-1);
+        });
+        const QByteArray out = child.readAllStandardOutput();
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            fail("our " + mode.toStdString() + " failed: " + out.left(300).toStdString());
+        const qsizetype nl = out.indexOf('\n');
+        const QList<QByteArray> head = out.left(nl).split(' ');
+        s.peakAboveIdle = head.value(0).toLongLong();
+        if (reply)
+            *reply = out.mid(nl + 1);
         return s;
     }
 
     Sample uploadOurs(const QString& id, const QString& source)
     {
-        HttpResult r;
-        Sample s = measureOurs([&] { r = m_client->transport().HttpPostFile(FileDataUrl(*m_session, id), source); });
-        if (!r.succeeded())
-            fail("our upload failed: HTTP " + std::to_string(r.httpStatus) + " " + r.errorText.toStdString());
-        checkUploadReply(r.body, "our");
+        QByteArray reply;
+        const Sample s = runOurs(QStringLiteral("upload"), FileDataUrl(*m_session, id), source, &reply);
+        checkUploadReply(reply, "our");
         return s;
     }
 
     Sample downloadOurs(const QString& id)
     {
         const QString path = m_work + QStringLiteral("/ours.down");
-        HttpResult r;
-        Sample s = measureOurs([&] {
-            QFile out(path);
-            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                fail("cannot create " + path.toStdString());
-            r = m_client->transport().HttpDownload(FileDownloadUrl(*m_session, id), &out);
-            out.close(); // flushed inside the measured time, as curl's is
-        });
-        if (!r.succeeded())
-            fail("our download failed: HTTP " + std::to_string(r.httpStatus) + " " + r.errorText.toStdString());
+        const Sample s = runOurs(QStringLiteral("download"), FileDownloadUrl(*m_session, id), path, nullptr);
         checkDownload(path, "our");
         return s;
     }
@@ -469,8 +497,39 @@ private:
     std::unique_ptr<TRaRavadu> m_client;
     qint64 m_size = 0;
     quint64 m_sum = 0;
-    qint64 m_idleRss = 0;
 };
+
+// Child mode: one transfer through PortalTransport. The idle level is taken
+// after a small request, so the TLS and network code are loaded by then.
+int runChild(const QStringList& args)
+{
+    const QString mode = args.value(2), object = args.value(3), path = args.value(4), warmUp = args.value(5);
+    PortalConfig config = defaultPortalConfig();
+    config.apiHost = qEnvironmentVariable("QS_BENCH_HOST");
+    config.caFile = qEnvironmentVariable("QS_BENCH_CA");
+    PortalTransport transport(config);
+    transport.HttpGet(warmUp);
+    resetPeakRss();
+    const qint64 idle = procStatusBytes("VmRSS");
+    HttpResult r;
+    if (mode == QLatin1String("upload")) {
+        r = transport.HttpPostFile(object, path);
+    } else {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 1;
+        r = transport.HttpDownload(object, &out);
+        out.close();
+    }
+    const qint64 peak = procStatusBytes("VmHWM") - idle;
+    std::printf("%lld %d\n", static_cast<long long>(peak), r.httpStatus);
+    if (!r.succeeded()) {
+        std::printf("HTTP %d %s\n", r.httpStatus, qPrintable(r.errorText));
+        return 1;
+    }
+    std::fwrite(r.body.constData(), 1, size_t(r.body.size()), stdout);
+    return 0;
+}
 
 std::optional<Options> parseArgs(const QStringList& args)
 {
@@ -504,9 +563,11 @@ std::optional<Options> parseArgs(const QStringList& args)
 int run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (app.arguments().value(1) == QLatin1String("--child"))
+        return runChild(app.arguments());
     const auto opt = parseArgs(app.arguments());
     if (!opt) {
-        std::fprintf(stderr, "usage: qs_bench_transfer [--size MiB (1024)] [--rounds N (1)] [--dir DIR] "
+        std::fprintf(stderr, "usage: qs_bench_transfer [--size MiB (1024)] [--rounds N (5)] [--dir DIR] "
                              "[--emulator PATH] [--curl PATH]\n");
         return 2;
     }

@@ -5,10 +5,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <algorithm>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -169,12 +171,22 @@ HWND addEntry(const QString& className, const QString& socketPath, bool visible,
 
 bool writeEntry(const WindowInfo& info)
 {
-    QSaveFile f(entryPath(info.handle));
-    if (!f.open(QIODevice::WriteOnly))
+    // Written beside and renamed into place, so no reader sees half an
+    // entry. Not forced to disk: the folder lives in the runtime folder,
+    // which does not outlive the session, and a sync per window only slows
+    // every start.
+    const QString path = entryPath(info.handle);
+    QTemporaryFile f(QFileInfo(path).path() + QStringLiteral("/.new-XXXXXX"));
+    if (!f.open())
         return false;
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(formatEntry(info));
-    return f.commit();
+    const QByteArray bytes = formatEntry(info);
+    if (f.write(bytes) != bytes.size() || !f.flush())
+        return false;
+    if (::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    f.setAutoRemove(false);
+    return true;
 }
 
 void removeEntry(HWND handle)

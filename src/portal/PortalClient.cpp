@@ -147,6 +147,7 @@ void TRaRavadu::SaveSettings()
         store.write(portalCredentialKey(s.UserName), s.Password);
 
     StringList file = readSettingsFile(path);
+    const QString before = file.text();
     if (file.indexOf(kSettingsHeader) < 0)
         file.insert(0, kSettingsHeader);
     const auto num = [](int v) { return QString::number(v); };
@@ -171,7 +172,10 @@ void TRaRavadu::SaveSettings()
     };
     for (const auto& [key, value] : values)
         file.setValue(key, value);
-    TrySaveTextFile(path, file.text());
+    // The window, the frame and the client each save on close; only a
+    // change is worth a write (and its sync to disk).
+    if (file.text() != before)
+        TrySaveTextFile(path, file.text());
 }
 
 void TRaRavadu::Initialize()

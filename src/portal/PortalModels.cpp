@@ -8,6 +8,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace qs {
 
@@ -146,30 +148,59 @@ void PortalFilesModel::sort(int column, Qt::SortOrder order)
 {
     const qsizetype n = m_rows.size();
     const QList<TRecFile>& rows = std::as_const(m_rows);
-    // Compact keys, case-folded once per sort, so the comparisons neither
-    // fold text again nor wander through the whole records.
+    // Sort keys: each row's text case-folded once into one buffer, and the
+    // first code units past the prefix that all rows share packed into an
+    // integer, so most comparisons never leave the key array.
     struct Key {
+        quint64 head;  // up to four UTF-16 units, the first one highest
         qint64 value;
         qint32 id;
         qint32 row;
+        qint32 start;  // the folded text in `folded`
+        qint32 size;
     };
     std::vector<Key> keys(static_cast<size_t>(n));
-    QList<QString> text(n);
+    std::u16string folded;
     for (qsizetype i = 0; i < n; ++i) {
         const TRecFile& r = rows[i];
-        keys[size_t(i)] = Key{column == 1 ? r.Size : r.LastModified, r.FileID, qint32(i)};
-        text[i] = (column == 3 ? r.UploadedName : r.Name).toCaseFolded();
+        const QString t = (column == 3 ? r.UploadedName : r.Name).toCaseFolded();
+        keys[size_t(i)] = Key{0, column == 1 ? r.Size : r.LastModified, r.FileID, qint32(i), qint32(folded.size()),
+                              qint32(t.size())};
+        folded.append(reinterpret_cast<const char16_t*>(t.utf16()), size_t(t.size()));
     }
+    const auto textOf = [&folded](const Key& k) {
+        return std::u16string_view(folded).substr(size_t(k.start), size_t(k.size));
+    };
+    size_t common = n > 0 ? textOf(keys[0]).size() : 0;
+    for (qsizetype i = 1; i < n && common > 0; ++i) {
+        const std::u16string_view a = textOf(keys[0]), b = textOf(keys[size_t(i)]);
+        size_t j = 0;
+        while (j < common && j < b.size() && a[j] == b[j])
+            ++j;
+        common = j;
+    }
+    for (Key& k : keys) {
+        const std::u16string_view t = textOf(k);
+        for (size_t j = 0; j < 4; ++j)
+            k.head = (k.head << 16) | (common + j < t.size() ? t[common + j] : 0);
+    }
+    // Code-unit order, as QString::compare: a shorter text before its extensions.
+    const auto compareText = [&](const Key& a, const Key& b) -> int {
+        if (a.head != b.head)
+            return a.head < b.head ? -1 : 1;
+        const int c = textOf(a).compare(textOf(b));
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    };
     const bool byValue = column == 1 || column == 2;
     const auto cmp = [&](const Key& a, const Key& b) -> int {
         if (byValue) {
             if (a.value != b.value)
                 return a.value > b.value ? 1 : -1;
-            if (const int c = text[a.row].compare(text[b.row]))
+            if (const int c = compareText(a, b))
                 return c;
             return sign(qint64(a.id) - qint64(b.id));
         }
-        return text[a.row].compare(text[b.row]);
+        return compareText(a, b);
     };
     // Rows equal by name keep the order they came in, in either direction.
     std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
@@ -186,9 +217,14 @@ void PortalFilesModel::sort(int column, Qt::SortOrder order)
     boxes.reserve(n);
     checked.reserve(n);
     std::vector<int> newRowOf(static_cast<size_t>(n));
+    // A list that no one else holds gives its records up; a shared one is copied.
+    const bool own = m_rows.isDetached();
     for (qsizetype to = 0; to < n; ++to) {
         const qint32 from = keys[size_t(to)].row;
-        sorted.append(rows[from]);
+        if (own)
+            sorted.append(std::move(m_rows[from]));
+        else
+            sorted.append(rows[from]);
         boxes.append(m_boxes[from]);
         checked.append(m_checked[from]);
         newRowOf[size_t(from)] = static_cast<int>(to);

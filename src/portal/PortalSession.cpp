@@ -25,6 +25,11 @@ bool sameEmail(const QString& a, const QString& b)
     return true;
 }
 
+quint64 childKey(qint32 folderId, qint32 fileId)
+{
+    return (quint64(quint32(folderId)) << 32) | quint32(fileId);
+}
+
 std::shared_ptr<PortalSession>& sessionSlot()
 {
     static std::shared_ptr<PortalSession> s;
@@ -55,10 +60,7 @@ int PortalSession::IndexOfFolder(qint32 AFolderID) const
 
 int PortalSession::IndexOfFolderFile(qint32 AFolderID, qint32 AFileID) const
 {
-    const auto it = m_childIndex.constFind(AFolderID);
-    if (it == m_childIndex.cend())
-        return -1;
-    return static_cast<int>(it->value(AFileID, 0) - 1);
+    return static_cast<int>(m_childIndex.value(childKey(AFolderID, AFileID), 0) - 1);
 }
 
 int PortalSession::IndexOfGuest(qint32 AGuestID) const
@@ -90,7 +92,7 @@ void PortalSession::AddFolderToArray(const TRecFile& R)
     if (parent < 0)
         return;
     // One lookup: a new slot reads 0, a known file its index + 1.
-    qsizetype& slot = m_childIndex[R.ParentID][R.FileID];
+    qsizetype& slot = m_childIndex[childKey(R.ParentID, R.FileID)];
     if (slot != 0)
         return;
     TRecFiles& children = m_folders[parent].Children;
@@ -145,12 +147,13 @@ void PortalSession::DeleteFolderFromArray(qint32 AFolderID)
     }
     TRecExFolders kept;
     kept.reserve(m_folders.size());
-    for (TRecExFolder& f : m_folders)
+    for (TRecExFolder& f : m_folders) {
         if (!doomed.contains(f.Data.FileID))
             kept.append(std::move(f));
+        else
+            forgetChildIndex(f);
+    }
     m_folders = std::move(kept);
-    for (qint32 id : std::as_const(doomed))
-        m_childIndex.remove(id);
     rebuildFolderIndex();
 }
 
@@ -159,8 +162,8 @@ void PortalSession::DeleteFolderFromArrayCore(qint32 AFolderID)
     const qsizetype i = m_folderIndex.value(AFolderID, -1);
     if (i < 0)
         return;
+    forgetChildIndex(m_folders[i]);
     m_folders.removeAt(i);
-    m_childIndex.remove(AFolderID);
     rebuildFolderIndex();
 }
 
@@ -250,8 +253,14 @@ void PortalSession::clearFolderChildren(qint32 AFolderID)
     const qsizetype i = m_folderIndex.value(AFolderID, -1);
     if (i < 0)
         return;
+    forgetChildIndex(m_folders[i]);
     m_folders[i].Children.clear();
-    m_childIndex.remove(AFolderID);
+}
+
+void PortalSession::forgetChildIndex(const TRecExFolder& folder)
+{
+    for (const TRecFile& f : folder.Children)
+        m_childIndex.remove(childKey(folder.Data.FileID, f.FileID));
 }
 
 void PortalSession::setGuests(const TRecExGuests& AGuests)

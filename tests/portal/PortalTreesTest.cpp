@@ -105,6 +105,38 @@ TEST_F(PortalTrees, HeaderClicksFlipTheDirectionAndKeepTheSelection)
     EXPECT_EQ(client->GetNextFileID({}), 0);
 }
 
+// The sort works on packed keys past the prefix that all names share; its
+// order must be the comparator's, with equal rows kept in the order given.
+TEST_F(PortalTrees, SortMatchesTheComparatorOnLongSharedPrefixes)
+{
+    const char* names[] = {"Report 2024-05 b.pdf", "report 2024-05 A.pdf", "Report 2024-05", "Report 2024-05 a.pdf",
+                           "Report 2024-05 b.pdf", "Report 2024-05 ab.pdf", "Report 2024-05 \u00e4.pdf",
+                           "REPORT 2024-05 B.PDF", "Report 2024-05 b.pdf2", "Report 2024-05 "};
+    TRecFiles rows;
+    for (const char* n : names) {
+        const qint32 id = qint32(rows.size()) + 1;
+        rows.append(fileRec(id, QString::fromUtf8(n), 100 * (id % 3), 7));
+    }
+    for (int col : {0, 1}) {
+        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            SCOPED_TRACE(testing::Message() << "column " << col << " order " << order);
+            TRecFiles want = rows;
+            std::stable_sort(want.begin(), want.end(), [&](const TRecFile& a, const TRecFile& b) {
+                const int c = PortalFilesModel::compare(a, b, col);
+                return order == Qt::AscendingOrder ? c < 0 : c > 0;
+            });
+            client->vstFiles()->setRows(rows);
+            client->vstFiles()->sort(col, order);
+            QList<qint32> got, expected;
+            for (const TRecFile& f : client->vstFiles()->rows())
+                got.append(f.FileID);
+            for (const TRecFile& f : want)
+                expected.append(f.FileID);
+            EXPECT_EQ(got, expected);
+        }
+    }
+}
+
 TEST_F(PortalTrees, CellTextsAndColours)
 {
     session->AddGuestToArray(guestRec(5, QStringLiteral("Gus"), QStringLiteral("gus@x.org"), true));

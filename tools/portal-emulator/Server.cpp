@@ -137,6 +137,9 @@ Server::Server(const std::string& certFile, const std::string& keyFile, const st
     m_http.set_write_timeout(60);
     m_http.set_keep_alive_timeout(30);
     m_http.set_keep_alive_max_count(1000);
+    // Without it every small reply waits for the peer's delayed ACK (about
+    // 40 ms a request); the library's compile-time switch is not honoured.
+    m_http.set_tcp_nodelay(true);
     m_http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) { return preRouting(req, res); });
     m_http.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) { postRouting(req, res); });
     m_http.set_error_handler([](const httplib::Request&, httplib::Response& res) {

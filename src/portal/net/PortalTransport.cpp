@@ -100,12 +100,21 @@ PortalTransport::~PortalTransport()
 void PortalTransport::setConfig(const PortalConfig& config)
 {
     m_config = config;
-    m_ssl = QSslConfiguration::defaultConfiguration();
-    m_ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    m_ssl.setProtocol(QSsl::SecureProtocols);
-    if (!config.caFile.isEmpty() && !m_ssl.addCaCertificates(config.caFile))
-        qCWarning(lcTransport) << "no CA certificates read from" << config.caFile;
+    m_ssl.reset();
     m_nam->clearConnectionCache();
+}
+
+const QSslConfiguration& PortalTransport::sslConfiguration() const
+{
+    if (!m_ssl) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        ssl.setProtocol(QSsl::SecureProtocols);
+        if (!m_config.caFile.isEmpty() && !ssl.addCaCertificates(m_config.caFile))
+            qCWarning(lcTransport) << "no CA certificates read from" << m_config.caFile;
+        m_ssl = std::move(ssl);
+    }
+    return *m_ssl;
 }
 
 void PortalTransport::setTimeouts(int connectMs, int idleMs)
@@ -141,7 +150,7 @@ QNetworkRequest PortalTransport::makeRequest(const QString& host, const QString&
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(m_idleTimeoutMs);
     if (secure)
-        request.setSslConfiguration(m_ssl);
+        request.setSslConfiguration(sslConfiguration());
     return request;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QIODevice;
 class QNetworkAccessManager;
@@ -84,9 +85,13 @@ private:
                    QIODevice* stream, const QString& filePath);
     QNetworkRequest makeRequest(const QString& host, const QString& object, bool secure,
                                 QString* error) const;
+    // Built on first use: loading the system's CA certificates takes
+    // milliseconds that a start without requests need not spend.
+    const QSslConfiguration& sslConfiguration() const;
 
     PortalConfig m_config;
-    QSslConfiguration m_ssl;
+    // Even an empty QSslConfiguration loads the TLS library, hence optional.
+    mutable std::optional<QSslConfiguration> m_ssl;
     std::unique_ptr<QNetworkAccessManager> m_nam;
     QNetworkReply* m_reply = nullptr;
     bool m_busy = false;

@@ -1,0 +1,163 @@
+// qs_bench_startup: how long the program takes from its start to the first
+// paint of its main window, against a bare Qt window in the same situation.
+//
+//   qs_bench_startup [--rounds N (11)] [--platform NAME (offscreen)]
+//
+// Each round starts two fresh processes one after the other, in alternating
+// order: this program in its child mode, which runs the program's own
+// start-up (the same entry and main window as QuillstackPortal), and
+// qs_bench_startup_bare, which links Qt Widgets alone and shows a plain
+// QWidget. Each ends at its window's first paint. The time counted is the whole process,
+// from start to exit, so loading the libraries counts too. Prints the median
+// of each and the median of the per-round ratios (ours / bare).
+//
+// The program's folders, registry and kernel-object names point into a
+// temporary folder, so no user data is read or written and no running copy
+// of the program is found.
+#include "frame/ui/ProgramEntry.h"
+#include "portal/MainFrm.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Quits the application at the first paint of the watched window.
+class FirstPaint : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            // After this paint has run, not inside it.
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    bool m_seen = false;
+};
+
+int runOurs(int argc, char** argv)
+{
+    return qs::ProgramEntry(argc, argv, [] {
+        auto w = std::make_unique<qs::TfrmQuillstackPortal>();
+        w->installEventFilter(new FirstPaint(w.get()));
+        return w;
+    });
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+const char* const kFolderVars[][2] = {
+    {"QS_COMMON_APPDATA", "common"},     {"QS_USER_APPDATA", "user/appdata"},
+    {"QS_DOCUMENTS", "user/documents"},  {"QS_TEMP", "user/temp"},
+    {"QS_CONFIG_HOME", "user/config"},   {"QS_RUNTIME_DIR", "user/run"},
+    {"QS_PROGRAM_DIR", "program"},       {"QS_SYSTEM_DRIVE", "sysdrive"},
+    {"QS_REGISTRY_USER_DIR", "registry/user"}, {"QS_REGISTRY_MACHINE_DIR", "registry/machine"},
+    {"XDG_RUNTIME_DIR", "xdg-run"},      {"XDG_CONFIG_HOME", "xdg-config"},
+    {"XDG_DATA_HOME", "xdg-data"},       {"XDG_CACHE_HOME", "xdg-cache"},
+};
+
+// Wall seconds of one child process, start to exit.
+double timeChild(const QString& kind, const QProcessEnvironment& env, int round)
+{
+    QProcess p;
+    QProcessEnvironment e = env;
+    // A fresh name space per process: no copy finds another's guard.
+    e.insert(QStringLiteral("QS_KOBJ_PREFIX"), QStringLiteral("qsb%1_%2_%3_")
+                                                   .arg(QCoreApplication::applicationPid())
+                                                   .arg(round)
+                                                   .arg(kind));
+    p.setProcessEnvironment(e);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer t;
+    t.start();
+    if (kind == QLatin1String("ours"))
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")});
+    else
+        p.start(QStringLiteral(QS_BARE_PATH), {});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        p.kill();
+        std::fprintf(stderr, "qs_bench_startup: the %s child failed\n", qPrintable(kind));
+        std::exit(1);
+    }
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+int runParent(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int rounds = 11;
+    QString platform = QStringLiteral("offscreen");
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--rounds"))
+            rounds = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--platform"))
+            platform = args[i + 1];
+    }
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/qs-bench-startup-XXXXXX"));
+    if (!root.isValid())
+        return 1;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& v : kFolderVars) {
+        const QString p = root.path() + u'/' + QLatin1String(v[1]);
+        QDir().mkpath(p);
+        QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QString::fromLatin1(v[0]), p);
+    }
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    // Nothing may reach a real service should a request start.
+    env.insert(QStringLiteral("QS_PORTAL_HOST"), QStringLiteral("127.0.0.1:9"));
+
+    // One unmeasured pair, so both find the libraries in the page cache.
+    timeChild(QStringLiteral("ours"), env, -1);
+    timeChild(QStringLiteral("bare"), env, -1);
+    std::vector<double> ours, bare, ratio;
+    for (int r = 0; r < rounds; ++r) {
+        double o, b;
+        if (r % 2) {
+            b = timeChild(QStringLiteral("bare"), env, r);
+            o = timeChild(QStringLiteral("ours"), env, r);
+        } else {
+            o = timeChild(QStringLiteral("ours"), env, r);
+            b = timeChild(QStringLiteral("bare"), env, r);
+        }
+        ours.push_back(o);
+        bare.push_back(b);
+        ratio.push_back(o / b);
+    }
+    std::printf("start to first paint, platform %s, %d paired rounds (medians)\n", qPrintable(platform), rounds);
+    std::printf("ours %.1f ms, bare Qt window %.1f ms, ratio ours/bare %.2f (target 1.50 or less)\n", median(ours),
+                median(bare), median(ratio));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && std::strcmp(argv[1], "--child") == 0)
+        return runOurs(argc, argv);
+    return runParent(argc, argv);
+}
