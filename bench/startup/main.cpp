@@ -15,7 +15,7 @@
 // temporary folder, so no user data is read or written and no running copy
 // of the program is found.
 #include "frame/ui/ProgramEntry.h"
-#include "portal/MainFrm.h"
+#include "portal/ui/MainFrm.h"
 
 #include <QApplication>
 #include <QCoreApplication>
