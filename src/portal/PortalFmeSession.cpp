@@ -9,6 +9,7 @@
 #include "portal/PortalPump.h"
 #include "portal/PortalText.h"
 
+#include <QApplication>
 #include <QTimer>
 
 namespace qs {
@@ -92,9 +93,20 @@ void TfmePortal::busyChanged()
 void TfmePortal::setBusyLook(bool ABusy)
 {
     FBusyLook = ABusy;
+    // Disabling takes the keyboard from the control that had it (a folder
+    // tree whose selection started a load); it gets it back afterwards
+    // unless the user has put the focus somewhere else meanwhile.
+    if (ABusy)
+        m_focusBeforeBusy = QApplication::focusWidget();
     // The progress panel is not inside these two, so its Cancel stays live.
     m_ui->pnlTop->setEnabled(!ABusy);
     m_ui->pgcMain->setEnabled(!ABusy);
+    if (ABusy) {
+        m_focusWhileBusy = QApplication::focusWidget();
+    } else if (m_focusBeforeBusy && QApplication::focusWidget() == m_focusWhileBusy.data()
+               && m_focusBeforeBusy->isEnabled() && m_focusBeforeBusy->isVisible()) {
+        m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TfmePortal::PortalProgress(const QString& AMsg, bool& ACancel, bool AResetCancel)
