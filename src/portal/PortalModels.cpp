@@ -27,8 +27,11 @@ bool PortalModelBase::isColumnHidden(int column) const
 
 void PortalModelBase::setColumnHidden(int column, bool hidden)
 {
-    if (column >= 0 && column < m_columns.size())
-        m_columns[column].hidden = hidden;
+    if (column < 0 || column >= m_columns.size() || m_columns[column].hidden == hidden)
+        return;
+    m_columns[column].hidden = hidden;
+    // The client's views follow this (see TRaRavadu::CreateTreeView).
+    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
 }
 
 void PortalModelBase::setImageList(const ImageList* images)

@@ -144,6 +144,8 @@ QTreeView* TRaRavadu::CreateTreeView(PortalTree which, QWidget* parent)
             v->setColumnWidth(c, m->columns()[c].width);
     FViews[size_t(i)] = v;
     syncColumns(which);
+    // A column hidden in the model is hidden in the view at once.
+    connect(m, &QAbstractItemModel::headerDataChanged, v, [this, which] { syncColumns(which); });
     ScaleVirtualTree(*v, 21);
     if (which == PortalTree::Folders)
         connect(v, &QTreeView::expanded, this, [this](const QModelIndex& node) { VstExpanding(node); });

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QTreeView>
 
 namespace qs {
 namespace {
@@ -176,6 +177,11 @@ TEST_F(E2ePortalShareDialogs, NewShareRefusalsInOrder)
     dialogs().expect(QStringLiteral("frmPortalAddShare"), [&](QDialog& dlg) {
         TfrmPortalAddShare& d = opened(dlg);
         EXPECT_TRUE(child<QWidget>(d, "pnlShares")->isVisible());
+        // The folder's own shares: no folder, password or upload column.
+        auto* shares = child<QTreeView>(d, "vstShares");
+        for (int column : {3, 4, 5})
+            EXPECT_TRUE(shares->isColumnHidden(column)) << column;
+        EXPECT_FALSE(shares->isColumnHidden(1));
         EXPECT_FALSE(child<QWidget>(d, "gbShareWith")->isVisible());
         EXPECT_EQ(child<QLabel>(d, "lblPassword")->text(),
                   QStringLiteral("No password will be used."));
