@@ -212,6 +212,9 @@ void TfmePortal::Logout()
     s.PortalAccessToken.clear();
     s.PortalUserName.clear();
     s.PortalPassword.clear();
+    // The account's figures belong to the sign-in that ended.
+    s.PortalAccount = TRecAccount{};
+    s.PortalQuota = TRecQuota{};
     SelectPortalTab(kTabAccount);
     m_ui->pgcMain->setCurrentWidget(m_ui->tsLogin);
     UpdateAccountPanel();
@@ -243,7 +246,8 @@ void TfmePortal::UpdateAccountPanel()
 {
     Ui::PortalFme& u = *m_ui;
     PortalSession& s = FPortal->session();
-    u.edtUsername->clear();
+    // The name stays offered for the next try (typed, or the saved one).
+    u.edtUsername->setText(s.PortalInitialized ? QString() : s.PortalUserName);
     u.edtPassword->clear();
     if (s.PortalInitialized) {
         u.gbAccount->setVisible(true);
@@ -267,10 +271,15 @@ void TfmePortal::UpdateAccountPanel()
     u.edtUserLogin->setText(a.Subdomain);
     u.edtGuestLogin->setText(a.Subdomain + QStringLiteral("/shares"));
     u.tbnOpen->setToolTip(QStringLiteral("Open account online at ") + a.Subdomain);
-    u.lblAccountMembers->setText(QString::number(s.PortalQuota.MembersUsed) + QStringLiteral(" of ")
-                                 + QString::number(s.PortalQuota.Members));
-    u.lblAccountStorage->setText(FormatStorageSize(s.PortalQuota.StorageUsed) + QStringLiteral(" of ")
-                                 + FormatStorageSize(s.PortalQuota.Storage));
+    if (a.ID > 0) {
+        u.lblAccountMembers->setText(QString::number(s.PortalQuota.MembersUsed) + QStringLiteral(" of ")
+                                     + QString::number(s.PortalQuota.Members));
+        u.lblAccountStorage->setText(FormatStorageSize(s.PortalQuota.StorageUsed) + QStringLiteral(" of ")
+                                     + FormatStorageSize(s.PortalQuota.Storage));
+    } else {
+        u.lblAccountMembers->clear();
+        u.lblAccountStorage->clear();
+    }
 }
 
 // ---- settings --------------------------------------------------------------------

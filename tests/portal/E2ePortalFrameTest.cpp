@@ -148,28 +148,41 @@ TEST_F(E2ePortalFrame, LoginPlacesTheListsAndLogoutForgetsTheCredentials)
 // What the login page says after a failed login, by cause and history.
 TEST_F(E2ePortalFrame, FailedLoginsSayWhy)
 {
+    // A saved name without its password: the login page offers the name.
+    TrySaveTextFile(GetDataRootPath() + QStringLiteral("/RaRavadu.ini"), QStringLiteral("[Settings]\r\nUserName=demo\r\n"));
     start();
     startUp();
+    ASSERT_FALSE(session().PortalInitialized);
+    EXPECT_EQ(frame->ui().edtUsername->text(), QStringLiteral("demo"));
 
-    // A wrong password is no connection problem.
+    // A wrong password is no connection problem; the name stays for the next try.
     typeLogin(QStringLiteral("demo"), QStringLiteral("wrong"));
     EXPECT_FALSE(session().PortalInitialized);
     EXPECT_EQ(loginResult(), QStringLiteral("LOGIN FAILED"));
     EXPECT_FALSE(noInternetShown());
     EXPECT_EQ(page(), frame->ui().tsLogin);
+    EXPECT_EQ(frame->ui().edtUsername->text(), QStringLiteral("demo"));
+    EXPECT_TRUE(frame->ui().edtPassword->text().isEmpty());
 
-    // After a sign-in and a logout, a wrong password still fails visibly,
-    // and the last account stays in view.
+    // After a sign-in and a logout the old account's figures are gone, and
+    // a wrong password still fails visibly.
     typeLogin(QStringLiteral("demo"), kDemoPassword);
     ASSERT_TRUE(session().PortalInitialized);
     frame->PortalStartupTimer();
+    ASSERT_FALSE(frame->ui().lblAccountStorage->text().isEmpty());
     test::messages().expect(QStringLiteral("logout"), IDYES);
     frame->ui().tbnLogout->click();
+    for (QLabel* figure : {frame->ui().lblAccountFriendlyName, frame->ui().lblAccountMembers,
+                           frame->ui().lblAccountStorage})
+        EXPECT_TRUE(figure->text().isEmpty()) << figure->objectName().toStdString() << ": "
+                                              << figure->text().toStdString();
+    EXPECT_FALSE(frame->ui().gbAccount->isVisibleTo(frame));
     typeLogin(QStringLiteral("demo"), QStringLiteral("still wrong"));
     EXPECT_EQ(loginResult(), QStringLiteral("LOGIN FAILED"));
     EXPECT_FALSE(noInternetShown());
-    EXPECT_TRUE(frame->ui().gbAccount->isVisibleTo(frame));
-    EXPECT_FALSE(frame->ui().gbAbout->isVisibleTo(frame));
+    EXPECT_FALSE(frame->ui().gbAccount->isVisibleTo(frame));
+    EXPECT_TRUE(frame->ui().lblAccountFriendlyName->text().isEmpty());
+    EXPECT_EQ(frame->ui().edtUsername->text(), QStringLiteral("demo"));
 }
 
 TEST_F(E2ePortalFrame, UnreachableServiceShowsTheConnectionStrip)
