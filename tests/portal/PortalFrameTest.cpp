@@ -1,17 +1,22 @@
 // The portal frame without a service: enabled states and captions, the web
 // addresses it may open, and the demo's way in.
+#include "portal/MainFrm.h"
 #include "portal/PortalDemoCredentials.h"
 #include "portal/PortalFme.h"
 
 #include "support/FakeShell.h"
 #include "support/TestEnv.h"
 
+#include "ui_MainFrm.h"
 #include "ui_PortalFme.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGlyphRun>
 #include <QItemSelectionModel>
+#include <QTextLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qs {
@@ -41,6 +46,33 @@ TEST(PortalFrameWebAddress, OnlyPlainAccountHostsUnderTheWebDomain)
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsSafePortalWebAddress(QString::fromLatin1(c.url), domain), c.safe) << c.url;
+}
+
+// The Upload and Download captions carry arrows (U+FFEA, U+FFEC) that common
+// fonts lack; some installed font must draw them, or the user sees boxes.
+TEST(PortalFrameLook, UploadAndDownloadArrowsHaveGlyphs)
+{
+    const auto drawsAll = [](const QString& text, const QFont& font) {
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& run : layout.glyphRuns())
+            for (quint32 glyph : run.glyphIndexes()) {
+                if (glyph == 0)
+                    return false;
+                ++glyphs;
+            }
+        return glyphs > 0;
+    };
+    TfrmQuillstackPortal window;
+    Ui::PortalFme& frame = window.fmePortal()->ui();
+    for (QToolButton* b : {window.ui().tbnUpload, window.ui().tbnDownload, frame.tbnUpload, frame.tbnDownload}) {
+        ASSERT_TRUE(b->text().contains(QChar(0xFFEA)) || b->text().contains(QChar(0xFFEC)))
+            << b->objectName().toStdString();
+        EXPECT_TRUE(drawsAll(b->text(), b->font())) << b->objectName().toStdString();
+    }
 }
 
 TEST(PortalFrameDemo, DemoPasswordOnlyForAPortalOnThisMachine)
