@@ -19,6 +19,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace qs {
 namespace {
 
@@ -75,6 +78,7 @@ TEST(PortalFrameLook, UploadAndDownloadArrowsHaveGlyphs)
     }
 }
 
+// The demo hands its password over on a pipe, never in the environment.
 TEST(PortalFrameDemo, DemoPasswordOnlyForAPortalOnThisMachine)
 {
     const struct {
@@ -90,17 +94,31 @@ TEST(PortalFrameDemo, DemoPasswordOnlyForAPortalOnThisMachine)
     };
     for (const auto& c : cases) {
         setCredentialStore(&test::credentials());
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        ASSERT_EQ(::write(pipeFds[1], "demo-portal-1\n", 14), 14);
+        ::close(pipeFds[1]);
         qputenv("QS_PORTAL_HOST", c.host);
         qputenv("QS_PORTAL_DEMO_USER", "demo");
-        qputenv("QS_PORTAL_DEMO_PASSWORD", "demo-portal-1");
+        qputenv("QS_PORTAL_DEMO_PASSWORD_FD", QByteArray::number(pipeFds[0]));
         EXPECT_EQ(InstallDemoCredentials(), c.installed) << c.host;
-        EXPECT_FALSE(qEnvironmentVariableIsSet("QS_PORTAL_DEMO_PASSWORD")) << c.host;
+        EXPECT_FALSE(qEnvironmentVariableIsSet("QS_PORTAL_DEMO_PASSWORD_FD")) << c.host;
         EXPECT_FALSE(qEnvironmentVariableIsSet("QS_PORTAL_DEMO_USER")) << c.host;
+        EXPECT_EQ(::fcntl(pipeFds[0], F_GETFD), -1) << c.host << ": the descriptor is closed either way";
         EXPECT_EQ(&credentialStore() != &test::credentials(), c.installed) << c.host;
         EXPECT_EQ(credentialStore().read(portalCredentialKey(QStringLiteral("demo"))).value_or(QString()),
                   c.installed ? QStringLiteral("demo-portal-1") : QString())
             << c.host;
     }
+
+    // A password in the environment is not taken.
+    setCredentialStore(&test::credentials());
+    qputenv("QS_PORTAL_HOST", "127.0.0.1:8443");
+    qputenv("QS_PORTAL_DEMO_USER", "demo");
+    qputenv("QS_PORTAL_DEMO_PASSWORD", "demo-portal-1");
+    EXPECT_FALSE(InstallDemoCredentials());
+    EXPECT_EQ(&credentialStore(), &test::credentials());
+    qunsetenv("QS_PORTAL_DEMO_PASSWORD");
     qunsetenv("QS_PORTAL_HOST");
     EXPECT_TRUE(test::credentials().entries().isEmpty()) << "the test's own store was never written";
 }
