@@ -30,7 +30,9 @@ PROGRAM
 chmod +x "$build/src/frame/QuillstackPortal"
 
 # The running demo: holds the folder's lock for as long as it lives.
-flock "$demo.lock" sleep 300 &
+# (sleep itself holds it, so killing it ends the lock and nothing is left
+# holding this script's output open.)
+( exec 8>>"$demo.lock"; flock 8; exec sleep 300 ) >/dev/null 2>&1 &
 holder=$!
 for _ in $(seq 1 100); do
   flock -n "$demo.lock" true 2>/dev/null || break
