@@ -29,8 +29,11 @@ bool PortalModelBase::isColumnHidden(int column) const
 
 void PortalModelBase::setColumnHidden(int column, bool hidden)
 {
-    if (column >= 0 && column < m_columns.size())
-        m_columns[column].hidden = hidden;
+    if (column < 0 || column >= m_columns.size() || m_columns[column].hidden == hidden)
+        return;
+    m_columns[column].hidden = hidden;
+    // The client's views follow this (see TRaRavadu::CreateTreeView).
+    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
 }
 
 void PortalModelBase::setImageList(const ImageList* images)
@@ -120,7 +123,7 @@ QString localDate(qint64 ms)
 
 PortalFilesModel::PortalFilesModel(QObject* parent)
     : PortalListModel(PortalTree::Files,
-                      {{QStringLiteral("Name")}, {QStringLiteral("Size"), 65},
+                      {{QStringLiteral("Name"), -1, false, true}, {QStringLiteral("Size"), 65},
                        {QStringLiteral("Last Modified"), 100}, {QStringLiteral("Uploaded By"), 150}},
                       parent)
 {
@@ -266,7 +269,8 @@ int PortalFilesModel::image(const TRecFile& r, int column) const
 
 PortalGuestsModel::PortalGuestsModel(QObject* parent)
     : PortalListModel(PortalTree::Guests,
-                      {{QStringLiteral("Name"), 150}, {QStringLiteral("Email")}, {QStringLiteral("Pwd"), 50}}, parent)
+                      {{QStringLiteral("Name"), 150, false, true}, {QStringLiteral("Email"), -1, false, true},
+                       {QStringLiteral("Pwd"), 50}}, parent)
 {
 }
 
@@ -291,8 +295,8 @@ int PortalGuestsModel::image(const TRecGuest&, int column) const
 
 PortalSharesModel::PortalSharesModel(std::shared_ptr<PortalSession> session, QObject* parent)
     : PortalListModel(PortalTree::Shares,
-                      {{QStringLiteral("ID"), 50}, {QStringLiteral("Guest"), 140}, {QStringLiteral("Email"), 180},
-                       {QStringLiteral("Folder")}, {QStringLiteral("Pwd"), 50}, {QStringLiteral("Upload"), 50},
+                      {{QStringLiteral("ID"), 50}, {QStringLiteral("Guest"), 140, false, true}, {QStringLiteral("Email"), 180},
+                       {QStringLiteral("Folder"), -1, false, true}, {QStringLiteral("Pwd"), 50}, {QStringLiteral("Upload"), 50},
                        {QStringLiteral("Expires"), 100}, {QStringLiteral("Created By"), 80}},
                       parent)
     , m_session(std::move(session))
@@ -343,7 +347,8 @@ QVariant PortalSharesModel::color(const TRecShare& r) const
 
 PortalUsersModel::PortalUsersModel(QObject* parent)
     : PortalListModel(PortalTree::Users,
-                      {{QStringLiteral("Name")}, {QStringLiteral("Email")}, {QStringLiteral("Admin"), 80}}, parent)
+                      {{QStringLiteral("Name"), -1, false, true}, {QStringLiteral("Email"), -1, false, true},
+                       {QStringLiteral("Admin"), 80}}, parent)
 {
 }
 

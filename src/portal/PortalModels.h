@@ -24,6 +24,8 @@ struct PortalColumn {
     QString title;
     int width = -1;  // at 96 DPI; -1 leaves the view's default
     bool hidden = false;
+    // Takes the view's free width (shared with the other such columns).
+    bool stretch = false;
 };
 
 // What every portal list shares: columns, an optional image list for the

@@ -1,6 +1,7 @@
 #include "portal/PortalText.h"
 
 #include <QLocale>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -62,6 +63,11 @@ QString GuestsToText(const TRecGuests& AGuests)
     for (const TRecGuest& g : AGuests)
         rows.append({g.Name, g.Email});
     return namedLines(rows);
+}
+
+QString PlainToolTip(const QString& AText)
+{
+    return Qt::mightBeRichText(AText) ? Qt::convertFromPlainText(AText, Qt::WhiteSpaceNoWrap) : AText;
 }
 
 bool IsValidEmail(const QString& AEmail)

@@ -13,6 +13,9 @@ QString FormatStorageSize(qint64 ABytes);
 // "<name>  e-mail" lines.
 QString SharesToText(const TRecShares& AShares);
 QString GuestsToText(const TRecGuests& AGuests);
+// A tooltip that shows AText as it stands: Qt would take text that looks
+// like markup (a guest named "<b>") for rich text.
+QString PlainToolTip(const QString& AText);
 
 bool IsValidEmail(const QString& AEmail);
 // None of \ / : * ? " < > | and neither "." nor ".."; an empty name passes.

@@ -103,7 +103,10 @@ bool TRaRavadu::isTreePlaced(PortalTree which) const
 QTreeView* TRaRavadu::CreateTreeView(PortalTree which, QWidget* parent)
 {
     const int i = slot(which);
+    // A view placed again (the next sign-in) keeps the widths the user gave it.
+    QByteArray headerState;
     if (QTreeView* old = FViews[size_t(i)].data()) {
+        headerState = old->header()->saveState();
         // Our filter must not see a view that is half destroyed.
         old->removeEventFilter(this);
         old->viewport()->removeEventFilter(this);
@@ -139,11 +142,21 @@ QTreeView* TRaRavadu::CreateTreeView(PortalTree which, QWidget* parent)
     for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
         pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
     v->setPalette(pal);
-    for (int c = 0; c < m->columns().size(); ++c)
+    for (int c = 0; c < m->columns().size(); ++c) {
         if (m->columns()[c].width > 0)
             v->setColumnWidth(c, m->columns()[c].width);
+        if (m->columns()[c].stretch)
+            v->header()->setSectionResizeMode(c, QHeaderView::Stretch);
+    }
+    // The account's names ("Current User") are never cut; the values take the rest.
+    if (which == PortalTree::Items)
+        v->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    if (!headerState.isEmpty())
+        v->header()->restoreState(headerState);
     FViews[size_t(i)] = v;
     syncColumns(which);
+    // A column hidden in the model is hidden in the view at once.
+    connect(m, &QAbstractItemModel::headerDataChanged, v, [this, which] { syncColumns(which); });
     ScaleVirtualTree(*v, 21);
     if (which == PortalTree::Folders)
         connect(v, &QTreeView::expanded, this, [this](const QModelIndex& node) { VstExpanding(node); });

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QMenu>
 #include <QTimer>
 #include <QTreeView>
@@ -148,28 +149,76 @@ TEST_F(E2ePortalFrame, LoginPlacesTheListsAndLogoutForgetsTheCredentials)
 // What the login page says after a failed login, by cause and history.
 TEST_F(E2ePortalFrame, FailedLoginsSayWhy)
 {
+    // A saved name without its password: the login page offers the name.
+    TrySaveTextFile(GetDataRootPath() + QStringLiteral("/RaRavadu.ini"), QStringLiteral("[Settings]\r\nUserName=demo\r\n"));
     start();
     startUp();
+    ASSERT_FALSE(session().PortalInitialized);
+    EXPECT_EQ(frame->ui().edtUsername->text(), QStringLiteral("demo"));
 
-    // A wrong password is no connection problem.
+    // A wrong password is no connection problem; the name stays for the next try.
     typeLogin(QStringLiteral("demo"), QStringLiteral("wrong"));
     EXPECT_FALSE(session().PortalInitialized);
     EXPECT_EQ(loginResult(), QStringLiteral("LOGIN FAILED"));
     EXPECT_FALSE(noInternetShown());
     EXPECT_EQ(page(), frame->ui().tsLogin);
+    EXPECT_EQ(frame->ui().edtUsername->text(), QStringLiteral("demo"));
+    EXPECT_TRUE(frame->ui().edtPassword->text().isEmpty());
 
-    // After a sign-in and a logout, a wrong password still fails visibly,
-    // and the last account stays in view.
+    // After a sign-in and a logout the old account's figures are gone, and
+    // a wrong password still fails visibly.
     typeLogin(QStringLiteral("demo"), kDemoPassword);
     ASSERT_TRUE(session().PortalInitialized);
     frame->PortalStartupTimer();
+    ASSERT_FALSE(frame->ui().lblAccountStorage->text().isEmpty());
     test::messages().expect(QStringLiteral("logout"), IDYES);
     frame->ui().tbnLogout->click();
+    for (QLabel* figure : {frame->ui().lblAccountFriendlyName, frame->ui().lblAccountMembers,
+                           frame->ui().lblAccountStorage})
+        EXPECT_TRUE(figure->text().isEmpty()) << figure->objectName().toStdString() << ": "
+                                              << figure->text().toStdString();
+    EXPECT_FALSE(frame->ui().gbAccount->isVisibleTo(frame));
     typeLogin(QStringLiteral("demo"), QStringLiteral("still wrong"));
     EXPECT_EQ(loginResult(), QStringLiteral("LOGIN FAILED"));
     EXPECT_FALSE(noInternetShown());
-    EXPECT_TRUE(frame->ui().gbAccount->isVisibleTo(frame));
-    EXPECT_FALSE(frame->ui().gbAbout->isVisibleTo(frame));
+    EXPECT_FALSE(frame->ui().gbAccount->isVisibleTo(frame));
+    EXPECT_TRUE(frame->ui().lblAccountFriendlyName->text().isEmpty());
+    EXPECT_EQ(frame->ui().edtUsername->text(), QStringLiteral("demo"));
+}
+
+// Names take the free width; widths the user set survive the next sign-in.
+TEST_F(E2ePortalFrame, NameColumnsTakeTheFreeWidthAndKeepTheUsersWidths)
+{
+    start();
+    typeLogin(QStringLiteral("demo"), kDemoPassword);
+    frame->PortalStartupTimer();
+    QTreeView* files = frame->Portal()->view(PortalTree::Files);
+    ASSERT_NE(files, nullptr);
+    ASSERT_TRUE(test::processEventsUntil([&] { return files->viewport()->width() > 300; }));
+    QHeaderView* header = files->header();
+    EXPECT_EQ(header->length(), files->viewport()->width()) << "no empty space beside the columns";
+    EXPECT_GT(header->sectionSize(0), files->viewport()->width() - 65 - 100 - 150 - 5);
+
+    // The account page's names are not cut.
+    frame->ui().tcMain->setCurrentIndex(3);
+    QTreeView* items = frame->Portal()->view(PortalTree::Items);
+    ASSERT_TRUE(test::processEventsUntil([&] { return items->isVisible() && items->viewport()->width() > 100; }));
+    const PortalItemsModel* rows = frame->Portal()->vstItems();
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        const QString name = rows->record(r).Name;
+        EXPECT_GE(items->header()->sectionSize(0), items->fontMetrics().horizontalAdvance(name)) << name.toStdString();
+    }
+    frame->ui().tcMain->setCurrentIndex(0);
+
+    header->resizeSection(3, 220);
+    test::messages().expect(QStringLiteral("logout"), IDYES);
+    frame->ui().tbnLogout->click();
+    typeLogin(QStringLiteral("demo"), kDemoPassword);
+    frame->PortalStartupTimer();
+    files = frame->Portal()->view(PortalTree::Files);
+    ASSERT_TRUE(test::processEventsUntil([&] { return files->isVisible() && files->viewport()->width() > 300; }));
+    EXPECT_EQ(files->header()->sectionSize(3), 220);
+    EXPECT_EQ(files->header()->length(), files->viewport()->width());
 }
 
 TEST_F(E2ePortalFrame, UnreachableServiceShowsTheConnectionStrip)

@@ -1,5 +1,6 @@
 // The main window against the emulator: the Upload and Download rules, the
 // local pane, the client's question for local files, and closing.
+#include "portal/ui/LocalFilesModel.h"
 #include "portal/ui/MainFrm.h"
 #include "portal/ui/PortalFme.h"
 
@@ -16,8 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QTreeView>
 
 namespace qs {
 namespace {
@@ -134,6 +139,65 @@ TEST_F(E2ePortalMainWindow, UploadAndDownloadFollowBothSelections)
     frame()->ui().tcMain->setCurrentIndex(0);
     EXPECT_FALSE(ui().spnlShell->isHidden());
     EXPECT_EQ(ui().lblWinPath->text(), local);
+}
+
+// Every move loads the folder's files; the tree must keep the keyboard while
+// that load runs, as the local list does.
+TEST_F(E2ePortalMainWindow, ArrowKeysMoveThroughThePortalFolders)
+{
+    window->activateWindow();
+    QTreeView* folders = portal()->view(PortalTree::Folders);
+    folders->setFocus();
+    ASSERT_TRUE(test::processEventsUntil([&] { return QApplication::focusWidget() == folders; }));
+    const auto press = [](int key) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr) << "nothing has the keyboard";
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &down);
+    };
+    // As a click on "Clients" does; selecting a folder loads and opens it.
+    folders->setCurrentIndex(portal()->vstFolders()->index(0, 0));
+    ASSERT_EQ(portal()->GetSelectedFolder().Name, QStringLiteral("Clients"));
+    press(Qt::Key_Down);
+    EXPECT_EQ(portal()->GetSelectedFolder().Name, QStringLiteral("Brandt, Alice"));
+    press(Qt::Key_Down);
+    EXPECT_EQ(portal()->GetSelectedFolder().Name, QStringLiteral("2023"));
+    press(Qt::Key_Up);
+    EXPECT_EQ(portal()->GetSelectedFolder().Name, QStringLiteral("Brandt, Alice"));
+    EXPECT_EQ(QApplication::focusWidget(), folders);
+}
+
+// A file written while its folder is shown shows its new size.
+TEST_F(E2ePortalMainWindow, LocalFileListFollowsChangesOfTheShownFolder)
+{
+    QFileSystemModel* m = window->fileModel();
+    const QModelIndex root = ui().jamFiles->rootIndex();
+    ASSERT_TRUE(test::processEventsUntil([&] { return m->rowCount(root) == 3; }));
+    test::writeFile(QStringLiteral("local/d.txt"), "");
+    ASSERT_TRUE(test::processEventsUntil([&] { return m->rowCount(root) == 4; }));
+    const auto sizeText = [&](const QString& name) {
+        return m->index(local + u'/' + name, 1).data().toString();
+    };
+    ASSERT_EQ(sizeText(QStringLiteral("d.txt")), QLocale::system().formattedDataSize(0));
+
+    // Written in place, as an editor or a download into the folder does.
+    test::writeFile(QStringLiteral("local/d.txt"), "eleven byte");
+    test::writeFile(QStringLiteral("local/a.txt"), "longer now");
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] { return sizeText(QStringLiteral("d.txt")) == QLocale::system().formattedDataSize(11); }))
+        << sizeText(QStringLiteral("d.txt")).toStdString();
+    EXPECT_TRUE(test::processEventsUntil(
+        [&] { return sizeText(QStringLiteral("a.txt")) == QLocale::system().formattedDataSize(10); }));
+
+    // Another folder shown: its files are followed.
+    const QString other = test::tempPath(QStringLiteral("other"));
+    test::writeFile(QStringLiteral("other/e.txt"), "");
+    ASSERT_TRUE(window->SetSelPath(other));
+    ASSERT_TRUE(test::processEventsUntil([&] { return m->rowCount(ui().jamFiles->rootIndex()) == 1; }));
+    test::writeFile(QStringLiteral("other/e.txt"), "four");
+    EXPECT_TRUE(test::processEventsUntil([&] {
+        return m->index(other + QStringLiteral("/e.txt"), 1).data().toString() == QLocale::system().formattedDataSize(4);
+    }));
 }
 
 TEST_F(E2ePortalMainWindow, UploadButtonSendsTheSelectedLocalFiles)

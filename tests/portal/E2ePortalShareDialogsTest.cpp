@@ -1,5 +1,6 @@
 // The share commands through their dialogs, driven by the modal runner's
 // script, judged by the emulator's request log and outbox.
+#include "PortalFrameSupport.h"
 #include "ShareFixture.h"
 
 #include "frame/AppCoreEnvironment.h"
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QTreeView>
 
 namespace qs {
 namespace {
@@ -176,6 +178,11 @@ TEST_F(E2ePortalShareDialogs, NewShareRefusalsInOrder)
     dialogs().expect(QStringLiteral("frmPortalAddShare"), [&](QDialog& dlg) {
         TfrmPortalAddShare& d = opened(dlg);
         EXPECT_TRUE(child<QWidget>(d, "pnlShares")->isVisible());
+        // The folder's own shares: no folder, password or upload column.
+        auto* shares = child<QTreeView>(d, "vstShares");
+        for (int column : {3, 4, 5})
+            EXPECT_TRUE(shares->isColumnHidden(column)) << column;
+        EXPECT_FALSE(shares->isColumnHidden(1));
         EXPECT_FALSE(child<QWidget>(d, "gbShareWith")->isVisible());
         EXPECT_EQ(child<QLabel>(d, "lblPassword")->text(),
                   QStringLiteral("No password will be used."));
@@ -237,6 +244,31 @@ TEST_F(E2ePortalShareDialogs, NewShareRefusalsInOrder)
     EXPECT_FALSE(ini.contains(secret));
     for (const QString& line : qtLog())
         EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+}
+
+// Names from the service are text, never markup, wherever they show.
+TEST_F(E2ePortalShareDialogs, ServiceNamesShowAsPlainText)
+{
+    json seed = json::parse(test::PortalEmulator::demoSeed());
+    for (json& guest : seed["guests"])
+        if (guest["email"] == "alice.brandt@example.com")
+            guest["name"] = "<b>";
+    for (json& folder : seed["files"][0]["children"][1]["children"])
+        if (folder["name"] == "Payroll")
+            folder["name"] = "<i>Payroll";
+    start(seed.dump());
+    selectFolder(QStringLiteral("Clients/Greenleaf Bakery/<i>Payroll"));
+    dialogs().expect(QStringLiteral("frmPortalAddShare"), [&](QDialog& dlg) {
+        TfrmPortalAddShare& d = opened(dlg);
+        auto* folder = child<QLabel>(d, "lblFolder");
+        EXPECT_EQ(test::shownText(folder->text(), folder->textFormat()), QStringLiteral("<i>Payroll"));
+        EXPECT_EQ(test::shownText(folder->toolTip()), QStringLiteral("Clients/Greenleaf Bakery/<i>Payroll"));
+        check(d, QStringLiteral("alice.brandt@example.com"));
+        EXPECT_EQ(test::shownText(child<QLabel>(d, "lblGuests")->toolTip()),
+                  QStringLiteral("<<b>>  alice.brandt@example.com"));
+        return int(QDialog::Rejected);
+    });
+    client->AddFolderShare();
 }
 
 TEST_F(E2ePortalShareDialogs, EditShareRefusalsAndUploadsChange)

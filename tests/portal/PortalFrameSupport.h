@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTcpServer>
+#include <QTextDocumentFragment>
 
 #include <functional>
 
@@ -49,6 +50,15 @@ inline bool processEventsUntil(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     }
     return true;
+}
+
+// What a user reads of a label's or tooltip's text: Qt shows text that
+// looks like markup as rich text unless told it is plain.
+inline QString shownText(const QString& text, Qt::TextFormat format = Qt::AutoText)
+{
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text;
+    return QTextDocumentFragment::fromHtml(text).toPlainText();
 }
 
 } // namespace qs::test

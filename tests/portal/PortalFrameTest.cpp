@@ -1,18 +1,26 @@
 // The portal frame without a service: enabled states and captions, the web
 // addresses it may open, and the demo's way in.
+#include "portal/ui/MainFrm.h"
 #include "portal/PortalDemoCredentials.h"
 #include "portal/ui/PortalFme.h"
 
 #include "support/FakeShell.h"
 #include "support/TestEnv.h"
 
+#include "ui_MainFrm.h"
 #include "ui_PortalFme.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGlyphRun>
 #include <QItemSelectionModel>
+#include <QTextLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace qs {
 namespace {
@@ -43,6 +51,34 @@ TEST(PortalFrameWebAddress, OnlyPlainAccountHostsUnderTheWebDomain)
         EXPECT_EQ(IsSafePortalWebAddress(QString::fromLatin1(c.url), domain), c.safe) << c.url;
 }
 
+// The Upload and Download captions carry arrows (U+FFEA, U+FFEC) that common
+// fonts lack; some installed font must draw them, or the user sees boxes.
+TEST(PortalFrameLook, UploadAndDownloadArrowsHaveGlyphs)
+{
+    const auto drawsAll = [](const QString& text, const QFont& font) {
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& run : layout.glyphRuns())
+            for (quint32 glyph : run.glyphIndexes()) {
+                if (glyph == 0)
+                    return false;
+                ++glyphs;
+            }
+        return glyphs > 0;
+    };
+    TfrmQuillstackPortal window;
+    Ui::PortalFme& frame = window.fmePortal()->ui();
+    for (QToolButton* b : {window.ui().tbnUpload, window.ui().tbnDownload, frame.tbnUpload, frame.tbnDownload}) {
+        ASSERT_TRUE(b->text().contains(QChar(0xFFEA)) || b->text().contains(QChar(0xFFEC)))
+            << b->objectName().toStdString();
+        EXPECT_TRUE(drawsAll(b->text(), b->font())) << b->objectName().toStdString();
+    }
+}
+
+// The demo hands its password over on a pipe, never in the environment.
 TEST(PortalFrameDemo, DemoPasswordOnlyForAPortalOnThisMachine)
 {
     const struct {
@@ -58,17 +94,31 @@ TEST(PortalFrameDemo, DemoPasswordOnlyForAPortalOnThisMachine)
     };
     for (const auto& c : cases) {
         setCredentialStore(&test::credentials());
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        ASSERT_EQ(::write(pipeFds[1], "demo-portal-1\n", 14), 14);
+        ::close(pipeFds[1]);
         qputenv("QS_PORTAL_HOST", c.host);
         qputenv("QS_PORTAL_DEMO_USER", "demo");
-        qputenv("QS_PORTAL_DEMO_PASSWORD", "demo-portal-1");
+        qputenv("QS_PORTAL_DEMO_PASSWORD_FD", QByteArray::number(pipeFds[0]));
         EXPECT_EQ(InstallDemoCredentials(), c.installed) << c.host;
-        EXPECT_FALSE(qEnvironmentVariableIsSet("QS_PORTAL_DEMO_PASSWORD")) << c.host;
+        EXPECT_FALSE(qEnvironmentVariableIsSet("QS_PORTAL_DEMO_PASSWORD_FD")) << c.host;
         EXPECT_FALSE(qEnvironmentVariableIsSet("QS_PORTAL_DEMO_USER")) << c.host;
+        EXPECT_EQ(::fcntl(pipeFds[0], F_GETFD), -1) << c.host << ": the descriptor is closed either way";
         EXPECT_EQ(&credentialStore() != &test::credentials(), c.installed) << c.host;
         EXPECT_EQ(credentialStore().read(portalCredentialKey(QStringLiteral("demo"))).value_or(QString()),
                   c.installed ? QStringLiteral("demo-portal-1") : QString())
             << c.host;
     }
+
+    // A password in the environment is not taken.
+    setCredentialStore(&test::credentials());
+    qputenv("QS_PORTAL_HOST", "127.0.0.1:8443");
+    qputenv("QS_PORTAL_DEMO_USER", "demo");
+    qputenv("QS_PORTAL_DEMO_PASSWORD", "demo-portal-1");
+    EXPECT_FALSE(InstallDemoCredentials());
+    EXPECT_EQ(&credentialStore(), &test::credentials());
+    qunsetenv("QS_PORTAL_DEMO_PASSWORD");
     qunsetenv("QS_PORTAL_HOST");
     EXPECT_TRUE(test::credentials().entries().isEmpty()) << "the test's own store was never written";
 }

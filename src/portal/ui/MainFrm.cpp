@@ -8,6 +8,7 @@
 #include "frame/ui/AppCoreStyling.h"
 #include "platform/WindowDirectory.h"
 #include "platform/ui/WidgetWindowLink.h"
+#include "portal/ui/LocalFilesModel.h"
 #include "portal/ui/PortalFme.h"
 
 #include "ui_PortalFme.h"
@@ -61,7 +62,7 @@ TfrmQuillstackPortal::TfrmQuillstackPortal(QWidget* parent, const QString& AFile
     m_ui->jamFolders->setModel(m_folderModel);
     for (int c = 1; c < m_folderModel->columnCount(); ++c)
         m_ui->jamFolders->hideColumn(c);
-    m_fileModel = new QFileSystemModel(this);
+    m_fileModel = new LocalFilesModel(this);
     m_fileModel->setFilter(QDir::Files | QDir::NoDotAndDotDot);
     m_fileModel->setNameFilterDisables(false);
     m_fileModel->setReadOnly(true);
@@ -203,6 +204,7 @@ bool TfrmQuillstackPortal::SetSelPath(const QString& APath)
         m_selPath.clear();
         m_ui->jamFolders->selectionModel()->clear();
         m_ui->jamFiles->setRootIndex(m_fileModel->index(QStringLiteral("/nonexistent-computer-view")));
+        m_fileModel->followFolder(QString());
         m_ui->jamCombo->setCurrentIndex(0);
         PortalFrameChange();
         return true;
@@ -221,6 +223,7 @@ bool TfrmQuillstackPortal::SetSelPath(const QString& APath)
     }
     m_ui->jamFiles->clearSelection();
     m_ui->jamFiles->setRootIndex(m_fileModel->setRootPath(path));
+    m_fileModel->followFolder(path);
     m_ui->jamCombo->setEditText(path);
     PortalFrameChange();
     return true;

@@ -7,12 +7,14 @@
 
 class QFileSystemModel;
 
+
 namespace Ui {
 class MainFrm;
 } // namespace Ui
 
 namespace qs {
 
+class LocalFilesModel;
 class TfmePortal;
 class WindowEndpoint;
 
@@ -28,7 +30,7 @@ public:
     TfmePortal* fmePortal() const { return m_fmePortal; }
     Ui::MainFrm& ui() { return *m_ui; }
     QFileSystemModel* folderModel() const { return m_folderModel; }
-    QFileSystemModel* fileModel() const { return m_fileModel; }
+    LocalFilesModel* fileModel() const { return m_fileModel; }
     // This window's entry in the window directory.
     WindowEndpoint* endpoint() const { return m_endpoint.get(); }
 
@@ -66,7 +68,7 @@ private:
     std::unique_ptr<Ui::MainFrm> m_ui;
     std::unique_ptr<WindowEndpoint> m_endpoint;
     QFileSystemModel* m_folderModel = nullptr;
-    QFileSystemModel* m_fileModel = nullptr;
+    LocalFilesModel* m_fileModel = nullptr;
     QString m_selPath;
 
     StringList FFilesToUpload;

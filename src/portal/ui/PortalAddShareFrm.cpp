@@ -100,7 +100,7 @@ TfrmPortalAddShare::TfrmPortalAddShare(QWidget* AOwner, const TRecShare& AShare,
     ui->lblExpired->setVisible(FShare.Expired);
     ui->lblStatus->clear();
     FFolderPath = folderPath(FPortal->session(), FShare.FolderID);
-    ui->lblFolder->setToolTip(FFolderPath);
+    ui->lblFolder->setToolTip(PlainToolTip(FFolderPath));
     showFolderName();
 
     const QDateTime now = clock().now();
@@ -228,7 +228,7 @@ void TfrmPortalAddShare::UpdateGuestsLabel()
     ui->btnOK->setEnabled(n > 0);
     if (n > 0)
         ui->btnOK->setDefault(true);
-    ui->lblGuests->setToolTip(GuestsToText(checked));
+    ui->lblGuests->setToolTip(PlainToolTip(GuestsToText(checked)));
     ui->lblGuests->setText(n == 1 ? QStringLiteral("Share with 1 Guest")
                                   : QStringLiteral("Share with %1 Guests").arg(n));
 }

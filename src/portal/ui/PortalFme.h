@@ -152,6 +152,8 @@ private:
     int FBusyDepth = 0;
     bool FProgressShown = false;
     bool FBusyLook = false;
+    QPointer<QWidget> m_focusBeforeBusy;
+    QPointer<QWidget> m_focusWhileBusy;
     bool m_layoutShown = false;
     std::function<void()> FPendingClose;
 };

@@ -9,6 +9,7 @@
 #include "portal/PortalPump.h"
 #include "portal/PortalText.h"
 
+#include <QApplication>
 #include <QTimer>
 
 namespace qs {
@@ -92,9 +93,20 @@ void TfmePortal::busyChanged()
 void TfmePortal::setBusyLook(bool ABusy)
 {
     FBusyLook = ABusy;
+    // Disabling takes the keyboard from the control that had it (a folder
+    // tree whose selection started a load); it gets it back afterwards
+    // unless the user has put the focus somewhere else meanwhile.
+    if (ABusy)
+        m_focusBeforeBusy = QApplication::focusWidget();
     // The progress panel is not inside these two, so its Cancel stays live.
     m_ui->pnlTop->setEnabled(!ABusy);
     m_ui->pgcMain->setEnabled(!ABusy);
+    if (ABusy) {
+        m_focusWhileBusy = QApplication::focusWidget();
+    } else if (m_focusBeforeBusy && QApplication::focusWidget() == m_focusWhileBusy.data()
+               && m_focusBeforeBusy->isEnabled() && m_focusBeforeBusy->isVisible()) {
+        m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TfmePortal::PortalProgress(const QString& AMsg, bool& ACancel, bool AResetCancel)
@@ -200,6 +212,9 @@ void TfmePortal::Logout()
     s.PortalAccessToken.clear();
     s.PortalUserName.clear();
     s.PortalPassword.clear();
+    // The account's figures belong to the sign-in that ended.
+    s.PortalAccount = TRecAccount{};
+    s.PortalQuota = TRecQuota{};
     SelectPortalTab(kTabAccount);
     m_ui->pgcMain->setCurrentWidget(m_ui->tsLogin);
     UpdateAccountPanel();
@@ -231,7 +246,8 @@ void TfmePortal::UpdateAccountPanel()
 {
     Ui::PortalFme& u = *m_ui;
     PortalSession& s = FPortal->session();
-    u.edtUsername->clear();
+    // The name stays offered for the next try (typed, or the saved one).
+    u.edtUsername->setText(s.PortalInitialized ? QString() : s.PortalUserName);
     u.edtPassword->clear();
     if (s.PortalInitialized) {
         u.gbAccount->setVisible(true);
@@ -255,10 +271,15 @@ void TfmePortal::UpdateAccountPanel()
     u.edtUserLogin->setText(a.Subdomain);
     u.edtGuestLogin->setText(a.Subdomain + QStringLiteral("/shares"));
     u.tbnOpen->setToolTip(QStringLiteral("Open account online at ") + a.Subdomain);
-    u.lblAccountMembers->setText(QString::number(s.PortalQuota.MembersUsed) + QStringLiteral(" of ")
-                                 + QString::number(s.PortalQuota.Members));
-    u.lblAccountStorage->setText(FormatStorageSize(s.PortalQuota.StorageUsed) + QStringLiteral(" of ")
-                                 + FormatStorageSize(s.PortalQuota.Storage));
+    if (a.ID > 0) {
+        u.lblAccountMembers->setText(QString::number(s.PortalQuota.MembersUsed) + QStringLiteral(" of ")
+                                     + QString::number(s.PortalQuota.Members));
+        u.lblAccountStorage->setText(FormatStorageSize(s.PortalQuota.StorageUsed) + QStringLiteral(" of ")
+                                     + FormatStorageSize(s.PortalQuota.Storage));
+    } else {
+        u.lblAccountMembers->clear();
+        u.lblAccountStorage->clear();
+    }
 }
 
 // ---- settings --------------------------------------------------------------------
