@@ -134,7 +134,7 @@ void TfmePortal::PortalStartupTimer()
 {
     FTimer->stop();
     FrameBusyScope busy(FBusyDepth, [this] { busyChanged(); });
-    FPortal->Initialize();
+    SignIn();
     PortalSession& s = FPortal->session();
     if (s.PortalInitialized) {
         SelectPortalTab(kTabFiles);
@@ -168,7 +168,7 @@ void TfmePortal::Login()
     PortalSession& s = FPortal->session();
     s.PortalUserName = m_ui->edtUsername->text().trimmed();
     s.PortalPassword = m_ui->edtPassword->text();
-    FPortal->Initialize();
+    SignIn();
     if (s.PortalInitialized) {
         SelectPortalTab(kTabFiles);
         SaveSettings();
@@ -181,6 +181,14 @@ void TfmePortal::Login()
         ShowLoginResult(QStringLiteral("LOGIN FAILED"));
     }
     UpdateAccountPanel();
+}
+
+void TfmePortal::SignIn()
+{
+    // The progress panel's Cancel stops a sign-in that does not come back.
+    FPortal->FireProgress(QStringLiteral("Logging in..."));
+    FPortal->Initialize();
+    FPortal->FireProgress();
 }
 
 void TfmePortal::ShowLoginResult(const QString& AText)
@@ -200,6 +208,7 @@ void TfmePortal::Logout()
     s.PortalAccessToken.clear();
     s.PortalUserName.clear();
     s.PortalPassword.clear();
+    FPortal->ForgetSavedCredentials();
     SelectPortalTab(kTabAccount);
     m_ui->pgcMain->setCurrentWidget(m_ui->tsLogin);
     UpdateAccountPanel();
