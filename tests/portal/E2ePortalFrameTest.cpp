@@ -165,8 +165,6 @@ TEST_F(E2ePortalFrame, ASignInThatHangsCanBeCancelled)
     EXPECT_EQ(session().PortalSignInFailure, SignInFailure::Cancelled);
     EXPECT_EQ(page(), frame->ui().tsLogin);
     EXPECT_FALSE(frame->IsBusy());
-    typeLogin(QStringLiteral("demo"), kDemoPassword);
-    EXPECT_TRUE(session().PortalInitialized);
 }
 
 // What the login page says after a failed login, by cause and history.

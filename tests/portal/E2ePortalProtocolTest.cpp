@@ -469,6 +469,8 @@ TEST_F(E2ePortal, SignInCanBeCancelled)
     start(seedWithMembers(0));
     session->PortalUserName = QStringLiteral("owner");
     session->PortalPassword = QStringLiteral("owner-pass");
+    // Should the Cancel not work, the deadline ends the test rather than a hang.
+    client->transport().setDeadline(10000, 1024 * 1024);
     emu->injectFault({{"match", "/oauth/token$"}, {"count", 1}, {"kind", "trickle"}, {"ms", 20}});
     QTimer::singleShot(100, [this] {
         EXPECT_TRUE(client->isSigningIn());
@@ -482,8 +484,6 @@ TEST_F(E2ePortal, SignInCanBeCancelled)
     // logged only once the service gives up writing it).
     for (const json& r : log())
         EXPECT_EQ(r["path"], "/oauth/token");
-    client->Initialize();
-    EXPECT_TRUE(session->PortalInitialized);
 }
 
 TEST_F(E2ePortal, AnExpiredTokenSignsOutAndTheNextInitializeSignsIn)

@@ -43,7 +43,7 @@ public:
     // {"match": path regex, "verb": optional, "count": N, "kind": "drop" |
     // "delay" | "html500" | "truncate" | "endless_paging" | "expired_token" |
     // "status200" (an error object under status 200) | "trickle" (one byte
-    // per ms, without end) | "oversize" (a download with 6 MiB of NULs more
+    // per ms, without a length, for 30 s) | "oversize" (a download with 6 MiB of NULs more
     // than the file) | "revoke_token" (every token issued so far expires
     // before this request), "ms": delay}
     void injectFault(const nlohmann::json& fault);

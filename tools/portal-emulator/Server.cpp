@@ -27,6 +27,7 @@ thread_local RequestContext t_ctx;
 
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 constexpr std::size_t kOversizeExtra = 6 * 1024 * 1024;
+constexpr int kTrickleSeconds = 30;
 
 std::string text(const Json& j)
 {
@@ -241,12 +242,15 @@ httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req,
                         "text/html");
         return httplib::Server::HandlerResponse::Handled;
     } else if (f.kind == "trickle") {
-        // A reply that never ends: one byte every ms milliseconds, no length.
+        // A reply that does not end for the client's purposes: one byte every
+        // ms milliseconds, no length. It gives up after a while, so a client
+        // that went away never keeps the server from stopping.
         const int ms = std::max(f.ms, 1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kTrickleSeconds);
         res.status = 200;
-        res.set_chunked_content_provider(kJsonType, [ms](std::size_t, httplib::DataSink& sink) {
+        res.set_chunked_content_provider(kJsonType, [ms, until](std::size_t, httplib::DataSink& sink) {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-            return sink.write(" ", 1);
+            return std::chrono::steady_clock::now() < until && sink.write(" ", 1);
         });
         return httplib::Server::HandlerResponse::Handled;
     } else if (f.kind == "revoke_token") {
