@@ -15,7 +15,7 @@ constexpr int kTextLength = 255;
 
 } // namespace
 
-TRecLine SplitImportLine(const QString& ALine)
+TRecLine SplitImportLine(const QString& ALine, int AMaxFields)
 {
     const QChar delimiter = ALine.contains(u'\t') ? QChar(u'\t') : QChar(u',');
     TRecLine line;
@@ -44,7 +44,8 @@ TRecLine SplitImportLine(const QString& ALine)
         const qsizetype end = ALine.indexOf(delimiter, i);
         value += ALine.mid(i, end < 0 ? n - i : end - i);
         line.Items.append(TRecLineItem{value});
-        if (end < 0)
+        // One field past the limit tells the caller; the rest is never split.
+        if (end < 0 || line.Items.size() > AMaxFields)
             break;
         i = end + 1;
     }

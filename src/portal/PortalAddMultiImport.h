@@ -34,8 +34,10 @@ using BulkGuestRows = QList<BulkGuestRow>;
 
 // One line split at tabs when it holds one, otherwise at commas. Only the
 // delimiter separates fields; a field that starts with a double quote may
-// hold the delimiter, and a doubled quote inside it stands for one.
-TRecLine SplitImportLine(const QString& ALine);
+// hold the delimiter, and a doubled quote inside it stands for one. The split
+// stops after AMaxFields + 1 fields, so a line beyond the limit costs no more
+// than one within it.
+TRecLine SplitImportLine(const QString& ALine, int AMaxFields = kMaxImportFields);
 
 enum class ImportError { None, Unreadable, TooLarge, TooManyLines, TooManyFields };
 

@@ -87,7 +87,8 @@ void TRaRavadu::LoadSettings()
     TRecSettings& s = FSession->PortalSettings;
     if (QFileInfo::exists(path)) {
         StringList file = readSettingsFile(path);
-        s.UserName = file.value(QStringLiteral("UserName"));
+        if (FIsMain)
+            s.UserName = file.value(QStringLiteral("UserName"));
         s.FriendlyName = file.value(QStringLiteral("FriendlyName"));
         s.Subdomain = file.value(QStringLiteral("Subdomain"));
         s.WindowState = readInt(file, QStringLiteral("WindowState"), 0);
@@ -103,6 +104,11 @@ void TRaRavadu::LoadSettings()
         s.ShowInherited = readBool(file, QStringLiteral("ShowInherited"));
         s.UploadEmail = readBool(file, QStringLiteral("UploadEmail"));
 
+        // Only the main client owns the credentials; a dialog's client shares
+        // the session's sign-in as it is (reading them again could empty the
+        // password when no credential store answers).
+        if (!FIsMain)
+            return;
         // A password in the file is from an older version: it moves into the
         // credential store and leaves the file, also when no store answers.
         const QString oldPassword = file.value(QStringLiteral("Password"));
@@ -119,6 +125,8 @@ void TRaRavadu::LoadSettings()
         else
             s.Password.clear();
     }
+    if (!FIsMain)
+        return;
     FSession->PortalUserName = s.UserName;
     FSession->PortalPassword = s.Password;
 }
@@ -132,19 +140,22 @@ void TRaRavadu::SaveSettings()
     const QString previousUser = s.UserName;
     // Credentials the service just refused are not worth keeping in place of
     // the saved ones.
-    if (!FSession->PortalLoginFailed) {
+    if (!FSession->PortalLoginFailed && FIsMain) {
         s.UserName = FSession->PortalUserName;
         s.Password = FSession->PortalPassword;
     }
     if (!QFileInfo::exists(path))
         return;
 
-    CredentialStore& store = credentialStore();
-    if (!previousUser.isEmpty() && (portalCredentialKey(previousUser) != portalCredentialKey(s.UserName) || s.Password.isEmpty()))
-        store.remove(portalCredentialKey(previousUser));
-    if (!s.UserName.isEmpty() && !s.Password.isEmpty()
-        && store.read(portalCredentialKey(s.UserName)).value_or(QString()) != s.Password)
-        store.write(portalCredentialKey(s.UserName), s.Password);
+    if (FIsMain) {
+        CredentialStore& store = credentialStore();
+        if (!previousUser.isEmpty()
+            && (portalCredentialKey(previousUser) != portalCredentialKey(s.UserName) || s.Password.isEmpty()))
+            store.remove(portalCredentialKey(previousUser));
+        if (!s.UserName.isEmpty() && !s.Password.isEmpty()
+            && store.read(portalCredentialKey(s.UserName)).value_or(QString()) != s.Password)
+            store.write(portalCredentialKey(s.UserName), s.Password);
+    }
 
     StringList file = readSettingsFile(path);
     const QString before = file.text();
@@ -191,12 +202,16 @@ void TRaRavadu::Initialize()
         s.PortalSignInFailure = SignInFailure::NoUserName;
         return;
     }
+    FSigningIn = true;
+    FSignInCancelled = false;
     s.PortalAccessToken = RequestAccessToken();
-    if (!s.PortalAccessToken.isEmpty()) {
+    if (!s.PortalAccessToken.isEmpty() && !FSignInCancelled) {
         s.PortalAccount = RequestAccount();
         const bool accountArrived = FTransport->lastResult().transportOk;
-        s.PortalQuota = RequestQuota();
-        s.PortalGroupID = RequestGroup();
+        if (!FSignInCancelled)
+            s.PortalQuota = RequestQuota();
+        if (!FSignInCancelled)
+            s.PortalGroupID = RequestGroup();
         s.PortalSettings.Subdomain = s.PortalAccount.Subdomain;
         s.PortalSettings.FriendlyName = s.PortalAccount.FriendlyName;
         s.PortalSignedInUser = s.PortalUserName;
@@ -219,8 +234,41 @@ void TRaRavadu::Initialize()
             s.PortalSignedInUser.clear();
         }
     }
+    FSigningIn = false;
+    if (FSignInCancelled) {
+        s.PortalAccessToken.clear();
+        s.PortalSignInFailure = SignInFailure::Cancelled;
+    }
     s.PortalLoginFailed = s.PortalAccessToken.isEmpty();
     s.PortalInitialized = !s.PortalAccessToken.isEmpty() && s.PortalAccount.ID > 0 && s.PortalAccount.Enabled;
+    if (s.PortalInitialized)
+        s.PortalTokenRefused = false;
+}
+
+void TRaRavadu::CancelSignIn()
+{
+    if (!FSigningIn)
+        return;
+    FSignInCancelled = true;
+    FTransport->cancel();
+}
+
+void TRaRavadu::ForgetSavedCredentials()
+{
+    TRecSettings& s = FSession->PortalSettings;
+    if (!s.UserName.isEmpty())
+        credentialStore().remove(portalCredentialKey(s.UserName));
+    s.UserName.clear();
+    s.Password.clear();
+    // Written now: a later save may be skipped (after a failed sign-in), and
+    // the next start must not sign in as the user who logged out.
+    const QString path = settingsFilePath();
+    if (QFileInfo::exists(path)) {
+        StringList file = readSettingsFile(path);
+        file.setValue(QStringLiteral("UserName"), QString());
+        file.setValue(QStringLiteral("Password"), QString());
+        TrySaveTextFile(path, file.text());
+    }
 }
 
 void TRaRavadu::ClearAll()

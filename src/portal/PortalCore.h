@@ -102,6 +102,11 @@ public:
     // Signs in unless signed in already; the outcome is in the session
     // (PortalInitialized, PortalLoginFailed, PortalSignInFailure).
     void Initialize();
+    // Stops a sign-in in progress (its request in flight, and the rest).
+    void CancelSignIn();
+    bool isSigningIn() const { return FSigningIn; }
+    // Logout: the saved user name and password are forgotten at once.
+    void ForgetSavedCredentials();
     void ClearAll();
     void GoToOverviewPage();
     QString overviewPageUrl() const;
@@ -224,8 +229,11 @@ public:
     // Creates (or finds, ignoring case) the folder below AParentNode (none:
     // the top level), shares it with AShares, reloads and selects it.
     TRecFile NewFolder(const QModelIndex& AParentNode, const QString& AName, const TRecShares& AShares = {});
-    // The same by parent id, without touching the lists.
-    TRecFile NewFolderCore(qint32 AParentFileID, const QString& AName, const TRecShares& AShares = {});
+    // The same by parent id, without touching the lists. Without
+    // AReloadShares the shares are created but the share and guest lists are
+    // left for the caller to reload (a run of many folders does it once).
+    TRecFile NewFolderCore(qint32 AParentFileID, const QString& AName, const TRecShares& AShares = {},
+                           bool AReloadShares = true);
     // The New Folder command while the new-folder dialog is missing: asks
     // for the name alone and creates the folder inside the selected one.
     TRecFile AskNewFolder();
@@ -270,6 +278,8 @@ public:
     void AddFolderShare();
     // Creates the shares in order, then refreshes the share list and the guests.
     void AddFolderShareCore(const TRecShares& AShares);
+    // The creating part of it, without any reload.
+    void createFolderShares(const TRecShares& AShares);
     void EditShare();
     void ResendShare();
     void DeleteSelectedShares();
@@ -288,6 +298,10 @@ protected:
     void showPortalError(const QString& AText);
     // "Portal Error" box with the message and, when there is one, the detail.
     void showErrorWithDetail(const QString& AErrorMsg);
+    // The service refused the session's token: the session counts as signed out.
+    void noteTokenRefused();
+    // Signs in again when the token was refused since the last sign-in.
+    void signInAgainIfTokenRefused();
 
     TRecError FRecError;
     std::shared_ptr<PortalSession> FSession;
@@ -309,6 +323,8 @@ private:
     TRecShares requestShares(const QString& AUrl, bool* AOk, const std::function<void(TRecShare&)>& keep);
 
     bool FIsMain = true;
+    bool FSigningIn = false;
+    bool FSignInCancelled = false;
     bool FIsUploading = false;
     bool FIsLoadingFolders = false;
     bool FIsLoadingShares = false;
@@ -345,6 +361,9 @@ private:
     bool FIsDownloading = false;
     // The last upload request was aborted by CancelTransfer.
     bool FTransferAborted = false;
+    // The service's reasons for the failed uploads of the run in hand.
+    QStringList FUploadErrors;
+    void noteUploadError(const QString& AText);
 
     // ---- state of the folder and file operations ----
 

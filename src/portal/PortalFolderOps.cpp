@@ -134,7 +134,8 @@ QString TRaRavadu::GetFullName(qint32 AFileID) const
 
 // ---- new folder --------------------------------------------------------------
 
-TRecFile TRaRavadu::NewFolderCore(qint32 AParentFileID, const QString& AName, const TRecShares& AShares)
+TRecFile TRaRavadu::NewFolderCore(qint32 AParentFileID, const QString& AName, const TRecShares& AShares,
+                                  bool AReloadShares)
 {
     FireProgress(QStringLiteral("Adding New Folder... ") + AName);
     TRecFile result = GetFolderFromArrayEx(AParentFileID, AName);
@@ -146,7 +147,10 @@ TRecFile TRaRavadu::NewFolderCore(qint32 AParentFileID, const QString& AName, co
             s.FolderID = result.FileID;
             s.FolderName = result.Name;
         }
-        AddFolderShareCore(shares);
+        if (AReloadShares)
+            AddFolderShareCore(shares);
+        else
+            createFolderShares(shares);
     }
     return result;
 }

@@ -118,7 +118,7 @@ void TRaRavadu::DeleteGuestShares(const TRecGuest& AGuest)
         RequestDeleteShare(s);
     }
     if (!shares.isEmpty())
-        FireProgress({}, FCancel, true);
+        FireProgress();  // hides the panel; a Cancel meanwhile still stops the caller
 }
 
 void TRaRavadu::DeleteSelectedGuests()
@@ -283,14 +283,20 @@ void TRaRavadu::AddMultipleGuests(const TRecShares& AShares, bool ADoFolders, bo
                     row.SendEmail = false;
                     shares.append(row);
                 }
-                NewFolderCore(0, row.FolderName, shares);
+                // The lists loaded when the run began serve every row; they
+                // are reloaded once at its end.
+                NewFolderCore(0, row.FolderName, shares, false);
             }
         }
         ProcessPendingMessages();
         if (FCancel)
             break;
     }
+    // One reload for the whole run; the top level's reload brings the guests
+    // too, whom the shares may have created or changed.
     LoadFolders({}, true);
+    if (ADoFolders && ADoShares)
+        LoadSharesFromSelectedFolder(true);
     LoadGuests(false, lastId, {});
     FSkipEndProgress = false;
     FSession->PortalStatusText.clear();

@@ -20,6 +20,21 @@ void TRaRavadu::showErrorWithDetail(const QString& AErrorMsg)
     showPortalError(AErrorMsg + QStringLiteral("\n\n") + FRecError.Name);
 }
 
+void TRaRavadu::noteTokenRefused()
+{
+    // A refused sign-in is no expired token; it has its own outcome.
+    if (FSigningIn || FSession->PortalAccessToken.isEmpty())
+        return;
+    FSession->PortalTokenRefused = true;
+    FSession->PortalInitialized = false;
+}
+
+void TRaRavadu::signInAgainIfTokenRefused()
+{
+    if (FSession->PortalTokenRefused)
+        Initialize();
+}
+
 bool TRaRavadu::IsWebRequestError(const QString& jStr)
 {
     return jStr.trimmed() == kWebRequestFailed;
@@ -38,6 +53,9 @@ bool TRaRavadu::IsJSONError(const json& jObj)
         FRecError.Name = jsonText(jObj["name"]);
     else if (jObj.contains("error_description"))
         FRecError.Name = jsonText(jObj["error_description"]);
+    if (FRecError.Error.compare(QLatin1String("invalid_token"), Qt::CaseInsensitive) == 0
+        || FTransport->lastResult().httpStatus == 401)
+        noteTokenRefused();
     return true;
 }
 
@@ -45,7 +63,8 @@ std::optional<json> TRaRavadu::GetJSONObject(const QString& jStr, const QString&
 {
     FRecError = TRecError{};
     FReplyWasHttpFailure = false;
-    if (IsWebRequestError(jStr)) {
+    // A reply nested beyond reason counts as no reply.
+    if (IsWebRequestError(jStr) || jsonNestedTooDeep(jStr)) {
         FRecError.Name = QStringLiteral("Web Request Failed");
         if (!AErrorMsg.isEmpty())
             showErrorWithDetail(AErrorMsg);

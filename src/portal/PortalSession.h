@@ -18,6 +18,7 @@ enum class SignInFailure {
     Unreachable,     // no reply came (network, TLS, time-out)
     ServiceError,    // a reply came, but not a usable one
     AccountDisabled, // signed in, but the account is missing or disabled
+    Cancelled,       // the user stopped it
 };
 
 // What every portal client object shares: the sign-in values and the lists
@@ -29,6 +30,9 @@ public:
     TRecQuota PortalQuota;
     bool PortalInitialized = false;
     bool PortalLoginFailed = false;
+    // The service refused the token (it expired): signed out until the next
+    // Initialize signs in again with the saved credentials.
+    bool PortalTokenRefused = false;
     SignInFailure PortalSignInFailure = SignInFailure::None;
     // Whose account, quota and group the values above are; empty when none.
     QString PortalSignedInUser;

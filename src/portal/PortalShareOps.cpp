@@ -104,6 +104,7 @@ void TRaRavadu::updateNestedPermissions(const TRecShare& AShare, bool AOnlyFolde
     FCancel = false;
     QStringList failed;
     QString lastDetail;
+    bool stopped = false;
     const int total = static_cast<int>(items.size());
     for (int i = 0; i < total; ++i) {
         const TRecFile& item = items[i];
@@ -118,16 +119,25 @@ void TRaRavadu::updateNestedPermissions(const TRecShare& AShare, bool AOnlyFolde
         }
         // Lets a Cancel click arrive between two requests.
         ProcessPendingMessages();
-        if (FCancel)
+        if (FCancel) {
+            // The share stands; what it was not granted on yet must be said.
+            stopped = true;
+            for (int j = i + 1; j < total; ++j)
+                failed.append(items[j].Name);
             break;
+        }
     }
     FireProgress();
     if (failed.isEmpty())
         return;
-    QString text = kUpdatePermissionError + QStringLiteral("\n\n") +
-                   QStringLiteral("The permission could not be set on %1 of %2 items:")
-                       .arg(failed.size())
-                       .arg(total);
+    QString text = kUpdatePermissionError + QStringLiteral("\n\n");
+    if (stopped)
+        text += QStringLiteral("The share was %1, but it was stopped before the permission was set on %2 of %3 items:")
+                    .arg(AOnlyFolders ? QStringLiteral("saved") : QStringLiteral("created"))
+                    .arg(failed.size())
+                    .arg(total);
+    else
+        text += QStringLiteral("The permission could not be set on %1 of %2 items:").arg(failed.size()).arg(total);
     for (int i = 0; i < failed.size() && i < kMaxNamedFailures; ++i)
         text += QStringLiteral("\n") + failed[i];
     if (failed.size() > kMaxNamedFailures)
@@ -159,10 +169,8 @@ void TRaRavadu::reloadSharesAfterChange(qint32 ASelectShareID)
     SelectShareNode(ASelectShareID);
 }
 
-void TRaRavadu::AddFolderShareCore(const TRecShares& AShares)
+void TRaRavadu::createFolderShares(const TRecShares& AShares)
 {
-    FCancel = false;
-    FireProgress(QStringLiteral("Updating Share..."), FCancel, true);
     for (const TRecShare& share : AShares) {
         FSession->UpdateGuestArrayRequestedSharesEx(share.Email, false);
         FSession->UpdateFolderArrayRequestedShares(share.FolderID, false);
@@ -171,6 +179,13 @@ void TRaRavadu::AddFolderShareCore(const TRecShares& AShares)
         if (FCancel)
             break;
     }
+}
+
+void TRaRavadu::AddFolderShareCore(const TRecShares& AShares)
+{
+    FCancel = false;
+    FireProgress(QStringLiteral("Updating Share..."), FCancel, true);
+    createFolderShares(AShares);
     LoadSharesFromSelectedFolder(true);
     SelectShareNode(AShares.isEmpty() ? 0 : AShares.last().ID);
     // Sharing with an unknown address creates the guest on the service.

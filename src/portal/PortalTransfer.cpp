@@ -27,13 +27,39 @@ QString fileNameOf(const QString& path)
     return QFileInfo(path).fileName();
 }
 
-// Whether the service refused the entry's name, so that a numbered name may
-// succeed. Not when it was not reached, the sign-in is not accepted, or the
-// service itself failed.
-bool isNameRefusal(const HttpResult& r)
+// Room a local name must leave for ".10000.part" (and "_10000" on commit)
+// within the file system's limit of 255 bytes.
+constexpr int kMaxLocalNameBytes = 255 - 11;
+
+// A refusal that another name cannot mend: the folder is gone, the token or
+// the access is refused.
+bool isFinalRefusal(int httpStatus, const QString& errorCode)
 {
-    return r.transportOk && r.complete && r.httpStatus >= 400 && r.httpStatus < 500 && r.httpStatus != 401
-           && r.httpStatus != 403;
+    static const QStringList codes = {QStringLiteral("invalid_token"), QStringLiteral("not_found"),
+                                      QStringLiteral("access_denied"), QStringLiteral("forbidden"),
+                                      QStringLiteral("unauthorized")};
+    return httpStatus == 401 || httpStatus == 403 || httpStatus == 404
+           || codes.contains(errorCode, Qt::CaseInsensitive);
+}
+
+// Cuts the name (from the end of its stem, keeping the extension) until its
+// UTF-8 form fits maxBytes.
+QString fitNameLength(const QString& name, int maxBytes)
+{
+    if (name.toUtf8().size() <= maxBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    QString ext = dot > 0 ? name.mid(dot) : QString();
+    if (ext.toUtf8().size() > maxBytes / 2)
+        ext.clear();
+    QString stem = ext.isEmpty() ? name : name.left(dot);
+    const qsizetype room = maxBytes - ext.toUtf8().size();
+    while (!stem.isEmpty() && stem.toUtf8().size() > room) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return stem + ext;
 }
 
 bool isControlChar(QChar c)
@@ -54,7 +80,13 @@ QString TRaRavadu::LocalDownloadName(const QString& AName)
             c = u'_';
     if (name.isEmpty() || name == u"." || name == u"..")
         name = QString(std::max<qsizetype>(name.size(), 1), u'_');
-    return name;
+    return fitNameLength(name, kMaxLocalNameBytes);
+}
+
+void TRaRavadu::noteUploadError(const QString& AText)
+{
+    if (!AText.trimmed().isEmpty() && !FUploadErrors.contains(AText))
+        FUploadErrors.append(AText);
 }
 
 void TRaRavadu::CancelTransfer()
@@ -87,10 +119,13 @@ void TRaRavadu::UploadFiles()
     FireProgress(QString(), FCancel, true);
     FIsUploading = true;
     QStringList failed;
+    FUploadErrors.clear();
     int succeeded = 0;
     bool stopped = false;
     for (const QString& path : files) {
         const QString name = fileNameOf(path);
+        // A token that expired during the last file: sign in again first.
+        signInAgainIfTokenRefused();
         if (!QFileInfo(path).isFile()) {
             // Gone since it was chosen: the user hears of it.
             failed.append(name);
@@ -119,10 +154,15 @@ void TRaRavadu::UploadFiles()
     FireProgress();
     FIsUploading = false;
 
-    if (!failed.isEmpty())
+    if (!failed.isEmpty()) {
+        // The service's own reasons (a full quota, say) come after the usual guess.
+        QString reasons;
+        for (const QString& e : std::as_const(FUploadErrors))
+            reasons += QStringLiteral("\n\n") + e;
         ShowMessageBox(QStringLiteral("The following files could not be uploaded to the Portal:\n\n")
-                           + failed.join(u'\n') + QStringLiteral("\n\nFiles may be locked or in use."),
+                           + failed.join(u'\n') + QStringLiteral("\n\nFiles may be locked or in use.") + reasons,
                        QStringLiteral("Upload Problems"), 0, FMessageOwner);
+    }
 }
 
 bool TRaRavadu::RequestUploadFile(const QString& AFileName, const QString& AFriendlyName)
@@ -136,17 +176,20 @@ bool TRaRavadu::RequestUploadFile(const QString& AFileName, const QString& AFrie
 
     const HttpResult r = FTransport->HttpPostFile(FileDataUrl(*FSession, QString::number(id)), AFileName);
     bool ok = r.succeeded();
-    if (ok) {
-        // A success status with an error object is still a refusal.
-        const json reply = parseJson(QString::fromUtf8(r.body));
-        ok = !(reply.is_object() && IsJSONError(reply));
+    // A success status with an error object is still a refusal.
+    const json reply = r.transportOk && r.complete ? parseJson(QString::fromUtf8(r.body)) : json();
+    if (reply.is_object() && IsJSONError(reply)) {
+        ok = false;
+        noteUploadError(FRecError.Name);
     }
     if (ok)
         return true;
     qCWarning(lcTransfer).noquote() << "upload data failed:" << r.httpStatus << r.errorText;
     if (r.cancelled)
         FTransferAborted = true;
-    // The entry without its data must not stay behind.
+    // The entry without its data must not stay behind; when the token has
+    // just expired, the clean-up signs in again first.
+    signInAgainIfTokenRefused();
     RequestDeleteFolderOrFile(id);
     return false;
 }
@@ -165,14 +208,20 @@ qint32 TRaRavadu::GetNewFileID(qint32 AParentFileID, const QString& AFileName, c
             FTransferAborted = true;
             return 0;
         }
-        if (isNameRefusal(r))
-            continue;
-        if (r.succeeded()) {
+        // The error object decides, whatever the status: a clash is worth
+        // the next name, a vanished folder or a refused access is not.
+        if (!IsWebRequestError(reply)) {
             qint32 id = 0;
             if (const auto obj = GetJSONObject(reply, {}))
                 JsonObjectReader(*obj).int32("id", id);
             if (id > 0)
                 return id;
+            if (FRecError.IsError) {
+                if (!isFinalRefusal(r.httpStatus, FRecError.Error))
+                    continue;
+                noteUploadError(FRecError.Name);
+                return 0;
+            }
             // An answer without an id: another name would not help.
         }
         ShowMessageBox(QStringLiteral("Could not upload file \"") + fileNameOf(AFileName)
@@ -221,8 +270,9 @@ void TRaRavadu::DownloadFiles()
         bool cancelled = false;
         QString saved;
         if (part.open()) {
-            const HttpResult r =
-                FTransport->HttpDownload(FileDownloadUrl(*FSession, QString::number(file.FileID)), part.device());
+            // The listing's size is the measure: a longer or shorter reply fails.
+            const HttpResult r = FTransport->HttpDownload(FileDownloadUrl(*FSession, QString::number(file.FileID)),
+                                                          part.device(), file.Size);
             cancelled = r.cancelled;
             if (r.succeeded())
                 saved = part.commit();

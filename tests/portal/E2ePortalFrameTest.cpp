@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -144,6 +145,27 @@ TEST_F(E2ePortalFrame, LoginPlacesTheListsAndLogoutForgetsTheCredentials)
     requests();
     frame->RefreshClick();
     EXPECT_TRUE(requests().isEmpty());
+}
+
+// A sign-in whose reply never ends is stopped by the progress panel's Cancel.
+TEST_F(E2ePortalFrame, ASignInThatHangsCanBeCancelled)
+{
+    start();
+    startUp();
+    emu->injectFault({{"match", "/oauth/token$"}, {"count", 1}, {"kind", "trickle"}, {"ms", 20}});
+    auto* cancel = frame->findChild<QToolButton*>(QStringLiteral("tbnProgressCancel"));
+    ASSERT_NE(cancel, nullptr);
+    bool shown = false;
+    QTimer::singleShot(200, frame, [&] {
+        shown = cancel->isVisible();
+        cancel->click();
+    });
+    typeLogin(QStringLiteral("demo"), kDemoPassword);
+    EXPECT_TRUE(shown) << "the Cancel is on screen while signing in";
+    EXPECT_FALSE(session().PortalInitialized);
+    EXPECT_EQ(session().PortalSignInFailure, SignInFailure::Cancelled);
+    EXPECT_EQ(page(), frame->ui().tsLogin);
+    EXPECT_FALSE(frame->IsBusy());
 }
 
 // What the login page says after a failed login, by cause and history.

@@ -3,8 +3,11 @@
 #include "E2ePortalOpsFixture.h"
 
 #include <QCheckBox>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <iostream>
 
 namespace qs {
 namespace {
@@ -297,6 +300,56 @@ TEST_F(E2ePortalPeopleOps, BulkGuestsStopOnCancel)
     client->AddMultipleGuests(rows, false, false, false);
     EXPECT_EQ(bodiesOf("POST").size(), 2) << "the row in progress still goes";
     EXPECT_EQ(session->IndexOfGuestFromEmail(QStringLiteral("three@example.com")), -1);
+}
+
+TEST_F(E2ePortalPeopleOps, CancelWhileAGuestsSharesGoStopsTheRemainingGuests)
+{
+    selectRows(PortalTree::Guests, {guestRow(QStringLiteral("alice.brandt@example.com")),
+                                    guestRow(QStringLiteral("t.okafor@example.com"))});
+    test::messages().expect(QStringLiteral("delete the selected 2 Guests?"), IDYES, QStringLiteral("Confirm Guest Delete"));
+    cancelOn = QStringLiteral("Deleting Share alice.brandt@example.com...");
+    client->DeleteSelectedGuests();
+    const json state = emu->state();
+    QStringList left;
+    for (const json& g : state["guests"])
+        left.append(QString::fromStdString(g["email"].get<std::string>()));
+    EXPECT_FALSE(left.contains(QStringLiteral("alice.brandt@example.com"))) << "the guest in progress still goes";
+    EXPECT_TRUE(left.contains(QStringLiteral("t.okafor@example.com"))) << left.join(u',').toStdString();
+}
+
+// 100 rows, each with a folder shared with its guest, against lists of 25
+// per page: the run reuses the lists it started with.
+TEST_F(E2ePortalPeopleOps, BulkGuestsReloadTheListsOnceAtTheEnd)
+{
+    json seed = json::parse(test::PortalEmulator::demoSeed());
+    seed["pageSize"] = 25;
+    emu->reset(seed.dump());
+    session->PortalInitialized = false;
+    client->Initialize();
+    client->LoadFolders({}, true);
+    client->LoadGuests(true);
+    requests();
+    constexpr int kRows = 100;
+    TRecShares rows;
+    for (int i = 0; i < kRows; ++i) {
+        TRecShare s;
+        s.GuestName = QStringLiteral("Bulk %1").arg(i);
+        s.Email = QStringLiteral("bulk%1@example.com").arg(i);
+        s.FolderName = QStringLiteral("Bulk folder %1").arg(i);
+        rows.append(s);
+    }
+    client->AddMultipleGuests(rows, true, true, false);
+    const QStringList sent = requests();
+    const json state = emu->state();
+    EXPECT_EQ(state["shares"].size(), 3u + kRows);
+    const qsizetype guestPages = sent.filter(QRegularExpression(QStringLiteral("^GET .*/guests$"))).size();
+    std::cout << "bulk run of " << kRows << " rows: " << sent.size() << " requests, " << guestPages
+              << " guest-list pages" << std::endl;
+    // A guest, a folder, a share and the folder's (empty) content per row,
+    // then one reload of the lists.
+    EXPECT_LE(sent.size(), 4 * kRows + 40) << sent.mid(0, 40).join(u'\n').toStdString();
+    EXPECT_LE(guestPages, (3 + kRows) / 25 + 1);
+    EXPECT_GE(session->IndexOfGuestFromEmail(QStringLiteral("bulk99@example.com")), 0);
 }
 
 } // namespace

@@ -217,8 +217,7 @@ TEST_F(E2ePortal, ErrorDetailsInTheBoxes)
     messages().expect(QStringLiteral("Error in Delete Guest\n\nHTTP Status 500"), IDOK, QStringLiteral("Portal Error"));
     EXPECT_FALSE(client->RequestDeleteGuest(5));
 
-    // A dropped connection (Qt sends an idempotent request once more on a
-    // fresh connection, so every attempt is dropped).
+    // A dropped connection.
     emu->injectFault({{"match", "/files"}, {"count", 5}, {"kind", "drop"}});
     messages().expect(QStringLiteral("Error in Delete Folder/File\n\nWeb Request Failed"), IDOK,
                       QStringLiteral("Portal Error"));
@@ -392,6 +391,123 @@ TEST_F(E2ePortal, CancelAbortsTheReplyInFlight)
     EXPECT_EQ(client->transport().lastResult().text(), kWebRequestFailed);
     // The next request runs normally.
     EXPECT_EQ(client->RequestQuota().AccountID, 1001);
+}
+
+TEST_F(E2ePortal, ADroppedConnectionIsAnErrorAndNothingIsSentTwice)
+{
+    start(seedWithMembers(0));
+    signIn();
+    const QString tempFile = test::writeFile(QStringLiteral("drop/up.txt"), "payload");
+    const qint32 folder = client->RequestNewFolder(0, QStringLiteral("Target")).FileID;
+    ASSERT_GT(folder, 0);
+    const QString entry = QString::number(client->RequestNewFolder(folder, QStringLiteral("Entry")).FileID);
+    struct Case {
+        const char* name;
+        std::string verb, match;
+        std::function<void()> run;
+    };
+    const std::vector<Case> cases = {
+        {"token", "GET", "/oauth/token$", [&] { EXPECT_TRUE(client->RequestAccessToken().isEmpty()); }},
+        {"list", "GET", "/members$", [&] { EXPECT_TRUE(client->RequestUsers().isEmpty()); }},
+        {"new folder", "POST", "/files/\\d+$",
+         [&] {
+             messages().expect(QStringLiteral("Error in New Folder\n\nWeb Request Failed"), IDOK);
+             EXPECT_EQ(client->RequestNewFolder(folder, QStringLiteral("Once")).FileID, 0);
+         }},
+        {"guest", "POST", "/guests$",
+         [&] {
+             TRecGuest g;
+             g.Name = QStringLiteral("Once");
+             g.Email = QStringLiteral("once@example.com");
+             messages().expect(QStringLiteral("Web Request Failed"), IDOK);
+             EXPECT_EQ(client->RequestAddUpdateGuest(g).ID, 0);
+         }},
+        {"delete", "DELETE", "/files/\\d+$",
+         [&] {
+             messages().expect(QStringLiteral("Web Request Failed"), IDOK);
+             EXPECT_FALSE(client->RequestDeleteFolderOrFile(folder));
+         }},
+        {"upload", "POST", "/data$",
+         [&] { EXPECT_FALSE(client->transport().HttpPostFile(FileDataUrl(*session, entry), tempFile).succeeded()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emu->clearRequestLog();
+        emu->injectFault({{"match", c.match}, {"verb", c.verb}, {"count", 5}, {"kind", "drop"}});
+        c.run();
+        messages().verifyAndReset();
+        const json got = log();
+        ASSERT_EQ(got.size(), 1u) << got.dump();
+        EXPECT_EQ(got[0]["verb"], c.verb);
+        EXPECT_EQ(got[0].value("fault", ""), "drop");
+        emu->control("DELETE", "/_emulator/faults");
+    }
+    // Nothing of it happened on the service.
+    EXPECT_EQ(emu->state()["guests"].size(), 1u);
+    EXPECT_EQ(client->RequestFoldersAndFiles(folder).size(), 1);
+}
+
+TEST_F(E2ePortal, AReplyThatTricklesEndsAtTheDeadline)
+{
+    start(seedWithMembers(0));
+    signIn();
+    // The idle time-out alone would never fire: a byte comes every 20 ms.
+    client->transport().setTimeouts(5000, 5000);
+    client->transport().setDeadline(500, 1024 * 1024);
+    emu->injectFault({{"match", "/quota$"}, {"count", 1}, {"kind", "trickle"}, {"ms", 20}});
+    EXPECT_EQ(client->RequestQuota().AccountID, 0);
+    EXPECT_TRUE(client->transport().lastResult().timedOut);
+    EXPECT_EQ(client->transport().lastResult().text(), kWebRequestFailed);
+    // A transfer's deadline grows with its size.
+    EXPECT_EQ(client->transport().deadlineMs(0), 500);
+    EXPECT_EQ(client->transport().deadlineMs(10 * 1024 * 1024), 500 + 10 * 1000);
+    EXPECT_EQ(client->RequestQuota().AccountID, 1001);
+}
+
+TEST_F(E2ePortal, SignInCanBeCancelled)
+{
+    start(seedWithMembers(0));
+    session->PortalUserName = QStringLiteral("owner");
+    session->PortalPassword = QStringLiteral("owner-pass");
+    // Should the Cancel not work, the deadline ends the test rather than a hang.
+    client->transport().setDeadline(10000, 1024 * 1024);
+    emu->injectFault({{"match", "/oauth/token$"}, {"count", 1}, {"kind", "trickle"}, {"ms", 20}});
+    QTimer::singleShot(100, [this] {
+        EXPECT_TRUE(client->isSigningIn());
+        client->CancelSignIn();
+    });
+    client->Initialize();
+    EXPECT_FALSE(session->PortalInitialized);
+    EXPECT_EQ(session->PortalSignInFailure, SignInFailure::Cancelled);
+    EXPECT_FALSE(client->isSigningIn());
+    // Nothing after the cancelled token request (the trickle itself is
+    // logged only once the service gives up writing it).
+    for (const json& r : log())
+        EXPECT_EQ(r["path"], "/oauth/token");
+}
+
+TEST_F(E2ePortal, AnExpiredTokenSignsOutAndTheNextInitializeSignsIn)
+{
+    start(seedWithMembers(0));
+    session->PortalUserName = QStringLiteral("owner");
+    session->PortalPassword = QStringLiteral("owner-pass");
+    client->Initialize();
+    ASSERT_TRUE(session->PortalInitialized);
+    const QString oldToken = session->PortalAccessToken;
+    emu->injectFault({{"match", "/files$"}, {"verb", "POST"}, {"count", 1}, {"kind", "revoke_token"}});
+    messages().expect(QStringLiteral("Error in New Folder\n\n"), IDOK, QStringLiteral("Portal Error"));
+    EXPECT_EQ(client->RequestNewFolder(0, QStringLiteral("Late")).FileID, 0);
+    messages().verifyAndReset();
+    EXPECT_FALSE(session->PortalInitialized);
+    EXPECT_TRUE(session->PortalTokenRefused);
+    // The next list signs in again by itself, with the saved credentials.
+    emu->clearRequestLog();
+    client->RequestGuests();
+    EXPECT_TRUE(session->PortalInitialized);
+    EXPECT_FALSE(session->PortalTokenRefused);
+    EXPECT_NE(session->PortalAccessToken, oldToken);
+    EXPECT_EQ(log()[0]["path"], "/oauth/token");
+    EXPECT_GT(client->RequestNewFolder(0, QStringLiteral("Late")).FileID, 0);
 }
 
 } // namespace

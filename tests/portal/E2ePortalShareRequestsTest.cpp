@@ -175,12 +175,17 @@ TEST_F(E2ePortalShareRequests, PermissionFailuresShowOneBoxAndCancelStopsBetween
 
     cancelAt = QStringLiteral("Updating permissions on");
     cancelCountdown = 2;
+    // The share stands; one box says which items lack the permission.
+    messages().expect(QStringLiteral("Error in Update Share Permission\n\nThe share was created, but it was stopped "
+                                     "before the permission was set on 2 of 4 items:\n"),
+                      IDOK, QStringLiteral("Portal Error"));
     ASSERT_GT(client
                   ->RequestAddUpdateShare(
                       newShare(brandt, QStringLiteral("g@example.com"), true, false), false)
                   .ID,
               0);
     requests();
+    messages().verifyAndReset();
     EXPECT_EQ(logged("POST", "/permission").size(), 2u);
     EXPECT_TRUE(client->cancelled());
 

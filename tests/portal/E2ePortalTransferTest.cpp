@@ -3,13 +3,16 @@
 #include "portal/PortalCore.h"
 
 #include "portal/PortalPump.h"
+#include "portal/net/PortalUrls.h"
 
 #include "support/PortalEmulator.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QRegularExpression>
 #include <QItemSelectionModel>
 #include <QTcpServer>
 #include <QTimer>
@@ -257,7 +260,9 @@ TEST_F(E2ePortalTransfer, EntryFailuresThatAreNotAboutTheNameAreNotRetried)
     for (const char* kind : {"html500", "expired_token"}) {
         SCOPED_TRACE(kind);
         emu->injectFault({{"match", filesUrl(internal).toStdString() + "$"}, {"verb", "POST"}, {"count", 1}, {"kind", kind}});
-        test::messages().expect(QStringLiteral("Could not upload file \"a.txt\"."), IDOK, QStringLiteral("Upload Error"));
+        // An error page is no answer; a refused token is one (no numbered name can help).
+        if (std::string(kind) == "html500")
+            test::messages().expect(QStringLiteral("Could not upload file \"a.txt\"."), IDOK, QStringLiteral("Upload Error"));
         test::messages().expect(QStringLiteral("\n\na.txt\n\n"), IDOK, QStringLiteral("Upload Problems"));
         client->UploadFiles();
         test::messages().verifyAndReset();
@@ -284,7 +289,8 @@ TEST_F(E2ePortalTransfer, UploadProblemsAreListedAndLeaveNoEntry)
                              test::writeFile(QStringLiteral("up/ok.txt"), "ok")};
     emu->clearRequestLog();
     test::messages().expect(QStringLiteral("The following files could not be uploaded to the Portal:\n\n"
-                                           "gone.txt\nbig.bin\nx.txt\n\nFiles may be locked or in use."),
+                                           "gone.txt\nbig.bin\nx.txt\n\nFiles may be locked or in use.\n\n"
+                                           "The account's storage quota is exceeded."),
                             IDOK, QStringLiteral("Upload Problems"));
     client->UploadFiles();
 
@@ -439,6 +445,102 @@ TEST_F(E2ePortalTransfer, CancelAbortsTheDownloadInFlight)
     EXPECT_TRUE(entries(localFolder).isEmpty()) << "no file and no part file";
     EXPECT_TRUE(progress.contains(QStringLiteral("Downloading Stopped")));
     EXPECT_FALSE(progress.contains(QStringLiteral("Downloading b.txt")));
+}
+
+TEST_F(E2ePortalTransfer, TheErrorObjectDecidesWhetherANumberedNameIsTried)
+{
+    start(seedWithFilesIn("Internal", json::array({{{"name", "a.txt"}, {"content", "x"}}})));
+    const qint32 internal = selectFolder(QStringLiteral("Internal"));
+    localFiles = QStringList{test::writeFile(QStringLiteral("up/a.txt"), "new")};
+    const QString entryPost = QStringLiteral("POST ") + filesUrl(internal) + u' ';
+
+    // A clash answered with status 200 and an error object: the next name.
+    emu->injectFault({{"match", filesUrl(internal).toStdString() + "$"}, {"verb", "POST"}, {"count", 1}, {"kind", "status200"}});
+    client->UploadFiles();
+    QStringList got = requests();
+    EXPECT_EQ(got.filter(entryPost).size(), 2) << got.join(u'\n').toStdString();
+    EXPECT_EQ(got.filter(entryPost)[0], entryPost + QStringLiteral("200"));
+    EXPECT_EQ(portalChildren(internal).at("a_2.txt"), 3);
+
+    // The folder is gone: one attempt, not a hundred.
+    emu->control("DELETE", "/_emulator/faults");
+    ASSERT_TRUE(client->RequestDeleteFolderOrFile(internal));
+    requests();
+    // The run ends by reloading its folder, which is gone too.
+    test::messages().expect(QStringLiteral("Error in Loading Folders"), IDOK, QStringLiteral("Portal Error"));
+    test::messages().expect(QStringLiteral("\n\na.txt\n\nFiles may be locked or in use.\n\nNo file or folder"), IDOK,
+                            QStringLiteral("Upload Problems"));
+    client->UploadFiles();
+    got = requests();
+    EXPECT_EQ(got.filter(entryPost).size(), 1) << got.join(u'\n').toStdString();
+}
+
+TEST_F(E2ePortalTransfer, ATokenThatExpiresDuringAnUploadIsRenewedForTheCleanUp)
+{
+    start();
+    const qint32 internal = selectFolder(QStringLiteral("Internal"));
+    localFiles = QStringList{test::writeFile(QStringLiteral("up/one.txt"), "one"),
+                             test::writeFile(QStringLiteral("up/two.txt"), "two")};
+    const size_t before = portalChildren(internal).size();
+    emu->injectFault({{"match", "/data$"}, {"count", 1}, {"kind", "revoke_token"}});
+    test::messages().expect(QStringLiteral("could not be uploaded to the Portal:\n\none.txt\n\n"), IDOK,
+                            QStringLiteral("Upload Problems"));
+    client->UploadFiles();
+    const QStringList got = requests();
+    // The refused data, a new sign-in, the entry deleted with the new token.
+    const qsizetype refused = got.indexOf(QRegularExpression(QStringLiteral(".*/data 401")));
+    ASSERT_GE(refused, 0) << got.join(u'\n').toStdString();
+    EXPECT_TRUE(got[refused + 1].startsWith(QStringLiteral("GET /oauth/token 200"))) << got.join(u'\n').toStdString();
+    EXPECT_EQ(got.filter(QRegularExpression(QStringLiteral("^DELETE .* 200$"))).size(), 1);
+    EXPECT_TRUE(session->PortalInitialized);
+    const auto children = portalChildren(internal);
+    EXPECT_EQ(children.size(), before + 1) << "no empty entry; the second file went up";
+    EXPECT_EQ(children.at("two.txt"), 3);
+}
+
+TEST_F(E2ePortalTransfer, ADownloadOfAnotherLengthThanListedFails)
+{
+    start(seedWithFilesIn("Internal", json::array({{{"name", "short.txt"}, {"content", std::string(31, 's')}}})));
+    selectFolder(QStringLiteral("Internal"));
+    localFolder = test::tempPath(QStringLiteral("down"));
+    emu->injectFault({{"match", "/download$"}, {"count", 1}, {"kind", "oversize"}});
+    selectFiles({QStringLiteral("short.txt")});
+    test::messages().expect(QStringLiteral("Could not download the following files:\n\nshort.txt\n"), IDOK,
+                            QStringLiteral("Downloads Incomplete"));
+    client->DownloadFiles();
+    test::messages().verifyAndReset();
+    EXPECT_TRUE(entries(localFolder).isEmpty());
+    EXPECT_FALSE(progress.contains(QStringLiteral("Successfully Downloaded")));
+    EXPECT_LT(client->transport().lastResult().bytesReceived, 4 * 1024 * 1024) << "stopped early";
+
+    // Listed longer than it arrives: also a failure.
+    PortalFilesModel* m = client->vstFiles();
+    TRecFile listed = m->record(0);
+    ASSERT_EQ(listed.Name, QStringLiteral("short.txt"));
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    const HttpResult r = client->transport().HttpDownload(FileDownloadUrl(*session, QString::number(listed.FileID)),
+                                                          &out, listed.Size + 1);
+    EXPECT_FALSE(r.succeeded());
+    EXPECT_TRUE(client->transport().HttpDownload(FileDownloadUrl(*session, QString::number(listed.FileID)), &out,
+                                                 listed.Size).succeeded());
+}
+
+TEST_F(E2ePortalTransfer, ANameTooLongForItsPartFileIsShortened)
+{
+    const std::string longName = std::string(200, 'n') + std::string(30, 'm') + "\xc3\xa4\xc3\xa4\xc3\xa4.report.txt";
+    start(seedWithFilesIn("Internal", json::array({{{"name", longName}, {"content", "long"}}})));
+    selectFolder(QStringLiteral("Internal"));
+    localFolder = test::tempPath(QStringLiteral("down"));
+    selectFiles({QString::fromStdString(longName)});
+    client->DownloadFiles();
+    const QStringList got = entries(localFolder);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_TRUE(got[0].endsWith(QStringLiteral(".txt")));
+    EXPECT_TRUE(got[0].startsWith(QString(200, u'n')));
+    EXPECT_LE(got[0].toUtf8().size() + 11, 255);
+    // Short names stay as they are.
+    EXPECT_EQ(TRaRavadu::LocalDownloadName(QStringLiteral("a.txt")), QStringLiteral("a.txt"));
 }
 
 } // namespace

@@ -50,6 +50,15 @@ TEST(BulkImportSplit, FieldsOfOneLine)
         EXPECT_EQ(values(SplitImportLine(QString::fromUtf8(c.line))), c.fields) << c.line;
 }
 
+TEST(BulkImportSplit, ALineBeyondTheFieldLimitIsNotSplitFurther)
+{
+    // A megabyte of commas yields one field past the limit, not a million.
+    const TRecLine line = SplitImportLine(QString(1024 * 1024, u','));
+    EXPECT_EQ(line.Items.size(), kMaxImportFields + 1);
+    EXPECT_EQ(SplitImportLine(QStringLiteral("a,b,c,d"), 2).Items.size(), 3);
+    EXPECT_EQ(ParseImportText(QStringLiteral("a,b\n") + QString(1024 * 1024, u',')).error, ImportError::TooManyFields);
+}
+
 TEST(BulkImportSplit, WholeText)
 {
     const struct {

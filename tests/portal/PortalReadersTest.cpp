@@ -68,6 +68,21 @@ TEST(PortalReaders, GetJSONObjectReportsWhatTheMessageNames)
     EXPECT_FALSE(client.lastError().IsError);
 }
 
+TEST(PortalReaders, RepliesNestedBeyondReasonCountAsNoReply)
+{
+    TRaRavadu client(std::make_shared<PortalSession>());
+    // 200 KB of brackets: reading or printing it would recurse 100000 deep.
+    const QString deep = QStringLiteral("{\"error\":") + QString(100000, u'[') + QString(100000, u']') + u'}';
+    EXPECT_TRUE(parseJson(deep).is_discarded());
+    messages().expect(QStringLiteral("Error in Rename\n\nWeb Request Failed"), IDOK, QStringLiteral("Portal Error"));
+    EXPECT_FALSE(client.GetJSONObject(deep, QStringLiteral("Error in Rename")));
+    EXPECT_FALSE(client.GetJSONArray(QString(100000, u'[') + QString(100000, u']'), {}));
+    // Depth as the service sends it, and brackets inside strings, are fine.
+    const QString nested = QString(kMaxJsonDepth - 1, u'[') + QString(kMaxJsonDepth - 1, u']');
+    EXPECT_FALSE(parseJson(nested).is_discarded());
+    EXPECT_TRUE(client.GetJSONObject(QStringLiteral("{\"name\":\"") + QString(1000, u'[') + QStringLiteral("\"}"), {}));
+}
+
 TEST(PortalReaders, GetJSONArray)
 {
     TRaRavadu client(std::make_shared<PortalSession>());

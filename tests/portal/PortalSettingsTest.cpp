@@ -153,6 +153,44 @@ TEST_F(PortalSettings, CredentialsOfAFailedSignInDoNotReplaceTheSavedOnes)
     EXPECT_FALSE(credentials().entries().contains(portalCredentialKey(QStringLiteral("bob"))));
 }
 
+TEST_F(PortalSettings, LogoutForgetsTheSavedCredentialsAtOnce)
+{
+    writeIni(QStringLiteral("[Settings]\r\nUserName=ann\r\n"));
+    credentials().write(portalCredentialKey(QStringLiteral("ann")), QStringLiteral("good-Pw1"));
+    {
+        auto client = makeClient();
+        // A failed sign-in (so no save of the session's values), then Logout.
+        session->PortalLoginFailed = true;
+        client->ForgetSavedCredentials();
+        EXPECT_FALSE(iniText().contains(QStringLiteral("ann"))) << iniText().toStdString();
+    }
+    EXPECT_TRUE(credentials().entries().isEmpty());
+    session = std::make_shared<PortalSession>();
+    auto next = makeClient();
+    EXPECT_TRUE(session->PortalUserName.isEmpty());
+    EXPECT_TRUE(session->PortalPassword.isEmpty());
+}
+
+TEST_F(PortalSettings, OnlyTheMainClientTouchesTheCredentials)
+{
+    writeIni(QStringLiteral("[Settings]\r\nUserName=ann\r\n"));
+    credentials().write(portalCredentialKey(QStringLiteral("ann")), QStringLiteral("good-Pw1"));
+    auto main = makeClient();
+    ASSERT_EQ(session->PortalPassword, QStringLiteral("good-Pw1"));
+    // No secret service answers any more: a dialog's client must not empty
+    // the session's password, nor save or remove anything.
+    credentials().setAvailable(false);
+    {
+        TRaRavadu dialogClient(session, portalConfig(), false);
+        EXPECT_EQ(session->PortalUserName, QStringLiteral("ann"));
+        EXPECT_EQ(session->PortalPassword, QStringLiteral("good-Pw1"));
+        session->PortalPassword = QStringLiteral("changed-Pw2");
+    }
+    credentials().setAvailable(true);
+    EXPECT_EQ(credentials().entries().value(portalCredentialKey(QStringLiteral("ann"))), QStringLiteral("good-Pw1"));
+    EXPECT_EQ(session->PortalSettings.Password, QStringLiteral("good-Pw1"));
+}
+
 TEST_F(PortalSettings, QueuedStatusStandsThreeSecondsWithoutBlocking)
 {
     auto client = makeClient();

@@ -41,7 +41,11 @@ public:
     // A new state from seedJson (empty: the default seed); clears the log and faults.
     void reset(const std::string& seedJson = {});
     // {"match": path regex, "verb": optional, "count": N, "kind": "drop" |
-    // "delay" | "html500" | "truncate" | "endless_paging" | "expired_token", "ms": delay}
+    // "delay" | "html500" | "truncate" | "endless_paging" | "expired_token" |
+    // "status200" (an error object under status 200) | "trickle" (one byte
+    // per ms, without a length, for 30 s) | "oversize" (a download with 6 MiB of NULs more
+    // than the file) | "revoke_token" (every token issued so far expires
+    // before this request), "ms": delay}
     void injectFault(const nlohmann::json& fault);
     // Any request to the emulator; the reply parsed as JSON (a string when it
     // is not JSON). Throws std::runtime_error when no reply comes.

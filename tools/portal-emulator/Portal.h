@@ -92,6 +92,8 @@ public:
 
     int pageSize() const { return m_pageSize; }
     void setPageSize(int n) { m_pageSize = n > 0 ? n : 1; }
+    // Every token issued so far stops working, as when they expire.
+    void revokeTokens() { m_tokens.clear(); }
     bool enabled() const { return m_enabled; }
     std::int64_t accountId() const { return m_accountId; }
     std::string groupId() const { return std::to_string(m_groupId); }

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -25,6 +26,8 @@ struct RequestContext {
 thread_local RequestContext t_ctx;
 
 constexpr const char* kJsonType = "application/json; charset=utf-8";
+constexpr std::size_t kOversizeExtra = 6 * 1024 * 1024;
+constexpr int kTrickleSeconds = 30;
 
 std::string text(const Json& j)
 {
@@ -189,6 +192,9 @@ int Server::bind(int port)
 void Server::send(httplib::Response& res, const Reply& reply)
 {
     res.status = reply.status;
+    // Some services answer a refusal with status 200 and the error object.
+    if (t_ctx.fault == "status200" && reply.body.is_object() && reply.body.contains("error"))
+        res.status = 200;
     if (t_ctx.fault == "truncate")
         sendTruncated(res, text(reply.body), kJsonType);
     else
@@ -238,6 +244,23 @@ httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req,
                         "</body></html>\n",
                         "text/html");
         return httplib::Server::HandlerResponse::Handled;
+    } else if (f.kind == "trickle") {
+        // A reply that does not end for the client's purposes: one byte every
+        // ms milliseconds, no length. It gives up after a while, so a client
+        // that went away never keeps the server from stopping.
+        const int ms = std::max(f.ms, 1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kTrickleSeconds);
+        res.status = 200;
+        res.set_chunked_content_provider(kJsonType, [ms, until](std::size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            return std::chrono::steady_clock::now() < until && sink.write(" ", 1);
+        });
+        return httplib::Server::HandlerResponse::Handled;
+    } else if (f.kind == "revoke_token") {
+        // The token expires now: this request and every later one with it fail.
+        std::lock_guard lock(m_mutex);
+        m_portal->revokeTokens();
+        return httplib::Server::HandlerResponse::Unhandled;
     } else if (f.kind == "expired_token") {
         res.set_header("Connection", "close");
         send(res, errorReply(401, "invalid_token", "The access token expired"));
@@ -291,7 +314,11 @@ void Server::upload(const httplib::Request& req, httplib::Response& res, const h
         }
     }
     if (!blob) { // refused: read and drop the body so the connection stays usable
-        reader([](const char*, std::size_t) { return true; });
+        // A multipart body must be read through the multipart form of the reader.
+        if (req.is_multipart_form_data())
+            reader([](const httplib::MultipartFormData&) { return true; }, [](const char*, std::size_t) { return true; });
+        else
+            reader([](const char*, std::size_t) { return true; });
         return;
     }
     if (!req.is_multipart_form_data()) {
@@ -385,12 +412,19 @@ void Server::download(const httplib::Request& req, httplib::Response& res)
         return;
     }
     const std::size_t limit = t_ctx.fault == "truncate" ? size / 2 : size;
+    // "oversize": the file, then NUL bytes, behind a length that matches them.
+    const std::size_t extra = t_ctx.fault == "oversize" ? kOversizeExtra : 0;
     res.set_content_provider(
-        size, type,
-        [fd, blob, limit](std::size_t off, std::size_t len, httplib::DataSink& sink) {
+        size + extra, type,
+        [fd, blob, limit, size, extra](std::size_t off, std::size_t len, httplib::DataSink& sink) {
+            static thread_local std::vector<char> chunk(256 * 1024);
+            if (off >= size && off < size + extra) {
+                const std::size_t n = std::min({len, size + extra - off, chunk.size()});
+                std::fill_n(chunk.data(), n, '\0');
+                return sink.write(chunk.data(), n);
+            }
             if (off >= limit)
                 return false;
-            static thread_local std::vector<char> chunk(256 * 1024);
             const std::size_t want = std::min({len, limit - off, chunk.size()});
             const ssize_t got = ::pread(*fd, chunk.data(), want, static_cast<off_t>(off));
             return got > 0 && sink.write(chunk.data(), static_cast<std::size_t>(got));

@@ -213,7 +213,8 @@ void Server::registerControlRoutes()
             json(res, errorReply(400, "invalid_request", e.what()).body, 400);
             return;
         }
-        static const char* const kinds[] = {"drop", "delay", "html500", "truncate", "endless_paging", "expired_token"};
+        static const char* const kinds[] = {"drop", "delay", "html500", "truncate", "endless_paging", "expired_token",
+                                             "status200", "trickle",  "oversize", "revoke_token"};
         if (std::find(std::begin(kinds), std::end(kinds), f.kind) == std::end(kinds) || f.count < 1 || f.ms < 0) {
             json(res, errorReply(400, "invalid_request", "Unknown fault kind, or a bad count or delay.").body, 400);
             return;

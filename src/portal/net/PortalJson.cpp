@@ -129,8 +129,37 @@ const json* JsonObjectReader::object(const char* key)
     return v;
 }
 
+bool jsonNestedTooDeep(const QString& text)
+{
+    // One pass over the text, brackets inside strings left out.
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const QChar c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == u'\\')
+                escaped = true;
+            else if (c == u'"')
+                inString = false;
+        } else if (c == u'"') {
+            inString = true;
+        } else if (c == u'[' || c == u'{') {
+            if (++depth > kMaxJsonDepth)
+                return true;
+        } else if (c == u']' || c == u'}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 json parseJson(const QString& text)
 {
+    // The reader and the converters recurse once per level.
+    if (jsonNestedTooDeep(text))
+        return json(json::value_t::discarded);
     const QByteArray utf8 = text.toUtf8();
     return json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
 }

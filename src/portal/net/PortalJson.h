@@ -38,7 +38,12 @@ private:
     bool m_ok = true;
 };
 
-// Parses reply text; a discarded value when it is not JSON.
+// No reply of the service nests this deep; deeper ones are refused before
+// parsing, as every step that reads them recurses once per level.
+constexpr int kMaxJsonDepth = 64;
+bool jsonNestedTooDeep(const QString& text);
+// Parses reply text; a discarded value when it is not JSON or nests deeper
+// than kMaxJsonDepth.
 json parseJson(const QString& text);
 QString toQString(const std::string& s);
 // A body as UTF-8 text; invalid characters are replaced, never thrown on.

@@ -1,10 +1,11 @@
 #include "portal/net/PortalTransport.h"
 
+#include "portal/net/PortalRequestBody.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QHttpMultiPart>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
@@ -13,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+
+#include <limits>
 
 namespace qs {
 
@@ -55,15 +58,13 @@ QString pathForLog(const QString& object)
     return q < 0 ? object : object.left(q);
 }
 
-// A file name inside a quoted header parameter.
-QByteArray quotedFileName(const QString& name)
+// A streamed download against the file's size in the listing: while bytes
+// arrive only "not too many yet", at the end "exactly as many".
+bool sizeMatches(const PortalTransport::Transfer& transfer, qint64 received, bool atEnd)
 {
-    QByteArray out = name.toUtf8();
-    out.replace('\\', "\\\\");
-    out.replace('"', "\\\"");
-    out.replace('\r', "");
-    out.replace('\n', "");
-    return out;
+    if (transfer.expectedSize < 0)
+        return true;
+    return atEnd ? received == transfer.expectedSize : received <= transfer.expectedSize;
 }
 
 bool isTransportError(QNetworkReply::NetworkError e)
@@ -71,7 +72,8 @@ bool isTransportError(QNetworkReply::NetworkError e)
     // Connection and proxy errors, and the protocol's own failures; statuses
     // such as 404 or 500 come with a complete reply and are no transport error.
     return (e > QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied)
-        || e == QNetworkReply::ProtocolUnknownError || e == QNetworkReply::ProtocolFailure;
+        || e == QNetworkReply::ProtocolUnknownError || e == QNetworkReply::ProtocolFailure
+        || e == QNetworkReply::ContentReSendError;
 }
 
 } // namespace
@@ -123,6 +125,25 @@ void PortalTransport::setTimeouts(int connectMs, int idleMs)
     m_idleTimeoutMs = idleMs;
 }
 
+void PortalTransport::setDeadline(int requestMs, qint64 minBytesPerSecond)
+{
+    m_requestDeadlineMs = requestMs;
+    m_minBytesPerSecond = std::max<qint64>(minBytesPerSecond, 1);
+}
+
+qint64 PortalTransport::deadlineMs(qint64 transferBytes) const
+{
+    return m_requestDeadlineMs + std::max<qint64>(transferBytes, 0) * 1000 / m_minBytesPerSecond;
+}
+
+// The idle time-out restarts with every byte; this one does not, so a reply
+// that trickles without end still ends.
+void PortalTransport::startDeadline(QTimer& timer, const Transfer& transfer) const
+{
+    timer.setSingleShot(true);
+    timer.start(static_cast<int>(std::min<qint64>(deadlineMs(transfer.bytes), std::numeric_limits<int>::max())));
+}
+
 void PortalTransport::cancel()
 {
     m_cancelRequested = true;
@@ -166,7 +187,9 @@ HttpResult PortalTransport::sendRequest(const QString& AHost, const QString& AOb
         return m_last;
     }
     request.setHeader(QNetworkRequest::ContentTypeHeader, kJsonContentType);
-    return run(request, AVerb, ABody, AStream, {});
+    auto body = std::make_unique<SendOnceBody>();
+    body->appendBytes(ABody);
+    return run(request, AVerb, std::move(body), AStream, m_transfer);
 }
 
 HttpResult PortalTransport::sendFile(const QString& AHost, const QString& AObject,
@@ -179,11 +202,22 @@ HttpResult PortalTransport::sendFile(const QString& AHost, const QString& AObjec
         m_last.errorText = error;
         return m_last;
     }
-    return run(request, "POST", {}, nullptr, AFilePath);
+    QByteArray contentType;
+    std::unique_ptr<SendOnceBody> body = multipartFileBody(AFilePath, &contentType, &error);
+    if (!body) {
+        qCWarning(lcTransport) << "upload file cannot be opened:" << error;
+        m_last = HttpResult{};
+        m_last.errorText = error;
+        return m_last;
+    }
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    Transfer transfer;
+    transfer.bytes = body->totalSize();
+    return run(request, "POST", std::move(body), nullptr, transfer);
 }
 
-HttpResult PortalTransport::run(QNetworkRequest& request, const QByteArray& verb, const QByteArray& body,
-                                QIODevice* stream, const QString& filePath)
+HttpResult PortalTransport::run(QNetworkRequest& request, const QByteArray& verb,
+                                std::unique_ptr<SendOnceBody> body, QIODevice* stream, const Transfer& transfer)
 {
     HttpResult result;
     const QString logPath = pathForLog(request.url().path());
@@ -194,45 +228,17 @@ HttpResult PortalTransport::run(QNetworkRequest& request, const QByteArray& verb
         return result;
     }
 
-    std::unique_ptr<QHttpMultiPart> multiPart;
-    if (!filePath.isEmpty()) {
-        auto file = std::make_unique<QFile>(filePath);
-        if (!file->open(QIODevice::ReadOnly)) {
-            result.errorText = file->errorString();
-            qCWarning(lcTransport) << "upload file cannot be opened:" << result.errorText;
-            m_last = result;
-            return result;
-        }
-        multiPart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition",
-                          "form-data; name=\"file\"; filename=\"" + quotedFileName(QFileInfo(filePath).fileName()) + '"');
-        part.setRawHeader("Content-Type", "application/octet-stream");
-        part.setBodyDevice(file.get());
-        file->setParent(multiPart.get());
-        file.release();
-        multiPart->append(part);
-    }
-
+    // Every verb goes out with a body that cannot be rewound (see SendOnceBody),
+    // streamed rather than buffered, so Qt cannot send it a second time.
+    body->open(QIODevice::ReadOnly);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body->totalSize());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     m_busy = true;
     m_cancelRequested = false;
-    QNetworkReply* reply = nullptr;
-    if (multiPart) {
-        reply = m_nam->post(request, multiPart.get());
-        // The network thread may still ask for body bytes after an abort, so
-        // the body lives exactly as long as the reply.
-        multiPart.release()->setParent(reply);
-    }
-    else if (verb == "GET")
-        reply = m_nam->get(request);
-    else if (verb == "DELETE")
-        reply = m_nam->deleteResource(request);
-    else if (verb == "POST")
-        reply = m_nam->post(request, body);
-    else if (verb == "PUT")
-        reply = m_nam->put(request, body);
-    else
-        reply = m_nam->sendCustomRequest(request, verb, body);
+    QNetworkReply* reply = m_nam->sendCustomRequest(request, verb, body.get());
+    // The network thread may still ask for body bytes after an abort, so
+    // the body lives exactly as long as the reply.
+    body.release()->setParent(reply);
     m_reply = reply;
     reply->setReadBufferSize(kReadBuffer);
 
@@ -248,6 +254,11 @@ HttpResult PortalTransport::run(QNetworkRequest& request, const QByteArray& verb
     QObject::connect(reply, &QNetworkReply::requestSent, &loop, onProgress);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, onProgress);
     QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, onProgress);
+    QTimer deadline;
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&result, reply] {
+        result.timedOut = true;
+        reply->abort();
+    });
 
     bool writeFailed = false;
     auto drain = [&] {
@@ -258,6 +269,11 @@ HttpResult PortalTransport::run(QNetworkRequest& request, const QByteArray& verb
             const QByteArray chunk = reply->read(kReadBuffer);
             result.bytesReceived += chunk.size();
             if (toStream) {
+                if (!sizeMatches(transfer, result.bytesReceived, false)) {
+                    result.errorText = QStringLiteral("the reply is longer than the file");
+                    reply->abort();
+                    return;
+                }
                 if (!writeFailed && stream->write(chunk) != chunk.size()) {
                     writeFailed = true;
                     result.errorText = stream->errorString();
@@ -272,6 +288,7 @@ HttpResult PortalTransport::run(QNetworkRequest& request, const QByteArray& verb
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, drain);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     connectTimer.start(m_connectTimeoutMs);
+    startDeadline(deadline, transfer);
     if (!reply->isFinished())
         loop.exec();
     drain();
@@ -284,6 +301,11 @@ HttpResult PortalTransport::run(QNetworkRequest& request, const QByteArray& verb
     result.transportOk = result.httpStatus > 0 && !isTransportError(err) && !result.timedOut
                          && !result.cancelled;
     result.complete = result.transportOk && !writeFailed;
+    if (result.complete && stream && result.httpStatus >= 200 && result.httpStatus < 300
+        && !sizeMatches(transfer, result.bytesReceived, true)) {
+        result.complete = false;
+        result.errorText = QStringLiteral("the reply's length differs from the file's");
+    }
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     // A compressed reply counts its Content-Length before decoding.
     if (result.complete && length.isValid() && reply->rawHeader("Content-Encoding").isEmpty()
@@ -316,9 +338,13 @@ QString PortalTransport::HttpGetStream(const QString& AObject, QIODevice* AStrea
     return kWebRequestFailed;
 }
 
-HttpResult PortalTransport::HttpDownload(const QString& AObject, QIODevice* AStream)
+HttpResult PortalTransport::HttpDownload(const QString& AObject, QIODevice* AStream, qint64 AExpectedSize)
 {
-    return sendRequest(m_config.apiHost, AObject, "GET", {}, true, AStream);
+    m_transfer.bytes = std::max<qint64>(AExpectedSize, 0);
+    m_transfer.expectedSize = AExpectedSize;
+    const HttpResult r = sendRequest(m_config.apiHost, AObject, "GET", {}, true, AStream);
+    m_transfer = Transfer{};
+    return r;
 }
 
 QString PortalTransport::HttpGet(const QString& AObject)

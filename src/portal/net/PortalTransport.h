@@ -11,10 +11,13 @@
 
 class QIODevice;
 class QNetworkAccessManager;
+class QTimer;
 class QNetworkReply;
 class QNetworkRequest;
 
 namespace qs {
+
+class SendOnceBody;
 
 // What one request brought back. The JSON operations only look at text();
 // uploads and downloads use the fields, so a failure never passes for success.
@@ -48,6 +51,11 @@ public:
     void setConfig(const PortalConfig& config);
     // connectMs: until the request is on its way; idleMs: longest pause in a transfer.
     void setTimeouts(int connectMs, int idleMs);
+    // The longest a whole request may take, however steadily bytes trickle
+    // in: requestMs, plus for a transfer one second per minBytesPerSecond of
+    // the file.
+    void setDeadline(int requestMs, qint64 minBytesPerSecond);
+    qint64 deadlineMs(qint64 transferBytes) const;
 
     // Raw form: AObject is the path and query below the host, already
     // percent-encoded. ABody is JSON text (or empty); files go through
@@ -71,18 +79,27 @@ public:
     QString HttpPut(const QString& AObject, const QString& ABody);
     QString HttpDelete(const QString& AObject);
     HttpResult HttpPostFile(const QString& AObject, const QString& AFilePath);
-    HttpResult HttpDownload(const QString& AObject, QIODevice* AStream);
+    // AExpectedSize: the file's size in the portal's listing (-1: unknown);
+    // a reply of another length is a failed download.
+    HttpResult HttpDownload(const QString& AObject, QIODevice* AStream, qint64 AExpectedSize = -1);
 
     // The outcome of the last request (body included).
     const HttpResult& lastResult() const { return m_last; }
+
+    // What a request expects of its transfer besides the reply itself.
+    struct Transfer {
+        qint64 bytes = 0;         // size of the file going up or down, for the deadline
+        qint64 expectedSize = -1; // a streamed reply must have exactly this many bytes
+    };
 
     // Aborts the request in flight, if any.
     void cancel();
     bool isBusy() const { return m_busy; }
 
 private:
-    HttpResult run(QNetworkRequest& request, const QByteArray& verb, const QByteArray& body,
-                   QIODevice* stream, const QString& filePath);
+    HttpResult run(QNetworkRequest& request, const QByteArray& verb, std::unique_ptr<SendOnceBody> body,
+                   QIODevice* stream, const Transfer& transfer);
+    void startDeadline(QTimer& timer, const Transfer& transfer) const;
     QNetworkRequest makeRequest(const QString& host, const QString& object, bool secure,
                                 QString* error) const;
     // Built on first use: loading the system's CA certificates takes
@@ -98,7 +115,10 @@ private:
     bool m_cancelRequested = false;
     int m_connectTimeoutMs = 30000;
     int m_idleTimeoutMs = 120000;
+    int m_requestDeadlineMs = 300000;
+    qint64 m_minBytesPerSecond = 32 * 1024;
     HttpResult m_last;
+    Transfer m_transfer; // of the download in hand
 };
 
 // The content type that a new file entry declares, by the name's extension.

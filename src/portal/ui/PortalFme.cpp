@@ -470,6 +470,7 @@ void TfmePortal::ProgressCancelClick()
     // A transfer in flight stops now rather than after its last byte.
     if (FPortal->isTransferring())
         FPortal->CancelTransfer();
+    FPortal->CancelSignIn();
 }
 
 } // namespace qs

@@ -52,6 +52,8 @@ public:
     // The first call starts the sign-in (20 ms later); later calls do nothing.
     void Initialize();
     void Login();
+    // Initialize with the progress panel (and its Cancel) up.
+    void SignIn();
     // Fires once, 20 ms after Initialize: signs in and places the lists.
     void PortalStartupTimer();
     QTimer* startupTimer() const { return FTimer; }

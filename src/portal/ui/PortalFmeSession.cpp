@@ -146,7 +146,7 @@ void TfmePortal::PortalStartupTimer()
 {
     FTimer->stop();
     FrameBusyScope busy(FBusyDepth, [this] { busyChanged(); });
-    FPortal->Initialize();
+    SignIn();
     PortalSession& s = FPortal->session();
     if (s.PortalInitialized) {
         SelectPortalTab(kTabFiles);
@@ -180,7 +180,7 @@ void TfmePortal::Login()
     PortalSession& s = FPortal->session();
     s.PortalUserName = m_ui->edtUsername->text().trimmed();
     s.PortalPassword = m_ui->edtPassword->text();
-    FPortal->Initialize();
+    SignIn();
     if (s.PortalInitialized) {
         SelectPortalTab(kTabFiles);
         SaveSettings();
@@ -193,6 +193,14 @@ void TfmePortal::Login()
         ShowLoginResult(QStringLiteral("LOGIN FAILED"));
     }
     UpdateAccountPanel();
+}
+
+void TfmePortal::SignIn()
+{
+    // The progress panel's Cancel stops a sign-in that does not come back.
+    FPortal->FireProgress(QStringLiteral("Logging in..."));
+    FPortal->Initialize();
+    FPortal->FireProgress();
 }
 
 void TfmePortal::ShowLoginResult(const QString& AText)
@@ -215,6 +223,7 @@ void TfmePortal::Logout()
     // The account's figures belong to the sign-in that ended.
     s.PortalAccount = TRecAccount{};
     s.PortalQuota = TRecQuota{};
+    FPortal->ForgetSavedCredentials();
     SelectPortalTab(kTabAccount);
     m_ui->pgcMain->setCurrentWidget(m_ui->tsLogin);
     UpdateAccountPanel();
