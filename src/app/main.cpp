@@ -1,3 +1,4 @@
+#include "data/DataCore.h"
 #include "frame/ui/ProgramEntry.h"
 #include "portal/ui/MainFrm.h"
 #include "portal/PortalDemoCredentials.h"
@@ -6,5 +7,10 @@ int main(int argc, char** argv)
 {
     // Only the local demo sets this up; see scripts/demo.
     qs::InstallDemoCredentials();
-    return qs::ProgramEntry(argc, argv, [] { return std::make_unique<qs::TfrmQuillstackPortal>(); });
+    qs::ProgramHooks hooks;
+    // The suite's data model loads once the window is up; the older-database
+    // check runs with it, as at every suite start.
+    hooks.afterMainWindowShown = [] { qs::InitializeData(true); };
+    hooks.dataModelCleanUp = [] { qs::FinalizeDataCore(); };
+    return qs::ProgramEntry(argc, argv, [] { return std::make_unique<qs::TfrmQuillstackPortal>(); }, hooks);
 }

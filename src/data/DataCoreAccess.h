@@ -13,6 +13,10 @@ public:
     virtual ~DataCoreAccess() = default;
     // Sharing switched off on this computer.
     virtual bool SharedDisabled() const = 0;
+    // Sharing switched off by configuration (or by the program kind), whether
+    // or not the folder can be reached: what decides where shared items are
+    // read from.
+    virtual bool SharedSwitchedOff() const { return SharedDisabled(); }
     // The office's shared folder as configured (may be blank or missing).
     virtual QString SharedDir() const = 0;
     // The shared folder is set but unreachable, so its local copy is used.

@@ -198,7 +198,8 @@ QString TDataItems::GetSettingsDir(bool AShared, bool AImport) const
     if (!AShared)
         return root + QStringLiteral("/Settings/") + folder;
     DataCoreAccess& core = FModel.dataCore();
-    if (core.SharedDisabled())
+    // The switch, not reachability: an unreachable folder has its local copy.
+    if (core.SharedSwitchedOff())
         return QString();
     const QString shared = core.SharedDir().trimmed();
     if (shared.isEmpty())

@@ -2,6 +2,8 @@
 
 #include "data/BasicDataCoreAccess.h"
 #include "data/ConfigFile.h"
+#include "data/DataCore.h"
+#include "data/Settings.h"
 #include "data/Users.h"
 #include "frame/AppCore.h"
 #include "frame/AppCoreEnvironment.h"
@@ -44,9 +46,17 @@ DataModel::DataModel(DataServices services)
 DataModel::~DataModel()
 {
     // Collections first: their items may still reach the model.
+    m_settings.reset();
     m_groups.reset();
     m_users.reset();
     m_config.reset();
+}
+
+TSettings& DataModel::Settings()
+{
+    if (!m_settings)
+        m_settings = std::make_unique<TSettings>(*this);
+    return *m_settings;
 }
 
 TConfigFile& DataModel::Config()
@@ -129,6 +139,14 @@ bool DataModel::IsUserSettingsProgram() const
 void DataModel::setDataCore(std::unique_ptr<DataCoreAccess> core)
 {
     m_dataCore = core ? std::move(core) : std::make_unique<BasicDataCoreAccess>();
+    m_fullCore = dynamic_cast<TDataCore*>(m_dataCore.get());
+}
+
+TDataCore& DataModel::DataCore()
+{
+    if (!m_fullCore)
+        setDataCore(std::make_unique<TDataCore>(*this));
+    return *m_fullCore;
 }
 
 void DataModel::SetUserGroupIDs(const TGroupIDArray& ids)

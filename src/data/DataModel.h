@@ -13,6 +13,8 @@ class Clock;
 class CredentialStore;
 class TConfigFile;
 class TGroups;
+class TSettings;
+class TDataCore;
 class TUsers;
 class MessageService;
 class RegistryStore;
@@ -77,11 +79,15 @@ public:
     DataCoreAccess& dataCore() const { return *m_dataCore; }
     // Installs the data core (owned); nullptr restores the basic one.
     void setDataCore(std::unique_ptr<DataCoreAccess> core);
+    // The full data core, installed on first use in place of the basic one.
+    TDataCore& DataCore();
 
     // ---- configuration, users and groups (created on first use) ----
     TConfigFile& Config();
     TUsers& Users();
     TGroups& Groups();
+    // The user's settings records (TSettings, made on first use).
+    TSettings& Settings();
 
     // ---- current user's groups ----
     // Group 1, then the user's other groups ascending; empty until the users load.
@@ -93,9 +99,11 @@ public:
 private:
     DataServices m_services;
     std::unique_ptr<DataCoreAccess> m_dataCore;
+    TDataCore* m_fullCore = nullptr; // m_dataCore when that is a TDataCore
     std::unique_ptr<TConfigFile> m_config;
     std::unique_ptr<TUsers> m_users;
     std::unique_ptr<TGroups> m_groups;
+    std::unique_ptr<TSettings> m_settings;
     TGroupIDArray m_userGroupIDs;
     int m_activeGroupID = 0;
 };

@@ -17,7 +17,9 @@
 #include "platform/ui/WidgetWindowLink.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <iterator>
 #include <memory>
@@ -42,6 +44,58 @@ void cleanAppCore()
     ClearInstalledComponentCaches();
 }
 
+// The hooks of the running program block.
+ProgramHooks& programHooks()
+{
+    static ProgramHooks hooks;
+    return hooks;
+}
+
+void cleanDataModel()
+{
+    if (programHooks().dataModelCleanUp)
+        programHooks().dataModelCleanUp();
+}
+
+// Queues work for the event loop once the window has painted for the first
+// time; a window that never paints (started minimised) gets it after a while.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* window, std::function<void()> work) : QObject(window), m_work(std::move(work))
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(kLatestMs, this, [this] { fire(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { fire(); });
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kLatestMs = 3000;
+    void fire()
+    {
+        if (!m_work)
+            return;
+        auto work = std::move(m_work);
+        m_work = nullptr;
+        work();
+    }
+    std::function<void()> m_work;
+};
+
+void runAfterFirstPaint(QWidget* window)
+{
+    if (programHooks().afterMainWindowShown)
+        new AfterFirstPaint(window, programHooks().afterMainWindowShown);
+}
+
 // The program's own modules in start-up order; clean-up runs in reverse,
 // while the application object still exists. The single-instance guard is
 // not in the table: it is always set up last and freed first.
@@ -53,6 +107,7 @@ const Module kModules[] = {
     {&startAppCore, &cleanAppCore},     // AppCore
     {nullptr, &ReleaseSystemImageList}, // MyShellUtils
     {nullptr, &FreeTalkCore},           // TalkCore
+    {nullptr, &cleanDataModel},         // data-model modules
     {nullptr, &ClearExtIconCache},      // icon cache
 };
 
@@ -72,8 +127,10 @@ void cleanUpModules()
 
 } // namespace
 
-int ProgramEntry(int argc, char** argv, const MainWindowFactory& makeMainWindow)
+int ProgramEntry(int argc, char** argv, const MainWindowFactory& makeMainWindow,
+                 const ProgramHooks& hooks)
 {
+    programHooks() = hooks;
     QApplication app(argc, argv);
     installQtMessageServices();
     installQtShell();
@@ -100,6 +157,7 @@ int ProgramEntry(int argc, char** argv, const MainWindowFactory& makeMainWindow)
         std::unique_ptr<QWidget> window = makeMainWindow();
         new WidgetWindowLink(appWindow.get(), window.get());
         window->show();
+        runAfterFirstPaint(window.get());
         result = app.exec();
     } else {
         QMainWindow window;
@@ -114,6 +172,7 @@ int ProgramEntry(int argc, char** argv, const MainWindowFactory& makeMainWindow)
         QObject::connect(&mainEndpoint, &WindowEndpoint::messageReceived, &window,
                          [](quint32, quintptr, qintptr) {});
         window.show();
+        runAfterFirstPaint(&window);
         result = app.exec();
     }
     setDpiChangeTrace({});
@@ -122,6 +181,7 @@ int ProgramEntry(int argc, char** argv, const MainWindowFactory& makeMainWindow)
     cleanUpModules();
     appWindow.reset();
     win::closeConnections();
+    programHooks() = {};
     return result;
 }
 
