@@ -16,6 +16,8 @@ class TConfigFile;
 class TGroups;
 class TNamings;
 class TCustomLists;
+class TScanJobs;
+class TOCRJobs;
 class NamingCabinetAccess;
 class TSettings;
 class TDataCore;
@@ -113,8 +115,15 @@ public:
     // and the custom lists: the data core's start-up steps for them.
     void LoadNamingData();
 
+    // ---- scan and OCR profiles (created on first use) ----
+    TScanJobs& ScanJobs();
+    TOCRJobs& OCRJobs();
+
 private:
     void freeNamingData();
+    void freeScanData();
+    std::unique_ptr<TScanJobs> m_scanJobs;
+    std::unique_ptr<TOCRJobs> m_ocrJobs;
     DataServices m_services;
     std::unique_ptr<DataCoreAccess> m_dataCore;
     TDataCore* m_fullCore = nullptr; // m_dataCore when that is a TDataCore
