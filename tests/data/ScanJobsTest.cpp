@@ -21,9 +21,9 @@ namespace {
 
 using namespace itemfiles;
 
-QString crlf(const QString& text)
+QString crlf(const QString& AText)
 {
-    return text::splitLines(text).join(QStringLiteral("\r\n"));
+    return text::splitLines(AText).join(QStringLiteral("\r\n"));
 }
 
 const QString kOCRFixture = crlf(QStringLiteral(R"([OCRJob]
