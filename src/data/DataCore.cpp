@@ -1,7 +1,8 @@
 #include "data/DataCore.h"
 
 #include "data/ConfigFile.h"
-#include "data/ScanJobs.h"
+#include "data/NamingLoads.h"
+#include "data/ScanJobsLoads.h"
 #include "data/Settings.h"
 #include "data/Users.h"
 #include "frame/AppCoreEnvironment.h"
@@ -130,9 +131,8 @@ TDataCore::TDataCore(DataModel& AModel) : FModel(AModel)
     Quillstack = std::make_unique<TAppCore>(AModel, appQuillstack);
     VellConvert = std::make_unique<TAppCore>(AModel, appVellConvert);
     ApplicationName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    // scan and OCR profiles, in their places of the start-up order
-    CollectionLoads.push_back({QStringLiteral("H4"), [](DataModel& m) { m.ScanJobs().LoadScanJobs(); }});
-    CollectionLoads.push_back({QStringLiteral("H5"), [](DataModel& m) { m.OCRJobs().LoadOCRJobs(); }});
+    AddNamingCollectionLoads(CollectionLoads);
+    AddProfileCollectionLoads(CollectionLoads);
 }
 
 TDataCore::~TDataCore() = default;
