@@ -2,6 +2,7 @@
 
 #include "data/ConfigFile.h"
 #include "data/NamingLoads.h"
+#include "data/ScanJobsLoads.h"
 #include "data/Settings.h"
 #include "data/Users.h"
 #include "frame/AppCoreEnvironment.h"
@@ -131,6 +132,7 @@ TDataCore::TDataCore(DataModel& AModel) : FModel(AModel)
     VellConvert = std::make_unique<TAppCore>(AModel, appVellConvert);
     ApplicationName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     AddNamingCollectionLoads(CollectionLoads);
+    AddProfileCollectionLoads(CollectionLoads);
 }
 
 TDataCore::~TDataCore() = default;

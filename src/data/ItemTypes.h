@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/ScanJobsRecord.h" // scan, OCR and conversion job records
+
 #include <QList>
 #include <QString>
 
@@ -50,6 +52,11 @@ inline constexpr int kSharedIDOffset = 10000;
 inline constexpr int kMaxItemID = 10000;
 inline constexpr int kGroupCount = 16;
 
+// The portal client has records of these two names as well; the inline
+// namespace gives the data model's their own linker names, so a program
+// holding both never runs the one's inline code on the other's layout.
+inline namespace datamodel {
+
 // The data model's neutral item row.
 struct TRecItem {
     int ID = 0;
@@ -67,6 +74,8 @@ struct TRecUser {
     int TagID = 0;
     QString Name;
 };
+
+} // namespace datamodel
 
 struct TRecGroup {
     int ID = 0;
@@ -195,8 +204,7 @@ struct TRecDataItems {
 };
 
 // Scratch space holding one record of each kind side by side; the loader
-// parses a file into the member of its collection's type. Scan, OCR and
-// conversion job records join with their collections.
+// parses a file into the member of its collection's type.
 struct TRecRecord {
     TRecUser RecUser;
     TRecGroup RecGroup;
@@ -207,6 +215,10 @@ struct TRecRecord {
     TRecFavorite RecFavorite;
     TRecCustomList RecCustomList;
     TRecItem RecItem;
+    // scan and OCR profiles, conversion jobs
+    TRecScanJob RecScanJob;
+    TRecOCRJob RecOCRJob;
+    TRecConvertJob RecConvertJob;
 };
 using TRecRecords = QList<TRecRecord>;
 
