@@ -226,9 +226,7 @@ public:
     TRecFile NewFolder(const QModelIndex& AParentNode, const QString& AName, const TRecShares& AShares = {});
     // The same by parent id, without touching the lists.
     TRecFile NewFolderCore(qint32 AParentFileID, const QString& AName, const TRecShares& AShares = {});
-    // The New Folder command while the new-folder dialog is missing: asks
-    // for the name alone and creates the folder inside the selected one.
-    TRecFile AskNewFolder();
+    // Rename through the suite's rename dialog with the item's bare name.
     void RenamedSelectedFolder();
     void RenamedSelectedFile();
     void RenamedSelectedNode();
