@@ -2,13 +2,10 @@
 // reached it and by the lists afterwards.
 #include "E2ePortalOpsFixture.h"
 
+#include "DataFolderSetup.h"
 #include "portal/net/PortalUrls.h"
 
 #include "support/FakeShell.h"
-
-#include "data/CustomLists.h"
-#include "data/ItemTypes.h"
-#include "data/Namings.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -126,11 +123,7 @@ TEST_F(E2ePortalFolderOps, RenamePostsToTheParentAndReselects)
 
     // A file keeps its extension; the dialog edits the name before it. A
     // naming rule of the data folder is offered, evaluated with the bare name.
-    TRecNaming rule;
-    rule.Name = QStringLiteral("Signed «ORIGINAL Name»");
-    rule.ContextID = ncBoth;
-    GetNamings().AddNamingEx(rule, false);
-    GetCustomLists().AddCustomList(QStringLiteral("Years"), QStringLiteral("2023\r\n2024"), false);
+    test::addNamingRuleAndCustomList();
     ASSERT_EQ(names(client->vstFiles()), QStringList{QStringLiteral("Questionnaire.txt")});
     selectFiles({0});
     test::dialogs().expect(QStringLiteral("frmRename"), [](QDialog& d) {
