@@ -149,6 +149,12 @@ void TfrmRename::Initialize()
     }
 
     ui->edtExt->setReadOnly(FReadOnlyExt);
+    if (FReadOnlyExt) {
+        // Greyed like a disabled box, but its text can still be selected.
+        QPalette palette = ui->edtExt->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+        ui->edtExt->setPalette(palette);
+    }
     // The first list is evaluated with the item's own name.
     ui->cbName->setEditText(FItemNoExt);
     PopulateNamingList(false);
