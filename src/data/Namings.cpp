@@ -10,6 +10,8 @@ QDateTime NamingFileModified;
 bool NamingKeepDeviceFields = false;
 bool NamingShowExpressions = false;
 bool IncrementFillGaps = false;
+bool IncrementUnderscore = false;
+int IncrementDigits = 2;
 
 namespace {
 
@@ -20,6 +22,8 @@ void resetNamingSettings()
     NamingKeepDeviceFields = false;
     NamingShowExpressions = false;
     IncrementFillGaps = false;
+    IncrementUnderscore = false;
+    IncrementDigits = 2;
 }
 QS_REGISTER_CACHE_RESET(&resetNamingSettings);
 

@@ -56,6 +56,8 @@ extern QDateTime NamingFileModified; // «DATE MODIFIED» likewise
 extern bool NamingKeepDeviceFields;  // leave BARCODE, ZONE and REGEX fields as they stand
 extern bool NamingShowExpressions;   // EvaluateNamings lists expressions, not names
 extern bool IncrementFillGaps;       // numbering fills gaps
+extern bool IncrementUnderscore;     // "_", not a blank, before a number
+extern int IncrementDigits;          // digits of a number put after a name
 
 // Increment styles: 1 "1, 2" ... 6 "000001, 000002"; anything else "None".
 QString IncrementStyleText(int AIncrementID);

@@ -234,9 +234,7 @@ public:
     // left for the caller to reload (a run of many folders does it once).
     TRecFile NewFolderCore(qint32 AParentFileID, const QString& AName, const TRecShares& AShares = {},
                            bool AReloadShares = true);
-    // The New Folder command while the new-folder dialog is missing: asks
-    // for the name alone and creates the folder inside the selected one.
-    TRecFile AskNewFolder();
+    // Rename through the suite's rename dialog with the item's bare name.
     void RenamedSelectedFolder();
     void RenamedSelectedFile();
     void RenamedSelectedNode();

@@ -2,11 +2,11 @@
 // open in the web portal, folder templates.
 #include "portal/PortalCore.h"
 
+#include "dialogs/RenameFrm.h"
 #include "frame/AppCorePrograms.h"
 #include "frame/ui/AppCoreForms.h"
 #include "platform/MessageService.h"
 #include "portal/PortalFolderTemplate.h"
-#include "portal/ui/PortalNameDialog.h"
 #include "portal/PortalPump.h"
 #include "portal/PortalText.h"
 #include "portal/net/PortalUrls.h"
@@ -181,14 +181,6 @@ TRecFile TRaRavadu::NewFolder(const QModelIndex& AParentNode, const QString& ANa
     return result;
 }
 
-TRecFile TRaRavadu::AskNewFolder()
-{
-    QString name;
-    if (!AskPortalNewName(dialogOwner(), QStringLiteral("New Folder"), {}, name))
-        return {};
-    return NewFolder(selectedFolderNode(), name);
-}
-
 // ---- rename --------------------------------------------------------------------
 
 void TRaRavadu::RenamedSelectedFolder()
@@ -198,8 +190,10 @@ void TRaRavadu::RenamedSelectedFolder()
         return;
     const TRecFile rec = FFolders->record(node);
     const QPersistentModelIndex parentNode(parentNodeOf(node, rec));
-    QString newName;
-    if (!AskPortalNewName(suiteMainWindow(), QStringLiteral("Rename Folder"), rec.Name, newName))
+    // The service's name is bare: the dialog neither splits nor checks it
+    // against a local folder, and a folder's name keeps its dots.
+    QString newName = rec.Name;
+    if (!ShowRenameDialog(suiteMainWindow(), newName, false, true, false, nullptr, riBareFolder))
         return;
     if (RequestRenameFolderOrFile(rec.FileID, rec.ParentID, newName, rec.ContentType).FileID == 0)
         return;
@@ -212,8 +206,8 @@ void TRaRavadu::RenamedSelectedFile()
     const TRecFile rec = GetSelectedFile();
     if (rec.FileID == 0)
         return;
-    QString newName;
-    if (!AskPortalNewName(suiteMainWindow(), QStringLiteral("Rename File"), rec.Name, newName, true))
+    QString newName = rec.Name;
+    if (!ShowRenameDialog(suiteMainWindow(), newName, false, true, false, nullptr, riBareFile))
         return;
     if (RequestRenameFolderOrFile(rec.FileID, rec.ParentID, newName, rec.ContentType).FileID == 0)
         return;

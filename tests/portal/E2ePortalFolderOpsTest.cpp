@@ -2,10 +2,12 @@
 // reached it and by the lists afterwards.
 #include "E2ePortalOpsFixture.h"
 
+#include "DataFolderSetup.h"
 #include "portal/net/PortalUrls.h"
 
 #include "support/FakeShell.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -29,11 +31,11 @@ class E2ePortalFolderOps : public test::E2ePortalOpsFixture {
 protected:
     void SetUp() override { startWith(seed()); }
     void selectFiles(const QList<int>& rows) { selectRows(PortalTree::Files, rows); }
-    // The name dialog answers with newName through its OK button.
+    // The rename dialog answers with newName through its OK button.
     static void expectNameDialog(const QString& newName)
     {
-        test::dialogs().expect(QStringLiteral("frmPortalName"), [newName](QDialog& d) {
-            d.findChild<QLineEdit*>(QStringLiteral("edtName"))->setText(newName);
+        test::dialogs().expect(QStringLiteral("frmRename"), [newName](QDialog& d) {
+            d.findChild<QComboBox*>(QStringLiteral("cbName"))->setEditText(newName);
             d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
             return d.result();
         });
@@ -105,7 +107,7 @@ TEST_F(E2ePortalFolderOps, RenamePostsToTheParentAndReselects)
     client->selectionModel(PortalTree::Folders)->setCurrentIndex(okafor, QItemSelectionModel::ClearAndSelect);
     client->selectionModel(PortalTree::Files)->clearSelection();
     requests();
-    test::dialogs().expect(QStringLiteral("frmPortalName"), [](QDialog& d) {
+    test::dialogs().expect(QStringLiteral("frmRename"), [](QDialog& d) {
         d.reject();
         return d.result();
     });
@@ -119,18 +121,31 @@ TEST_F(E2ePortalFolderOps, RenamePostsToTheParentAndReselects)
     EXPECT_EQ(client->GetSelectedFolder().Name, QStringLiteral("Okafor, Tomás"));
     EXPECT_EQ(client->GetSelectedFolder().ParentID, clientsId);
 
-    // A file keeps its extension; the dialog edits the name before it.
+    // A file keeps its extension; the dialog edits the name before it. A
+    // naming rule of the data folder is offered, evaluated with the bare name.
+    test::addNamingRuleAndCustomList();
     ASSERT_EQ(names(client->vstFiles()), QStringList{QStringLiteral("Questionnaire.txt")});
     selectFiles({0});
-    test::dialogs().expect(QStringLiteral("frmPortalName"), [](QDialog& d) {
-        auto* edit = d.findChild<QLineEdit*>(QStringLiteral("edtName"));
-        EXPECT_EQ(edit->text(), QStringLiteral("Questionnaire"));
-        edit->setText(QStringLiteral("Questionnaire 2024"));
+    test::dialogs().expect(QStringLiteral("frmRename"), [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Rename File"));
+        auto* box = d.findChild<QComboBox*>(QStringLiteral("cbName"));
+        EXPECT_EQ(box->currentText(), QStringLiteral("Questionnaire"));
+        EXPECT_EQ(box->findText(QStringLiteral("Signed Questionnaire")), 1);
+        auto* ext = d.findChild<QLineEdit*>(QStringLiteral("edtExt"));
+        EXPECT_TRUE(ext->isReadOnly());
+        EXPECT_EQ(ext->text(), QStringLiteral("txt"));
+        box->setEditText(QStringLiteral("Questionnaire 2024.txt"));
         d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
         return d.result();
     });
     client->RenamedSelectedNode();
     EXPECT_EQ(names(client->vstFiles()), QStringList{QStringLiteral("Questionnaire 2024.txt")});
+    QList<json> posted;
+    for (const json& r : emu->requestLog())
+        if (r["verb"] == "POST")
+            posted.append(json::parse(r["body"].get<std::string>()));
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted[0]["friendlyName"], "Questionnaire 2024.txt") << "the bare new name, the extension once";
     EXPECT_EQ(client->GetSelectedFile().Name, QStringLiteral("Questionnaire 2024.txt"));
 }
 

@@ -1,0 +1,110 @@
+// The custom-list editor: its refusals, what OK stores, Sort and Add Field.
+#include "DialogsFixture.h"
+
+#include "data/CustomLists.h"
+#include "data/Settings.h"
+#include "dialogs/CustomListsAddFrm.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace qs {
+namespace {
+
+class CustomListsAdd : public test::DialogsFixture {
+protected:
+    // Runs the editor: the name and values are typed and OK is pressed
+    // once; ABox is the refusal expected then (none when empty).
+    static bool run(bool AAdd, QString& AName, const QString& ATyped, const QString& AValues, const QString& ABox = {})
+    {
+        test::dialogs().expect(QStringLiteral("frmCustomListsAdd"), [ATyped, AValues](QDialog& d) {
+            d.findChild<QLineEdit*>(QStringLiteral("edtName"))->setText(ATyped);
+            if (!AValues.isNull())
+                d.findChild<QPlainTextEdit*>(QStringLiteral("memListText"))->setPlainText(AValues);
+            d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+            return d.result();
+        });
+        if (!ABox.isEmpty())
+            expectBox(ABox, ABox == kRequired ? QStringLiteral("Name Required") : QStringLiteral("Item Already Exists"));
+        return AAdd ? ShowAddCustomList(nullptr, false, AName) : ShowEditCustomList(nullptr, false, AName);
+    }
+    static const QString kRequired;
+    static const QString kExists;
+};
+const QString CustomListsAdd::kRequired = QStringLiteral("A name is required. You must enter a name.");
+const QString CustomListsAdd::kExists = QStringLiteral("An item with the name '%1' already exists. You must enter another name.");
+
+TEST_F(CustomListsAdd, ValidatesTheNameAndStoresTrimmedValues)
+{
+    GetCustomLists().AddCustomList(QStringLiteral("Clients"), QStringLiteral("Smith\r\nJones"), false);
+    GetCustomLists().AddCustomList(QStringLiteral("Years"), QStringLiteral("2024"), false);
+    struct Case {
+        bool add;
+        QString given, typed;
+        QString box; // the refusal's text; empty: accepted
+    };
+    const QList<Case> cases = {
+        {true, "", "   ", kRequired},
+        {true, "", "clients", kExists.arg("clients")},
+        {true, "Clients", "Clients", kExists.arg("Clients")}, // add mode given an existing name
+        {false, "Clients", "", kRequired},
+        {false, "Clients", "YEARS ", kExists.arg("YEARS ")},
+        // The edited list keeps its own name in another case or with a blank.
+        {false, "Clients", "CLIENTS", ""},
+        {false, "Clients", "CLIENTS ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QString name = c.given;
+        EXPECT_EQ(run(c.add, name, c.typed, QString(), c.box), c.box.isEmpty());
+        test::dialogs().verifyAndReset();
+    }
+    EXPECT_EQ(GetCustomLists().GetCustomList(QStringLiteral("clients"))->Data().Name, QStringLiteral("CLIENTS"));
+
+    QString name;
+    ASSERT_TRUE(run(true, name, QStringLiteral(" Towns "), QStringLiteral("\nBerlin\n\nParis\n\n\n")));
+    EXPECT_EQ(name, QStringLiteral("Towns"));
+    TCustomList* towns = GetCustomLists().GetCustomList(QStringLiteral("Towns"));
+    ASSERT_NE(towns, nullptr);
+    EXPECT_EQ(towns->ListText(), QStringLiteral("Berlin\r\n\r\nParis"));
+
+    // Unknown names are not edited; nothing is shown.
+    name = QStringLiteral("Nowhere");
+    EXPECT_FALSE(ShowEditCustomList(nullptr, false, name));
+}
+
+TEST_F(CustomListsAdd, SortsAndAddsFieldsAtTheRememberedCaret)
+{
+    GetCOMData().DateFormatsText = QStringLiteral("yyyy-mm-dd\r\nmmm d, yyyy");
+    GetCustomLists().AddCustomList(QStringLiteral("Clients"), QStringLiteral("a «FOLDER Drawer» b"), false);
+    TfrmCustomListsAdd d(nullptr, QStringLiteral("Clients"), false, false);
+    auto* fields = d.findChild<QComboBox*>(QStringLiteral("cbFields"));
+    QStringList entries;
+    for (int i = 0; i < fields->count(); ++i)
+        entries << fields->itemText(i);
+    EXPECT_EQ(entries, (QStringList{" ", "FOLDER Parent 1", "FOLDER Parent 2", "FOLDER Drawer", "FOLDER Level 1",
+                                    "FOLDER Level 2", "DATE yyyy-mm-dd", "DATE mmm d, yyyy"}));
+    auto* memo = d.findChild<QPlainTextEdit*>(QStringLiteral("memListText"));
+    d.show();
+    d.activateWindow();
+    QCoreApplication::processEvents();
+    memo->setFocus();
+    QTextCursor c = memo->textCursor();
+    c.setPosition(5); // inside «FOLDER Drawer»
+    memo->setTextCursor(c);
+    d.findChild<QLineEdit*>(QStringLiteral("edtName"))->setFocus(); // the caret is remembered here
+    fields->setCurrentIndex(6);
+    d.findChild<QPushButton*>(QStringLiteral("btnAdd"))->click();
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("a «FOLDER Drawer» «DATE yyyy-mm-dd» b"));
+    EXPECT_EQ(memo->textCursor().position(), 35);
+
+    memo->setPlainText(QStringLiteral("\nbeta\nAlpha\n\ngamma\n"));
+    d.SortText();
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("Alpha\nbeta\ngamma"));
+}
+
+} // namespace
+} // namespace qs

@@ -1,0 +1,54 @@
+#pragma once
+
+// The process's data model on a temporary data folder, as the dialogs reach
+// it through GetNamings, GetCustomLists and GetPOLData.
+#include "data/BasicDataCoreAccess.h"
+#include "data/DataModel.h"
+#include "data/ItemTypes.h"
+#include "data/Namings.h"
+#include "support/TestEnv.h"
+
+#include <QDialog>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace qs::test {
+
+class DialogsFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DataServices s;
+        s.dataRoot = tempPath(QStringLiteral("data"));
+        s.userName = QStringLiteral("alice");
+        s.program = ProgramKind::Other;
+        s.programSet = true;
+        DataModel& model = InitializeData(s);
+        auto core = std::make_unique<BasicDataCoreAccess>();
+        core->sharedDir = tempPath(QStringLiteral("shared"));
+        model.setDataCore(std::move(core));
+        model.SetUserGroupIDs({1});
+    }
+    void TearDown() override { FreeData(); }
+
+    static TNaming* addNaming(const QString& AExpression, int AContext)
+    {
+        TRecNaming rec;
+        rec.Name = AExpression;
+        rec.ContextID = AContext;
+        return GetNamings().AddNamingEx(rec, false);
+    }
+
+    // The next suite message box must show AText with ACaption; it is answered OK.
+    static void expectBox(const QString& AText, const QString& ACaption)
+    {
+        dialogs().expect(QStringLiteral("frmSuiteMessages"), [AText, ACaption](QDialog& d) {
+            EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("lblMessage"))->text(), AText);
+            EXPECT_EQ(d.windowTitle(), ACaption);
+            return int(QDialog::Accepted);
+        });
+    }
+};
+
+} // namespace qs::test

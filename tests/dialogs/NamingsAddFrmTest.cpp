@@ -1,0 +1,184 @@
+// The naming editor: field kinds by Files/Folders, insertion, validation,
+// what OK stores and that Cancel leaves the rule as it was.
+#include "DialogsFixture.h"
+
+#include "data/Settings.h"
+#include "dialogs/NamingsAddFrm.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace qs {
+namespace {
+
+const QString kRequired = QStringLiteral("A name is required. You must enter a name.");
+const QString kInvalid = QStringLiteral("You have entered an invalid name. A name cannot be \".\" or \"..\" nor can it "
+                                        "include any of the following characters:\n\n\\ / : * ? \" < > \u00A6");
+
+class NamingsAdd : public test::DialogsFixture {
+protected:
+    void SetUp() override
+    {
+        DialogsFixture::SetUp();
+        GetCOMData().DateFormatsText = QStringLiteral("yyyy\r\nyyyy-mm-dd");
+    }
+    template <class T> static T* child(QDialog& d, const char* name)
+    {
+        return d.findChild<T*>(QString::fromLatin1(name));
+    }
+    static QStringList options(QDialog& d)
+    {
+        QStringList r;
+        auto* list = child<QListWidget>(d, "lbFieldOptions");
+        for (int i = 0; i < list->count(); ++i)
+            r << list->item(i)->text();
+        return r;
+    }
+    static void pick(QDialog& d, const char* kind, int row)
+    {
+        child<QRadioButton>(d, kind)->click();
+        child<QListWidget>(d, "lbFieldOptions")->setCurrentRow(row);
+        child<QPushButton>(d, "bbnInsertField")->click();
+    }
+};
+
+TEST_F(NamingsAdd, FieldKindsFollowFilesOrFolders)
+{
+    TNaming* n = GetNamings().CreateTemp();
+    TfrmNamingsAdd d(nullptr, n, nodAdd, {}, false);
+    EXPECT_FALSE(child<QListWidget>(d, "lbFieldOptions")->isEnabled()) << "no kind checked yet";
+    EXPECT_TRUE(child<QRadioButton>(d, "rbZone")->isHidden()) << "no zone handler";
+    child<QRadioButton>(d, "rbGeneral")->click();
+    EXPECT_EQ(options(d), (QStringList{"ORIGINAL Name", "USER Name", "COMPUTER Name"}));
+    child<QRadioButton>(d, "rbFolder")->click();
+    EXPECT_EQ(options(d).size(), 7);
+    EXPECT_TRUE(child<QWidget>(d, "lblEditDates")->isHidden());
+    child<QRadioButton>(d, "rbIncr")->click();
+    EXPECT_EQ(options(d).at(2), QStringLiteral("001, 002"));
+
+    child<QRadioButton>(d, "rbAppliesToFolders")->click();
+    EXPECT_TRUE(child<QRadioButton>(d, "rbToday")->isChecked());
+    EXPECT_EQ(options(d), (QStringList{"yyyy", "yyyy-mm-dd"}));
+    EXPECT_FALSE(child<QWidget>(d, "lblEditDates")->isHidden());
+    for (const char* off : {"rbGeneral", "rbFolder", "rbCreated", "rbModified"})
+        EXPECT_FALSE(child<QRadioButton>(d, off)->isEnabled()) << off;
+    for (const char* on : {"rbToday", "rbIncr"})
+        EXPECT_TRUE(child<QRadioButton>(d, on)->isEnabled()) << on;
+    child<QRadioButton>(d, "rbAppliesToFiles")->click();
+    EXPECT_TRUE(child<QRadioButton>(d, "rbGeneral")->isEnabled());
+}
+
+TEST_F(NamingsAdd, InsertsFieldsAndIncrementStyles)
+{
+    TNaming* n = GetNamings().CreateTemp();
+    TfrmNamingsAdd d(nullptr, n, nodAdd, {}, false);
+    auto* expr = child<QLineEdit>(d, "edtExpression");
+    expr->setText(QStringLiteral("Scan «DATE yyyy» x"));
+    expr->setCursorPosition(9); // inside «DATE yyyy»
+    pick(d, "rbGeneral", 0);
+    EXPECT_EQ(expr->text(), QStringLiteral("Scan «DATE yyyy» «ORIGINAL Name» x"));
+    EXPECT_EQ(expr->cursorPosition(), 32);
+    pick(d, "rbModified", 1);
+    EXPECT_EQ(expr->text(), QStringLiteral("Scan «DATE yyyy» «ORIGINAL Name» «DATE MODIFIED yyyy-mm-dd» x"));
+
+    // "001, 002": style 3, a blank appended, the example follows.
+    expr->setText(QStringLiteral("Report"));
+    pick(d, "rbIncr", 2);
+    EXPECT_EQ(d.WorkData().IncrementID, 3);
+    EXPECT_EQ(expr->text(), QStringLiteral("Report "));
+    EXPECT_EQ(child<QLineEdit>(d, "edtIncrement")->text(), QStringLiteral("001, 002"));
+    EXPECT_EQ(child<QLineEdit>(d, "edtExample")->text(), d.WorkData().Example);
+    EXPECT_FALSE(d.WorkData().Example.isEmpty());
+    Q_EMIT child<QLabel>(d, "lblClearIncrement")->linkActivated(QString());
+    EXPECT_EQ(d.WorkData().IncrementID, 0);
+    EXPECT_TRUE(child<QLineEdit>(d, "edtIncrement")->text().isEmpty());
+}
+
+TEST_F(NamingsAdd, ValidatesAndStores)
+{
+    addNaming(QStringLiteral("Invoice «ORIGINAL Name»"), ncFile);
+    addNaming(QStringLiteral("Letter «ORIGINAL Name»"), ncFile);
+    struct Case {
+        QString typed;
+        bool folders;
+        QString box; // empty: accepted
+        QString caption;
+    };
+    const QList<Case> cases = {
+        {"   ", false, kRequired, "Name Required"},
+        {"letter «original name»", false,
+         "An item with the name 'letter «original name»' already exists. You must enter another name.",
+         "Item Already Exists"},
+        {"a\\b «ORIGINAL Name»", false, kInvalid, "Invalid Name"},
+        {"a:b", true, kInvalid, "Invalid Name"},
+        {"a\\b «ORIGINAL Name»", true, "", ""}, // a backslash is a folder path
+        {"INVOICE «ORIGINAL NAME»", false, "", ""}, // its own name in another case
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QString name = QStringLiteral("Invoice «ORIGINAL Name»");
+        test::dialogs().expect(QStringLiteral("frmNamingsAdd"), [&c](QDialog& d) {
+            if (c.folders)
+                child<QRadioButton>(d, "rbAppliesToFolders")->click();
+            child<QLineEdit>(d, "edtExpression")->setText(c.typed);
+            child<QPushButton>(d, "btnOK")->click();
+            return d.result();
+        });
+        if (!c.box.isEmpty())
+            expectBox(c.box, c.caption);
+        EXPECT_EQ(ShowEditNamingOption(nullptr, name, {}), c.box.isEmpty());
+        test::dialogs().verifyAndReset();
+        if (c.box.isEmpty()) {
+            EXPECT_EQ(name, c.typed);
+            TNaming* saved = GetNamings().GetNamingOption(c.typed);
+            ASSERT_NE(saved, nullptr);
+            EXPECT_EQ(saved->ContextID(), c.folders ? int(ncFolder) : int(ncFile));
+            // Back to the name the next case opens.
+            saved->Data().Name = QStringLiteral("Invoice «ORIGINAL Name»");
+            saved->Data().ContextID = ncFile;
+            GetNamings().AddUpdateNaming(saved);
+        } else {
+            // A refused or cancelled edit leaves the rule as it was.
+            TNaming* kept = GetNamings().GetNamingOption(QStringLiteral("Invoice «ORIGINAL Name»"));
+            ASSERT_NE(kept, nullptr);
+            EXPECT_EQ(kept->ContextID(), int(ncFile));
+        }
+    }
+    QString unknown = QStringLiteral("Nothing «here»");
+    EXPECT_FALSE(ShowEditNamingOption(nullptr, unknown, {}));
+
+    // Add stores a new rule; Cancel stores nothing.
+    TNaming* scratch = GetNamings().CreateTemp();
+    test::dialogs().expect(QStringLiteral("frmNamingsAdd"), [](QDialog& d) {
+        child<QLineEdit>(d, "edtExpression")->setText(QStringLiteral("Memo «USER Name»"));
+        d.reject();
+        return d.result();
+    });
+    EXPECT_FALSE(ShowAddNamingOption(nullptr, scratch));
+    EXPECT_EQ(GetNamings().GetNamingOption(QStringLiteral("Memo «USER Name»")), nullptr);
+    EXPECT_TRUE(scratch->Data().Name.isEmpty());
+    test::dialogs().expect(QStringLiteral("frmNamingsAdd"), [](QDialog& d) {
+        child<QLineEdit>(d, "edtExpression")->setText(QStringLiteral("  Memo «USER Name»"));
+        child<QPushButton>(d, "btnOK")->click();
+        return d.result();
+    });
+    EXPECT_TRUE(ShowAddNamingOption(nullptr, scratch));
+    ASSERT_NE(GetNamings().GetNamingOption(QStringLiteral("Memo «USER Name»")), nullptr);
+}
+
+TEST_F(NamingsAdd, ASharedRuleKeepsAllButItsFolderFilterForNonAdministrators)
+{
+    TNaming* n = addNaming(QStringLiteral("Shared «ORIGINAL Name»"), ncFile);
+    n->Shared = true;
+    TfrmNamingsAdd d(nullptr, n, nodEdit, {}, false);
+    for (const char* off : {"edtExpression", "rbAppliesToFiles", "rbAppliesToFolders", "pnlFieldTypes",
+                            "lbFieldOptions", "bbnInsertField", "lblClearExpression", "lblClearIncrement"})
+        EXPECT_FALSE(child<QWidget>(d, off)->isEnabled()) << off;
+    EXPECT_TRUE(child<QWidget>(d, "memFolders")->isEnabled());
+    EXPECT_EQ(child<QLabel>(d, "lblTips")->text(), QStringLiteral("Filter on Folders:"));
+}
+
+} // namespace
+} // namespace qs

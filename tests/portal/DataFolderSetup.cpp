@@ -1,0 +1,18 @@
+#include "DataFolderSetup.h"
+
+#include "data/CustomLists.h"
+#include "data/ItemTypes.h"
+#include "data/Namings.h"
+
+namespace qs::test {
+
+void addNamingRuleAndCustomList()
+{
+    TRecNaming rule;
+    rule.Name = QStringLiteral("Signed «ORIGINAL Name»");
+    rule.ContextID = ncBoth;
+    GetNamings().AddNamingEx(rule, false);
+    GetCustomLists().AddCustomList(QStringLiteral("Years"), QStringLiteral("2023\r\n2024"), false);
+}
+
+} // namespace qs::test
