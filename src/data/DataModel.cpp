@@ -2,6 +2,8 @@
 
 #include "data/BasicDataCoreAccess.h"
 #include "data/ConfigFile.h"
+#include "data/CustomLists.h"
+#include "data/Namings.h"
 #include "data/DataCore.h"
 #include "data/Settings.h"
 #include "data/Users.h"
@@ -46,6 +48,7 @@ DataModel::DataModel(DataServices services)
 DataModel::~DataModel()
 {
     // Collections first: their items may still reach the model.
+    freeNamingData();
     m_settings.reset();
     m_groups.reset();
     m_users.reset();
