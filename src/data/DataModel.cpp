@@ -2,7 +2,10 @@
 
 #include "data/BasicDataCoreAccess.h"
 #include "data/ConfigFile.h"
+#include "data/Cabinets.h"
 #include "data/CustomLists.h"
+#include "data/Favorites.h"
+#include "data/Templates.h"
 #include "data/Namings.h"
 #include "data/DataCore.h"
 #include "data/Settings.h"
@@ -43,11 +46,13 @@ DataModel::DataModel(DataServices services)
         m_services.program = DetectProgramKind();
         m_services.programSet = true;
     }
+    installCabinetNaming();
 }
 
 DataModel::~DataModel()
 {
     // Collections first: their items may still reach the model.
+    freeCabinetData();
     freeNamingData();
     m_settings.reset();
     m_groups.reset();

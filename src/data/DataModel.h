@@ -17,6 +17,9 @@ class TGroups;
 class TNamings;
 class TCustomLists;
 class NamingCabinetAccess;
+class TCabinets;
+class TTemplates;
+class TFavorites;
 class TSettings;
 class TDataCore;
 class TUsers;
@@ -113,8 +116,18 @@ public:
     // and the custom lists: the data core's start-up steps for them.
     void LoadNamingData();
 
+    // ---- cabinets, folder templates and favourites (created on first use) ----
+    TCabinets& Cabinets();
+    TTemplates& Templates();
+    TFavorites& Favorites();
+    // Converts their older files once and loads the three collections: the
+    // data core's start-up step for them.
+    void LoadCabinetData();
+
 private:
     void freeNamingData();
+    void freeCabinetData();
+    void installCabinetNaming();
     DataServices m_services;
     std::unique_ptr<DataCoreAccess> m_dataCore;
     TDataCore* m_fullCore = nullptr; // m_dataCore when that is a TDataCore
@@ -129,6 +142,11 @@ private:
     std::unique_ptr<NamingCabinetAccess> m_namingCabinets;
     std::unique_ptr<TNamings> m_namings;
     std::unique_ptr<TCustomLists> m_customLists;
+
+    // cabinets, folder templates and favourites
+    std::unique_ptr<TCabinets> m_cabinets;
+    std::unique_ptr<TTemplates> m_templates;
+    std::unique_ptr<TFavorites> m_favorites;
 };
 
 // The process's data model: InitializeData creates it (replacing an earlier
