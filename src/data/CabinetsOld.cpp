@@ -273,6 +273,9 @@ void TCabinets::AddCabinetToList(std::unique_ptr<TCabinet> ACab)
     const QString path = ACab->Path().trimmed();
     if (ACab->IsAdvanced() && (path.isEmpty() || path == u"/") && IsOnePathName(d.Name))
         d.Path = IncludePathDelimiter(CabRootDir()) + d.Name;
+    // Lists converted from comma files may lack it; a cabinet needs its own.
+    if (d.DefaultIndexName.trimmed().isEmpty())
+        d.DefaultIndexName = CreateDefaultIndexName();
     LoadItem(std::move(ACab));
 }
 

@@ -32,9 +32,10 @@ bool XmlElement::ChildBool(const QString& AName, bool ADefault) const
     if (!c)
         return ADefault;
     const QString t = c->Text.trimmed().left(1).toUpper();
-    if (t == u"T" || t == u"Y")
+    // "1" and "0" too: lists converted from comma files keep those texts.
+    if (t == u"T" || t == u"Y" || t == u"1")
         return true;
-    if (t == u"F" || t == u"N")
+    if (t == u"F" || t == u"N" || t == u"0")
         return false;
     return ADefault;
 }

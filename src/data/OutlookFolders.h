@@ -34,9 +34,9 @@ struct XmlElement {
     const XmlElement* Child(const QString& AName) const;
     // The text of the first child of that name; ADefault when there is none.
     QString ChildText(const QString& AName, const QString& ADefault = {}) const;
-    // Reading rules of the lists: a Boolean is True from "T"/"Y", False from
-    // "F"/"N" (either case), else the default; an integer that does not parse
-    // gives the default.
+    // Reading rules of the lists: a Boolean is True from "T"/"Y"/"1", False
+    // from "F"/"N"/"0" (either case), else the default; an integer that does
+    // not parse gives the default.
     bool ChildBool(const QString& AName, bool ADefault) const;
     int ChildInt(const QString& AName, int ADefault) const;
     QString Attribute(const QString& AName) const;
