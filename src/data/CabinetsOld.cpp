@@ -1,4 +1,5 @@
 #include "data/Cabinets.h"
+#include "data/NamingLoads.h"
 
 #include "data/DataCore.h"
 #include "frame/AppCorePrograms.h"
@@ -124,7 +125,7 @@ void TCabinets::GetContactFolderIDs(QStringList& AList)
 
 QString TCabinets::oldSharedGroupDir() const
 {
-    return Model().oldSharedGroupDir ? Model().oldSharedGroupDir() : QString();
+    return OldSharedGroupDirOf(Model());
 }
 
 QString TCabinets::GetDataFileName(int ATypeID, bool AShared) const

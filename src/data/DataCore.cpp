@@ -1,6 +1,7 @@
 #include "data/DataCore.h"
 
 #include "data/ConfigFile.h"
+#include "data/NamingLoads.h"
 #include "data/Settings.h"
 #include "data/Users.h"
 #include "frame/AppCoreEnvironment.h"
@@ -131,6 +132,7 @@ TDataCore::TDataCore(DataModel& AModel) : FModel(AModel)
     ApplicationName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     // Cabinets, folder templates and favourites: older files converted once, then loaded.
     CollectionLoads.push_back({QStringLiteral("H"), [](DataModel& m) { m.LoadCabinetData(); }});
+    AddNamingCollectionLoads(CollectionLoads);
 }
 
 TDataCore::~TDataCore() = default;

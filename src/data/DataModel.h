@@ -109,12 +109,6 @@ public:
     // Cabinets as the naming fields see them; nullptr until installed.
     NamingCabinetAccess* namingCabinets() const { return m_namingCabinets.get(); }
     void setNamingCabinets(std::unique_ptr<NamingCabinetAccess> cabinets);
-    // The older shared group folder, for the one-time conversion of older
-    // naming files; set by the data core (empty when unset).
-    std::function<QString()> oldSharedGroupDir;
-    // Loads the naming rules (adding the default rule when there is none)
-    // and the custom lists: the data core's start-up steps for them.
-    void LoadNamingData();
 
     // ---- cabinets, folder templates and favourites (created on first use) ----
     TCabinets& Cabinets();

@@ -1,7 +1,10 @@
 // The naming rules and custom lists of the data model.
 #include "data/CustomLists.h"
+#include "data/DataCore.h"
 #include "data/DataModel.h"
+#include "data/NamingLoads.h"
 #include "data/Namings.h"
+#include "frame/MyUtilsPaths.h"
 
 namespace qs {
 
@@ -24,18 +27,45 @@ void DataModel::setNamingCabinets(std::unique_ptr<NamingCabinetAccess> cabinets)
     m_namingCabinets = std::move(cabinets);
 }
 
-void DataModel::LoadNamingData()
-{
-    Namings().LoadNamings();
-    Namings().AddDefault();
-    CustomLists().LoadCustomLists();
-}
-
 void DataModel::freeNamingData()
 {
     m_customLists.reset();
     m_namings.reset();
     m_namingCabinets.reset();
+}
+
+QString OldSharedGroupDirOf(const DataModel& AModel)
+{
+    const auto* core = dynamic_cast<const TDataCore*>(&AModel.dataCore());
+    return core ? core->OldSharedGroupDir : QString();
+}
+
+void LoadNamingRules(DataModel& AModel)
+{
+    TNamings& namings = AModel.Namings();
+    // The older files convert once: only while no rule file exists yet.
+    const QString local = IncludePathDelimiter(AModel.dataRoot()) + QStringLiteral("NamingOptions.ini");
+    if (TDataCore::NeedsOlderFileConversion(namings.GetSettingsDir(false, false), local))
+        namings.ConvertToDB(false);
+    const QString oldShared = OldSharedGroupDirOf(AModel);
+    const QString sharedFolder = namings.GetSettingsDir(true, false);
+    if (!oldShared.trimmed().isEmpty() && !sharedFolder.isEmpty() &&
+        TDataCore::NeedsOlderFileConversion(
+            sharedFolder, IncludePathDelimiter(oldShared) + QStringLiteral("NamingOptions.ini")))
+        namings.ConvertToDB(true);
+    namings.LoadNamings();
+    namings.AddDefault();
+}
+
+void LoadCustomListsOf(DataModel& AModel)
+{
+    AModel.CustomLists().LoadCustomLists();
+}
+
+void AddNamingCollectionLoads(std::vector<TDataCore::CollectionLoad>& ALoads)
+{
+    ALoads.push_back({QStringLiteral("H2"), &LoadNamingRules});
+    ALoads.push_back({QStringLiteral("H3"), &LoadCustomListsOf});
 }
 
 } // namespace qs

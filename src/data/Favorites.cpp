@@ -1,4 +1,5 @@
 #include "data/Favorites.h"
+#include "data/NamingLoads.h"
 
 #include "data/Cabinets.h"
 #include "data/OutlookFolders.h"
@@ -136,7 +137,7 @@ QString TFavorites::OldFileName(bool AShared) const
 {
     if (!AShared)
         return IncludePathDelimiter(FRootDir) + kOldFile;
-    const QString dir = Model().oldSharedGroupDir ? Model().oldSharedGroupDir() : QString();
+    const QString dir = OldSharedGroupDirOf(Model());
     return dir.trimmed().isEmpty() ? QString() : IncludePathDelimiter(dir) + kOldFile;
 }
 

@@ -2,6 +2,8 @@
 // files), the order kept in "SortOrder.ini", and the plain-text export.
 #include "data/Namings.h"
 
+#include "data/NamingLoads.h"
+
 #include "frame/IniFileEx.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
@@ -37,7 +39,7 @@ void TNamings::ConvertToDB(bool AShared)
 {
     QString path;
     if (AShared) {
-        const QString dir = Model().oldSharedGroupDir ? Model().oldSharedGroupDir() : QString();
+        const QString dir = OldSharedGroupDirOf(Model());
         if (dir.trimmed().isEmpty())
             return;
         path = IncludePathDelimiter(dir) + kOldFile;
@@ -65,7 +67,7 @@ void TNamings::LoadFromPathOld(const QString& APath)
     for (qsizetype i = 0; i < dates.count(); ++i)
         MRUDatesList.append(dates.valueAt(i));
 
-    const QString sharedDir = Model().oldSharedGroupDir ? Model().oldSharedGroupDir() : QString();
+    const QString sharedDir = OldSharedGroupDirOf(Model());
     const bool shared = !sharedDir.trimmed().isEmpty() &&
                         SamePath(APath, IncludePathDelimiter(sharedDir) + kOldFile);
     StringList lines;

@@ -1,4 +1,5 @@
 #include "data/Templates.h"
+#include "data/NamingLoads.h"
 
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
@@ -169,7 +170,7 @@ QString TTemplates::OldTemplateDir(bool AShared) const
 {
     QString base = FRootDir;
     if (AShared) {
-        base = Model().oldSharedGroupDir ? Model().oldSharedGroupDir() : QString();
+        base = OldSharedGroupDirOf(Model());
         if (base.trimmed().isEmpty())
             return {};
     }

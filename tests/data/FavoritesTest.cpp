@@ -1,4 +1,5 @@
 // Favourites: the collection and the older "Favorites.xml".
+#include "data/DataCore.h"
 #include "data/CabinetFixture.h"
 #include "data/Favorites.h"
 
@@ -10,7 +11,8 @@ protected:
     void SetUp() override
     {
         CabinetTest::SetUp();
-        model->oldSharedGroupDir = [] { return test::tempPath(QStringLiteral("oldshared")); };
+        model->DataCore().SetSharedDir(test::tempPath(QStringLiteral("shared")));
+        model->DataCore().OldSharedGroupDir = test::tempPath(QStringLiteral("oldshared"));
     }
     TFavorites& favs() { return model->Favorites(); }
     static QString localFile() { return test::tempPath(QStringLiteral("data")) + QStringLiteral("/Favorites.xml"); }
@@ -43,10 +45,14 @@ TEST_F(FavoritesTest, OlderFileRoundTripWithCountAndLocations)
     EXPECT_FALSE(xml.contains("Office"));
 
     // Read back into a fresh collection whose item folders are empty.
-    QDir(favs().GetSettingsDir(false, false)).removeRecursively();
-    QDir(favs().GetSettingsDir(true, false)).removeRecursively();
+    for (const bool shared : {false, true}) {
+        const QString items = favs().GetSettingsDir(shared, false);
+        ASSERT_TRUE(items.startsWith(test::tempRoot())) << items.toStdString();
+        QDir(items).removeRecursively();
+    }
     build(ProgramKind::Other);
-    model->oldSharedGroupDir = [] { return test::tempPath(QStringLiteral("oldshared")); };
+    model->DataCore().SetSharedDir(test::tempPath(QStringLiteral("shared")));
+    model->DataCore().OldSharedGroupDir = test::tempPath(QStringLiteral("oldshared"));
     favs().ConvertToDB(false);
     ASSERT_EQ(favs().Count(), 2);
     const TRecFavorite& one = favs().GetFavorite(QStringLiteral("one"))->Data();

@@ -3,12 +3,15 @@
 #include "NamingFixture.h"
 
 #include "data/CustomLists.h"
+#include "data/DataCore.h"
+#include "data/NamingLoads.h"
 #include "frame/IniFileEx.h"
 #include "frame/MyUtilsFiles.h"
 #include "support/FakeShell.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace qs {
@@ -57,7 +60,7 @@ TEST_F(NamingCollections, RulesAddDefaultLoadEvaluateAndDelete)
     s.clock = &m.clock;
     DataModel fresh(s);
     fresh.setDataCore(std::make_unique<BasicDataCoreAccess>());
-    fresh.LoadNamingData();
+    LoadNamingRules(fresh);
     TNamings& loaded = fresh.Namings();
     ASSERT_EQ(loaded.Count(), 3);
     EXPECT_EQ(loaded.IndexOf(QStringLiteral("«folder parent 1» «date YYYY»")), 1);
@@ -194,6 +197,44 @@ TEST_F(NamingCollections, OlderNamingFileConvertsAndKeepsItsOrder)
     // Shared conversion: nothing without the older group folder.
     namings.ConvertToDB(true);
     EXPECT_EQ(namings.Count(), 3);
+}
+
+// The data core's start-up converts the older file once, loads the rules
+// and the lists, and adds the default rule to an empty collection.
+TEST(NamingStartUp, ConvertsOnceLoadsAndAddsTheDefault)
+{
+    ManualClock clock;
+    const auto start = [&] {
+        DataServices s;
+        s.dataRoot = tempPath(QStringLiteral("data"));
+        s.program = ProgramKind::Other;
+        s.programSet = true;
+        s.clock = &clock;
+        auto model = std::make_unique<DataModel>(s);
+        model->DataCore().InitializeDataCore();
+        return model;
+    };
+    {
+        auto model = start();
+        ASSERT_EQ(model->Namings().Count(), 1);
+        EXPECT_EQ(model->Namings().GetName(0), QStringLiteral("«ORIGINAL Name» "));
+    }
+    // An older file beside existing rule files is not converted again.
+    writeFile(QStringLiteral("data/NamingOptions.ini"), "[Naming Options]\r\n1=Old|None|Old|0\r\n");
+    writeFile(QStringLiteral("data/Settings/CustomLists/CustomList-00001.ini"),
+              "[CustomList]\r\nID=1\r\nName=Kinds\r\n\r\n[ListText]\r\nInvoice\r\n");
+    {
+        auto model = start();
+        EXPECT_EQ(model->Namings().Count(), 1);
+        EXPECT_NE(model->CustomLists().GetCustomList(QStringLiteral("kinds")), nullptr);
+    }
+    // Without rule files it converts, and no default is added beside the rules.
+    ASSERT_TRUE(QDir(tempPath(QStringLiteral("data/Settings/Namings"))).removeRecursively());
+    {
+        auto model = start();
+        ASSERT_EQ(model->Namings().Count(), 1);
+        EXPECT_EQ(model->Namings().GetName(0), QStringLiteral("Old"));
+    }
 }
 
 TEST_F(NamingCollections, PlainTextExport)

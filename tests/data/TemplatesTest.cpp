@@ -1,5 +1,6 @@
 // Folder templates: tree text, level trimming, folder creation with hostile
 // node names, the collection and the older template files.
+#include "data/DataCore.h"
 #include "data/BasicDataCoreAccess.h"
 #include "data/Templates.h"
 #include "frame/MyUtilsFiles.h"
@@ -32,7 +33,8 @@ protected:
         c->sharedDir = test::tempPath(QStringLiteral("shared"));
         model->setDataCore(std::move(c));
         model->SetUserGroupIDs({1});
-        model->oldSharedGroupDir = [] { return test::tempPath(QStringLiteral("oldshared")); };
+        model->DataCore().SetSharedDir(test::tempPath(QStringLiteral("shared")));
+        model->DataCore().OldSharedGroupDir = test::tempPath(QStringLiteral("oldshared"));
         templates = std::make_unique<TTemplates>(*model);
     }
 
