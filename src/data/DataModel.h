@@ -106,7 +106,8 @@ public:
     // ---- naming rules and custom lists (created on first use) ----
     TNamings& Namings();
     TCustomLists& CustomLists();
-    // Cabinets as the naming fields see them; nullptr until installed.
+    // Cabinets as the naming fields see them: the model's cabinets, installed
+    // on creation; tests may install another.
     NamingCabinetAccess* namingCabinets() const { return m_namingCabinets.get(); }
     void setNamingCabinets(std::unique_ptr<NamingCabinetAccess> cabinets);
 
