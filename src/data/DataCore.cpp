@@ -131,6 +131,8 @@ TDataCore::TDataCore(DataModel& AModel) : FModel(AModel)
     Quillstack = std::make_unique<TAppCore>(AModel, appQuillstack);
     VellConvert = std::make_unique<TAppCore>(AModel, appVellConvert);
     ApplicationName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    // Cabinets, folder templates and favourites: older files converted once, then loaded.
+    CollectionLoads.push_back({QStringLiteral("H"), [](DataModel& m) { m.LoadCabinetData(); }});
     AddNamingCollectionLoads(CollectionLoads);
     AddProfileCollectionLoads(CollectionLoads);
 }

@@ -2,7 +2,10 @@
 
 #include "data/BasicDataCoreAccess.h"
 #include "data/ConfigFile.h"
+#include "data/Cabinets.h"
 #include "data/CustomLists.h"
+#include "data/Favorites.h"
+#include "data/Templates.h"
 #include "data/Namings.h"
 #include "data/ScanJobs.h"
 #include "data/DataCore.h"
@@ -44,12 +47,14 @@ DataModel::DataModel(DataServices services)
         m_services.program = DetectProgramKind();
         m_services.programSet = true;
     }
+    installCabinetNaming();
 }
 
 DataModel::~DataModel()
 {
     // Collections first: their items may still reach the model.
     freeScanData();
+    freeCabinetData();
     freeNamingData();
     m_settings.reset();
     m_groups.reset();

@@ -19,6 +19,9 @@ class TCustomLists;
 class TScanJobs;
 class TOCRJobs;
 class NamingCabinetAccess;
+class TCabinets;
+class TTemplates;
+class TFavorites;
 class TSettings;
 class TDataCore;
 class TUsers;
@@ -105,17 +108,27 @@ public:
     // ---- naming rules and custom lists (created on first use) ----
     TNamings& Namings();
     TCustomLists& CustomLists();
-    // Cabinets as the naming fields see them; nullptr until installed.
+    // Cabinets as the naming fields see them: the model's cabinets, installed
+    // on creation; tests may install another.
     NamingCabinetAccess* namingCabinets() const { return m_namingCabinets.get(); }
     void setNamingCabinets(std::unique_ptr<NamingCabinetAccess> cabinets);
 
     // ---- scan and OCR profiles (created on first use) ----
     TScanJobs& ScanJobs();
     TOCRJobs& OCRJobs();
+    // ---- cabinets, folder templates and favourites (created on first use) ----
+    TCabinets& Cabinets();
+    TTemplates& Templates();
+    TFavorites& Favorites();
+    // Converts their older files once and loads the three collections: the
+    // data core's start-up step for them.
+    void LoadCabinetData();
 
 private:
     void freeNamingData();
     void freeScanData();
+    void freeCabinetData();
+    void installCabinetNaming();
     std::unique_ptr<TScanJobs> m_scanJobs;
     std::unique_ptr<TOCRJobs> m_ocrJobs;
     DataServices m_services;
@@ -132,6 +145,11 @@ private:
     std::unique_ptr<NamingCabinetAccess> m_namingCabinets;
     std::unique_ptr<TNamings> m_namings;
     std::unique_ptr<TCustomLists> m_customLists;
+
+    // cabinets, folder templates and favourites
+    std::unique_ptr<TCabinets> m_cabinets;
+    std::unique_ptr<TTemplates> m_templates;
+    std::unique_ptr<TFavorites> m_favorites;
 };
 
 // The process's data model: InitializeData creates it (replacing an earlier

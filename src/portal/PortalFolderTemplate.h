@@ -1,21 +1,19 @@
 #pragma once
 
-#include <QList>
-#include <QString>
+#include "data/TemplatesTree.h"
 
 namespace qs {
 
-// One folder of a folder template and the folders below it.
-struct FolderTemplateNode {
-    QString Name;
-    QList<FolderTemplateNode> Children;
-};
-using FolderTemplateNodes = QList<FolderTemplateNode>;
+// The portal's folder-template command reads the suite's template layout
+// through the data model's tree code.
+using FolderTemplateNode = TTemplateNode;
+using FolderTemplateNodes = TTemplateNodes;
 
-// Reads a folder template: one name per line, its depth the number of
-// leading tabs. A line may go at most one level deeper than the line before
-// it (deeper lines become children of that line); blank lines are skipped
-// and names are trimmed.
-FolderTemplateNodes ParseFolderTemplate(const QString& AText);
+// One name per line, its depth the number of leading tabs; siblings sorted
+// by name without regard to case (see TextToTemplateTree).
+inline FolderTemplateNodes ParseFolderTemplate(const QString& AText)
+{
+    return TextToTemplateTree(AText);
+}
 
 } // namespace qs

@@ -248,7 +248,8 @@ TEST_F(E2ePortalFolderOps, TemplateFoldersInOrderBelowTheSelection)
     for (const json& r : emu->requestLog())
         if (r["verb"] == "POST")
             made.append(QString::fromStdString(json::parse(r["body"].get<std::string>())["friendlyName"]));
-    EXPECT_EQ(made, (QStringList{"Tax", "2023", "2024", "Letters", "Audit"}));
+    // Siblings go in name order, as the template tree keeps them.
+    EXPECT_EQ(made, (QStringList{"Audit", "Letters", "Tax", "2023", "2024"}));
     const json log = emu->requestLog();
     EXPECT_EQ(QString::fromStdString(log[0]["path"]), kFiles + u'/' + QString::number(clientsId));
     const qsizetype lastAdding = progress.lastIndexOf(QStringLiteral("Adding New Folder... Audit"));

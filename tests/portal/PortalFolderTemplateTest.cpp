@@ -1,4 +1,4 @@
-// Folder templates: tab depth to hierarchy.
+// Folder templates: tab depth to hierarchy, siblings in name order.
 #include "portal/PortalFolderTemplate.h"
 
 #include "support/TestEnv.h"
@@ -24,10 +24,10 @@ TEST(PortalFolderTemplate, TabsGiveTheDepth)
         const char* expected;
     } cases[] = {
         {"", ""},
-        {"Tax\nAudit", "Tax,Audit"},
-        {"Tax\n\t2023\n\t\tReceipts\n\t2024\nAudit", "Tax(2023(Receipts),2024),Audit"},
+        {"Tax\nAudit", "Audit,Tax"},
+        {"Tax\n\t2023\n\t\tReceipts\n\t2024\nAudit", "Audit,Tax(2023(Receipts),2024)"},
         // Line ends of any kind, blank lines and blanks around names.
-        {"Tax\r\n\t 2023 \r\n\r\n\t\t\r\nAudit\r", "Tax(2023),Audit"},
+        {"Tax\r\n\t 2023 \r\n\r\n\t\t\r\nAudit\r", "Audit,Tax(2023)"},
         // A line more than one level deeper than the one before belongs to it.
         {"Tax\n\t\t\tDeep\n\tNext", "Tax(Deep,Next)"},
         // An indented first line still starts at the top.

@@ -1,0 +1,71 @@
+#pragma once
+
+// A data model on the test's temporary folders with a fake clock, the
+// recording shell and an in-memory registry, and helpers for cabinet tests.
+#include "data/BasicDataCoreAccess.h"
+#include "data/Cabinets.h"
+#include "data/Settings.h"
+#include "platform/Clock.h"
+#include "platform/Registry.h"
+#include "support/FakeShell.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <memory>
+
+namespace qs {
+
+class CabinetTest : public testing::Test {
+protected:
+    void SetUp() override { build(ProgramKind::Other); }
+
+    void build(ProgramKind program, const QString& userName = {})
+    {
+        model.reset();
+        DataServices s;
+        s.dataRoot = test::tempPath(QStringLiteral("data"));
+        s.program = program;
+        s.programSet = true;
+        s.clock = &fakeClock;
+        s.shell = &test::shell();
+        s.registry = &registry;
+        s.userName = userName;
+        model = std::make_unique<DataModel>(s);
+        auto c = std::make_unique<BasicDataCoreAccess>();
+        c->sharedDir = test::tempPath(QStringLiteral("shared"));
+        model->setDataCore(std::move(c));
+        model->SetUserGroupIDs({1});
+        model->Settings().COMData.CabRootPath = test::tempPath(QStringLiteral("cabs"));
+        model->Settings().COMData.IndexRootPath = test::tempPath(QStringLiteral("indexes"));
+    }
+
+    TCabinets& cabs() { return model->Cabinets(); }
+
+    // A fresh model over the same folders, its cabinets loaded from the files.
+    TCabinets& reload(ProgramKind program = ProgramKind::Other)
+    {
+        build(program);
+        cabs().LoadCabinets();
+        return cabs();
+    }
+
+    static QString folder(const QString& relative) { return test::tempPath(relative); }
+
+    static void writeUtf8(const QString& path, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+    ManualClock fakeClock;
+    MemoryRegistry registry;
+    std::unique_ptr<DataModel> model;
+};
+
+} // namespace qs

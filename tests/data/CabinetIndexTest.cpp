@@ -1,0 +1,210 @@
+// Index folders of cabinets: the files in them, the owner rule, the folders
+// to index, deleting index folders, and the indexer's command line.
+#include "data/CabinetFixture.h"
+
+#include "frame/AppCoreEnvironment.h"
+#include "frame/IniFileEx.h"
+#include "frame/MyUtilsFiles.h"
+#include "frame/MyUtilsPaths.h"
+#include "frame/MyUtilsSystem.h"
+
+namespace qs {
+namespace {
+
+class CabinetIndexTest : public CabinetTest {
+protected:
+    TCabinet* cabinet(const QString& name, int type = ctStandard)
+    {
+        return cabs().AddCabinet(name, folder(QStringLiteral("cabinets/") + name), type, false);
+    }
+    static void touch(const QString& path, const QByteArray& bytes = "x")
+    {
+        writeUtf8(path, bytes);
+    }
+};
+
+TEST_F(CabinetIndexTest, IndexerListGoesThroughTheIniFilePast200Characters)
+{
+    const QString iniFile = test::tempPath(QStringLiteral("data")) + QStringLiteral("/IndexList.ini");
+    const int room = 200 - int(iniFile.size());
+    ASSERT_GT(room, 10);
+    const struct {
+        QStringList names;
+        bool full;
+        QString listArg;
+        const char* flag;
+    } cases[] = {
+        {{QStringLiteral("Clients"), QStringLiteral("Old Files")}, false, QStringLiteral("Clients,*Old Files*"), "1"},
+        {{QStringLiteral("a*b"), QStringLiteral("c,d")}, true, QStringLiteral("*a**b*,*c,d*"), "0"},
+        {{QString(room, u'n')}, false, QString(room, u'n'), "1"},
+        {{QString(room + 1, u'n')}, false, QStringLiteral("-INI"), "1"},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(iniFile);
+        // The indexer is not installed here: the launch reports failure.
+        EXPECT_FALSE(cabs().LaunchIndexer(c.names, c.full));
+        EXPECT_EQ(cabs().CabIndexerArgs(),
+                  QStringList({QStringLiteral("-CABS"), c.listArg, QString::fromUtf8(c.flag)}));
+        EXPECT_EQ(QFileInfo::exists(iniFile), c.listArg == u"-INI") << c.names.join(u',').toStdString();
+    }
+    TIniFileEx ini(iniFile);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("General"), QStringLiteral("A"), {}), QString(room + 1, u'n'));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("General"), QStringLiteral("B"), {}), QStringLiteral("1"));
+    EXPECT_EQ(cabs().CabIndexer(), GetVellIndexerExePath());
+    EXPECT_TRUE(test::shell().runs.isEmpty());
+}
+
+TEST_F(CabinetIndexTest, AutoIndexerTakesTheMarkedCabinets)
+{
+    cabinet(QStringLiteral("A"));
+    EXPECT_FALSE(cabs().RunAutoIndexer(false));
+    EXPECT_TRUE(cabs().CabIndexerArgs().isEmpty());
+    TCabinet* b = cabinet(QStringLiteral("B"));
+    b->Data().AutoIndex = true;
+    cabs().RunAutoIndexer(true);
+    EXPECT_EQ(cabs().CabIndexerArgs(), QStringList({QStringLiteral("-CABS"), QStringLiteral("B"), QStringLiteral("0")}));
+}
+
+TEST_F(CabinetIndexTest, OwnerRuleAndIndexState)
+{
+    TCabinet* c = cabinet(QStringLiteral("Docs"));
+    EXPECT_TRUE(c->IsValidIndexPath());
+    EXPECT_EQ(c->IndexPath(), folder("indexes") + u'/' + c->IndexName());
+    EXPECT_TRUE(c->CanIndex());
+    EXPECT_FALSE(c->HasIndex());
+    EXPECT_EQ(c->LastIndexed(), QString());
+
+    ForceFolder(c->IndexPath());
+    const struct {
+        const char* owner; // nullptr: no key
+        bool canIndex;
+    } cases[] = {{nullptr, true}, {"-", true}, {"OtherPC", false}};
+    for (const auto& k : cases) {
+        QFile::remove(c->IndexInfoFilePath());
+        TIniFileEx ini(c->IndexInfoFilePath());
+        ini.WriteString(QStringLiteral("Other"), QStringLiteral("IndexOwner"), QStringLiteral("OtherPC"));
+        if (k.owner)
+            ini.WriteString(QStringLiteral("General"), QStringLiteral("IndexOwner"), QString::fromUtf8(k.owner));
+        EXPECT_EQ(c->CanIndex(), k.canIndex) << (k.owner ? k.owner : "(none)");
+    }
+    if (!GetComputerNameStr().isEmpty()) {
+        c->UpdateIndexInfoFile(false);
+        EXPECT_TRUE(c->CanIndex());
+        EXPECT_EQ(c->IndexOwner(), GetComputerNameStr());
+        c->RefreshIndexOwnerCabPath();
+        EXPECT_EQ(c->IndexOwnerCabPath(), c->StoredPath());
+    }
+
+    touch(c->IndexLogFilePath(), "Indexing completed");
+    EXPECT_TRUE(c->HasIndex());
+    EXPECT_TRUE(c->HasValidIndex());
+    EXPECT_FALSE(c->LastIndexed().isEmpty());
+    EXPECT_EQ(cabs().IndexedCount(), 1);
+    touch(IncludePathDelimiter(c->IndexPath()) + kIndexBusyFileName);
+    EXPECT_TRUE(c->IndexIsBusy());
+    EXPECT_FALSE(c->HasValidIndex());
+}
+
+TEST_F(CabinetIndexTest, MissingRootMeansNoIndexAndSectionsFollowKindAndCategory)
+{
+    model->Settings().COMData.IndexRootPath = folder("x") + QStringLiteral("/missing");
+    TCabinet* c = cabinet(QStringLiteral("Docs"));
+    touch(c->IndexLogFilePath(), "Indexing completed");
+    EXPECT_FALSE(c->IsValidIndexPath());
+    EXPECT_FALSE(c->HasIndex());
+    EXPECT_TRUE(c->CanIndex());
+
+    const struct {
+        int type;
+        const char* category;
+        const char* section;
+    } cases[] = {{0, "x", "General"}, {1, "", "VC1"}, {2, "My Friends", "VC2_My_Friends"}, {3, "  ", "VC3___"}};
+    for (const auto& k : cases) {
+        c->Data().TypeID = k.type;
+        c->Data().Category = QString::fromUtf8(k.category);
+        EXPECT_EQ(c->GetIndexSection(), QString::fromUtf8(k.section));
+    }
+}
+
+TEST_F(CabinetIndexTest, AdvancedCabinetIndexesDrawersOfItsCategory)
+{
+    TCabinet* c = cabinet(QStringLiteral("Contacts"), ctAdvanced);
+    const struct {
+        const char* path;
+        const char* categories;
+    } drawers[] = {{"/d/1", "Friends, Clients"}, {"/d/2", "Clientship"}, {"/d/3", ""}, {" ", "Clients"}, {"/d/5", "clients"}};
+    for (const auto& d : drawers) {
+        TRecDrawer r;
+        r.Path = QString::fromUtf8(d.path);
+        r.Categories = QString::fromUtf8(d.categories);
+        c->Drawers().append(r);
+    }
+    c->Data().Category = QStringLiteral("Clients");
+    EXPECT_EQ(c->PathsToIndexAsText(), QStringLiteral("/d/1\n/d/5"));
+    c->Data().Category.clear();
+    EXPECT_EQ(c->PathsToIndexAsText(), QStringLiteral("/d/1\n/d/2\n/d/3\n/d/5"));
+    EXPECT_EQ(cabinet(QStringLiteral("Plain"))->PathsToIndexAsText(), folder("cabinets/Plain"));
+}
+
+TEST_F(CabinetIndexTest, DeleteIndexDirRefusesAnythingButAnIndexFolder)
+{
+    TCabinet* other = cabinet(QStringLiteral("Other"));
+    const QString custom = folder("custom/idx");
+    touch(custom + QStringLiteral("/keep.txt"));
+    const QString marked = folder("custom/marked");
+    touch(IncludePathDelimiter(marked) + kIndexLogFileName);
+    touch(IncludePathDelimiter(other->StoredPath()) + kIndexLogFileName);
+    const struct {
+        const char* what;
+        QString indexName;
+        QString customPath;
+    } refused[] = {
+        {"empty name", QString(), QString()},
+        {"dot-dot name", QStringLiteral(".."), QString()},
+        {"name with a separator", QStringLiteral("a/b"), QString()},
+        {"file-system root", QStringLiteral("IDX1"), QStringLiteral("/")},
+        {"documents folder", QStringLiteral("IDX1"), GetMyDocumentsPath()},
+        {"home folder", QStringLiteral("IDX1"), QDir::homePath()},
+        {"cabinet folder", QStringLiteral("IDX1"), other->StoredPath()},
+        {"index root", QStringLiteral("IDX1"), folder("indexes")},
+        {"custom folder without markers", QStringLiteral("IDX1"), custom},
+    };
+    TCabinet* c = cabinet(QStringLiteral("Docs"));
+    for (const auto& r : refused) {
+        c->Data().DefaultIndexName = r.indexName;
+        c->Data().IndexCustomPath = r.customPath;
+        const QString path = c->IndexPath();
+        const bool existed = FolderExists(path);
+        EXPECT_FALSE(c->DeleteIndexDir()) << r.what;
+        EXPECT_EQ(FolderExists(path), existed) << r.what;
+    }
+    EXPECT_TRUE(QFileInfo::exists(custom + QStringLiteral("/keep.txt")));
+
+    c->Data().DefaultIndexName = QStringLiteral("IDX1");
+    c->Data().IndexCustomPath = marked;
+    EXPECT_TRUE(c->DeleteIndexDir());
+    EXPECT_FALSE(FolderExists(marked));
+
+    // Below the root, a named index folder goes with its content.
+    c->Data().IndexCustomPath.clear();
+    touch(IncludePathDelimiter(c->IndexPath()) + QStringLiteral("index.ix"));
+    other->Data().IndexCustomPath = custom;
+    cabs().DeleteAllIndexDirs();
+    EXPECT_FALSE(FolderExists(folder("indexes") + QStringLiteral("/IDX1")));
+    EXPECT_TRUE(FolderExists(custom));
+    EXPECT_TRUE(FolderExists(folder("indexes")));
+}
+
+TEST_F(CabinetIndexTest, IndexNamesFollowTheClockAndStayUnique)
+{
+    fakeClock.setNow(QDateTime(QDate(2017, 4, 17), QTime(9, 5, 0, 250)));
+    EXPECT_EQ(cabs().CreateDefaultIndexName(), QStringLiteral("IDX17041732700250"));
+    TCabinet* a = cabinet(QStringLiteral("A"));
+    TCabinet* b = cabinet(QStringLiteral("B"));
+    EXPECT_EQ(a->IndexName(), QStringLiteral("IDX17041732700250"));
+    EXPECT_EQ(b->IndexName(), QStringLiteral("IDX17041732700251"));
+    EXPECT_FALSE(cabs().IsValidDefaultIndexName(QStringLiteral("idx17041732700251")));
+}
+
+} // namespace
+} // namespace qs

@@ -1,0 +1,129 @@
+// Favourites: the collection and the older "Favorites.xml".
+#include "data/DataCore.h"
+#include "data/CabinetFixture.h"
+#include "data/Favorites.h"
+
+namespace qs {
+namespace {
+
+class FavoritesTest : public CabinetTest {
+protected:
+    void SetUp() override
+    {
+        CabinetTest::SetUp();
+        model->DataCore().SetSharedDir(test::tempPath(QStringLiteral("shared")));
+        model->DataCore().OldSharedGroupDir = test::tempPath(QStringLiteral("oldshared"));
+    }
+    TFavorites& favs() { return model->Favorites(); }
+    static QString localFile() { return test::tempPath(QStringLiteral("data")) + QStringLiteral("/Favorites.xml"); }
+    static QString sharedFile() { return test::tempPath(QStringLiteral("oldshared")) + QStringLiteral("/Favorites.xml"); }
+
+    static TRecFavorite rec(const QString& name)
+    {
+        TRecFavorite r;
+        r.Name = name;
+        r.Path = QStringLiteral("/c/") + name;
+        r.CabName = QStringLiteral("Clients");
+        r.DrawerName = QStringLiteral("Drawer & <Co>");
+        r.ExpMode = true;
+        r.SplitPath = QStringLiteral("/s");
+        r.SplitExpMode = false;
+        return r;
+    }
+};
+
+TEST_F(FavoritesTest, OlderFileRoundTripWithCountAndLocations)
+{
+    favs().AddFavorite(rec(QStringLiteral("One")), false);
+    favs().AddFavorite(rec(QStringLiteral("Two")), false);
+    favs().AddFavorite(rec(QStringLiteral("Office")), true);
+    EXPECT_EQ(favs().UserCount(), 2);
+    ASSERT_TRUE(favs().SaveFavorites(false));
+    const QByteArray xml = test::readFile(localFile());
+    EXPECT_TRUE(xml.contains("<Count>3</Count>")) << xml.constData();
+    EXPECT_TRUE(xml.contains("<Version>6</Version>"));
+    EXPECT_FALSE(xml.contains("Office"));
+
+    // Read back into a fresh collection whose item folders are empty.
+    for (const bool shared : {false, true}) {
+        const QString items = favs().GetSettingsDir(shared, false);
+        ASSERT_TRUE(items.startsWith(test::tempRoot())) << items.toStdString();
+        QDir(items).removeRecursively();
+    }
+    build(ProgramKind::Other);
+    model->DataCore().SetSharedDir(test::tempPath(QStringLiteral("shared")));
+    model->DataCore().OldSharedGroupDir = test::tempPath(QStringLiteral("oldshared"));
+    favs().ConvertToDB(false);
+    ASSERT_EQ(favs().Count(), 2);
+    const TRecFavorite& one = favs().GetFavorite(QStringLiteral("one"))->Data();
+    EXPECT_EQ(one.Path, QStringLiteral("/c/One"));
+    EXPECT_EQ(one.DrawerName, QStringLiteral("Drawer & <Co>"));
+    EXPECT_TRUE(one.ExpMode);
+    EXPECT_EQ(one.SplitPath, QStringLiteral("/s"));
+    EXPECT_TRUE(QFileInfo(favs().GetFavorite(QStringLiteral("Two"))->GetDataFileName()).isFile());
+}
+
+TEST_F(FavoritesTest, ThirdLocationGivesTheSplitPlaceAndSharedFileMarksShared)
+{
+    writeUtf8(sharedFile(), "<?xml version=\"1.0\"?><Favorites><Version>6</Version><Count>1</Count>"
+                            "<Favorite><Name>F</Name>"
+                            "<Location><Path>/a</Path><ExpMode>yes</ExpMode></Location>"
+                            "<Location><Path>/b</Path></Location>"
+                            "<Location><Path>/c</Path><ExpMode>T</ExpMode></Location>"
+                            "</Favorite></Favorites>");
+    favs().ConvertToDB(true);
+    ASSERT_EQ(favs().Count(), 1);
+    const TFavorite* f = favs().Get(0);
+    EXPECT_TRUE(f->Shared);
+    EXPECT_EQ(f->Data().Path, QStringLiteral("/a"));
+    EXPECT_TRUE(f->Data().ExpMode);
+    EXPECT_EQ(f->Data().SplitPath, QStringLiteral("/c"));
+    EXPECT_TRUE(f->Data().SplitExpMode);
+    EXPECT_EQ(favs().UserCount(), 0);
+
+    // The local file with only shared favourites: a count but no element.
+    ASSERT_TRUE(favs().SaveToXML(localFile()));
+    const QByteArray xml = test::readFile(localFile());
+    EXPECT_TRUE(xml.contains("<Count>1</Count>"));
+    EXPECT_FALSE(xml.contains("<Favorite>"));
+}
+
+TEST_F(FavoritesTest, MalformedOrEntityFilesLoadNothing)
+{
+    const QByteArray entity = "<?xml version=\"1.0\"?><!DOCTYPE Favorites [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+                              "<Favorites><Favorite><Name>&x;</Name></Favorite></Favorites>";
+    for (const QByteArray& bytes : {entity, QByteArray("<Favorites><Favorite><Name>A</Name></Favorite>")}) {
+        writeUtf8(localFile(), bytes);
+        EXPECT_FALSE(favs().LoadFromXML(localFile()));
+        EXPECT_EQ(favs().Count(), 0);
+    }
+    // A conversion that failed leaves the older file in place.
+    favs().ConvertToDB(false);
+    EXPECT_TRUE(QFileInfo(localFile()).isFile());
+}
+
+TEST_F(FavoritesTest, RenameLookupAndHiddenCabinet)
+{
+    TFavorite* f = favs().AddFavorite(rec(QStringLiteral("Old")), false);
+    EXPECT_FALSE(favs().RenameFavorite(QStringLiteral("None"), QStringLiteral("X")));
+    EXPECT_TRUE(favs().RenameFavorite(QStringLiteral("old"), QStringLiteral("OLD")));
+    EXPECT_EQ(favs().GetFavorite(QStringLiteral("OLD")), f);
+    EXPECT_EQ(f->Name(), QStringLiteral("OLD"));
+    EXPECT_EQ(favs().Get(-1), nullptr);
+
+    EXPECT_FALSE(f->HasHiddenCabinet(cabs()));
+    TCabinet* c = cabs().AddCabinet(QStringLiteral("Clients"), folder("c"), 0, false);
+    EXPECT_FALSE(f->HasHiddenCabinet(cabs()));
+    c->SetStatusID(1);
+    EXPECT_TRUE(f->HasHiddenCabinet(cabs()));
+
+    favs().DeleteFavorite(QStringLiteral("old"));
+    EXPECT_EQ(favs().Count(), 0);
+    // With nothing left the older file goes.
+    writeUtf8(localFile(), "<Favorites/>");
+    EXPECT_TRUE(favs().SaveFavorites(false));
+    EXPECT_FALSE(QFileInfo::exists(localFile()));
+}
+
+} // namespace
+} // namespace qs
