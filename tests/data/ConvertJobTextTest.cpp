@@ -87,13 +87,13 @@ MDReplaceKeywords=0
 Passwords=user|owner
 ScheduleInterval=15
 SchedulePeriod=3
-ScheduleStartTime=2026-01-05 08:30:00
-ScheduleEndTime=2026-01-05 17:45:00
+ScheduleStartTime=1/5/2026 8:30:00 AM
+ScheduleEndTime=1/5/2026 5:45:00 PM
 ScheduleStartDay=1
 ScheduleEndDay=5
 SchedulePeriod2=2
-ScheduleStartTime2=2026-01-05 20:00:00
-ScheduleEndTime2=2026-01-05 22:00:00
+ScheduleStartTime2=1/5/2026 8:00:00 PM
+ScheduleEndTime2=1/5/2026 10:00:00 PM
 ScheduleStartDay2=0
 ScheduleEndDay2=0)"));
 
@@ -174,11 +174,17 @@ TEST(ConvertJobText, DefaultsOfMissingKeys)
     EXPECT_EQ(job.PDFCompressMono, 1);
     EXPECT_EQ(job.PDFCompressJPEG, 75);
     EXPECT_EQ(job.Engine, 0);
-    // Missing, unreadable or empty schedule times stay unset and write no line.
+    // Missing, unreadable or empty schedule times stay unset, are written
+    // empty and read back unset.
     EXPECT_FALSE(job.ScheduleStartTime.isValid());
     EXPECT_FALSE(job.ScheduleEndTime.isValid());
     EXPECT_FALSE(job.ScheduleStartTime2.isValid());
-    EXPECT_FALSE(TDataUtils::RecConvertJobToText(job).contains(QStringLiteral("ScheduleStartTime")));
+    const QString written = TDataUtils::RecConvertJobToText(job);
+    EXPECT_TRUE(written.contains(QStringLiteral("\r\nScheduleStartTime=\r\n")));
+    TRecConvertJob again;
+    TDataUtils::TextToRecConvertJob(written, again, true);
+    EXPECT_FALSE(again.ScheduleStartTime.isValid());
+    EXPECT_FALSE(again.ScheduleEndTime2.isValid());
 
     TRecProcessOptions options;
     TDataUtils::TextToRecProcessOptions(QString(), options, true);
