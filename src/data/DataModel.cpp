@@ -4,6 +4,7 @@
 #include "data/ConfigFile.h"
 #include "data/CustomLists.h"
 #include "data/Namings.h"
+#include "data/ScanJobs.h"
 #include "data/DataCore.h"
 #include "data/Settings.h"
 #include "data/Users.h"
@@ -48,6 +49,7 @@ DataModel::DataModel(DataServices services)
 DataModel::~DataModel()
 {
     // Collections first: their items may still reach the model.
+    freeScanData();
     freeNamingData();
     m_settings.reset();
     m_groups.reset();

@@ -16,6 +16,8 @@ class TConfigFile;
 class TGroups;
 class TNamings;
 class TCustomLists;
+class TScanJobs;
+class TOCRJobs;
 class NamingCabinetAccess;
 class TSettings;
 class TDataCore;
@@ -107,8 +109,15 @@ public:
     NamingCabinetAccess* namingCabinets() const { return m_namingCabinets.get(); }
     void setNamingCabinets(std::unique_ptr<NamingCabinetAccess> cabinets);
 
+    // ---- scan and OCR profiles (created on first use) ----
+    TScanJobs& ScanJobs();
+    TOCRJobs& OCRJobs();
+
 private:
     void freeNamingData();
+    void freeScanData();
+    std::unique_ptr<TScanJobs> m_scanJobs;
+    std::unique_ptr<TOCRJobs> m_ocrJobs;
     DataServices m_services;
     std::unique_ptr<DataCoreAccess> m_dataCore;
     TDataCore* m_fullCore = nullptr; // m_dataCore when that is a TDataCore

@@ -413,6 +413,10 @@ void TDataUtils::DataTextToPData(TItemType AType, const QString& AText, void* PD
     case itCustomList:
         TextToRecCustomList(AText, *static_cast<TRecCustomList*>(PData), true);
         break;
+    // scan and OCR profiles, conversion jobs
+    case itScanJob: TextToRecScanJob(AText, *static_cast<TRecScanJob*>(PData), true); break;
+    case itOCRJob: TextToRecOCRJob(AText, *static_cast<TRecOCRJob*>(PData), true, true); break;
+    case itConvertJob: TextToRecConvertJob(AText, *static_cast<TRecConvertJob*>(PData), true); break;
     default: break;
     }
 }
@@ -429,6 +433,10 @@ QString TDataUtils::PDataToDataText(TItemType AType, const void* PData)
     case itNaming: return RecNamingToText(*static_cast<const TRecNaming*>(PData));
     case itFavorite: return RecFavoriteToText(*static_cast<const TRecFavorite*>(PData));
     case itCustomList: return RecCustomListToText(*static_cast<const TRecCustomList*>(PData));
+    // scan and OCR profiles, conversion jobs
+    case itScanJob: return RecScanJobToText(*static_cast<const TRecScanJob*>(PData));
+    case itOCRJob: return RecOCRJobToText(*static_cast<const TRecOCRJob*>(PData));
+    case itConvertJob: return RecConvertJobToText(*static_cast<const TRecConvertJob*>(PData));
     default: return QString();
     }
 }

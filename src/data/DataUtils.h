@@ -8,6 +8,16 @@
 class QSqlQuery;
 class QSqlRecord;
 
+namespace qs {
+struct TCOMData;
+struct THUBData;
+struct TSAOData;
+struct TCVTData;
+struct TPOLData;
+struct TADMData;
+struct TRecHL7PID;
+} // namespace qs
+
 // The record text of every item file and per-user view state: the header
 // line "[<Type>]", one Key=Value line per field in a fixed order (the tables
 // in DataUtils.cpp), then the free-text blocks of the type, lines ending with
@@ -110,6 +120,83 @@ public:
     static void RecItemToQuery(TItemType AType, const TRecItem& AItem, QSqlRecord& ARecord);
     static void RecDrawerToQuery(const TRecDrawer& ARec, QSqlRecord& ARecord);
     static void PDataToQuery(TItemType AType, const void* PData, QSqlRecord& ARecord);
+
+    // ---- scan and OCR profiles (ScanJobsText.cpp) ----
+    // An OCR block read stand-alone (its item file, row or the default
+    // profile file) defaults EmbedText, Separators and AutoRotate to true;
+    // inside a scan profile to false.
+    static QString RecOCRJobToText(const TRecOCRJob& ARec);
+    static void TextToRecOCRJob(const QString& AText, TRecOCRJob& ARec, bool AStandAlone, bool isNew);
+    static QString RecScanJobToText(const TRecScanJob& ARec);
+    static void TextToRecScanJob(const QString& AText, TRecScanJob& ARec, bool isNew);
+    static QString RecScanOptionsToText(const TRecScanOptions& ARec, bool ASkipProcessOptions);
+    static void TextToRecScanOptions(const QString& AText, TRecScanOptions& ARec, bool isNew);
+    static void RecScanJobToRecScanOptions(const TRecScanJob& AJob, TRecScanOptions& AOptions,
+                                           bool isNew);
+    static void RecOCRJobToRecProcessOptions(const TRecOCRJob& AJob, TRecProcessOptions& AOptions,
+                                             bool isNew);
+    static TRecItem RecScanJobToRecItem(const TRecScanJob& R) { return PDataToRecItem(itScanJob, &R); }
+    static TRecItem RecOCRJobToRecItem(const TRecOCRJob& R) { return PDataToRecItem(itOCRJob, &R); }
+    static void RecItemToRecScanJob(const TRecItem& I, TRecScanJob& R) { RecItemToPData(itScanJob, I, &R); }
+    static void RecItemToRecOCRJob(const TRecItem& I, TRecOCRJob& R) { RecItemToPData(itOCRJob, I, &R); }
+
+    // ---- conversion jobs and processing options (ConvertJobText.cpp) ----
+    static QString RecConvertJobToText(const TRecConvertJob& ARec);
+    static void TextToRecConvertJob(const QString& AText, TRecConvertJob& ARec, bool isNew);
+    static QString RecDestinationToText(int AIndex, const TRecDestination& ARec);
+    static void TextToRecDestination(int AIndex, const QString& AText, bool isNew,
+                                     TRecDestination& ARec);
+    // [Destination1], [Destination2], ... up to the first missing index.
+    static QString RecDestinationsToText(const TRecDestinations& AList);
+    static void TextToRecDestinations(const QString& AText, TRecDestinations& AList, bool isNew);
+    static QString RecInputToText(const TRecInput& ARec);
+    static void TextToRecInput(const QString& AText, TRecInput& ARec, bool isNew);
+    static QString RecOutputToText(int AIndex, const TRecOutput& ARec);
+    static void TextToRecOutput(int AIndex, const QString& AText, bool isNew, TRecOutput& ARec);
+    static QString RecOutputsToText(const TRecOutputs& AList);
+    static void TextToRecOutputs(const QString& AText, TRecOutputs& AList, bool isNew);
+    static QString RecProcessOptionsToText(const TRecProcessOptions& ARec);
+    static void TextToRecProcessOptions(const QString& AText, TRecProcessOptions& ARec, bool isNew);
+    // UTF-16 with a byte-order mark; true when the file exists afterwards.
+    static bool ProcessOptionsToTextFile(const TRecProcessOptions& ARec, const QString& AFileName);
+    static void TextFileToRecProcessOptions(const QString& AFileName, TRecProcessOptions& ARec);
+    static void RecOCRJobToRecConvertJob(const TRecOCRJob& AJob, TRecConvertJob& AConvertJob);
+    static void RecConvertJobToRecOCRob(const TRecConvertJob& AConvertJob, TRecOCRJob& AJob);
+    static void RecConvertJobToRecProcessOptions(const TRecConvertJob& AJob,
+                                                 TRecProcessOptions& AOptions, bool isNew);
+    static void COMDataToRecProcessOptions(const TCOMData& O, TRecProcessOptions& AOptions);
+    static TRecItem RecConvertJobToRecItem(const TRecConvertJob& R)
+    {
+        return PDataToRecItem(itConvertJob, &R);
+    }
+    static void RecItemToRecConvertJob(const TRecItem& I, TRecConvertJob& R)
+    {
+        RecItemToPData(itConvertJob, I, &R);
+    }
+
+    // ---- older settings texts (OlderSettingsText.cpp) ----
+    // Plain Name=Value lines under older key names; each reader sets only
+    // the fields its key map names, a missing key giving 0, false or "".
+    static void OldTextToCOMData(const QString& AText, TCOMData& O);
+    static void OldTextToHUBData(const QString& AText, THUBData& O);
+    static void OldTextToSAOData(const QString& AText, TSAOData& O);
+    static void OldTextToCVTData(const QString& AText, TCVTData& O);
+    static void OldTextToPOLData(const QString& AText, TPOLData& O);
+    static void OldTextToADMData(const QString& AText, TADMData& O);
+    static void OldTextToGroupCOMData(const QString& AText, TCOMData& O);
+    static void OldTextToRecScanJob(const QString& AText, TRecScanJob& R);
+    static void OldTextToRecOCRJob(const QString& AText, TRecOCRJob& R, bool AIsScan);
+    // The older texts held nothing for a conversion job: R stays as it is.
+    static void OldTextToRecConvertJob(const QString& AText, TRecConvertJob& R, bool AIsScan);
+
+    // ---- HL7 patient segment and XLink export (HL7PID.cpp, XLink.cpp) ----
+    static QString RecHL7PIDToText(const TRecHL7PID& R);
+    static void TextToRecHL7PID(const QString& AText, TRecHL7PID& R, bool isNew);
+    static QString RecHL7PIDToHL7Value(const TRecHL7PID& R);
+    static TRecHL7PID HL7ValueToRecHL7PID(const QString& AText);
+    // "$QuillstackData$/$XLink$.xml" of a drawer folder into
+    // "$QuillstackData$/$QuillstackData$.txt"; true when converted.
+    static bool XLinkXMLFileToQuillstackDataFile(const QString& ADrawerPath);
 };
 
 } // namespace qs

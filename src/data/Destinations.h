@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ConvertJobRecord.h"
 #include "data/Namings.h"
 
 #include <QList>
@@ -13,22 +14,6 @@
 // from barcodes, OCR zones, regular expressions or file names that would
 // lead out of it ("..", ".") are refused.
 namespace qs {
-
-struct TRecDestination {
-    int ID = 0;
-    int SepID = 0;
-    int TypeID = 0;
-    QString MainDir;       // full path, or relative to the input file's folder
-    QString BaseDir;       // source base folder whose structure is mirrored
-    int FileTypeID = 0;    // index of DestinationExtension
-    QString FileNameExp;   // naming expression of the file name
-    int FileNameInc = 0;   // digits of the number the naming appends
-    QString FolderNameExp; // naming expression of a sub-folder
-    bool Delete = false;
-    QString CabName;
-    QString DrawerName;
-};
-using TRecDestinations = QList<TRecDestination>;
 
 inline constexpr int kDestinationExtensionCount = 23;
 // ".", ".tif", ... ".eml" by FileTypeID; "" outside the table.

@@ -35,6 +35,10 @@ template <class V, class F> bool withRecord(TItemType t, V* p, F fn)
     case itNaming: fn(as(std::type_identity<TRecNaming>())); return true;
     case itFavorite: fn(as(std::type_identity<TRecFavorite>())); return true;
     case itCustomList: fn(as(std::type_identity<TRecCustomList>())); return true;
+    // scan and OCR profiles, conversion jobs
+    case itScanJob: fn(as(std::type_identity<TRecScanJob>())); return true;
+    case itOCRJob: fn(as(std::type_identity<TRecOCRJob>())); return true;
+    case itConvertJob: fn(as(std::type_identity<TRecConvertJob>())); return true;
     default: return false;
     }
 }
@@ -77,6 +81,10 @@ void* GetPDataOfType(TItemType AType, TRecRecord& ARec)
     case itNaming: return &ARec.RecNaming;
     case itFavorite: return &ARec.RecFavorite;
     case itCustomList: return &ARec.RecCustomList;
+    // scan and OCR profiles, conversion jobs
+    case itScanJob: return &ARec.RecScanJob;
+    case itOCRJob: return &ARec.RecOCRJob;
+    case itConvertJob: return &ARec.RecConvertJob;
     default: return nullptr;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/ScanJobsRecord.h" // scan, OCR and conversion job records
+
 #include <QList>
 #include <QString>
 
@@ -195,8 +197,7 @@ struct TRecDataItems {
 };
 
 // Scratch space holding one record of each kind side by side; the loader
-// parses a file into the member of its collection's type. Scan, OCR and
-// conversion job records join with their collections.
+// parses a file into the member of its collection's type.
 struct TRecRecord {
     TRecUser RecUser;
     TRecGroup RecGroup;
@@ -207,6 +208,10 @@ struct TRecRecord {
     TRecFavorite RecFavorite;
     TRecCustomList RecCustomList;
     TRecItem RecItem;
+    // scan and OCR profiles, conversion jobs
+    TRecScanJob RecScanJob;
+    TRecOCRJob RecOCRJob;
+    TRecConvertJob RecConvertJob;
 };
 using TRecRecords = QList<TRecRecord>;
 

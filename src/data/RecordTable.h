@@ -42,6 +42,7 @@
 
 #include <concepts>
 #include <functional>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -61,6 +62,9 @@ enum FieldFlag : unsigned {
     ffNoWrite = 1u << 1,
     // Written but never read.
     ffNoRead = 1u << 2,
+    // A date-time that is missing or does not parse stays unset (invalid),
+    // never "now"; an unset one writes no line.
+    ffUnsetDateTime = 1u << 3,
 };
 
 // A field's default: a fixed value, or a function of the context (such as the
@@ -134,8 +138,17 @@ void ReadRecord(const TMyDataUtils& list, R& rec, const RecordTable<R>& table,
     for (const RecordField<R>& f : table) {
         if (f.flags & (ffSecret | ffNoRead))
             continue;
-        std::visit([&](auto m) { recordtext::readValue(list, f.key, rec.*m, f.def.value(ctx)); },
-                   f.member);
+        std::visit(
+            [&]<class T>(T R::*m) {
+                if constexpr (std::is_same_v<T, QDateTime>) {
+                    if (f.flags & ffUnsetDateTime) {
+                        rec.*m = recordDateTimeFromText(list.value(f.key));
+                        return;
+                    }
+                }
+                recordtext::readValue(list, f.key, rec.*m, f.def.value(ctx));
+            },
+            f.member);
     }
 }
 
