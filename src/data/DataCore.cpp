@@ -2,6 +2,7 @@
 
 #include "data/ConfigFile.h"
 #include "data/NamingLoads.h"
+#include "data/ConvertJobs.h"
 #include "data/ScanJobs.h"
 #include "data/Settings.h"
 #include "data/Users.h"
@@ -135,6 +136,7 @@ TDataCore::TDataCore(DataModel& AModel) : FModel(AModel)
     // scan and OCR profiles, in their places of the start-up order
     CollectionLoads.push_back({QStringLiteral("H4"), [](DataModel& m) { m.ScanJobs().LoadScanJobs(); }});
     CollectionLoads.push_back({QStringLiteral("H5"), [](DataModel& m) { m.OCRJobs().LoadOCRJobs(); }});
+    CollectionLoads.push_back({QStringLiteral("H6"), [](DataModel& m) { m.ConvertJobs().LoadConvertJobs(false); }});
 }
 
 TDataCore::~TDataCore() = default;

@@ -4,6 +4,7 @@
 #include "data/ConfigFile.h"
 #include "data/CustomLists.h"
 #include "data/Namings.h"
+#include "data/ConvertJobs.h"
 #include "data/ScanJobs.h"
 #include "data/DataCore.h"
 #include "data/Settings.h"
@@ -49,6 +50,7 @@ DataModel::DataModel(DataServices services)
 DataModel::~DataModel()
 {
     // Collections first: their items may still reach the model.
+    freeConvertData();
     freeScanData();
     freeNamingData();
     m_settings.reset();

@@ -18,6 +18,7 @@ class TNamings;
 class TCustomLists;
 class TScanJobs;
 class TOCRJobs;
+class TConvertJobs;
 class NamingCabinetAccess;
 class TSettings;
 class TDataCore;
@@ -113,9 +114,14 @@ public:
     TScanJobs& ScanJobs();
     TOCRJobs& OCRJobs();
 
+    // ---- conversion jobs (created on first use) ----
+    TConvertJobs& ConvertJobs();
+
 private:
     void freeNamingData();
     void freeScanData();
+    void freeConvertData();
+    std::unique_ptr<TConvertJobs> m_convertJobs;
     std::unique_ptr<TScanJobs> m_scanJobs;
     std::unique_ptr<TOCRJobs> m_ocrJobs;
     DataServices m_services;
