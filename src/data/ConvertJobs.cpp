@@ -543,7 +543,8 @@ void TConvertJob::loadBatchFiles(bool& ACancel)
         QString text;
         if (!TryLoadTextFile(file, text))
             continue;
-        for (const QString& line : StringList::fromText(text).lines()) {
+        const QStringList lines = StringList::fromText(text).lines();
+        for (const QString& line : lines) {
             const QString path = line.trimmed();
             if (!path.isEmpty() && QFileInfo(path).isFile())
                 filterFile(path, false, ACancel);
