@@ -3,7 +3,7 @@
 #include "data/ConfigFile.h"
 #include "data/NamingLoads.h"
 #include "data/ConvertJobs.h"
-#include "data/ScanJobs.h"
+#include "data/ScanJobsLoads.h"
 #include "data/Settings.h"
 #include "data/Users.h"
 #include "frame/AppCoreEnvironment.h"
@@ -133,9 +133,8 @@ TDataCore::TDataCore(DataModel& AModel) : FModel(AModel)
     VellConvert = std::make_unique<TAppCore>(AModel, appVellConvert);
     ApplicationName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     AddNamingCollectionLoads(CollectionLoads);
-    // scan and OCR profiles, in their places of the start-up order
-    CollectionLoads.push_back({QStringLiteral("H4"), [](DataModel& m) { m.ScanJobs().LoadScanJobs(); }});
-    CollectionLoads.push_back({QStringLiteral("H5"), [](DataModel& m) { m.OCRJobs().LoadOCRJobs(); }});
+    AddProfileCollectionLoads(CollectionLoads);
+    // Conversion jobs come last: their files refer to everything before.
     CollectionLoads.push_back({QStringLiteral("H6"), [](DataModel& m) { m.ConvertJobs().LoadConvertJobs(false); }});
 }
 

@@ -1,6 +1,7 @@
 #include "data/ScanJobs.h"
 
 #include "data/DataUtils.h"
+#include "data/ScanJobsLoads.h"
 #include "frame/MyUtilsFiles.h"
 
 #include <QFileInfo>
@@ -129,6 +130,12 @@ void DataModel::freeScanData()
 {
     m_ocrJobs.reset();
     m_scanJobs.reset();
+}
+
+void AddProfileCollectionLoads(std::vector<TDataCore::CollectionLoad>& ALoads)
+{
+    ALoads.push_back({QStringLiteral("H4"), [](DataModel& m) { m.ScanJobs().LoadScanJobs(); }});
+    ALoads.push_back({QStringLiteral("H5"), [](DataModel& m) { m.OCRJobs().LoadOCRJobs(); }});
 }
 
 // ---- files ----
