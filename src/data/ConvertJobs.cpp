@@ -282,9 +282,10 @@ void TConvertJob::GetNextInputInQueue(bool ASingleThreadProcess, int& ACount, TR
         bool taken = chosenLine.isEmpty();
         qsizetype left = 0;
         bool removed = false;
+        // The whole call bounds the hold: lock, load, edit, save, release.
         QElapsedTimer held;
+        held.start();
         myFile.Update(queue, [&](StringList& list) {
-            held.start();
             QHash<QString, int> drop = missing;
             bool chosenPending = !chosenLine.isEmpty();
             taken = !chosenPending;
@@ -310,7 +311,7 @@ void TConvertJob::GetNextInputInQueue(bool ASingleThreadProcess, int& ACount, TR
             list.lines() = kept;
             left = kept.size();
         });
-        FLongestHoldMs = qMax(FLongestHoldMs, held.isValid() ? held.elapsed() : 0);
+        FLongestHoldMs = qMax(FLongestHoldMs, held.elapsed());
         if (!myFile.Sucess())
             return;
         if (!taken)

@@ -82,7 +82,8 @@ public:
     // queue never keeps the lock past the time others wait for it.
     void GetNextInputInQueue(bool ASingleThreadProcess, int& ACount, TRecInput& AInput,
                              bool& AModified);
-    // Milliseconds of the longest hold of the queue's lock by this job.
+    // Milliseconds of the longest locked edit of the queue by this job (lock,
+    // load, edit, save, release): a bound on how long it held the lock.
     qint64 LongestQueueHoldMs() const { return FLongestHoldMs; }
 
     void LoadSkipAndFolderList();

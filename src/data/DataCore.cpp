@@ -1,8 +1,8 @@
 #include "data/DataCore.h"
 
 #include "data/ConfigFile.h"
-#include "data/NamingLoads.h"
 #include "data/ConvertJobs.h"
+#include "data/NamingLoads.h"
 #include "data/ScanJobsLoads.h"
 #include "data/Settings.h"
 #include "data/Users.h"
