@@ -355,8 +355,11 @@ void TConvertJob::GetNextInputInQueue(bool ASingleThreadProcess, int& ACount, TR
 
 QString TConvertJob::skipKey(const QString& APath) const
 {
+    // The source folder is a prefix of the path, removed once.
     QString key = APath;
-    key.replace(IncludePathDelimiter(FData.SourceDir), QString(), Qt::CaseInsensitive);
+    const QString prefix = IncludePathDelimiter(QDir::cleanPath(FData.SourceDir));
+    if (key.startsWith(prefix, Qt::CaseInsensitive))
+        key.remove(0, prefix.size());
     return key.replace(u'=', u'*');
 }
 
@@ -390,10 +393,7 @@ bool TConvertJob::SetSkipListStatus(const QString& APath, int AStatus)
         qualifies = AStatus == kSkipFolderStatus && fi.isDir() && isBelow(APath, FData.SourceDir);
     if (!qualifies)
         return false;
-    // The key is the path below the source folder, its prefix removed once.
-    const QString rel = QDir(QDir::cleanPath(FData.SourceDir)).relativeFilePath(QDir::cleanPath(APath));
-    QString key = rel;
-    key.replace(u'=', u'*');
+    const QString key = skipKey(QDir::cleanPath(APath));
     if (key.trimmed().isEmpty())
         return false;
     TMyFile& f = GetMyFile();
