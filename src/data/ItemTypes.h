@@ -52,6 +52,11 @@ inline constexpr int kSharedIDOffset = 10000;
 inline constexpr int kMaxItemID = 10000;
 inline constexpr int kGroupCount = 16;
 
+// The portal client has records of these two names as well; the inline
+// namespace gives the data model's their own linker names, so a program
+// holding both never runs the one's inline code on the other's layout.
+inline namespace datamodel {
+
 // The data model's neutral item row.
 struct TRecItem {
     int ID = 0;
@@ -69,6 +74,8 @@ struct TRecUser {
     int TagID = 0;
     QString Name;
 };
+
+} // namespace datamodel
 
 struct TRecGroup {
     int ID = 0;
