@@ -1,6 +1,7 @@
 #include "data/DataCore.h"
 
 #include "data/ConfigFile.h"
+#include "data/ConvertJobs.h"
 #include "data/NamingLoads.h"
 #include "data/ScanJobsLoads.h"
 #include "data/Settings.h"
@@ -135,6 +136,8 @@ TDataCore::TDataCore(DataModel& AModel) : FModel(AModel)
     CollectionLoads.push_back({QStringLiteral("H"), [](DataModel& m) { m.LoadCabinetData(); }});
     AddNamingCollectionLoads(CollectionLoads);
     AddProfileCollectionLoads(CollectionLoads);
+    // Conversion jobs come last: their files refer to everything before.
+    CollectionLoads.push_back({QStringLiteral("H6"), [](DataModel& m) { m.ConvertJobs().LoadConvertJobs(false); }});
 }
 
 TDataCore::~TDataCore() = default;

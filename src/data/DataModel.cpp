@@ -7,6 +7,7 @@
 #include "data/Favorites.h"
 #include "data/Templates.h"
 #include "data/Namings.h"
+#include "data/ConvertJobs.h"
 #include "data/ScanJobs.h"
 #include "data/DataCore.h"
 #include "data/Settings.h"
@@ -53,6 +54,7 @@ DataModel::DataModel(DataServices services)
 DataModel::~DataModel()
 {
     // Collections first: their items may still reach the model.
+    freeConvertData();
     freeScanData();
     freeCabinetData();
     freeNamingData();

@@ -18,6 +18,7 @@ class TNamings;
 class TCustomLists;
 class TScanJobs;
 class TOCRJobs;
+class TConvertJobs;
 class NamingCabinetAccess;
 class TCabinets;
 class TTemplates;
@@ -124,11 +125,16 @@ public:
     // data core's start-up step for them.
     void LoadCabinetData();
 
+    // ---- conversion jobs (created on first use) ----
+    TConvertJobs& ConvertJobs();
+
 private:
     void freeNamingData();
     void freeScanData();
     void freeCabinetData();
     void installCabinetNaming();
+    void freeConvertData();
+    std::unique_ptr<TConvertJobs> m_convertJobs;
     std::unique_ptr<TScanJobs> m_scanJobs;
     std::unique_ptr<TOCRJobs> m_ocrJobs;
     DataServices m_services;
