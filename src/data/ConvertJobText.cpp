@@ -427,8 +427,9 @@ void TDataUtils::TextFileToRecProcessOptions(const QString& AFileName, TRecProce
 
 namespace {
 
-// The options an OCR profile and a job share; Dst and Src may differ in type.
-template <class Dst, class Src> void copyOCROptions(Dst& d, const Src& s)
+// The options an OCR profile, a job and processing options all carry; Dst
+// and Src may differ in type.
+template <class Dst, class Src> void copySharedOptions(Dst& d, const Src& s)
 {
     d.PDFMode = s.PDFMode;
     d.EmbedText = s.EmbedText;
@@ -438,7 +439,6 @@ template <class Dst, class Src> void copyOCROptions(Dst& d, const Src& s)
     d.UsePrintDriver = s.UsePrintDriver;
     d.Engine = s.Engine;
     d.EmbedFormat = s.EmbedFormat;
-    d.LineBreakID = s.LineBreakID;
     d.Timeout = s.Timeout;
     d.LimitPages = s.LimitPages;
     d.PageLimit = s.PageLimit;
@@ -446,8 +446,6 @@ template <class Dst, class Src> void copyOCROptions(Dst& d, const Src& s)
     d.SendToWord = s.SendToWord;
     d.UseBothDests = s.UseBothDests;
     d.KeepSepPages = s.KeepSepPages;
-    d.EnablePagesAsDoc = s.EnablePagesAsDoc;
-    d.PagesAsDoc = s.PagesAsDoc;
     d.BarCodes = s.BarCodes;
     d.BarCodesUnique = s.BarCodesUnique;
     d.BarCodesSepDB = s.BarCodesSepDB;
@@ -473,6 +471,15 @@ template <class Dst, class Src> void copyOCROptions(Dst& d, const Src& s)
     d.MDReplaceKeywords = s.MDReplaceKeywords;
     d.Passwords = s.Passwords;
     d.DateTimeID = s.DateTimeID;
+}
+
+// The options an OCR profile and a job share.
+template <class Dst, class Src> void copyOCROptions(Dst& d, const Src& s)
+{
+    copySharedOptions(d, s);
+    d.LineBreakID = s.LineBreakID;
+    d.EnablePagesAsDoc = s.EnablePagesAsDoc;
+    d.PagesAsDoc = s.PagesAsDoc;
 }
 
 } // namespace
@@ -494,48 +501,9 @@ namespace {
 // The processing options of a job or an OCR profile: what both carry.
 template <class J> void jobToProcessOptions(const J& s, TRecProcessOptions& d)
 {
-    d.EmbedText = s.EmbedText;
-    d.AutoRotate = s.AutoRotate;
-    d.SendToWord = s.SendToWord;
-    d.Engine = s.Engine;
-    d.Timeout = s.Timeout;
-    d.OCRThreads = s.OCRThreads;
-    d.EmbedFormat = s.EmbedFormat;
+    copySharedOptions(d, s);
     d.LineBreakID = s.LineBreakID < 0 ? 0 : s.LineBreakID;
-    d.LimitPages = s.LimitPages;
-    d.PageLimit = s.PageLimit;
     d.PagesAsDoc = s.EnablePagesAsDoc ? s.PagesAsDoc : 0;
-    d.Separators = s.Separators;
-    d.KeepSepPages = s.KeepSepPages;
-    d.UseBothDests = s.UseBothDests;
-    d.BarCodes = s.BarCodes;
-    d.BarCodesUnique = s.BarCodesUnique;
-    d.BarCodesSepDB = s.BarCodesSepDB;
-    d.BarCodesPath = s.BarCodesPath;
-    d.BarCodesRemove = s.BarCodesRemove;
-    d.ZonesAsBarCodes = s.ZonesAsBarCodes;
-    d.DeleteSepSource = s.DeleteSepSource;
-    d.PDFDefaultDPI = s.PDFDefaultDPI;
-    d.PDFPageSizeOption = s.PDFPageSizeOption;
-    d.PDFPageSize = s.PDFPageSize;
-    d.PDFCompressColor = s.PDFCompressColor;
-    d.PDFCompressIndex = s.PDFCompressIndex;
-    d.PDFCompressMono = s.PDFCompressMono;
-    d.PDFCompressJPEG = s.PDFCompressJPEG;
-    d.TIFForceBW = s.TIFForceBW;
-    d.PDFForceBW = s.PDFForceBW;
-    d.EmailAttachments = s.EmailAttachments;
-    d.MDTitle = s.MDTitle;
-    d.MDAuthor = s.MDAuthor;
-    d.MDSubject = s.MDSubject;
-    d.MDKeywords = s.MDKeywords;
-    d.MDReplaceKeywords = s.MDReplaceKeywords;
-    d.Passwords = s.Passwords;
-    d.DateTimeID = s.DateTimeID;
-    d.PDFMode = s.PDFMode;
-    d.RemoveBlanks = s.RemoveBlanks;
-    d.UsePrintDriver = s.UsePrintDriver;
-    d.RemoveBlanksThreshold = s.RemoveBlanksThreshold;
 }
 
 } // namespace
