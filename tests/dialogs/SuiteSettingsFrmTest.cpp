@@ -6,6 +6,7 @@
 #include "data/Settings.h"
 #include "data/SettingsText.h"
 #include "data/Users.h"
+#include "dialogs/NamingsAddFrm.h"
 #include "dialogs/SettingsFormatsPage.h"
 #include "dialogs/SettingsPage.h"
 #include "dialogs/SuiteSettingsFrm.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace qs {
 namespace {
@@ -489,6 +491,32 @@ TEST_F(SuiteSettings, ChangedDefaultViewerTakesTheOpenWithChoice)
     EXPECT_EQ(listed(".tif"), QStringLiteral("Quillstack.exe"));
     EXPECT_EQ(listed(".tiff"), QStringLiteral("Quillstack.exe"));
     EXPECT_EQ(listed(".pdf"), QString());
+}
+
+TEST_F(SuiteSettings, NamingEditorEditsDateFormatsThroughTheWindow)
+{
+    GetSettings().SaveSettings(itCOMData);
+    TfrmNamingsAdd editor(nullptr, GetNamings().CreateTemp(), nodAdd, {}, false);
+    editor.findChild<QRadioButton*>(QStringLiteral("rbToday"))->click();
+    auto* options = editor.findChild<QListWidget*>(QStringLiteral("lbFieldOptions"));
+    auto* link = editor.findChild<QLabel*>(QStringLiteral("lblEditDates"));
+    ASSERT_EQ(options->count(), 3);
+
+    for (bool ok : {false, true}) {
+        test::dialogs().expect(QStringLiteral("frmSuiteSettings"), [ok](QDialog& d) {
+            EXPECT_EQ(rows(d), QStringList({" Date Formats"}));
+            enter(child<QLineEdit>(d, "edtDate"));
+            child<QLineEdit>(d, "edtDate")->setText(QStringLiteral("d-m"));
+            click(d, "btnAdd");
+            click(d, ok ? "btnOK" : "btnCancel");
+            return d.result();
+        });
+        emit link->linkActivated(QStringLiteral("#"));
+        test::dialogs().verifyAndReset();
+        // Listed again only after OK.
+        EXPECT_EQ(options->count(), ok ? 4 : 3);
+        EXPECT_EQ(options->item(0)->text(), ok ? QStringLiteral("d-m") : QStringLiteral("yyyy"));
+    }
 }
 
 } // namespace
