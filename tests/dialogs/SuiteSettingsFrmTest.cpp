@@ -14,10 +14,15 @@
 #include "frame/MyUtilsRegistry.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
 
 namespace qs {
 namespace {
@@ -517,6 +522,164 @@ TEST_F(SuiteSettings, NamingEditorEditsDateFormatsThroughTheWindow)
         EXPECT_EQ(options->count(), ok ? 4 : 3);
         EXPECT_EQ(options->item(0)->text(), ok ? QStringLiteral("d-m") : QStringLiteral("yyyy"));
     }
+}
+
+// A page made of one control of each binding kind.
+class BindingPage : public TSettingsPage {
+public:
+    explicit BindingPage(TfrmSuiteSettings& AForm) : TSettingsPage(AForm, sttGeneral)
+    {
+        auto* layout = new QVBoxLayout(this);
+        auto add = [this, layout](QWidget* w, const char* name) {
+            w->setObjectName(QString::fromLatin1(name));
+            layout->addWidget(w);
+        };
+        add(new QCheckBox(this), "cbxTipsOff");
+        add(new QCheckBox(this), "cbxEmailTagLine");
+        auto* layouts = new QComboBox(this);
+        layouts->addItems({"Manage", "Edit", "Inbox"});
+        add(layouts, "rgStartupLayout");
+        for (const char* name : {"rbOpen0", "rbOpen1", "rbOpen2"})
+            add(new QRadioButton(this), name);
+        auto* digits = new QComboBox(this);
+        digits->addItems({"1", "01", "001"});
+        add(digits, "cbVersionIncrement");
+        auto* engines = new QComboBox(this);
+        engines->addItems({"DtSearch", "Windows Search"});
+        add(engines, "cbSearchEngine");
+        auto* hours = new QSpinBox(this);
+        hours->setRange(1, 48);
+        add(hours, "edtIndexInterval");
+        add(new QLineEdit(this), "edtCabRootPath");
+        add(new QPlainTextEdit(this), "memFileFilters");
+        add(new QLabel(this), "lblExpModeStart");
+        auto* modes = new QComboBox(this);
+        modes->addItems({"Cabinet", "Explorer"});
+        add(modes, "rgExpModeStart");
+        using B = TSettingsBinding;
+        FBindings = {
+            B::check("cbxTipsOff", comBool(&TCOMData::TipsOff)),
+            B::checkInverted("cbxEmailTagLine", comBool(&TCOMData::NoEmailTagLine)),
+            B::row({"rgStartupLayout"}, comInt(&TCOMData::StartupLayout)),
+            B::row({"rbOpen0", "rbOpen1", "rbOpen2"}, comInt(&TCOMData::PDFOpenID)),
+            B::rowPlusOne("cbVersionIncrement", comInt(&TCOMData::VersionIncrement)),
+            B::mappedRow({"cbSearchEngine"}, comInt(&TCOMData::SearchEngine), {2, 0}),
+            B::number("edtIndexInterval", comInt(&TCOMData::IndexInterval)),
+            B::trimmedText("edtCabRootPath", comText(&TCOMData::CabRootPath)),
+            B::text("memFileFilters", comText(&TCOMData::FileFilters)),
+            B::row({"rgExpModeStart"}, comInt(&TCOMData::StartupMode))
+                .forced(&TCOMData::ForceStartupMode, {"lblExpModeStart"})
+                .whileEnabled(),
+        };
+    }
+};
+
+TEST_F(SuiteSettings, BindingTableLoadsClampsAndSaves)
+{
+    TfrmSuiteSettings w(nullptr);
+    w.Initialize(request(sgtFormats));
+    BindingPage page(w);
+    auto* layouts = page.findChild<QComboBox*>(QStringLiteral("rgStartupLayout"));
+    auto* digits = page.findChild<QComboBox*>(QStringLiteral("cbVersionIncrement"));
+    auto* engines = page.findChild<QComboBox*>(QStringLiteral("cbSearchEngine"));
+    auto* modes = page.findChild<QComboBox*>(QStringLiteral("rgExpModeStart"));
+    auto radio = [&page](int i) {
+        return page.findChild<QRadioButton*>(QStringLiteral("rbOpen%1").arg(i))->isChecked();
+    };
+    struct Case {
+        int stored, layoutRow, radioRow, digitsRow, engineRow;
+    };
+    // Numbers beyond the rows are clamped on load, never refused.
+    const QList<Case> cases = {{7, 2, 2, 2, 0}, {-1, 0, 0, 0, 0}, {0, 0, 0, 0, 1}, {2, 2, 2, 1, 0}};
+    TCOMData& com = GetCOMData();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        com.StartupLayout = com.PDFOpenID = com.VersionIncrement = com.SearchEngine = c.stored;
+        page.Load();
+        EXPECT_EQ(layouts->currentIndex(), c.layoutRow);
+        EXPECT_TRUE(radio(c.radioRow));
+        EXPECT_EQ(digits->currentIndex(), c.digitsRow);
+        EXPECT_EQ(engines->currentIndex(), c.engineRow);
+    }
+
+    com.TipsOff = true;
+    com.NoEmailTagLine = true;
+    com.IndexInterval = 12;
+    com.CabRootPath = QStringLiteral(" /srv/cabinets ");
+    com.FileFilters = QStringLiteral(" *.tmp\n");
+    com.StartupMode = 1;
+    page.Load();
+    EXPECT_TRUE(page.findChild<QCheckBox*>(QStringLiteral("cbxTipsOff"))->isChecked());
+    EXPECT_FALSE(page.findChild<QCheckBox*>(QStringLiteral("cbxEmailTagLine"))->isChecked());
+    EXPECT_EQ(page.findChild<QSpinBox*>(QStringLiteral("edtIndexInterval"))->value(), 12);
+    EXPECT_EQ(page.findChild<QLineEdit*>(QStringLiteral("edtCabRootPath"))->text(),
+              com.CabRootPath);
+    EXPECT_EQ(modes->currentIndex(), 1);
+
+    page.findChild<QCheckBox*>(QStringLiteral("cbxTipsOff"))->setChecked(false);
+    page.findChild<QCheckBox*>(QStringLiteral("cbxEmailTagLine"))->setChecked(true);
+    layouts->setCurrentIndex(1);
+    page.findChild<QRadioButton*>(QStringLiteral("rbOpen1"))->setChecked(true);
+    digits->setCurrentIndex(2);
+    engines->setCurrentIndex(0);
+    page.findChild<QSpinBox*>(QStringLiteral("edtIndexInterval"))->setValue(30);
+    modes->setCurrentIndex(0);
+    page.Save();
+    EXPECT_FALSE(com.TipsOff);
+    EXPECT_FALSE(com.NoEmailTagLine);
+    EXPECT_EQ(com.StartupLayout, 1);
+    EXPECT_EQ(com.PDFOpenID, 1);
+    EXPECT_EQ(com.VersionIncrement, 3);
+    EXPECT_EQ(com.SearchEngine, 2);
+    EXPECT_EQ(com.IndexInterval, 30);
+    EXPECT_EQ(com.CabRootPath, QStringLiteral("/srv/cabinets"));
+    EXPECT_EQ(com.FileFilters, QStringLiteral(" *.tmp\n")) << "text kept untrimmed";
+    EXPECT_EQ(com.StartupMode, 0);
+}
+
+TEST_F(SuiteSettings, ForcedBindingIsRedForAdministratorsAndKeptWhileLocked)
+{
+    struct Case {
+        bool admin, forced;
+        bool enabled, red;
+        int saved; // StartupMode after choosing row 0 of a stored 1
+    };
+    const QList<Case> cases = {
+        {false, false, true, false, 0},
+        {false, true, false, false, 1},
+        {true, true, true, true, 0},
+    };
+    TfrmSuiteSettings w(nullptr);
+    BindingPage page(w);
+    auto* modes = page.findChild<QComboBox*>(QStringLiteral("rgExpModeStart"));
+    auto* label = page.findChild<QLabel*>(QStringLiteral("lblExpModeStart"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.admin << c.forced);
+        GetCOMData().ForceStartupMode = c.forced;
+        GetCOMData().StartupMode = 1;
+        w.Initialize(request(sgtFormats, c.admin));
+        page.Load();
+        EXPECT_EQ(modes->isEnabled(), c.enabled);
+        EXPECT_EQ(label->isEnabled(), c.enabled);
+        EXPECT_EQ(modes->property("forcedRed").toBool(), c.red);
+        EXPECT_EQ(label->property("forcedRed").toBool(), c.red);
+        EXPECT_EQ(label->palette().color(QPalette::WindowText) == QColor(Qt::red), c.red);
+        modes->setCurrentIndex(0);
+        page.Save();
+        EXPECT_EQ(GetCOMData().StartupMode, c.saved);
+    }
+}
+
+TEST_F(SuiteSettings, ClosingTheWindowClosesTheAgentHard)
+{
+    QList<bool> calls;
+    TSetsRec rec = request(sgtFormats);
+    rec.OnCloseVellAgent = [&calls](bool AHardClose) { calls << AHardClose; };
+    TfrmSuiteSettings w(nullptr);
+    w.Initialize(rec);
+    w.show();
+    w.close();
+    EXPECT_EQ(calls, QList<bool>({true}));
 }
 
 } // namespace
