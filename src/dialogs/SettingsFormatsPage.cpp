@@ -57,10 +57,18 @@ QStringList TSettingsFormatsPage::Formats() const
     return out;
 }
 
+void TSettingsFormatsPage::insertFormat(int ARow, const QString& AFormat)
+{
+    auto* item = new QListWidgetItem(AFormat);
+    item->setSizeHint(QSize(0, ScaleByDpi(19)));
+    ui->lbDateFormats->insertItem(ARow, item);
+}
+
 void TSettingsFormatsPage::fill(const QString& AText)
 {
     ui->lbDateFormats->clear();
-    ui->lbDateFormats->addItems(linesOf(AText));
+    for (const QString& format : linesOf(AText))
+        insertFormat(ui->lbDateFormats->count(), format);
 }
 
 void TSettingsFormatsPage::LoadPage()
@@ -115,7 +123,7 @@ void TSettingsFormatsPage::btnAddClick()
 {
     if (!ValidateAddFormat())
         return;
-    ui->lbDateFormats->insertItem(0, ui->edtDate->text().trimmed());
+    insertFormat(0, ui->edtDate->text().trimmed());
     ui->lbDateFormats->setCurrentRow(0);
     ui->edtDate->clear();
 }

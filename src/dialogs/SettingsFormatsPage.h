@@ -49,6 +49,7 @@ private:
     void btnResetClick();
     void moveSelected(int ADelta);
     void fill(const QString& AText);
+    void insertFormat(int ARow, const QString& AFormat);
 
     std::unique_ptr<Ui::SettingsFormatsPage> ui;
     QWidget* FPanel = nullptr;

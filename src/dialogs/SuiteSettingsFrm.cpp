@@ -109,6 +109,9 @@ TfrmSuiteSettings::TfrmSuiteSettings(QWidget* AOwner)
 
 TfrmSuiteSettings::~TfrmSuiteSettings()
 {
+    // Children go after ui: their focus and row changes must not reach us.
+    disconnect(qApp, nullptr, this, nullptr);
+    ui->lbItems->disconnect(this);
     for (int i = ui->lbItems->count() - 1; i >= 0; --i)
         delete GetItemData(i);
     if (theWindow() == this)
