@@ -222,6 +222,29 @@ TEST_F(OutlookCoreTest, WalkFindsContactFoldersDepthFirstWithItsSkipRules)
     }
 }
 
+TEST_F(OutlookCoreTest, CancelEndsTheWalkAtEveryLevel)
+{
+    FakeMailClient client(kTree);
+    QStringList readAfterCancel;
+    client.onAccess = [&](const QString& node, const QString& call) {
+        if (GetProgress().Cancelled())
+            readAfterCancel << node + u'.' + call;
+        else if (node == u"Clients" && call == u"name")
+            GetProgress().Cancel();
+    };
+    ScopedMailClient installed(client);
+    TOutlookCore core;
+    ASSERT_TRUE(core.ConnectToOutlook());
+    TMAPIFolderArray found;
+    QString error;
+    GetOutlookFolders(mailContactItem, *core.NameSpace(), true, false, error, found);
+    // Nothing but the folder being announced is read once the user cancelled.
+    EXPECT_EQ(readAfterCancel, QStringList({"Clients.entryId"}));
+    EXPECT_EQ(names(found), QStringList({"Contacts"}));
+    EXPECT_EQ(GetProgress().LastInfo().Msg.text(), QStringLiteral("Searching for Folders: Clients"));
+    EXPECT_EQ(error, QString());
+}
+
 TEST_F(OutlookCoreTest, WalkErrorsAreCollectedAsTextLines)
 {
     struct Case {
