@@ -1,6 +1,7 @@
 #include "dialogs/DrawersFrm.h"
 
 #include "data/Cabinets.h"
+#include "data/OutlookCore.h"
 #include "dialogs/Drawers.h"
 #include "dialogs/DrawersConfirmFrm.h"
 #include "frame/AppCorePrograms.h"
@@ -24,13 +25,7 @@
 
 namespace qs {
 
-namespace {
-
-const QString kProgressMap = QStringLiteral("Quillstack_Progress_Map");
-
-} // namespace
-
-TfrmDrawers::TfrmDrawers(QWidget* AOwner, void* ANamespace, const QString& ACabName)
+TfrmDrawers::TfrmDrawers(QWidget* AOwner, MailNameSpace* ANamespace, const QString& ACabName)
     : TEscForm(AOwner), ui(std::make_unique<Ui::DrawersFrm>())
 {
     ui->setupUi(this);
@@ -195,7 +190,26 @@ void TfrmDrawers::UpdateOutlookContacts(bool AForce)
 {
     if (!isContactKind())
         return;
-    Q_UNUSED(AForce);
+    if (!fmeProgress)
+        fmeProgress = std::make_unique<TProgressControl>(ui->pnlProgress, kQuillstackProgressMap, 0, true);
+    UpdateCheckedCategories();
+    if (!AForce && !FSelCab->Drawers().isEmpty())
+        return;
+    ui->tbToolbarOutlook->hide();
+    ui->pnlProgress->show();
+    ui->pnlMain->setEnabled(false);
+    ui->btnOK->setEnabled(false);
+    ui->btnHelp->setEnabled(false);
+    // The contacts stand in for the list in memory only; a failed read
+    // keeps the list as it was.
+    TRecDrawers contacts;
+    if (FindOutlookContacts(FNamespace, FSelCab, contacts))
+        FSelCab->Drawers() = contacts;
+    ui->tbToolbarOutlook->show();
+    ui->pnlProgress->hide();
+    ui->pnlMain->setEnabled(true);
+    ui->btnOK->setEnabled(true);
+    ui->btnHelp->setEnabled(true);
 }
 
 void TfrmDrawers::UpdateCheckedCategories()
@@ -318,23 +332,20 @@ void TfrmDrawers::locateChanged()
 
 bool TfrmDrawers::eventFilter(QObject* watched, QEvent* event)
 {
-    if (FLocate && watched == FLocate && event->type() == QEvent::FocusIn) {
-        // Entering the box starts a new search; coming back from another
-        // window keeps it.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            FLocate->clear();
+    if (FLocate && watched == FLocate) {
+        if (event->type() == QEvent::FocusIn) {
+            // Entering the box starts a new search; coming back from another
+            // window keeps it.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                FLocate->clear();
+        } else if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() != Qt::Key_Escape)
+                return locateKeyPress(key);
+        }
     }
     return TEscForm::eventFilter(watched, event);
-}
-
-bool TfrmDrawers::previewKeyPress(QKeyEvent* event)
-{
-    if (TEscForm::previewKeyPress(event))
-        return true;
-    if (FLocate && QApplication::focusWidget() == FLocate)
-        return locateKeyPress(event);
-    return false;
 }
 
 bool TfrmDrawers::locateKeyPress(QKeyEvent* AEvent)
@@ -385,7 +396,7 @@ void TfrmDrawers::tbnRemoveAllClick()
     UpdateUserInterface();
 }
 
-bool ManageDrawersDialog(QWidget* AOwner, const QString& ACabName, const QString& ADrawerName, void* ANamespace)
+bool ManageDrawersDialog(QWidget* AOwner, const QString& ACabName, const QString& ADrawerName, MailNameSpace* ANamespace)
 {
     TfrmDrawers dialog(AOwner, ANamespace, ACabName);
     // The list exists only after its first build, so the drawer is selected after it.

@@ -16,6 +16,7 @@ class DrawersFrm;
 
 namespace qs {
 
+class MailNameSpace;
 class TCabinet;
 class THubDrawers;
 class TProgressControl;
@@ -36,7 +37,7 @@ inline const QString ContactsHelp = QStringLiteral("cabinets-outlook-manage.htm"
 class TfrmDrawers : public TEscForm {
     Q_OBJECT
 public:
-    TfrmDrawers(QWidget* AOwner, void* ANamespace, const QString& ACabName);
+    TfrmDrawers(QWidget* AOwner, MailNameSpace* ANamespace, const QString& ACabName);
     ~TfrmDrawers() override;
 
     // The first build of the list; runs once, on the first showing or
@@ -64,7 +65,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    bool previewKeyPress(QKeyEvent* event) override;
 
 private:
     bool isContactKind() const;
@@ -81,7 +81,7 @@ private:
     std::unique_ptr<THubDrawers> FDrawersCore;
     TCabinet* FSelCab = nullptr;
     bool FRanOnce = false;
-    void* FNamespace = nullptr;
+    MailNameSpace* FNamespace = nullptr;
     QStringList FCheckedList;
     QAction* FFindInToolbar = nullptr;
     QPointer<QLineEdit> FLocate;
@@ -90,6 +90,6 @@ private:
 // Shows the drawers of the cabinet named ACabName with ADrawerName
 // selected; true when it closed with OK. When a drawer change was saved the
 // suite's other programs are told to refresh, once, after it closes.
-bool ManageDrawersDialog(QWidget* AOwner, const QString& ACabName, const QString& ADrawerName, void* ANamespace);
+bool ManageDrawersDialog(QWidget* AOwner, const QString& ACabName, const QString& ADrawerName, MailNameSpace* ANamespace);
 
 } // namespace qs
