@@ -42,8 +42,19 @@ TfrmDrawers::TfrmDrawers(QWidget* AOwner, MailNameSpace* ANamespace, const QStri
     FLocate = ui->edtLocate;
     ui->edtLocate->clear();
     UpdateUserInterface();
-    StyleToolbar(*ui->tbToolbar, false);
-    StyleToolbar(*ui->tbToolbarOutlook, false);
+    const std::pair<QAction*, QStyle::StandardPixmap> icons[] = {
+        {ui->tbnAdd, QStyle::SP_FileDialogNewFolder},   {ui->tbnEdit, QStyle::SP_FileDialogDetailedView},
+        {ui->tbnRemove, QStyle::SP_TrashIcon},          {ui->tbnRemoveAll, QStyle::SP_DialogDiscardButton},
+        {ui->tbnRefresh, QStyle::SP_BrowserReload},     {ui->tbnSelectAll, QStyle::SP_DialogApplyButton},
+        {ui->tbnCreateDrawer, QStyle::SP_FileDialogNewFolder}, {ui->tbnRefreshContacts, QStyle::SP_BrowserReload},
+    };
+    for (const auto& [action, icon] : icons)
+        action->setIcon(style()->standardIcon(icon));
+    for (QToolBar* bar : {ui->tbToolbar, ui->tbToolbarOutlook}) {
+        StyleToolbar(*bar, false);
+        // The list takes the height, not the tool bars.
+        bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
     ui->clCategories->setStyleSheet(QStringLiteral("QListWidget { border: 1px solid #7a7a7a; }"));
 
     connect(ui->vstDrawers->selectionModel(), &QItemSelectionModel::selectionChanged, this,
