@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QItemSelectionModel>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QTreeView>
 
 #include <algorithm>
@@ -110,6 +111,8 @@ THubDrawers::THubDrawers(QTreeView* ATree, bool AIsAdmin) : FIsAdmin(AIsAdmin), 
     FSorted->setDynamicSortFilter(true);
     FSorted->sort(0, Qt::AscendingOrder);
     ATree->setModel(FSorted);
+    if (AIsAdmin)
+        FModel->SetIcon(ATree->style()->standardIcon(QStyle::SP_DirIcon));
     ATree->setRootIsDecorated(false);
     ATree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ATree->setSelectionBehavior(QAbstractItemView::SelectRows);

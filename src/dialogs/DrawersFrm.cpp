@@ -32,7 +32,6 @@ TfrmDrawers::TfrmDrawers(QWidget* AOwner, MailNameSpace* ANamespace, const QStri
     FSelCab = GetCabinets().Get_Item(ACabName);
     FNamespace = ANamespace;
     FDrawersCore = std::make_unique<THubDrawers>(ui->vstDrawers, true);
-    FDrawersCore->Model()->SetIcon(style()->standardIcon(QStyle::SP_DirIcon));
     FDrawersCore->Model()->SetGreyed([this](const TRecDrawer& ARec) {
         return isContactKind() && ui->cbxShowExisting->isChecked() && FolderExists(ARec.Path.trimmed());
     });
