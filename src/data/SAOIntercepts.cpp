@@ -25,12 +25,6 @@ bool lessNoCase(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) < 0;
 }
 
-QString nameOf(const QString& ALine)
-{
-    const qsizetype eq = ALine.indexOf(u'=');
-    return eq < 0 ? ALine : ALine.left(eq);
-}
-
 QStringList readSection(const QString& AFile, const QString& AHeader)
 {
     QStringList lines;
@@ -75,10 +69,11 @@ QString namePart(const QString& APath)
 
 bool TSortedNameList::add(const QString& ALine)
 {
-    const auto at = std::lower_bound(m_lines.begin(), m_lines.end(), ALine, lessNoCase);
-    if (at != m_lines.end() && at->compare(ALine, Qt::CaseInsensitive) == 0)
+    QStringList& lines = m_list.lines();
+    const auto at = std::lower_bound(lines.begin(), lines.end(), ALine, lessNoCase);
+    if (at != lines.end() && at->compare(ALine, Qt::CaseInsensitive) == 0)
         return false;
-    m_lines.insert(at, ALine);
+    lines.insert(at, ALine);
     return true;
 }
 
@@ -88,36 +83,18 @@ void TSortedNameList::addAll(const QStringList& ALines)
         add(line);
 }
 
-qsizetype TSortedNameList::indexOfName(const QString& AName) const
-{
-    for (qsizetype i = 0; i < m_lines.size(); ++i)
-        if (nameOf(m_lines[i]).compare(AName, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-QString TSortedNameList::nameAt(qsizetype i) const
-{
-    return nameOf(m_lines[i]);
-}
-
-QString TSortedNameList::valueAt(qsizetype i) const
-{
-    const qsizetype eq = m_lines[i].indexOf(u'=');
-    return eq < 0 ? QString() : m_lines[i].mid(eq + 1);
-}
-
 void TSortedNameList::setValueAt(qsizetype i, const QString& AValue)
 {
     const QString line = nameAt(i) + u'=' + AValue;
-    m_lines.removeAt(i);
+    m_list.removeAt(i);
     add(line);
 }
 
 // ---- intercepts ---------------------------------------------------------
 
 TSAOIntercepts::TSAOIntercepts()
-    : FConfigIniFile(GetFiltersIniPath()), FUserIniFile(GetDataRootPath() + QStringLiteral("/Intercepts.ini"))
+    : FConfigIniFile(GetFiltersIniPath()),
+      FUserIniFile(GetDataRootPath() + QStringLiteral("/Intercepts.ini"))
 {
     LoadGeneral();
     LoadIntercepts();
@@ -127,22 +104,19 @@ TSAOIntercepts::~TSAOIntercepts() = default;
 
 void TSAOIntercepts::LoadGeneral()
 {
-    QString value;
-    for (const QString& line : readSection(FUserIniFile, kGeneral)) {
-        if (nameOf(line).trimmed().compare(kLevelKey, Qt::CaseInsensitive) == 0) {
-            value = line.mid(line.indexOf(u'=') + 1).trimmed();
-            break;
-        }
-    }
+    const QString value =
+        StringList(readSection(FUserIniFile, kGeneral)).value(kLevelKey).trimmed();
     bool ok = false;
     const int level = value.toInt(&ok);
     // A number that names no level is as good as none.
-    FInterceptLevel = ok && level >= ilAll && level <= ilQuillstack ? TSAOInterceptLevel(level) : registryDefault();
+    FInterceptLevel = ok && level >= ilAll && level <= ilQuillstack ? TSAOInterceptLevel(level)
+                                                                    : registryDefault();
 }
 
 void TSAOIntercepts::SaveGeneral()
 {
-    WriteTextSection(FUserIniFile, kGeneral, {kLevelKey + u'=' + QString::number(int(FInterceptLevel))}, true);
+    WriteTextSection(FUserIniFile, kGeneral,
+                     {kLevelKey + u'=' + QString::number(int(FInterceptLevel))}, true);
 }
 
 void TSAOIntercepts::LoadIntercepts()
@@ -166,7 +140,8 @@ void TSAOIntercepts::LoadIntercepts()
     for (qsizetype i = 0; i < FUserInterceptList.count(); ++i)
         addMissing(FUserInterceptList.nameAt(i));
 
-    for (qsizetype i = FInterceptList.indexOfName(kAgent); i >= 0; i = FInterceptList.indexOfName(kAgent))
+    for (qsizetype i = FInterceptList.indexOfName(kAgent); i >= 0;
+         i = FInterceptList.indexOfName(kAgent))
         FInterceptList.removeAt(i);
     if (added)
         SaveIntercepts();
@@ -210,10 +185,14 @@ bool TSAOIntercepts::IsInterceptEnabled(const QString& AName) const
         return false;
     const qsizetype i = FInterceptList.indexOfName(name);
     switch (FInterceptLevel) {
-    case ilAll: return i >= 0;
-    case ilSome: return i >= 0 && FInterceptList.valueAt(i) == QStringLiteral("1");
-    case ilQuillstack: return name.compare(QStringLiteral("Quillstack.exe"), Qt::CaseInsensitive) == 0;
-    case ilNone: break;
+    case ilAll:
+        return i >= 0;
+    case ilSome:
+        return i >= 0 && FInterceptList.valueAt(i) == QStringLiteral("1");
+    case ilQuillstack:
+        return name.compare(QStringLiteral("Quillstack.exe"), Qt::CaseInsensitive) == 0;
+    case ilNone:
+        break;
     }
     return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/StringList.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,22 +24,22 @@ enum TSAOInterceptLevel {
 // there is not added again. Lines are Name=Value; names compare without case.
 class TSortedNameList {
 public:
-    void clear() { m_lines.clear(); }
+    void clear() { m_list.clear(); }
     // Inserts at its sorted place; false when an equal line is there already.
     bool add(const QString& ALine);
     void addAll(const QStringList& ALines);
-    void removeAt(qsizetype i) { m_lines.removeAt(i); }
+    void removeAt(qsizetype i) { m_list.removeAt(i); }
     // Index of the first line named AName; -1 when none.
-    qsizetype indexOfName(const QString& AName) const;
-    QString nameAt(qsizetype i) const;
-    QString valueAt(qsizetype i) const;
+    qsizetype indexOfName(const QString& AName) const { return m_list.indexOfName(AName); }
+    QString nameAt(qsizetype i) const { return m_list.nameAt(i); }
+    QString valueAt(qsizetype i) const { return m_list.valueAt(i); }
     // Replaces line i's value and puts the line back at its sorted place.
     void setValueAt(qsizetype i, const QString& AValue);
-    qsizetype count() const { return m_lines.size(); }
-    const QStringList& lines() const { return m_lines; }
+    qsizetype count() const { return m_list.count(); }
+    const QStringList& lines() const { return m_list.lines(); }
 
 private:
-    QStringList m_lines;
+    StringList m_list;
 };
 
 class TSAOIntercepts {

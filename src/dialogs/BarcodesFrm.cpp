@@ -11,6 +11,7 @@ namespace qs {
 
 const QStringList& BarcodeTypeNames()
 {
+    // clang-format off
     static const QStringList names = {
         "BT_All",          "BT_All_1D",     "BT_All_2D",         "BT_AustraliaPost", "BT_Codabar",
         "BT_Code11",       "BT_Code128",    "BT_Code39",         "BT_Code39Extended", "BT_Code93",
@@ -20,10 +21,12 @@ const QStringList& BarcodeTypeNames()
         "BT_RSS14",        "BT_RSSExpanded", "BT_RSSLimited",    "BT_UCC128",        "BT_Unknown",
         "BT_UPCA",         "BT_UPCE",
     };
+    // clang-format on
     return names;
 }
 
-TfrmBarcodes::TfrmBarcodes(QWidget* AOwner) : TEscForm(AOwner), ui(std::make_unique<Ui::BarcodesFrm>())
+TfrmBarcodes::TfrmBarcodes(QWidget* AOwner)
+    : TEscForm(AOwner), ui(std::make_unique<Ui::BarcodesFrm>())
 {
     ui->setupUi(this);
     // Only whole lines count: a name the reader no longer knows is dropped on OK.

@@ -59,9 +59,11 @@ TfrmSharedConnect::TfrmSharedConnect(QWidget* AOwner)
     FStartDisabled = GetDataCore().SharedSwitchedOff();
     ui->cbxSharedDisabled->setChecked(FStartDisabled);
 
-    connect(ui->edtSharedDir, &QLineEdit::textChanged, this, &TfrmSharedConnect::edtSharedDirChange);
+    connect(ui->edtSharedDir, &QLineEdit::textChanged, this,
+            &TfrmSharedConnect::edtSharedDirChange);
     ui->edtSharedDir->installEventFilter(this);
-    connect(ui->cbxSharedDisabled, &QCheckBox::toggled, this, &TfrmSharedConnect::cbxSharedDisabledClick);
+    connect(ui->cbxSharedDisabled, &QCheckBox::toggled, this,
+            &TfrmSharedConnect::cbxSharedDisabledClick);
     connect(ui->btnBrowse, &QPushButton::clicked, this, &TfrmSharedConnect::btnBrowseClick);
     connect(ui->lblClearAll, &QLabel::linkActivated, this, &TfrmSharedConnect::lblClearAllClick);
     connect(ui->btnOK, &QPushButton::clicked, this, &TfrmSharedConnect::btnOKClick);
@@ -129,7 +131,8 @@ void TfrmSharedConnect::lblClearAllClick()
 void TfrmSharedConnect::btnOKClick()
 {
     if (!FNewDir.isEmpty() && !FolderExists(FNewDir)) {
-        GetSuiteMessage().Default(this, SharedConnectText::NoFolder, SharedConnectText::NoFolderCaption, btOK);
+        GetSuiteMessage().Default(this, SharedConnectText::NoFolder,
+                                  SharedConnectText::NoFolderCaption, btOK);
         return;
     }
     // Enter while typing reaches here without the box being left, so the
