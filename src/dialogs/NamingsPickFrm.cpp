@@ -89,8 +89,11 @@ TfrmNamingsPick::TfrmNamingsPick(QWidget* AOwner, const QString& ANameNoExt, con
     for (QFrame* panel : {ui->pnlTop, ui->pnlLists, ui->pnlName})
         StylePanel(*panel);
     StyleEdit(*ui->edtName);
-    StyleToolButton(*ui->tbnNew, true);
-    StyleToolButton(*ui->tbnEdit, true);
+    for (QToolButton* button : {ui->tbnNew, ui->tbnEdit}) {
+        StyleToolButton(*button, true);
+        // The coloured caption would otherwise hide that Edit is off.
+        button->setStyleSheet(button->styleSheet() + QStringLiteral(" QToolButton:disabled { color: palette(mid); }"));
+    }
     ui->dtpDateTime->setDate(GetDataModel().clock().now().date());
     FNamingOpt = std::make_unique<TNaming>(nullptr);
     QFont linkFont = ui->lblClear->font();
@@ -160,12 +163,7 @@ void TfrmNamingsPick::showEvent(QShowEvent* event)
 {
     prepare();
     TEscForm::showEvent(event);
-    swallow([this] {
-        if (TabIndex() == tabCustomLists)
-            ui->lvLists->setFocus();
-        else
-            ui->lvItems->setFocus();
-    });
+    swallow([this] { ui->lvItems->setFocus(); });
 }
 
 void TfrmNamingsPick::prepare()
