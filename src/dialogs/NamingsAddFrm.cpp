@@ -3,6 +3,7 @@
 #include "data/DataModel.h"
 #include "data/Namings.h"
 #include "data/Settings.h"
+#include "dialogs/SuiteSettingsFrm.h"
 #include "dialogs/TextInsert.h"
 #include "frame/AppCorePrograms.h"
 #include "frame/MyUtilsPaths.h"
@@ -116,8 +117,6 @@ TfrmNamingsAdd::TfrmNamingsAdd(QWidget* AOwner, TNaming* ASelNaming, TNamingOpti
         ui->lblTips->setText(QStringLiteral("Filter on Folders:"));
         ui->stkTips->setCurrentWidget(ui->memFolders);
     }
-    // The settings window's Date Formats page is not part of this program yet.
-    ui->lblEditDates->setEnabled(false);
 
     connect(ui->edtExpression, &QLineEdit::textChanged, this, &TfrmNamingsAdd::UpdateExample);
     connect(ui->edtIncrement, &QLineEdit::textChanged, this, &TfrmNamingsAdd::UpdateExample);
@@ -129,6 +128,12 @@ TfrmNamingsAdd::TfrmNamingsAdd(QWidget* AOwner, TNaming* ASelNaming, TNamingOpti
     });
     connect(ui->lbFieldOptions, &QListWidget::itemDoubleClicked, this, &TfrmNamingsAdd::InsertSelectedField);
     connect(ui->bbnInsertField, &QPushButton::clicked, this, &TfrmNamingsAdd::InsertSelectedField);
+    connect(ui->lblEditDates, &QLabel::linkActivated, this, [this] {
+        TSetsRec rec;
+        rec.GroupType = sgtFormats;
+        if (ShowSuiteSettings(this, rec))
+            ResetFieldOptions();
+    });
     connect(ui->lblClearIncrement, &QLabel::linkActivated, this, [this] {
         FWork->Data().IncrementID = 0;
         ui->edtIncrement->clear();

@@ -1,0 +1,29 @@
+// Which class builds each page of the settings window. A page that is not
+// built yet gets an empty sheet, listed only when all pages are asked for.
+#include "dialogs/SettingsFormatsPage.h"
+#include "dialogs/SettingsPage.h"
+
+namespace qs {
+
+namespace {
+
+class TSettingsPlaceholderPage : public TSettingsPage {
+public:
+    using TSettingsPage::TSettingsPage;
+    bool Built() const override { return false; }
+    bool HasSave() const override { return false; }
+};
+
+} // namespace
+
+TSettingsPage* CreateSettingsPage(TfrmSuiteSettings& AForm, TSetsTabTypes ATabType)
+{
+    switch (ATabType) {
+    case sttFormats:
+        return new TSettingsFormatsPage(AForm);
+    default:
+        return new TSettingsPlaceholderPage(AForm, ATabType);
+    }
+}
+
+} // namespace qs
