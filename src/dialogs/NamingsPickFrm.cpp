@@ -5,6 +5,7 @@
 #include "data/Settings.h"
 #include "dialogs/CustomListsAddFrm.h"
 #include "dialogs/NamingsAddFrm.h"
+#include "dialogs/SuiteSettingsFrm.h"
 #include "dialogs/TextInsert.h"
 #include "frame/MyMRU.h"
 #include "frame/MyUtilsStrings.h"
@@ -283,7 +284,9 @@ void TfrmNamingsPick::UpdateItems()
     if (customLists)
         LastListIndex = selectedRow(ui->lvLists);
     ui->tbnNew->setEnabled(true);
-    ui->tbnEdit->setEnabled(!customLists || selectedLeftRow() == lrCustomList);
+    // "[Dates]" leads to the date formats, so it can be edited as well.
+    const TLeftRow left = selectedLeftRow();
+    ui->tbnEdit->setEnabled(!customLists || left == lrCustomList || left == lrDates);
     lvItemsChange();
 }
 
@@ -443,9 +446,14 @@ void TfrmNamingsPick::tbnEditClick()
     switch (selectedLeftRow()) {
     case lrMostRecent:
         return;
-    case lrDates:
-        // The date formats are edited in the settings window.
+    case lrDates: {
+        // The date formats are edited on their page of the settings window.
+        TSetsRec rec;
+        rec.GroupType = sgtFormats;
+        if (ShowSuiteSettings(this, rec))
+            UpdateItems();
         return;
+    }
     case lrCustomList: {
         TCustomList* list = selectedCustomList();
         if (!list)

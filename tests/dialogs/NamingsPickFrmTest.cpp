@@ -6,6 +6,7 @@
 #include "data/Settings.h"
 #include "dialogs/NamingsPickFrm.h"
 #include "dialogs/RenameFrm.h"
+#include "dialogs/SuiteSettingsFrm.h"
 #include "platform/TextCodec.h"
 
 #include <QCheckBox>
@@ -483,6 +484,30 @@ TEST_F(NamingsPick, NewAndEditOpenTheEditorsAndSelectTheResult)
     test::dialogs().verifyAndReset();
     EXPECT_EQ(lists(*d)->currentItem()->text(), QStringLiteral("Cities"));
     EXPECT_EQ(rows(items(*d)), (QStringList{"Berlin", "Paris"}));
+
+    // "[Dates]" opens the settings window on the date formats alone; a
+    // format added there is listed at once.
+    selectLeft(*d, QStringLiteral("[Dates]"));
+    dateBox(*d)->setDate(QDate(2024, 3, 5));
+    EXPECT_TRUE(button(*d, "tbnEdit")->isEnabled());
+    test::dialogs().expect(QStringLiteral("frmSuiteSettings"), [](QDialog& e) {
+        const QList<TSetsTabTypes> pages = static_cast<TfrmSuiteSettings&>(e).Tabs();
+        EXPECT_EQ(std::vector<int>(pages.begin(), pages.end()), std::vector<int>{sttFormats});
+        // Only a page the user entered is saved.
+        auto* date = e.findChild<QLineEdit*>(QStringLiteral("edtDate"));
+        e.show();
+        e.activateWindow();
+        QCoreApplication::processEvents();
+        date->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+        date->setText(QStringLiteral("dd mmm yyyy"));
+        button(e, "btnAdd")->click();
+        button(e, "btnOK")->click();
+        return e.result();
+    });
+    button(*d, "tbnEdit")->click();
+    test::dialogs().verifyAndReset();
+    EXPECT_EQ(rows(items(*d)), (QStringList{"05 Mar 2024", "2024-03-05", "03-05-2024", "March 5, 2024"}));
 
     // "[Most Recent]" has nothing to edit (an unexpected dialog would fail).
     selectLeft(*d, QStringLiteral("[Most Recent]"));
