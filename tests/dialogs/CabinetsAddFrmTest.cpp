@@ -431,7 +431,7 @@ TEST_F(CabinetsAddFrm, EditShowsTheCabinetAndStoresTheChanges)
     button(*d, "btnOK")->click();
     ASSERT_EQ(d->result(), QDialog::Accepted);
     EXPECT_EQ(docs->Name(), QStringLiteral("DOCS"));
-    EXPECT_EQ(cabs().IndexOf(QStringLiteral("DOCS")), cabs().IndexOf(QStringLiteral("docs")));
+    EXPECT_EQ(cabs().GetName(cabs().IndexOf(QStringLiteral("docs"))), QStringLiteral("DOCS"));
     EXPECT_EQ(docs->Path(), moved);
     EXPECT_TRUE(QFileInfo(moved).isDir());
     EXPECT_FALSE(docs->Data().IsInbox);
