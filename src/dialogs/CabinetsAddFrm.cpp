@@ -1,5 +1,6 @@
 #include "dialogs/CabinetsAddFrm.h"
 
+#include "data/OutlookCore.h"
 #include "data/Cabinets.h"
 #include "data/DataCore.h"
 #include "data/Settings.h"
@@ -487,8 +488,9 @@ void TfrmCabinetsAdd::btnDeleteIndexClick()
 
 void TfrmCabinetsAdd::btnUpdateFoldersClick()
 {
-    // The lists come from the folder records saved by the contact-folder reader.
+    // Read the contact folders afresh, then the saved folder lists.
     const QString current = ui->cbContactFolder->currentText();
+    UpdateContactFolders(nullptr, GetCOMData().OutlookIncludePublic);
     GetCabinets().LoadOutlookFolders();
     BuildContactFolders();
     BuildMailFolders();

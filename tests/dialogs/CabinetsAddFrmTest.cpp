@@ -10,6 +10,8 @@
 #include "frame/AppCore.h"
 #include "frame/IniFileEx.h"
 #include "frame/MyUtilsSystem.h"
+#include "platform/Clock.h"
+#include "support/FakeMailClient.h"
 #include "support/FakeShell.h"
 
 #include <QCheckBox>
@@ -382,6 +384,37 @@ TEST_F(CabinetsAddFrm, AddOutlookCabinetPreselectsTheFolderAndKeepsTheName)
     EXPECT_EQ(cab->TypeID(), ctOutlook);
     EXPECT_EQ(cab->Data().EntryID, QStringLiteral("E2"));
     EXPECT_EQ(cab->Data().StoreID, QStringLiteral("S1"));
+}
+
+TEST_F(CabinetsAddFrm, UpdateOutlookFoldersReadsTheMailClient)
+{
+    // A client that cannot be reached leaves the saved folders in place; one
+    // that answers replaces them.
+    const struct {
+        const char* tree;
+        QStringList rows;
+    } cases[] = {
+        {R"({"connectFailures": 99, "newFailures": 99})",
+         {QStringLiteral("Clients - Mailbox"), QStringLiteral("Vendors - Mailbox")}},
+        {R"({"deletedItems": "DEL", "folders": [{"name": "Mailbox - Ann", "folders": [
+             {"name": "Deleted Items", "entryId": "DEL"},
+             {"name": "Vendors", "entryId": "E2", "type": 2},
+             {"name": "Partners", "entryId": "P1", "type": 2}]}]})",
+         {QStringLiteral("Vendors - Mailbox - Ann"), QStringLiteral("Partners - Mailbox - Ann")}},
+    };
+    ManualClock clock; // the pause after failed connections
+    ScopedClock clockInstalled(clock);
+    for (const auto& c : cases) {
+        test::FakeMailClient client(QByteArray(c.tree));
+        ScopedMailClient installed(client);
+        auto d = open(caCabAdd);
+        combo(*d, "cbType")->setCurrentIndex(2);
+        button(*d, "btnUpdateFolders")->click();
+        QStringList rows;
+        for (int i = 0; i < combo(*d, "cbContactFolder")->count(); ++i)
+            rows << combo(*d, "cbContactFolder")->itemText(i);
+        EXPECT_EQ(rows, c.rows) << c.tree;
+    }
 }
 
 TEST_F(CabinetsAddFrm, EditShowsTheCabinetAndStoresTheChanges)
