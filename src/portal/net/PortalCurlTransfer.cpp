@@ -199,8 +199,11 @@ HttpResult CurlTransfer::run(const Request& request)
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         if (request.verb != "POST")
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.verb.constData());
-        // No seek function: the body cannot be rewound, so a request that
-        // lost its connection fails rather than going out a second time.
+        // A body goes out on a connection of its own (libcurl repeats a
+        // request only on a reused one), and without a seek function it
+        // cannot be rewound: it is sent once or fails.
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, onSend);
         curl_easy_setopt(easy, CURLOPT_READDATA, &job);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
