@@ -103,12 +103,16 @@ size_t onSend(char* buffer, size_t size, size_t count, void* user)
     return static_cast<size_t>(got);
 }
 
-// The extra CA certificates join the system's in the connection's store.
-CURLcode addCaFile(CURL*, void* sslContext, void* user)
+// Each connection's TLS set-up: the extra CA certificates join the system's
+// in its store, and the record buffers stay for the whole transfer (libcurl
+// asks OpenSSL to free them after every record, which in a worker thread's
+// heap costs a trim and a regrow each time).
+CURLcode prepareTls(CURL*, void* sslContext, void* user)
 {
+    auto* ctx = static_cast<SSL_CTX*>(sslContext);
+    SSL_CTX_clear_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
     const QByteArray& file = static_cast<Job*>(user)->caFile;
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    if (X509_STORE_load_file(store, file.constData()) != 1)
+    if (!file.isEmpty() && X509_STORE_load_file(SSL_CTX_get_cert_store(ctx), file.constData()) != 1)
         qCWarning(lcCurlTransfer) << "no CA certificates read from" << QString::fromLocal8Bit(file);
     return CURLE_OK;
 }
@@ -182,13 +186,12 @@ HttpResult CurlTransfer::run(const Request& request)
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    if (!job.caFile.isEmpty()) {
-        // A fresh store per connection, so the extra certificates never
-        // linger in a cached one after the configuration changes.
+    // A fresh store per connection, so extra certificates never linger in
+    // a cached one after the configuration changes.
+    if (!job.caFile.isEmpty())
         curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, addCaFile);
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &job);
-    }
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, prepareTls);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &job);
     if (request.bypassProxy)
         curl_easy_setopt(easy, CURLOPT_PROXY, "");
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onReceive);
