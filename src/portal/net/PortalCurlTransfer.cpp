@@ -33,6 +33,9 @@ using transport_detail::withoutQueries;
 // far below the memory a transfer may take.
 constexpr long kReceiveBuffer = 512 * 1024;
 constexpr long kSendBuffer = 1024 * 1024;
+// Reply bytes are gathered up to this much before they are written on, so a
+// GiB takes a thousand writes rather than one per 16 KiB record.
+constexpr qint64 kWriteGather = 1024 * 1024;
 // The longest the worker sleeps before it looks at the clock again.
 constexpr int kMaxPollMs = 1000;
 
@@ -57,6 +60,20 @@ struct Job {
     Clock::time_point lastActivity;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QByteArray caFile;
+    QByteArray gathered; // reply bytes not yet written to the stream
+
+    bool writeGathered()
+    {
+        if (gathered.isEmpty() || writeFailed)
+            return !writeFailed;
+        const bool ok = request->stream->write(gathered) == gathered.size();
+        gathered.resize(0);
+        if (!ok) {
+            result.errorText = request->stream->errorString();
+            writeFailed = true;
+        }
+        return ok;
+    }
 };
 
 bool successStatus(long status)
@@ -79,11 +96,11 @@ size_t onReceive(char* data, size_t size, size_t count, void* user)
             job.writeFailed = true;
             return 0;
         }
-        if (stream->write(data, length) != length) {
-            job.result.errorText = stream->errorString();
-            job.writeFailed = true;
+        if (job.gathered.capacity() < kWriteGather)
+            job.gathered.reserve(kWriteGather);
+        job.gathered.append(data, length);
+        if (job.gathered.size() >= kWriteGather - CURL_MAX_WRITE_SIZE && !job.writeGathered())
             return 0;
-        }
     } else if (!stream || job.result.body.size() + length <= kMaxErrorBody) {
         job.result.body.append(data, length);
     }
@@ -253,6 +270,7 @@ HttpResult CurlTransfer::run(const Request& request)
         }
         // Unfinished, this also closes the connection.
         curl_multi_remove_handle(h.multi, easy);
+        job.writeGathered();
         done = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     };
