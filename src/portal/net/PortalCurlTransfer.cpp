@@ -57,7 +57,8 @@ struct Job {
     HttpResult result;
     bool writeFailed = false;
     bool bodyFailed = false;
-    Clock::time_point lastActivity;
+    Clock::time_point lastActivity; // of the last byte that went out or came in
+    curl_off_t sent = 0;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QByteArray caFile;
     QByteArray gathered; // reply bytes not yet written to the stream
@@ -107,10 +108,21 @@ size_t onReceive(char* data, size_t size, size_t count, void* user)
     return static_cast<size_t>(length);
 }
 
+// Bytes on the wire count as activity, not only the file's pieces: a 1 MiB
+// piece may take a while to leave on a slow line.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
+{
+    Job& job = *static_cast<Job*>(user);
+    if (uploaded != job.sent) {
+        job.sent = uploaded;
+        job.lastActivity = Clock::now();
+    }
+    return 0;
+}
+
 size_t onSend(char* buffer, size_t size, size_t count, void* user)
 {
     Job& job = *static_cast<Job*>(user);
-    job.lastActivity = Clock::now();
     const qint64 got = job.request->body->read(buffer, static_cast<qint64>(size * count));
     // The length went out in the header; a file that shrank since cannot keep it.
     if (got <= 0) {
@@ -226,6 +238,9 @@ HttpResult CurlTransfer::run(const Request& request)
         curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, onSend);
         curl_easy_setopt(easy, CURLOPT_READDATA, &job);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &job);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(request.body ? request.body->totalSize() : 0));
     }
