@@ -153,7 +153,8 @@ TSetsPolicy TfrmSuiteSettings::currentPolicy() const
     // group has a page they decide on.
     const QList<TSetsTabTypes> pages = SetsGroupPages(FRec.GroupType);
     const auto has = [&pages](TSetsTabTypes t) { return pages.contains(t); };
-    if (FRec.IsAdmin || !(has(sttSep) || has(sttIndexer) || has(sttOutlook) || has(sttSearch)))
+    if (FRec.IsAdmin ||
+        !(has(sttSep) || has(sttIndexer) || has(sttOutlook) || has(sttSearch) || has(sttPreview)))
         return policy;
     const TDataCore& core = GetDataCore();
     policy.AllowSeparators = core.AllowSeparators();

@@ -351,9 +351,14 @@ TEST_F(SuiteSettings, OkStoresOnlyEnteredPagesInTheUsersFile)
     TSetsRec rec = request(sgtFormats);
     rec.OnApplySettings = [&applied] { ++applied; };
 
-    // Looking without entering the page stores nothing.
+    // Looking without entering the page stores nothing: opening puts the
+    // focus on the page list, not into the page.
     const QString before = userCOMFile();
     test::dialogs().expect(QStringLiteral("frmSuiteSettings"), [](QDialog& d) {
+        d.show();
+        d.activateWindow();
+        QApplication::processEvents();
+        EXPECT_TRUE(child<QWidget>(d, "lbItems")->hasFocus());
         click(d, "btnOK");
         return d.result();
     });
