@@ -34,6 +34,9 @@ function(qs_add_test_area area)
   set(exe qs_tests_${area})
   add_executable(${exe} ${srcs})
   target_link_libraries(${exe} PRIVATE qs_testsupport ${ARG_LIBS})
+  # A position-dependent executable: the loader then has millions fewer
+  # relocations to apply (sanitizer metadata) at each of its many starts.
+  target_link_options(${exe} PRIVATE -no-pie)
   set(env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
           "QT_QPA_PLATFORM=offscreen"
           "QS_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
