@@ -21,6 +21,7 @@
 // of the program is found.
 #include "frame/ui/ProgramEntry.h"
 #include "portal/ui/MainFrm.h"
+#include "PaintReport.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -34,7 +35,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <cstring>
 #include <vector>
 
@@ -51,15 +51,7 @@ public:
             // After this paint has run, not inside it. The window gets the
             // first paint event of the pass, so this is the first timer of
             // those the paint starts.
-            QTimer::singleShot(0, qApp, [] {
-                // With the CPU time so far: a figure that a busy machine
-                // disturbs less than wall time.
-                timespec cpu {};
-                clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-                std::printf("painted %.3f\n", double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
-                std::fflush(stdout);
-                QCoreApplication::quit();
-            });
+            reportFirstPaintAndQuit();
         }
         return QObject::eventFilter(o, e);
     }
