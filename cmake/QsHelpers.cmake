@@ -24,7 +24,9 @@ endfunction()
 
 # One test executable per area. Test suites whose names start with "Ipc"
 # also carry the "ipc" label, those starting with "E2e" the "e2e" label.
-# CORE runs the area under a QCoreApplication (no widgets).
+# CORE runs the area under a QCoreApplication (no widgets). After each link,
+# QsTestGroups.cmake lists the cases and registers them with CTest in groups
+# that share a process (see there).
 function(qs_add_test_area area)
   cmake_parse_arguments(ARG "CORE" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -32,6 +34,9 @@ function(qs_add_test_area area)
   set(exe qs_tests_${area})
   add_executable(${exe} ${srcs})
   target_link_libraries(${exe} PRIVATE qs_testsupport ${ARG_LIBS})
+  # A position-dependent executable: the loader then has millions fewer
+  # relocations to apply (sanitizer metadata) at each of its many starts.
+  target_link_options(${exe} PRIVATE -no-pie)
   set(env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
           "QT_QPA_PLATFORM=offscreen"
           "QS_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
@@ -39,27 +44,23 @@ function(qs_add_test_area area)
   if(ARG_CORE)
     list(APPEND env "QS_TEST_CORE_APP=1")
   endif()
-  # gtest_discover_tests flattens list-valued properties (ENVIRONMENT, several
-  # LABELS), so it only collects the test names; a CTest include file that
-  # runs after its own sets the properties.
-  gtest_discover_tests(${exe} TEST_FILTER "-Ipc*:E2e*" TEST_LIST ${exe}_plain DISCOVERY_TIMEOUT 60)
-  gtest_discover_tests(${exe} TEST_FILTER "Ipc*" TEST_LIST ${exe}_ipc DISCOVERY_TIMEOUT 60)
-  gtest_discover_tests(${exe} TEST_FILTER "E2e*" TEST_LIST ${exe}_e2e DISCOVERY_TIMEOUT 60)
-  set(props_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_properties.cmake)
-  file(WRITE ${props_file}
-    "set(qs_env [==[${env}]==])\n"
-    "foreach(kind plain ipc e2e)\n"
-    "  set(labels ${area})\n"
-    "  set(timeout 120)\n"
-    "  if(NOT kind STREQUAL plain)\n"
-    "    list(APPEND labels \${kind})\n"
-    "  endif()\n"
-    "  if(kind STREQUAL e2e)\n"
-    "    set(timeout 300)\n"
-    "  endif()\n"
-    "  foreach(t IN LISTS ${exe}_\${kind})\n"
-    "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"\${labels}\" ENVIRONMENT \"\${qs_env}\" TIMEOUT \${timeout})\n"
-    "  endforeach()\n"
-    "endforeach()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props_file})
+  # What the grouping script needs besides the executable.
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_tests.cmake)
+  set(groups_input ${CMAKE_CURRENT_BINARY_DIR}/${exe}_groups_input.cmake)
+  file(WRITE ${groups_input}
+    "set(AREA ${area})\n"
+    "set(OUT [==[${ctest_file}]==])\n"
+    "set(ENV [==[${env}]==])\n")
+  add_custom_command(TARGET ${exe} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D "EXE=$<TARGET_FILE:${exe}>" -D "INPUT=${groups_input}"
+            -P ${CMAKE_SOURCE_DIR}/cmake/QsTestGroups.cmake
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS \"${ctest_file}\")\n"
+    "  include(\"${ctest_file}\")\n"
+    "else()\n"
+    "  add_test(${exe}_NOT_BUILT ${exe}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

@@ -1,8 +1,9 @@
-// The yardstick of qs_bench_startup: a plain Qt window that quits after its
-// first paint, linked against Qt Widgets alone.
+// The yardstick of qs_bench_startup: a plain Qt window that reports its
+// first paint on stdout and quits, linked against Qt Widgets alone.
+#include "PaintReport.h"
+
 #include <QApplication>
 #include <QEvent>
-#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -14,7 +15,8 @@ protected:
         const bool r = QWidget::event(e);
         if (e->type() == QEvent::Paint && !m_painted) {
             m_painted = true;
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            // Once the whole paint is done, as qs_bench_startup's child does.
+            reportFirstPaintAndQuit();
         }
         return r;
     }

@@ -7,15 +7,21 @@
 // order: this program in its child mode, which runs the program's own
 // start-up (the same entry and main window as QuillstackPortal), and
 // qs_bench_startup_bare, which links Qt Widgets alone and shows a plain
-// QWidget. Each ends at its window's first paint. The time counted is the whole process,
-// from start to exit, so loading the libraries counts too. Prints the median
-// of each and the median of the per-round ratios (ours / bare).
+// QWidget. Each says "painted" on stdout once its window's first paint is
+// done (from the event loop, right after the paint) and quits. The time
+// counted runs from starting the process to that line, so loading the
+// libraries counts too; what a program does after its first paint does not.
+// Prints the median of each and the median of the per-round ratios (ours /
+// bare); then the same for the CPU time each child had used by its first
+// paint (steadier than wall time on a busy machine) and, for reference,
+// for the whole process, start to exit.
 //
 // The program's folders, registry and kernel-object names point into a
 // temporary folder, so no user data is read or written and no running copy
 // of the program is found.
 #include "frame/ui/ProgramEntry.h"
 #include "portal/ui/MainFrm.h"
+#include "PaintReport.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -34,7 +40,7 @@
 
 namespace {
 
-// Quits the application at the first paint of the watched window.
+// Reports the first paint of the watched window and quits.
 class FirstPaint : public QObject {
 public:
     using QObject::QObject;
@@ -42,8 +48,10 @@ public:
     {
         if (e->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
-            // After this paint has run, not inside it.
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            // After this paint has run, not inside it. The window gets the
+            // first paint event of the pass, so this is the first timer of
+            // those the paint starts.
+            reportFirstPaintAndQuit();
         }
         return QObject::eventFilter(o, e);
     }
@@ -78,8 +86,14 @@ const char* const kFolderVars[][2] = {
     {"XDG_DATA_HOME", "xdg-data"},       {"XDG_CACHE_HOME", "xdg-cache"},
 };
 
-// Wall seconds of one child process, start to exit.
-double timeChild(const QString& kind, const QProcessEnvironment& env, int round)
+struct ChildTimes {
+    double toPaint = 0;  // ms, start to the "painted" line
+    double cpuToPaint = 0; // ms of CPU the child had used by then
+    double toExit = 0;   // ms, start to exit
+};
+
+// Wall times of one child process.
+ChildTimes timeChild(const QString& kind, const QProcessEnvironment& env, int round)
 {
     QProcess p;
     QProcessEnvironment e = env;
@@ -89,19 +103,36 @@ double timeChild(const QString& kind, const QProcessEnvironment& env, int round)
                                                    .arg(round)
                                                    .arg(kind));
     p.setProcessEnvironment(e);
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const auto fail = [&] {
+        p.kill();
+        p.waitForFinished(5000);
+        std::fprintf(stderr, "qs_bench_startup: the %s child failed\n", qPrintable(kind));
+        std::exit(1);
+    };
     QElapsedTimer t;
     t.start();
     if (kind == QLatin1String("ours"))
         p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")});
     else
         p.start(QStringLiteral(QS_BARE_PATH), {});
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        p.kill();
-        std::fprintf(stderr, "qs_bench_startup: the %s child failed\n", qPrintable(kind));
-        std::exit(1);
+    ChildTimes times;
+    while (times.toPaint == 0) {
+        while (p.canReadLine()) {
+            const QByteArray line = p.readLine().trimmed();
+            if (line.startsWith("painted ")) {
+                times.toPaint = static_cast<double>(t.nsecsElapsed()) / 1e6;
+                times.cpuToPaint = line.mid(8).toDouble();
+                break;
+            }
+        }
+        if (times.toPaint == 0 && !p.waitForReadyRead(60000))
+            fail();
     }
-    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        fail();
+    times.toExit = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    return times;
 }
 
 int runParent(int argc, char** argv)
@@ -133,9 +164,9 @@ int runParent(int argc, char** argv)
     // One unmeasured pair, so both find the libraries in the page cache.
     timeChild(QStringLiteral("ours"), env, -1);
     timeChild(QStringLiteral("bare"), env, -1);
-    std::vector<double> ours, bare, ratio;
+    std::vector<double> ours, bare, ratio, oursCpu, bareCpu, ratioCpu, oursExit, bareExit, ratioExit;
     for (int r = 0; r < rounds; ++r) {
-        double o, b;
+        ChildTimes o, b;
         if (r % 2) {
             b = timeChild(QStringLiteral("bare"), env, r);
             o = timeChild(QStringLiteral("ours"), env, r);
@@ -143,13 +174,23 @@ int runParent(int argc, char** argv)
             o = timeChild(QStringLiteral("ours"), env, r);
             b = timeChild(QStringLiteral("bare"), env, r);
         }
-        ours.push_back(o);
-        bare.push_back(b);
-        ratio.push_back(o / b);
+        ours.push_back(o.toPaint);
+        bare.push_back(b.toPaint);
+        ratio.push_back(o.toPaint / b.toPaint);
+        oursCpu.push_back(o.cpuToPaint);
+        bareCpu.push_back(b.cpuToPaint);
+        ratioCpu.push_back(o.cpuToPaint / b.cpuToPaint);
+        oursExit.push_back(o.toExit);
+        bareExit.push_back(b.toExit);
+        ratioExit.push_back(o.toExit / b.toExit);
     }
     std::printf("start to first paint, platform %s, %d paired rounds (medians)\n", qPrintable(platform), rounds);
     std::printf("ours %.1f ms, bare Qt window %.1f ms, ratio ours/bare %.2f (target 1.50 or less)\n", median(ours),
                 median(bare), median(ratio));
+    std::printf("CPU time to first paint: ours %.1f ms, bare %.1f ms, ratio %.2f\n", median(oursCpu),
+                median(bareCpu), median(ratioCpu));
+    std::printf("for reference, start to exit: ours %.1f ms, bare %.1f ms, ratio %.2f\n", median(oursExit),
+                median(bareExit), median(ratioExit));
     return 0;
 }
 

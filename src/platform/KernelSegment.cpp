@@ -1,5 +1,6 @@
 #include "platform/KernelSegment.h"
 
+#include "platform/Clock.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SystemFolders.h"
 
@@ -162,7 +163,10 @@ void* mapReadyHeader(int fd)
                 return p;
             ::munmap(p, kHeaderSize);
         }
-        ::usleep(5000); // the creator is between two system calls
+        // The creator is between two system calls; one that died before
+        // publishing leaves the object like this for good. A retry wait of
+        // a failure path, so through the clock.
+        clock().sleep(5);
     }
     return nullptr;
 }

@@ -1,4 +1,5 @@
 #include "platform/KernelObjects.h"
+#include "platform/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -89,9 +90,12 @@ TEST(KernelObjects, ForeignObjectsAreRefused)
 TEST(KernelObjects, AnObjectWhoseHeaderWasNeverPublishedIsMadeAfresh)
 {
     // A stray empty object, one cut short, and one of full size whose creator
-    // died before publishing its header: none may block the name.
+    // died before publishing its header: none may block the name, after a
+    // wait long enough for a live creator to publish.
     for (const off_t size : {off_t(0), off_t(10), off_t(4096 * 4)}) {
         SCOPED_TRACE(size);
+        qs::ManualClock clk;
+        qs::ScopedClock scoped(clk);
         const QString name = QStringLiteral("Unpublished%1").arg(size);
         const QByteArray kname = kernelName('m', name);
         makeRawObject(kname, 0600, size);
@@ -113,6 +117,10 @@ TEST(KernelObjects, AnObjectWhoseHeaderWasNeverPublishedIsMadeAfresh)
         EXPECT_FALSE(SharedMemory::open(other, 64, OpenMode::OpenExisting, &st));
         EXPECT_EQ(st, Status::NotFound);
         EXPECT_NE(::shm_unlink(kernelName('m', other).constData()), 0) << "removed";
+        qint64 waited = 0;
+        for (int ms : clk.sleeps())
+            waited += ms;
+        EXPECT_GE(waited, 2 * 900) << "each opener waits for the creator";
     }
 }
 

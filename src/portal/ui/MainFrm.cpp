@@ -253,7 +253,7 @@ void TfrmQuillstackPortal::PortalFrameChange(QObject*)
     if (!m_fmePortal)
         return;
     TRaRavadu* portal = m_fmePortal->Portal();
-    const bool onFiles = m_fmePortal->ui().tcMain->currentIndex() == kTabFiles;
+    const bool onFiles = m_fmePortal->currentTab() == kTabFiles;
     m_ui->spnlShell->setVisible(onFiles);
     const bool base = onFiles && selectedRowCount(portal->selectionModel(PortalTree::Folders)) == 1 && HasSelPath();
     // While an operation runs, neither may start another.
@@ -319,7 +319,7 @@ void TfrmQuillstackPortal::FormActivate()
         return;
     FRanOnce = true;
     if (!m_fmePortal->Portal()->session().PortalInitialized)
-        m_fmePortal->ui().edtUsername->setFocus();
+        m_fmePortal->FocusUserName();
 }
 
 } // namespace qs

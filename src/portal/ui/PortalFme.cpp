@@ -95,7 +95,6 @@ TfmePortal::TfmePortal(QWidget* AOwner, bool AStandAlone)
     }
     FStandAlone = AStandAlone;
     FSharesHeight = ScaleByDpi(150);
-    buildFolderImages();
 
     auto* shell = new QFrame(this);
     m_progressUi->setupUi(shell);
@@ -180,6 +179,42 @@ TfmePortal::TfmePortal(QWidget* AOwner, bool AStandAlone)
 
     // 10.
     LoadSettings();
+
+    // Icons that the start-up page does not show load right after the first
+    // paint, or before anything else needs them.
+    connect(m_ui->pgcMain, &QStackedWidget::currentChanged, this, [this] { finishLook(); });
+    installEventFilter(this);
+}
+
+void TfmePortal::finishLook()
+{
+    if (m_lookFinished)
+        return;
+    m_lookFinished = true;
+    removeEventFilter(this);
+    buildFolderImages();
+    for (QLineEdit* e : {m_ui->edtFolderFilter, m_ui->edtGuestFilter}) {
+        e->setClearButtonEnabled(true);
+        // Styled as the frame's other tool buttons.
+        for (QToolButton* b : e->findChildren<QToolButton*>())
+            StyleToolButton(*b, false);
+    }
+}
+
+Ui::PortalFme& TfmePortal::ui()
+{
+    finishLook();
+    return *m_ui;
+}
+
+int TfmePortal::currentTab() const
+{
+    return m_ui->tcMain->currentIndex();
+}
+
+void TfmePortal::FocusUserName()
+{
+    m_ui->edtUsername->setFocus();
 }
 
 TfmePortal::~TfmePortal()
@@ -378,6 +413,9 @@ bool TfmePortal::eventFilter(QObject* watched, QEvent* event)
             RunOperation([this] { FPortal->AddFolderShare(); });
     } else if (watched == m_ui->edtUsername && event->type() == QEvent::FocusIn) {
         m_ui->btnLogin->setDefault(true);
+    } else if (watched == this && event->type() == QEvent::Paint && !m_lookFinished) {
+        // Once this paint is done.
+        QTimer::singleShot(0, this, [this] { finishLook(); });
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -402,6 +440,7 @@ void TfmePortal::centreProgressPanel()
 
 void TfmePortal::placeTrees()
 {
+    finishLook();
     Ui::PortalFme& u = *m_ui;
     const auto place = [this](PortalTree which, QWidget* panel, QMenu* menu) {
         QTreeView* v = FPortal->CreateTreeView(which, panel);

@@ -87,8 +87,12 @@ public:
     bool RequestClose(const std::function<void()>& AClose);
     bool ProgressCancelled() const { return FProgressCancelled; }
 
-    // For the owner and tests.
-    Ui::PortalFme& ui() { return *m_ui; }
+    // For the owner and tests; loads the icons first (see finishLook()).
+    Ui::PortalFme& ui();
+    // The index of the tab in front.
+    int currentTab() const;
+    // Puts the focus in the user name box of the login page.
+    void FocusUserName();
     QWidget* progressPanel() const;
     QMenu* pmFiles() const { return m_pmFiles; }
     QMenu* pmFolders() const { return m_pmFolders; }
@@ -116,6 +120,11 @@ private:
     // The buttons and menu items of the client's operations.
     void wireOperations();
     void styleControls();
+    // The lists' icons and the filter boxes' clear buttons, which the
+    // start-up page does not show. Runs once: after the first paint, or
+    // when another page comes to the front, the lists are placed or ui() is
+    // asked for, whichever comes first.
+    void finishLook();
     void buildFolderImages();
     void setBusyLook(bool ABusy);
     void busyChanged();
@@ -157,6 +166,7 @@ private:
     QPointer<QWidget> m_focusBeforeBusy;
     QPointer<QWidget> m_focusWhileBusy;
     bool m_layoutShown = false;
+    bool m_lookFinished = false;
     std::function<void()> FPendingClose;
 };
 
