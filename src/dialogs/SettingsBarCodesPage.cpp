@@ -2,6 +2,7 @@
 
 #include "data/Settings.h"
 #include "data/SettingsText.h"
+#include "dialogs/BarcodesFrm.h"
 
 #include "ui_SettingsBarCodesPage.h"
 
@@ -24,8 +25,11 @@ TSettingsBarCodesPage::TSettingsBarCodesPage(TfrmSuiteSettings& AForm)
         B::check(QStringLiteral("cbxBarCodesDilate"), comBool(&TCOMData::BarCodesDilate)),
     };
 
-    // The barcode-type picker is not part of this build yet.
-    ui->btnEditBarcodes->setEnabled(false);
+    // The picker stores the types itself; the list shows what it stored.
+    connect(ui->btnEditBarcodes, &QPushButton::clicked, this, [this] {
+        if (EditBarcodeTypes(this))
+            fill(GetCOMData().BarCodesText);
+    });
     connect(ui->btnRestoreBarcodes, &QPushButton::clicked, this,
             [this] { fill(DefaultBarCodeTypes()); });
 }

@@ -237,6 +237,37 @@ TEST_F(ScanPages, BarcodesRestoreDefaultsAndForcedList)
         << "restoring is not storing";
 }
 
+TEST_F(ScanPages, EditBarcodesRefillsTheListOnlyOnOk)
+{
+    GetCOMData().BarCodesText = QStringLiteral("BT_QRCode");
+    GetCOMData().ForceBarCodes = false;
+    TfrmSuiteSettings w(nullptr);
+    w.Initialize(request(sgtScanAdv));
+    auto& page = *static_cast<TSettingsBarCodesPage*>(w.Page(sttBarCodes));
+    child<QPushButton>(w, "btnRestoreBarcodes")->click();
+    const QStringList restored = page.BarCodes();
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        test::dialogs().expect(QStringLiteral("frmBarcodes"), [ok](QDialog& d) {
+            auto* list = d.findChild<QListWidget*>(QStringLiteral("clBarcodes"));
+            d.findChild<QPushButton*>(QStringLiteral("btnClear"))->click();
+            list->item(0)->setCheckState(Qt::Checked);
+            d.findChild<QPushButton*>(QString::fromLatin1(ok ? "btnOK" : "btnCancel"))->click();
+            return d.result();
+        });
+        child<QPushButton>(w, "btnEditBarcodes")->click();
+        test::dialogs().verifyAndReset();
+        if (ok) {
+            EXPECT_EQ(page.BarCodes(), GetCOMData().BarCodesText.split(
+                                           QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+            EXPECT_EQ(page.BarCodes().size(), 1);
+            EXPECT_NE(page.BarCodes(), restored);
+        } else {
+            EXPECT_EQ(page.BarCodes(), restored);
+        }
+    }
+}
+
 TEST_F(ScanPages, SeparatorLocationStates)
 {
     struct Case {
