@@ -1,7 +1,13 @@
 // Which class builds each page of the settings window. A page that is not
 // built yet gets an empty sheet, listed only when all pages are asked for.
+#include "dialogs/SettingsBarCodesPage.h"
 #include "dialogs/SettingsFormatsPage.h"
+#include "dialogs/SettingsIndexerPage.h"
 #include "dialogs/SettingsPage.h"
+#include "dialogs/SettingsPreviewPage.h"
+#include "dialogs/SettingsScanPage.h"
+#include "dialogs/SettingsSearchPage.h"
+#include "dialogs/SettingsSepPage.h"
 
 namespace qs {
 
@@ -21,6 +27,18 @@ TSettingsPage* CreateSettingsPage(TfrmSuiteSettings& AForm, TSetsTabTypes ATabTy
     switch (ATabType) {
     case sttFormats:
         return new TSettingsFormatsPage(AForm);
+    case sttSearch:
+        return new TSettingsSearchPage(AForm);
+    case sttIndexer:
+        return new TSettingsIndexerPage(AForm);
+    case sttPreview:
+        return new TSettingsPreviewPage(AForm);
+    case sttScan:
+        return new TSettingsScanPage(AForm);
+    case sttBarCodes:
+        return new TSettingsBarCodesPage(AForm);
+    case sttSep:
+        return new TSettingsSepPage(AForm);
     default:
         return new TSettingsPlaceholderPage(AForm, ATabType);
     }

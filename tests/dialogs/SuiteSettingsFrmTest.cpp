@@ -200,7 +200,8 @@ TEST_F(SuiteSettings, WindowAsksTheDataCoreAndShowsUnbuiltPagesOnlyForAll)
 
     // Elsewhere a page not built yet is left out.
     w.Initialize(request(sgtQuillstack));
-    EXPECT_EQ(rows(w), QStringList({" Date Formats"}));
+    EXPECT_EQ(rows(w), QStringList({" Scan & OCR", " Search", " DtSearch", " Separators",
+                                    " Date Formats", " Barcodes"}));
     // Nothing to show: the window does not open (no dialog is scripted).
     EXPECT_FALSE(ShowSuiteSettings(nullptr, request(sgtSAO)));
 }

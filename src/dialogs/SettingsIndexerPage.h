@@ -1,0 +1,78 @@
+#pragma once
+
+#include "dialogs/SettingsPage.h"
+
+#include <QTime>
+
+#include <memory>
+
+class QLabel;
+
+namespace Ui {
+class SettingsIndexerPage;
+}
+
+namespace qs {
+
+namespace IndexerText {
+inline const QString BrowseTitle = QStringLiteral("Select Root Path for Search Indexes");
+inline const QString ChangeRoot = QStringLiteral(
+    "You are about to change the location of the root path for your search indexes.\n\n"
+    "Do you want to delete your existing indexes before continuing?");
+inline const QString ChangeRootCaption =
+    QStringLiteral("Change Location? Remove Existing Indexes?");
+inline const QString RootRequired = QStringLiteral("You must enter a path to the Index Folder.");
+inline const QString RootRequiredCaption = QStringLiteral("Index Folder Required");
+inline const QString CreateRoot =
+    QStringLiteral("The Folder '%1' does not exist. Do you want to create it?");
+inline const QString CreateRootCaption = QStringLiteral("Confirm Create Folder");
+inline const QString CreateFailed =
+    QStringLiteral("Could not create the folder '%1'. Please try again.");
+inline const QString CreateFailedCaption = QStringLiteral("Could Not Create Folder");
+inline const QString Enabled = QStringLiteral("Enabled");
+inline const QString Disabled = QStringLiteral("Disabled");
+} // namespace IndexerText
+
+// Writes "Enabled" in green or "Disabled" in maroon into a status label.
+void SetStatusLabel(QLabel* ALabel, bool AEnabled);
+
+// The DtSearch page: which cabinets the auto indexer takes, its schedule,
+// the index roots and the excluded file types. The Search page's load
+// fills it, since "Enable DtSearch" can list it later.
+class TSettingsIndexerPage : public TSettingsPage {
+    Q_OBJECT
+public:
+    explicit TSettingsIndexerPage(TfrmSuiteSettings& AForm);
+    ~TSettingsIndexerPage() override;
+
+    bool Validate() override { return Validate_Indexer(); }
+    bool Validate_Indexer();
+
+    // The status label the agent page copies.
+    QLabel* StatusLabel() const;
+    // The hours box's number: 2 when its text is no number.
+    int IndexInterval() const;
+    // The stored time text read as a time; 2:00 when it does not parse.
+    static QTime ParseIndexTime(const QString& AText);
+
+protected:
+    void LoadPage() override;
+    void SavePage() override;
+
+private:
+    void fillCabinets();
+    void updateCabinetRows();
+    void setAllCabinets(bool AChecked);
+    void cbxAutoIndexEnabledClick();
+    void updateSchedule();
+    void intervalEdited();
+    void stepInterval(int ADelta);
+    // Browse for the local (false) or network (true) root.
+    void browseRoot(bool ANetwork);
+
+    std::unique_ptr<Ui::SettingsIndexerPage> ui;
+    QWidget* FPanel = nullptr;
+    bool FAllowIndexing = true;
+};
+
+} // namespace qs

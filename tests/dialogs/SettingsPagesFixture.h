@@ -1,0 +1,94 @@
+#pragma once
+
+// The settings window over the dialogs fixture, with a component detector
+// that answers per component, for the tests of the individual pages.
+#include "DialogsFixture.h"
+
+#include "data/ComponentDetector.h"
+#include "data/DataCore.h"
+#include "data/Settings.h"
+#include "data/SettingsText.h"
+#include "dialogs/SettingsPage.h"
+#include "dialogs/SuiteSettingsFrm.h"
+#include "frame/MyUtilsFiles.h"
+#include "support/FakeShell.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace qs::test {
+
+class PageComponents : public ComponentDetector {
+public:
+    bool isInstalled(Component AComponent) override { return installed.contains(AComponent); }
+    int windowsMajorVersion() override { return 10; }
+    bool onlineBackup() override { return false; }
+    bool ver10() override { return false; }
+    QString crashPlanPath() override { return {}; }
+    QString scanSnapCommonCfg() override { return {}; }
+    void all()
+    {
+        for (Component c : {Component::WindowsSearch, Component::DtSearch,
+                            Component::AdobeViewer, Component::OutsideIn, Component::Outlook})
+            installed << c;
+    }
+    QSet<Component> installed;
+};
+
+class SettingsPagesFixture : public DialogsFixture {
+protected:
+    void SetUp() override
+    {
+        DialogsFixture::SetUp();
+        GetDataModel().DataCore().SetComponentDetector(&components);
+        shell().reset();
+    }
+    void TearDown() override
+    {
+        messages().verifyAndReset();
+        dialogs().verifyAndReset();
+        DialogsFixture::TearDown();
+    }
+
+    static TSetsRec request(TSetsGroupTypes AGroup, bool AIsAdmin = false)
+    {
+        TSetsRec rec;
+        rec.GroupType = AGroup;
+        rec.IsAdmin = AIsAdmin;
+        rec.AdminGroupID = AIsAdmin ? 3 : 0;
+        return rec;
+    }
+
+    template <class T> static T* child(QWidget& AWindow, const char* AName)
+    {
+        T* w = AWindow.findChild<T*>(QString::fromLatin1(AName));
+        EXPECT_NE(w, nullptr) << AName;
+        return w;
+    }
+
+    // The common settings as stored text, for whole-record comparisons.
+    static QString comText(TCOMData AData) { return COMDataToText(AData); }
+
+    static QString userCOMFile()
+    {
+        QString text;
+        TryLoadTextFile(GetSettings().GetSettingsFileName(itCOMData), text);
+        return text;
+    }
+
+    // Every deny switch of the policy on.
+    static void denyEverything()
+    {
+        TPOLData& pol = GetPOLData();
+        QString text = POLDataToText(pol);
+        text.replace(QRegularExpression(QStringLiteral("^(Deny\\w*)=0"),
+                                        QRegularExpression::MultilineOption),
+                     QStringLiteral("\\1=1"));
+        TextToPOLData(text, pol);
+    }
+
+    PageComponents components;
+};
+
+} // namespace qs::test
