@@ -12,6 +12,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -39,14 +41,85 @@ constexpr qint64 kWriteGather = 1024 * 1024;
 // The longest the worker sleeps before it looks at the clock again.
 constexpr int kMaxPollMs = 1000;
 
-void initCurlOnce()
+// libcurl is opened on the first file transfer rather than linked: it
+// brings some thirty libraries (Kerberos, LDAP, GnuTLS, SSH, ...) whose
+// loading and relocation would otherwise delay every start of the program.
+// OpenSSL's few calls come from the libraries libcurl has loaded, so they
+// are the ones its TLS runs on.
+struct CurlLib {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_reset) easy_reset = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_multi_perform) multi_perform = nullptr;
+    decltype(&::curl_multi_poll) multi_poll = nullptr;
+    decltype(&::curl_multi_wakeup) multi_wakeup = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&::SSL_CTX_ctrl) ssl_ctx_ctrl = nullptr;
+    decltype(&::SSL_CTX_get_cert_store) ssl_ctx_get_cert_store = nullptr;
+    decltype(&::X509_STORE_load_file) x509_store_load_file = nullptr;
+    bool loaded = false;
+    QString error;
+};
+
+template <typename F>
+bool resolve(void* library, const char* name, F& fn)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    fn = reinterpret_cast<F>(dlsym(library, name));
+    return fn != nullptr;
+}
+
+CurlLib loadCurl()
+{
+    CurlLib lib;
+    void* curl = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    void* ssl = curl ? dlopen("libssl.so.3", RTLD_NOW | RTLD_LOCAL) : nullptr;
+    void* crypto = ssl ? dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (!crypto) {
+        lib.error = QStringLiteral("libcurl could not be loaded: %1").arg(QString::fromLocal8Bit(dlerror()));
+        return lib;
+    }
+    // The libraries stay loaded for the rest of the process.
+    lib.loaded = resolve(curl, "curl_global_init", lib.global_init) && resolve(curl, "curl_easy_init", lib.easy_init)
+        && resolve(curl, "curl_easy_cleanup", lib.easy_cleanup) && resolve(curl, "curl_easy_reset", lib.easy_reset)
+        && resolve(curl, "curl_easy_setopt", lib.easy_setopt) && resolve(curl, "curl_easy_getinfo", lib.easy_getinfo)
+        && resolve(curl, "curl_easy_strerror", lib.easy_strerror) && resolve(curl, "curl_multi_init", lib.multi_init)
+        && resolve(curl, "curl_multi_cleanup", lib.multi_cleanup)
+        && resolve(curl, "curl_multi_add_handle", lib.multi_add_handle)
+        && resolve(curl, "curl_multi_remove_handle", lib.multi_remove_handle)
+        && resolve(curl, "curl_multi_perform", lib.multi_perform) && resolve(curl, "curl_multi_poll", lib.multi_poll)
+        && resolve(curl, "curl_multi_wakeup", lib.multi_wakeup)
+        && resolve(curl, "curl_multi_info_read", lib.multi_info_read)
+        && resolve(curl, "curl_slist_append", lib.slist_append)
+        && resolve(curl, "curl_slist_free_all", lib.slist_free_all) && resolve(ssl, "SSL_CTX_ctrl", lib.ssl_ctx_ctrl)
+        && resolve(ssl, "SSL_CTX_get_cert_store", lib.ssl_ctx_get_cert_store)
+        && resolve(crypto, "X509_STORE_load_file", lib.x509_store_load_file);
+    if (!lib.loaded) {
+        lib.error = QStringLiteral("libcurl could not be loaded: %1").arg(QString::fromLocal8Bit(dlerror()));
+        return lib;
+    }
+    lib.global_init(CURL_GLOBAL_DEFAULT);
+    return lib;
+}
+
+// Loaded (and initialised) once, by whichever thread first needs it.
+const CurlLib& curlLib()
+{
+    static const CurlLib lib = loadCurl();
+    return lib;
 }
 
 struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { curlLib().slist_free_all(list); }
 };
 
 // What the worker thread keeps of one transfer; the waiting thread reads it
@@ -88,7 +161,7 @@ size_t onReceive(char* data, size_t size, size_t count, void* user)
     const qint64 length = static_cast<qint64>(size * count);
     job.lastActivity = Clock::now();
     long status = 0;
-    curl_easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
+    curlLib().easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
     QIODevice* stream = job.request->stream;
     job.result.bytesReceived += length;
     if (stream && successStatus(status)) {
@@ -139,9 +212,11 @@ size_t onSend(char* buffer, size_t size, size_t count, void* user)
 CURLcode prepareTls(CURL*, void* sslContext, void* user)
 {
     auto* ctx = static_cast<SSL_CTX*>(sslContext);
-    SSL_CTX_clear_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
+    const CurlLib& lib = curlLib();
+    // What SSL_CTX_clear_mode() expands to.
+    lib.ssl_ctx_ctrl(ctx, SSL_CTRL_CLEAR_MODE, SSL_MODE_RELEASE_BUFFERS, nullptr);
     const QByteArray& file = static_cast<Job*>(user)->caFile;
-    if (!file.isEmpty() && X509_STORE_load_file(SSL_CTX_get_cert_store(ctx), file.constData()) != 1)
+    if (!file.isEmpty() && lib.x509_store_load_file(lib.ssl_ctx_get_cert_store(ctx), file.constData()) != 1)
         qCWarning(lcCurlTransfer) << "no CA certificates read from" << QString::fromLocal8Bit(file);
     return CURLE_OK;
 }
@@ -155,14 +230,18 @@ struct CurlTransfer::Handles {
 
     Handles()
     {
-        initCurlOnce();
-        multi = curl_multi_init();
-        easy = curl_easy_init();
+        const CurlLib& lib = curlLib();
+        if (!lib.loaded)
+            return;
+        multi = lib.multi_init();
+        easy = lib.easy_init();
     }
     ~Handles()
     {
-        curl_easy_cleanup(easy);
-        curl_multi_cleanup(multi);
+        if (!curlLib().loaded)
+            return;
+        curlLib().easy_cleanup(easy);
+        curlLib().multi_cleanup(multi);
     }
 };
 
@@ -173,7 +252,8 @@ CurlTransfer::~CurlTransfer() = default;
 void CurlTransfer::cancel()
 {
     m_handles->cancel = true;
-    curl_multi_wakeup(m_handles->multi);
+    if (m_handles->multi)
+        curlLib().multi_wakeup(m_handles->multi);
 }
 
 void CurlTransfer::closeConnections()
@@ -183,10 +263,16 @@ void CurlTransfer::closeConnections()
 
 HttpResult CurlTransfer::run(const Request& request)
 {
+    const CurlLib& lib = curlLib();
     Handles& h = *m_handles;
+    if (!h.multi || !h.easy) {
+        HttpResult failed;
+        failed.errorText = lib.loaded ? QStringLiteral("libcurl could not start a transfer") : lib.error;
+        return failed;
+    }
     h.cancel = false;
     CURL* easy = h.easy;
-    curl_easy_reset(easy);
+    lib.easy_reset(easy);
 
     Job job;
     job.request = &request;
@@ -194,54 +280,54 @@ HttpResult CurlTransfer::run(const Request& request)
     job.caFile = QFile::encodeName(request.caFile);
 
     std::unique_ptr<curl_slist, SlistDeleter> headers;
-    auto addHeader = [&headers](const QByteArray& line) {
-        headers.reset(curl_slist_append(headers.release(), line.constData()));
+    auto addHeader = [&headers, &lib](const QByteArray& line) {
+        headers.reset(lib.slist_append(headers.release(), line.constData()));
     };
     for (const QByteArray& line : request.headers)
         addHeader(line);
     // No "100-continue" round: the body follows the header at once.
     addHeader(QByteArrayLiteral("Expect:"));
 
-    curl_easy_setopt(easy, CURLOPT_URL, request.url.constData());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, request.url.startsWith("https:") ? "https" : "http");
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, job.errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
-    curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, kSendBuffer);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    lib.easy_setopt(easy, CURLOPT_URL, request.url.constData());
+    lib.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, request.url.startsWith("https:") ? "https" : "http");
+    lib.easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    lib.easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    lib.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    lib.easy_setopt(easy, CURLOPT_ERRORBUFFER, job.errorBuffer);
+    lib.easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+    lib.easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, kSendBuffer);
+    lib.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
+    lib.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib.easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     // A fresh store per connection, so extra certificates never linger in
     // a cached one after the configuration changes.
     if (!job.caFile.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, prepareTls);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &job);
+        lib.easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    lib.easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, prepareTls);
+    lib.easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &job);
     if (request.bypassProxy)
-        curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onReceive);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &job);
+        lib.easy_setopt(easy, CURLOPT_PROXY, "");
+    lib.easy_setopt(easy, CURLOPT_WRITEFUNCTION, onReceive);
+    lib.easy_setopt(easy, CURLOPT_WRITEDATA, &job);
     if (request.verb == "GET") {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        lib.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        lib.easy_setopt(easy, CURLOPT_POST, 1L);
         if (request.verb != "POST")
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.verb.constData());
+            lib.easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.verb.constData());
         // A body goes out on a connection of its own (libcurl repeats a
         // request only on a reused one), and without a seek function it
         // cannot be rewound: it is sent once or fails.
-        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-        curl_easy_setopt(easy, CURLOPT_READFUNCTION, onSend);
-        curl_easy_setopt(easy, CURLOPT_READDATA, &job);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &job);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+        lib.easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        lib.easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        lib.easy_setopt(easy, CURLOPT_READFUNCTION, onSend);
+        lib.easy_setopt(easy, CURLOPT_READDATA, &job);
+        lib.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+        lib.easy_setopt(easy, CURLOPT_XFERINFODATA, &job);
+        lib.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        lib.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(request.body ? request.body->totalSize() : 0));
     }
 
@@ -257,10 +343,10 @@ HttpResult CurlTransfer::run(const Request& request)
         const Clock::time_point deadline = start + std::chrono::milliseconds(request.deadlineMs);
         const auto idle = std::chrono::milliseconds(request.idleTimeoutMs);
         job.lastActivity = start;
-        curl_multi_add_handle(h.multi, easy);
+        lib.multi_add_handle(h.multi, easy);
         for (;;) {
             int running = 0;
-            if (curl_multi_perform(h.multi, &running) != CURLM_OK || running == 0)
+            if (lib.multi_perform(h.multi, &running) != CURLM_OK || running == 0)
                 break;
             if (h.cancel) {
                 cancelled = true;
@@ -273,18 +359,18 @@ HttpResult CurlTransfer::run(const Request& request)
                 break;
             }
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(deadline, idleEnd) - now);
-            curl_multi_poll(h.multi, nullptr, 0, static_cast<int>(std::clamp<qint64>(wait.count() + 1, 1, kMaxPollMs)),
+            lib.multi_poll(h.multi, nullptr, 0, static_cast<int>(std::clamp<qint64>(wait.count() + 1, 1, kMaxPollMs)),
                             nullptr);
         }
         int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(h.multi, &queued)) {
+        while (CURLMsg* msg = lib.multi_info_read(h.multi, &queued)) {
             if (msg->msg == CURLMSG_DONE) {
                 finished = true;
                 code = msg->data.result;
             }
         }
         // Unfinished, this also closes the connection.
-        curl_multi_remove_handle(h.multi, easy);
+        lib.multi_remove_handle(h.multi, easy);
         job.writeGathered();
         done = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -299,7 +385,7 @@ HttpResult CurlTransfer::run(const Request& request)
 
     HttpResult& result = job.result;
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    lib.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     result.httpStatus = static_cast<int>(status);
     result.cancelled = cancelled;
     result.timedOut = timedOut || code == CURLE_OPERATION_TIMEDOUT;
@@ -320,10 +406,10 @@ HttpResult CurlTransfer::run(const Request& request)
             result.errorText = QStringLiteral("the file could not be read to its end");
         else
             result.errorText = withoutQueries(QString::fromLocal8Bit(
-                job.errorBuffer[0] ? job.errorBuffer : curl_easy_strerror(code)));
+                job.errorBuffer[0] ? job.errorBuffer : lib.easy_strerror(code)));
     }
     // The options point at this call's header list and job.
-    curl_easy_reset(easy);
+    lib.easy_reset(easy);
     return result;
 }
 

@@ -156,7 +156,17 @@ TfmePortal::TfmePortal(QWidget* AOwner, bool AStandAlone)
     FTimer = new QTimer(this);
     FTimer->setSingleShot(true);
     FTimer->setInterval(20);
-    connect(FTimer, &QTimer::timeout, this, [this] { PortalStartupTimer(); });
+    connect(FTimer, &QTimer::timeout, this, [this] {
+        // Construction outlasts the 20 ms, so the timer is due before the
+        // first paint: the window paints first and signs in right after.
+        if (!m_lookFinished && isVisible()) {
+            m_startAfterLook = true;
+            // A window that does not paint (minimised) signs in a little later.
+            QTimer::singleShot(1000, this, [this] { finishLook(); });
+            return;
+        }
+        PortalStartupTimer();
+    });
 
     // 8.
     buildMenus();
@@ -199,6 +209,11 @@ void TfmePortal::finishLook()
         for (QToolButton* b : e->findChildren<QToolButton*>())
             StyleToolButton(*b, false);
     }
+    if (m_startAfterLook)
+        QTimer::singleShot(0, this, [this] {
+            if (m_startAfterLook)
+                PortalStartupTimer();
+        });
 }
 
 Ui::PortalFme& TfmePortal::ui()

@@ -167,6 +167,7 @@ private:
     QPointer<QWidget> m_focusWhileBusy;
     bool m_layoutShown = false;
     bool m_lookFinished = false;
+    bool m_startAfterLook = false; // the start-up timer fired before the first paint
     std::function<void()> FPendingClose;
 };
 

@@ -145,6 +145,7 @@ void TfmePortal::Initialize()
 void TfmePortal::PortalStartupTimer()
 {
     FTimer->stop();
+    m_startAfterLook = false;
     FrameBusyScope busy(FBusyDepth, [this] { busyChanged(); });
     SignIn();
     PortalSession& s = FPortal->session();
