@@ -1,7 +1,10 @@
 // Which class builds each page of the settings window. A page that is not
 // built yet gets an empty sheet, listed only when all pages are asked for.
+#include "dialogs/SettingsAgentPage.h"
+#include "dialogs/SettingsConvertPage.h"
 #include "dialogs/SettingsFormatsPage.h"
 #include "dialogs/SettingsPage.h"
+#include "dialogs/SettingsSAOPage.h"
 
 namespace qs {
 
@@ -21,6 +24,12 @@ TSettingsPage* CreateSettingsPage(TfrmSuiteSettings& AForm, TSetsTabTypes ATabTy
     switch (ATabType) {
     case sttFormats:
         return new TSettingsFormatsPage(AForm);
+    case sttSAO:
+        return new TSettingsSAOPage(AForm);
+    case sttVellAgent:
+        return new TSettingsAgentPage(AForm);
+    case sttVellConvert:
+        return new TSettingsConvertPage(AForm);
     default:
         return new TSettingsPlaceholderPage(AForm, ATabType);
     }

@@ -200,9 +200,10 @@ TEST_F(SuiteSettings, WindowAsksTheDataCoreAndShowsUnbuiltPagesOnlyForAll)
 
     // Elsewhere a page not built yet is left out.
     w.Initialize(request(sgtQuillstack));
-    EXPECT_EQ(rows(w), QStringList({" Date Formats"}));
-    // Nothing to show: the window does not open (no dialog is scripted).
-    EXPECT_FALSE(ShowSuiteSettings(nullptr, request(sgtSAO)));
+    EXPECT_EQ(rows(w), QStringList({" Save/Open Dialogs", " Date Formats"}));
+    // Nothing to show (an administrator has no Save/Open page): the window
+    // does not open (no dialog is scripted).
+    EXPECT_FALSE(ShowSuiteSettings(nullptr, request(sgtSAO, true)));
 }
 
 TEST_F(SuiteSettings, PolicyLocksMarkPagesReadOnly)
