@@ -3,6 +3,7 @@
 #include "dialogs/SettingsAgentPage.h"
 #include "dialogs/SettingsConvertPage.h"
 #include "dialogs/SettingsFormatsPage.h"
+#include "dialogs/SettingsOutlookPage.h"
 #include "dialogs/SettingsPage.h"
 #include "dialogs/SettingsSAOPage.h"
 
@@ -26,6 +27,8 @@ TSettingsPage* CreateSettingsPage(TfrmSuiteSettings& AForm, TSetsTabTypes ATabTy
         return new TSettingsFormatsPage(AForm);
     case sttSAO:
         return new TSettingsSAOPage(AForm);
+    case sttOutlook:
+        return new TSettingsOutlookPage(AForm);
     case sttVellAgent:
         return new TSettingsAgentPage(AForm);
     case sttVellConvert:

@@ -200,7 +200,7 @@ TEST_F(SuiteSettings, WindowAsksTheDataCoreAndShowsUnbuiltPagesOnlyForAll)
 
     // Elsewhere a page not built yet is left out.
     w.Initialize(request(sgtQuillstack));
-    EXPECT_EQ(rows(w), QStringList({" Save/Open Dialogs", " Date Formats"}));
+    EXPECT_EQ(rows(w), QStringList({" Save/Open Dialogs", " Outlook", " Date Formats"}));
     // Nothing to show (an administrator has no Save/Open page): the window
     // does not open (no dialog is scripted).
     EXPECT_FALSE(ShowSuiteSettings(nullptr, request(sgtSAO, true)));
