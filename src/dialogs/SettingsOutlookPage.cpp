@@ -12,7 +12,7 @@
 
 #include "ui_SettingsOutlookPage.h"
 
-#include <QPointer>
+#include <QFileInfo>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -51,7 +51,7 @@ TSettingsOutlookPage::TSettingsOutlookPage(TfrmSuiteSettings& AForm)
     connect(ui->btnUpdateFolders, &QPushButton::clicked, this,
             &TSettingsOutlookPage::UpdateOutlookFolders);
     connect(ui->btnCancelUpdate, &QPushButton::clicked, this,
-            [] { GetProgress().SetCancelled(true); });
+            [] { GetProgress().Cancel(); });
     connect(ui->btnCabinetMapping, &QPushButton::clicked, this,
             &TSettingsOutlookPage::CabinetMapping);
     connect(ui->btnRegisterAddin, &QPushButton::clicked, this,
@@ -71,7 +71,7 @@ void TSettingsOutlookPage::LoadPage()
     ui->cbxOutlookEnabled->setEnabled(installed);
     ui->pnlNotRegistered->setVisible(!installed);
 
-    const bool configured = HasOutlookContactFolders();
+    const bool configured = QFileInfo::exists(GetCabinets().ContactFoldersFile());
     FFoldersShown = configured || IsCtrlKeyDown();
     ui->pnlContactFolders->setVisible(FFoldersShown);
     ui->lvContactFolders->clear();

@@ -2,18 +2,23 @@
 // conversion program, and the whole window opening every page it lists.
 #include "DialogsFixture.h"
 
+#include "data/Cabinets.h"
 #include "data/DataCore.h"
 #include "data/Settings.h"
 #include "dialogs/SettingsAgentPage.h"
 #include "dialogs/SettingsConvertPage.h"
+#include "dialogs/SettingsOutlookPage.h"
 #include "dialogs/SettingsPage.h"
 #include "dialogs/SettingsSAOPage.h"
 #include "dialogs/SuiteSettingsFrm.h"
 #include "frame/AppCoreEnvironment.h"
+#include "frame/MyUtilsRegistry.h"
+#include "frame/ProgressCore.h"
 #include "data/ComponentDetector.h"
 #include "frame/ui/SuiteMessages.h"
 #include "platform/MessageService.h"
 #include "platform/TextCodec.h"
+#include "support/FakeMailClient.h"
 #include "support/FakeShell.h"
 
 #include <QCheckBox>
@@ -21,11 +26,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTreeWidget>
 
 namespace qs {
 namespace {
@@ -452,6 +459,218 @@ TEST_F(SettingsProgramPages, RestoreDefaultsAsksThenSwitchesEveryProgramOn)
     test::messages().expect(SAOText::RestoreQuestion, IDYES, SAOText::RestoreCaption);
     ctl<QPushButton>(w, "btnRestoreDefaults")->click();
     EXPECT_EQ(listRows(w), QStringList({"excel.exe+", "winword.exe+"}));
+}
+
+// ---- Outlook ------------------------------------------------------------------
+
+class OutlookPage : public SettingsProgramPages {
+protected:
+    void SetUp() override
+    {
+        SettingsProgramPages::SetUp();
+        components.all = true;
+        GetCOMData().CabRootPath = test::tempPath(QStringLiteral("cabs"));
+        // The companion program lives in a program folder of our own.
+        m_oldProgramDir = qgetenv("QS_PROGRAM_DIR");
+        programDir = test::tempPath(QStringLiteral("program"));
+        qputenv("QS_PROGRAM_DIR", programDir.toUtf8());
+        helper = test::writeFile(QStringLiteral("program/QsLog"), "#!");
+        GetProgress().SetCancelled(false);
+    }
+    void TearDown() override
+    {
+        qputenv("QS_PROGRAM_DIR", m_oldProgramDir);
+        if (m_oldProgramDir.isEmpty())
+            qunsetenv("QS_PROGRAM_DIR");
+        SettingsProgramPages::TearDown();
+    }
+
+    static void contactFolders(int AClientsStatus, int AVendorsStatus)
+    {
+        TCabinets& cabs = GetCabinets();
+        cabs.ContactFolders = {
+            {QStringLiteral("Clients"), QStringLiteral("Mailbox"), AClientsStatus,
+             QStringLiteral("E1"), QStringLiteral("S1")},
+            {QStringLiteral("Vendors"), QStringLiteral("Mailbox"), AVendorsStatus,
+             QStringLiteral("E2"), QStringLiteral("S1")}};
+        cabs.SaveContactFolders();
+    }
+    static void boundCabinet()
+    {
+        TCabinet* cab =
+            GetCabinets().AddCabinet(QStringLiteral("Docs"), test::tempPath(QStringLiteral("cabs/Docs")),
+                                     ctOutlook, false);
+        cab->Data().EntryID = QStringLiteral("e1");
+    }
+    static void addinLoads(int ABehavior)
+    {
+        RegWriteValue(HKEY_CURRENT_USER,
+                      QStringLiteral("Software\\Microsoft\\Office\\Outlook\\AddIns\\"
+                                     "QuillstackAddin.CoQuillstackAddin"),
+                      QStringLiteral("LoadBehavior"), ABehavior, 4);
+    }
+    static QStringList folderRows(QWidget& AWindow)
+    {
+        QStringList out;
+        auto* list = ctl<QTreeWidget>(AWindow, "lvContactFolders");
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = list->topLevelItem(i);
+            out << item->text(0) + (item->checkState(0) == Qt::Checked ? "+" : "-") + "|" +
+                       item->text(1);
+        }
+        return out;
+    }
+    static QList<int> savedStatus()
+    {
+        GetCabinets().LoadContactFolders();
+        QList<int> out;
+        for (const TRecOutlookFolder& f : GetCabinets().ContactFolders)
+            out << f.StatusID;
+        return out;
+    }
+
+    QString programDir;
+    QString helper;
+
+private:
+    QByteArray m_oldProgramDir;
+};
+
+TEST_F(OutlookPage, WithoutAMailClientTheBoxIsOffAndTheRegistrationPanelShows)
+{
+    components.all = false;
+    GetCOMData().OutlookDisable = false;
+    TfrmSuiteSettings w(nullptr);
+    w.Initialize(request(sgtOutlook, true));
+    w.SelectTab(sttOutlook);
+    w.MarkCurrentPageChanged();
+    auto* box = ctl<QCheckBox>(w, "cbxOutlookEnabled");
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_TRUE(ctl<QWidget>(w, "pnlNotRegistered")->isVisibleTo(&w));
+    EXPECT_EQ(LabelTextColor(*ctl<QLabel>(w, "lblNotRegistered")), QColor(Qt::red));
+    // No folders configured: no folder panel.
+    EXPECT_FALSE(ctl<QWidget>(w, "pnlContactFolders")->isVisibleTo(&w));
+    EXPECT_FALSE(ctl<QWidget>(w, "cbxIncludePublic")->isEnabled());
+
+    // The registration runs the companion program with an argument list.
+    ctl<QPushButton>(w, "btnRegisterAddin")->click();
+    ASSERT_EQ(test::shell().runs.size(), 1);
+    EXPECT_EQ(test::shell().runs[0].program, helper);
+    EXPECT_EQ(test::shell().runs[0].args, QStringList({"-REGOL", "-MSG"}));
+    EXPECT_EQ(test::shell().runs[0].workingDir, programDir);
+
+    ASSERT_TRUE(w.ApplySettings());
+    EXPECT_TRUE(GetCOMData().OutlookDisable);
+    EXPECT_EQ(test::shell().runs.last().args, QStringList({"-OLOFF"}));
+    // Nothing listed, nothing written: the folders stay unconfigured.
+    EXPECT_FALSE(QFileInfo::exists(GetCabinets().ContactFoldersFile()));
+}
+
+TEST_F(OutlookPage, ContactFoldersShowTheirCabinetAndStoreTheirMarks)
+{
+    contactFolders(0, 1);
+    boundCabinet();
+    addinLoads(3);
+    GetCOMData().OutlookIncludePublic = true;
+    TfrmSuiteSettings w(nullptr);
+    open(w, sttOutlook, sgtOutlook);
+    auto* box = ctl<QCheckBox>(w, "cbxOutlookEnabled");
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_FALSE(ctl<QWidget>(w, "pnlNotRegistered")->isVisibleTo(&w));
+    EXPECT_TRUE(ctl<QCheckBox>(w, "cbxIncludePublic")->isChecked());
+    EXPECT_EQ(folderRows(w), QStringList({"Clients - Mailbox+|Docs", "Vendors - Mailbox-|"}));
+    auto* mapping = ctl<QPushButton>(w, "btnCabinetMapping");
+    EXPECT_FALSE(mapping->isEnabled());
+    auto* list = ctl<QTreeWidget>(w, "lvContactFolders");
+    list->setCurrentItem(list->topLevelItem(1));
+    EXPECT_TRUE(mapping->isEnabled());
+
+    // The box switches the folder controls.
+    box->setChecked(false);
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_FALSE(ctl<QWidget>(w, "cbxIncludePublic")->isEnabled());
+    box->setChecked(true);
+    EXPECT_TRUE(list->isEnabled());
+
+    list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    list->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    ctl<QCheckBox>(w, "cbxIncludePublic")->setChecked(false);
+    ASSERT_TRUE(w.ApplySettings());
+    EXPECT_EQ(savedStatus(), QList<int>({1, 0}));
+    EXPECT_FALSE(GetCOMData().OutlookDisable);
+    EXPECT_FALSE(GetCOMData().OutlookIncludePublic);
+    ASSERT_FALSE(test::shell().runs.isEmpty());
+    EXPECT_EQ(test::shell().runs.last().args, QStringList({"-OLON"}));
+}
+
+TEST_F(OutlookPage, CabinetMappingEditsTheBoundCabinetOrAddsOneForTheFolder)
+{
+    contactFolders(0, 0);
+    boundCabinet();
+    addinLoads(3);
+    TfrmSuiteSettings w(nullptr);
+    open(w, sttOutlook, sgtOutlook);
+    auto* list = ctl<QTreeWidget>(w, "lvContactFolders");
+
+    list->setCurrentItem(list->topLevelItem(0));
+    test::dialogs().expect(QStringLiteral("frmCabinetsAdd"), [](QDialog& d) {
+        EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtName"))->text(),
+                  QStringLiteral("Docs"));
+        return int(QDialog::Rejected);
+    });
+    ctl<QPushButton>(w, "btnCabinetMapping")->click();
+    test::dialogs().verifyAndReset();
+
+    const QString path = test::tempPath(QStringLiteral("cabs/Vendors"));
+    list->setCurrentItem(list->topLevelItem(1));
+    test::dialogs().expect(QStringLiteral("frmCabinetsAdd"), [&path](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Add Cabinet"));
+        EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtName"))->text(),
+                  QStringLiteral("Vendors"));
+        d.findChild<QLineEdit*>(QStringLiteral("edtPath"))->setText(path);
+        d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        return d.result();
+    });
+    ctl<QPushButton>(w, "btnCabinetMapping")->click();
+    EXPECT_EQ(folderRows(w),
+              QStringList({"Clients - Mailbox+|Docs", "Vendors - Mailbox+|Vendors"}));
+}
+
+TEST_F(OutlookPage, UpdateReadsTheFoldersAndCancelKeepsTheList)
+{
+    contactFolders(1, 0);
+    addinLoads(3);
+    const QByteArray tree = R"({"deletedItems": "DEL", "folders": [{"name": "Mailbox", "folders": [
+        {"name": "Deleted Items", "entryId": "DEL"},
+        {"name": "Clients", "entryId": "E1", "storeId": "S1", "type": 2},
+        {"name": "Team", "entryId": "E3", "storeId": "S1", "type": 2}]}]})";
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "read");
+        test::FakeMailClient client(tree);
+        ScopedMailClient installed(client);
+        TfrmSuiteSettings w(nullptr);
+        open(w, sttOutlook, sgtOutlook);
+        auto* update = ctl<QPushButton>(w, "btnUpdateFolders");
+        auto* panel = ctl<QWidget>(w, "pnlUpdating");
+        bool sawPanel = false;
+        client.onAccess = [&](const QString& node, const QString& call) {
+            if (node != QStringLiteral("Team") || call != QStringLiteral("name"))
+                return;
+            sawPanel = panel->isVisibleTo(&w) && !update->isEnabled();
+            if (cancel)
+                ctl<QPushButton>(w, "btnCancelUpdate")->click();
+        };
+        update->click();
+        EXPECT_TRUE(sawPanel);
+        EXPECT_FALSE(panel->isVisibleTo(&w));
+        EXPECT_TRUE(update->isEnabled());
+        // A known folder keeps its mark; a new one comes in checked.
+        EXPECT_EQ(folderRows(w),
+                  cancel ? QStringList({"Clients - Mailbox-|", "Vendors - Mailbox+|"})
+                         : QStringList({"Clients - Mailbox-|", "Team - Mailbox+|"}));
+    }
 }
 
 // ---- the whole window ---------------------------------------------------------
