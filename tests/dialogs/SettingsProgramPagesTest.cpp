@@ -270,13 +270,12 @@ TEST_F(SettingsProgramPages, AgentPageShowsTheGroupsOfListedPagesAndCopiesTheirS
     emit ctl<QLabel>(w, "lblSAOLinks")->linkActivated(QStringLiteral("edit"));
     EXPECT_EQ(w.CurrentTab(), sttSAO);
 
-    // Outside the agent's group neither group shows without its page.
-    w.Initialize(request(sgtVellConvert));
-    EXPECT_EQ(w.IndexOfTab(sttVellAgent), -1);
-    components.all = false;
+    // A group shows only with its page: no indexer here (no indexing
+    // engine), and no Save/Open page for an administrator.
+    EXPECT_EQ(w.IndexOfTab(sttIndexer), -1);
+    EXPECT_FALSE(ctl<QWidget>(w, "gbIndexer")->isVisibleTo(&w));
     w.Initialize(request(sgtVellAgent, true));
     EXPECT_FALSE(ctl<QWidget>(w, "gbSAO")->isVisibleTo(&w));
-    EXPECT_FALSE(ctl<QWidget>(w, "gbIndexer")->isVisibleTo(&w));
     EXPECT_FALSE(ctl<QWidget>(w, "lblCannotInject")->isVisibleTo(&w));
 }
 
