@@ -241,6 +241,9 @@ public:
     void LoadOutlookFolders();
     void LoadContactFolders();
     void SaveContactFolders();
+    // Where the contact-folder list is kept; the file exists once folders
+    // were configured.
+    QString ContactFoldersFile() const;
     void LoadMailFolders();
     void SaveMailFolders();
     int GetContactFolderIndex(const QString& AEntryID, const QString& AStoreID) const;

@@ -61,19 +61,22 @@ void TCabinets::LoadOutlookFolders()
     LoadMailFolders();
 }
 
+QString TCabinets::ContactFoldersFile() const
+{
+    return IncludePathDelimiter(FRootDir) + QStringLiteral("OutlookContactFolders.xml");
+}
+
 void TCabinets::LoadContactFolders()
 {
     QMutexLocker lock(&FLock);
     ContactFolders.clear();
-    ReadOutlookFolders(IncludePathDelimiter(FRootDir) + QStringLiteral("OutlookContactFolders.xml"),
-                       ContactFolders);
+    ReadOutlookFolders(ContactFoldersFile(), ContactFolders);
 }
 
 void TCabinets::SaveContactFolders()
 {
     QMutexLocker lock(&FLock);
-    WriteOutlookFolders(IncludePathDelimiter(FRootDir) + QStringLiteral("OutlookContactFolders.xml"),
-                        ContactFolders);
+    WriteOutlookFolders(ContactFoldersFile(), ContactFolders);
 }
 
 void TCabinets::LoadMailFolders()

@@ -27,14 +27,6 @@ const QString TimeFormat = QStringLiteral("h:mm AP");
 
 } // namespace
 
-void SetStatusLabel(QLabel* ALabel, bool AEnabled)
-{
-    ALabel->setText(AEnabled ? IndexerText::Enabled : IndexerText::Disabled);
-    QPalette pal = ALabel->palette();
-    pal.setColor(QPalette::WindowText, AEnabled ? QColor(0, 128, 0) : QColor(128, 0, 0));
-    ALabel->setPalette(pal);
-}
-
 TSettingsIndexerPage::TSettingsIndexerPage(TfrmSuiteSettings& AForm)
     : TSettingsPage(AForm, sttIndexer), ui(std::make_unique<Ui::SettingsIndexerPage>())
 {
@@ -194,7 +186,7 @@ void TSettingsIndexerPage::cbxAutoIndexEnabledClick()
                        static_cast<QWidget*>(ui->lblUncheckAll)})
         w->setEnabled(on);
     updateCabinetRows();
-    SetStatusLabel(ui->lblIndexStatus, on);
+    SetLabel(ui->lblIndexStatus, on);
     updateSchedule();
 }
 

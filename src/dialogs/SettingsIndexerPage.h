@@ -29,12 +29,7 @@ inline const QString CreateRootCaption = QStringLiteral("Confirm Create Folder")
 inline const QString CreateFailed =
     QStringLiteral("Could not create the folder '%1'. Please try again.");
 inline const QString CreateFailedCaption = QStringLiteral("Could Not Create Folder");
-inline const QString Enabled = QStringLiteral("Enabled");
-inline const QString Disabled = QStringLiteral("Disabled");
 } // namespace IndexerText
-
-// Writes "Enabled" in green or "Disabled" in maroon into a status label.
-void SetStatusLabel(QLabel* ALabel, bool AEnabled);
 
 // The DtSearch page: which cabinets the auto indexer takes, its schedule,
 // the index roots and the excluded file types. The Search page's load
@@ -49,7 +44,7 @@ public:
     bool Validate_Indexer();
 
     // The status label the agent page copies.
-    QLabel* StatusLabel() const;
+    QLabel* StatusLabel() const override;
     // The hours box's number: 2 when its text is no number.
     int IndexInterval() const;
     // The stored time text read as a time; 2:00 when it does not parse.

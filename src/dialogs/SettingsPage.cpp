@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -292,6 +293,28 @@ void SetRedControl(QWidget* AControl, bool ARed)
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
         pal.setColor(role, ARed ? QColor(Qt::red) : normal.color(role));
     AControl->setPalette(pal);
+}
+
+QColor LabelTextColor(const QLabel& ALabel)
+{
+    return ALabel.palette().color(QPalette::WindowText);
+}
+
+void SetLabelTextColor(QLabel& ALabel, const QColor& AColor)
+{
+    QPalette pal = ALabel.palette();
+    pal.setColor(QPalette::WindowText, AColor);
+    ALabel.setPalette(pal);
+}
+
+void TSettingsPage::SetLabel(QLabel* ALabel, bool AEnabled)
+{
+    if (ALabel) {
+        ALabel->setText(AEnabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled"));
+        SetLabelTextColor(*ALabel, AEnabled ? StatusEnabledColor : StatusDisabledColor);
+    }
+    if (TSettingsPage* agent = FForm.Page(sttVellAgent); agent && agent != this)
+        agent->SyncLabels();
 }
 
 TSettingsPage::TSettingsPage(TfrmSuiteSettings& AForm, TSetsTabTypes ATabType)

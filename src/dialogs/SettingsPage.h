@@ -3,12 +3,15 @@
 #include "data/SettingsData.h"
 #include "dialogs/SuiteSettingsTypes.h"
 
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
+
+class QLabel;
 
 namespace qs {
 
@@ -77,6 +80,13 @@ void SaveBindings(QWidget& APage, const TSettingsBindings& ABindings);
 // Draws the control's text (and a box's frame) red, or back to normal.
 void SetRedControl(QWidget* AControl, bool ARed);
 
+// Colours of the pages' "Enabled" / "Disabled" status labels.
+inline const QColor StatusEnabledColor(0, 128, 0);
+inline const QColor StatusDisabledColor(128, 0, 0);
+// The label's text colour (as drawn, for copies and tests).
+QColor LabelTextColor(const QLabel& ALabel);
+void SetLabelTextColor(QLabel& ALabel, const QColor& AColor);
+
 // One page of the settings window: its tab sheet, a table of plain
 // bindings, and whatever the page does by hand on top of it. The window
 // disables the whole sheet for a policy lock; what a policy hides inside a
@@ -105,10 +115,19 @@ public:
     virtual bool Validate() { return true; }
     // The page became the shown one.
     virtual void Shown() {}
+    // The page's "Enabled" / "Disabled" label that the agent page mirrors;
+    // none for most pages.
+    virtual QLabel* StatusLabel() const { return nullptr; }
+    // The agent page copies the other pages' status labels.
+    virtual void SyncLabels() {}
 
 protected:
     virtual void LoadPage() {}
     virtual void SavePage() {}
+
+    // Writes "Enabled" (green) or "Disabled" (maroon) and lets the agent
+    // page follow.
+    void SetLabel(QLabel* ALabel, bool AEnabled);
 
     TSettingsBindings FBindings;
 

@@ -1,10 +1,14 @@
 // Which class builds each page of the settings window. A page that is not
 // built yet gets an empty sheet, listed only when all pages are asked for.
+#include "dialogs/SettingsAgentPage.h"
 #include "dialogs/SettingsBarCodesPage.h"
+#include "dialogs/SettingsConvertPage.h"
 #include "dialogs/SettingsFormatsPage.h"
 #include "dialogs/SettingsIndexerPage.h"
+#include "dialogs/SettingsOutlookPage.h"
 #include "dialogs/SettingsPage.h"
 #include "dialogs/SettingsPreviewPage.h"
+#include "dialogs/SettingsSAOPage.h"
 #include "dialogs/SettingsScanPage.h"
 #include "dialogs/SettingsSearchPage.h"
 #include "dialogs/SettingsSepPage.h"
@@ -39,6 +43,14 @@ TSettingsPage* CreateSettingsPage(TfrmSuiteSettings& AForm, TSetsTabTypes ATabTy
         return new TSettingsBarCodesPage(AForm);
     case sttSep:
         return new TSettingsSepPage(AForm);
+    case sttSAO:
+        return new TSettingsSAOPage(AForm);
+    case sttOutlook:
+        return new TSettingsOutlookPage(AForm);
+    case sttVellAgent:
+        return new TSettingsAgentPage(AForm);
+    case sttVellConvert:
+        return new TSettingsConvertPage(AForm);
     default:
         return new TSettingsPlaceholderPage(AForm, ATabType);
     }

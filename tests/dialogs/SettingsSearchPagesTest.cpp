@@ -9,6 +9,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QLocale>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -278,6 +280,29 @@ TEST_F(IndexerPage, ScheduleRuleAndStatusLabel)
     child<QRadioButton>(*window, "rbIndexAutoOption0")->click();
     EXPECT_TRUE(control("edtIndexInterval")->isEnabled());
     EXPECT_FALSE(control("dtedtIndexTime")->isEnabled());
+}
+
+TEST_F(IndexerPage, AgentPageMirrorsTheIndexerAndShowsTheNextRun)
+{
+    GetCOMData().IndexAutoDisabled = false;
+    TSetsRec rec = request(sgtVellAgent);
+    rec.OnUpdateNextIndexTime = [](QTime& ATime) { ATime = QTime(14, 30); };
+    window->Initialize(rec);
+    ASSERT_GE(window->IndexOfTab(sttIndexer), 0);
+    window->SelectTab(sttVellAgent);
+    auto* status = child<QLabel>(*window, "lblAgentIndexStatus");
+    auto* next = child<QLabel>(*window, "lblNextIndex");
+    EXPECT_EQ(status->text(), QStringLiteral("Enabled"));
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    EXPECT_EQ(next->text(), QLocale().toString(QTime(14, 30), QLocale::ShortFormat));
+
+    // Switching the indexer off on its page follows on the agent page.
+    window->SelectTab(sttIndexer);
+    child<QCheckBox>(*window, "cbxAutoIndexEnabled")->click();
+    window->SelectTab(sttVellAgent);
+    EXPECT_EQ(status->text(), QStringLiteral("Disabled"));
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(128, 0, 0));
+    EXPECT_EQ(next->text(), QStringLiteral("NA"));
 }
 
 TEST_F(IndexerPage, TimeTextParsesOrFallsBackToTwo)

@@ -200,10 +200,11 @@ TEST_F(SuiteSettings, WindowAsksTheDataCoreAndShowsUnbuiltPagesOnlyForAll)
 
     // Elsewhere a page not built yet is left out.
     w.Initialize(request(sgtQuillstack));
-    EXPECT_EQ(rows(w), QStringList({" Scan & OCR", " Search", " DtSearch", " Separators",
-                                    " Date Formats", " Barcodes"}));
-    // Nothing to show: the window does not open (no dialog is scripted).
-    EXPECT_FALSE(ShowSuiteSettings(nullptr, request(sgtSAO)));
+    EXPECT_EQ(rows(w), QStringList({" Scan & OCR", " Search", " DtSearch", " Save/Open Dialogs", " Separators",
+                                    " Outlook", " Date Formats", " Barcodes"}));
+    // Nothing to show (an administrator has no Save/Open page): the window
+    // does not open (no dialog is scripted).
+    EXPECT_FALSE(ShowSuiteSettings(nullptr, request(sgtSAO, true)));
 }
 
 TEST_F(SuiteSettings, PolicyLocksMarkPagesReadOnly)
