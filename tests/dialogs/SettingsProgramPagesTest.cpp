@@ -677,6 +677,9 @@ TEST_F(OutlookPage, UpdateReadsTheFoldersAndCancelKeepsTheList)
 TEST_F(SettingsProgramPages, EveryListedPageOpensAndSavesForAdministratorsAndLockedUsers)
 {
     components.all = true;
+    // Folders the path checks accept without a question.
+    GetCOMData().IndexRootPath = test::tempPath(QStringLiteral("indexes"));
+    GetCOMData().CabRootPath = test::tempPath(QStringLiteral("cabs"));
     for (const bool admin : {true, false}) {
         SCOPED_TRACE(admin ? "administrator" : "user");
         TPOLData& pol = GetPOLData();
