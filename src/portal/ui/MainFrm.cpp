@@ -54,30 +54,10 @@ TfrmQuillstackPortal::TfrmQuillstackPortal(QWidget* parent, const QString& AFile
     m_ui->splShell->setStretchFactor(1, 1);
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
 
-    // The local pane: folders only in the tree, files only in the list.
-    m_folderModel = new QFileSystemModel(this);
-    m_folderModel->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
-    m_folderModel->setRootPath(QString());
-    m_folderModel->setReadOnly(true);
-    m_ui->jamFolders->setModel(m_folderModel);
-    for (int c = 1; c < m_folderModel->columnCount(); ++c)
-        m_ui->jamFolders->hideColumn(c);
-    m_fileModel = new LocalFilesModel(this);
-    m_fileModel->setFilter(QDir::Files | QDir::NoDotAndDotDot);
-    m_fileModel->setNameFilterDisables(false);
-    m_fileModel->setReadOnly(true);
-    m_ui->jamFiles->setModel(m_fileModel);
-    m_ui->jamFiles->setRootIndex(m_fileModel->index(QStringLiteral("/nonexistent-computer-view")));
-    m_ui->jamFiles->header()->setStretchLastSection(false);
-    m_ui->jamFiles->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_ui->jamCombo->addItem(kComputer);
     m_ui->jamCombo->setCurrentIndex(0);
     m_ui->jamCombo->setInsertPolicy(QComboBox::NoInsert);
 
-    connect(m_ui->jamFolders->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { jamFoldersSelected(); });
-    connect(m_ui->jamFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { PortalFrameChange(); });
     connect(m_ui->jamCombo, &QComboBox::activated, this, [this] { jamComboActivated(); });
     connect(m_ui->jamCombo->lineEdit(), &QLineEdit::returnPressed, this, [this] { jamComboActivated(); });
 
@@ -178,6 +158,63 @@ void TfrmQuillstackPortal::SaveSettings()
     portal->SaveSettings();
 }
 
+void TfrmQuillstackPortal::buildLocalPane()
+{
+    if (m_folderModel)
+        return;
+    // The local pane: folders only in the tree, files only in the list.
+    m_folderModel = new QFileSystemModel(this);
+    m_folderModel->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
+    m_folderModel->setRootPath(QString());
+    m_folderModel->setReadOnly(true);
+    m_ui->jamFolders->setModel(m_folderModel);
+    for (int c = 1; c < m_folderModel->columnCount(); ++c)
+        m_ui->jamFolders->hideColumn(c);
+    m_fileModel = new LocalFilesModel(this);
+    m_fileModel->setFilter(QDir::Files | QDir::NoDotAndDotDot);
+    m_fileModel->setNameFilterDisables(false);
+    m_fileModel->setReadOnly(true);
+    m_ui->jamFiles->setModel(m_fileModel);
+    m_ui->jamFiles->header()->setStretchLastSection(false);
+    m_ui->jamFiles->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    showSelPath();
+
+    connect(m_ui->jamFolders->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { jamFoldersSelected(); });
+    connect(m_ui->jamFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { PortalFrameChange(); });
+}
+
+QFileSystemModel* TfrmQuillstackPortal::folderModel()
+{
+    buildLocalPane();
+    return m_folderModel;
+}
+
+LocalFilesModel* TfrmQuillstackPortal::fileModel()
+{
+    buildLocalPane();
+    return m_fileModel;
+}
+
+void TfrmQuillstackPortal::showSelPath()
+{
+    if (m_selPath.isEmpty()) {
+        m_ui->jamFolders->selectionModel()->clear();
+        m_ui->jamFiles->setRootIndex(m_fileModel->index(QStringLiteral("/nonexistent-computer-view")));
+        m_fileModel->followFolder(QString());
+        return;
+    }
+    const QModelIndex folder = m_folderModel->index(m_selPath);
+    if (folder.isValid() && m_ui->jamFolders->currentIndex() != folder) {
+        m_ui->jamFolders->setCurrentIndex(folder);
+        m_ui->jamFolders->scrollTo(folder);
+    }
+    m_ui->jamFiles->clearSelection();
+    m_ui->jamFiles->setRootIndex(m_fileModel->setRootPath(m_selPath));
+    m_fileModel->followFolder(m_selPath);
+}
+
 QString TfrmQuillstackPortal::GetSelPath() const
 {
     return m_selPath;
@@ -192,6 +229,8 @@ QString TfrmQuillstackPortal::GetSelFilesAsText() const
 {
     StringList out;
     const QString folder = IncludePathDelimiter(m_selPath);
+    if (!m_fileModel)
+        return {};
     for (const QModelIndex& i : m_ui->jamFiles->selectionModel()->selectedRows(0))
         out.append(folder + m_fileModel->fileName(i));
     return out.text();
@@ -202,9 +241,8 @@ bool TfrmQuillstackPortal::SetSelPath(const QString& APath)
     QString path = APath.trimmed();
     if (path.isEmpty() || path == kComputer) {
         m_selPath.clear();
-        m_ui->jamFolders->selectionModel()->clear();
-        m_ui->jamFiles->setRootIndex(m_fileModel->index(QStringLiteral("/nonexistent-computer-view")));
-        m_fileModel->followFolder(QString());
+        if (m_folderModel)
+            showSelPath();
         m_ui->jamCombo->setCurrentIndex(0);
         PortalFrameChange();
         return true;
@@ -216,14 +254,9 @@ bool TfrmQuillstackPortal::SetSelPath(const QString& APath)
     if (path == m_selPath)
         return true;
     m_selPath = path;
-    const QModelIndex folder = m_folderModel->index(path);
-    if (folder.isValid() && m_ui->jamFolders->currentIndex() != folder) {
-        m_ui->jamFolders->setCurrentIndex(folder);
-        m_ui->jamFolders->scrollTo(folder);
-    }
-    m_ui->jamFiles->clearSelection();
-    m_ui->jamFiles->setRootIndex(m_fileModel->setRootPath(path));
-    m_fileModel->followFolder(path);
+    // Until the pane is built, it picks the folder up then.
+    if (m_folderModel)
+        showSelPath();
     m_ui->jamCombo->setEditText(path);
     PortalFrameChange();
     return true;
@@ -254,12 +287,14 @@ void TfrmQuillstackPortal::PortalFrameChange(QObject*)
         return;
     TRaRavadu* portal = m_fmePortal->Portal();
     const bool onFiles = m_fmePortal->currentTab() == kTabFiles;
+    if (onFiles)
+        buildLocalPane();
     m_ui->spnlShell->setVisible(onFiles);
     const bool base = onFiles && selectedRowCount(portal->selectionModel(PortalTree::Folders)) == 1 && HasSelPath();
     // While an operation runs, neither may start another.
     const bool idle = !m_fmePortal->IsBusy();
     m_ui->tbnDownload->setEnabled(idle && base && selectedRowCount(portal->selectionModel(PortalTree::Files)) >= 1);
-    m_ui->tbnUpload->setEnabled(idle && base && !m_ui->jamFiles->selectionModel()->selectedRows(0).isEmpty());
+    m_ui->tbnUpload->setEnabled(idle && base && m_fileModel && !m_ui->jamFiles->selectionModel()->selectedRows(0).isEmpty());
     m_ui->lblWinPath->setText(onFiles ? GetSelPath() : QString());
 }
 

@@ -29,8 +29,10 @@ public:
 
     TfmePortal* fmePortal() const { return m_fmePortal; }
     Ui::MainFrm& ui() { return *m_ui; }
-    QFileSystemModel* folderModel() const { return m_folderModel; }
-    LocalFilesModel* fileModel() const { return m_fileModel; }
+    // The local pane is hidden until the files tab shows, so its models are
+    // built then, or here on first use.
+    QFileSystemModel* folderModel();
+    LocalFilesModel* fileModel();
     // This window's entry in the window directory.
     WindowEndpoint* endpoint() const { return m_endpoint.get(); }
 
@@ -64,9 +66,13 @@ private:
     void jamComboActivated();
     void jamFoldersSelected();
     void FormActivate();
+    void buildLocalPane();
+    // Points the tree, the list and their models at m_selPath.
+    void showSelPath();
 
     std::unique_ptr<Ui::MainFrm> m_ui;
     std::unique_ptr<WindowEndpoint> m_endpoint;
+    // Null until the local pane is built.
     QFileSystemModel* m_folderModel = nullptr;
     LocalFilesModel* m_fileModel = nullptr;
     QString m_selPath;
