@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -302,6 +304,23 @@ TSettingsPage::TSettingsPage(TfrmSuiteSettings& AForm, TSetsTabTypes ATabType)
 const TSetsRec& TSettingsPage::Rec() const
 {
     return FForm.Rec();
+}
+
+QWidget* TSettingsPage::NewPanel()
+{
+    auto* panel = new QWidget(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panel);
+    return panel;
+}
+
+void TSettingsPage::FocusOK()
+{
+    if (auto* ok = FForm.findChild<QPushButton*>(QStringLiteral("btnOK"))) {
+        ok->setDefault(true);
+        ok->setFocus();
+    }
 }
 
 void TSettingsPage::Load()
