@@ -105,6 +105,11 @@ void TSettingsMiscPage::LoadPage()
     if (!QFileInfo::exists(EmailSignatureFileName()) ||
         !TryLoadTextFile(EmailSignatureFileName(), footer))
         footer.clear();
+    // The file ends its last line; the box shows the lines.
+    if (footer.endsWith(QStringLiteral("\r\n")))
+        footer.chop(2);
+    else if (footer.endsWith(u'\n'))
+        footer.chop(1);
     ui->memEmailTagLine->setPlainText(footer);
     FEmailTagLineChanged = false;
     updateEmail();
@@ -125,7 +130,8 @@ void TSettingsMiscPage::SavePage()
         default: com.RecyclePath = ui->edtRecycleBinPath->text(); break;
         }
     }
-    if (ui->cbxEmailTagLine->isChecked() && FEmailTagLineChanged) {
+    // Only a footer the user could edit is written.
+    if (ui->memEmailTagLine->isEnabled() && FEmailTagLineChanged) {
         TrySaveTextFile(EmailSignatureFileName(), ui->memEmailTagLine->toPlainText());
         FEmailTagLineChanged = false;
     }
