@@ -414,7 +414,7 @@ TEST_F(SettingsPages, FolderChecksBeforeStoring)
          "  ",
          0,
          {},
-         {{PathsText::CabRootRequired, PathsText::CabRootRequiredCaption, mrOk}},
+         {{PathsText::CabRootRequired, PathsText::CabRootRequiredCaption, mrOk, {}}},
          false,
          {}},
         {"existing root", existing, 2, existing, {}, true, {}},
@@ -433,21 +433,21 @@ TEST_F(SettingsPages, FolderChecksBeforeStoring)
          existing,
          2,
          " ",
-         {{PathsText::BlankRecycle, PathsText::BlankRecycleCaption, mrOk}},
+         {{PathsText::BlankRecycle, PathsText::BlankRecycleCaption, mrOk, {}}},
          false,
          {}},
         {"relative recycle bin",
          existing,
          2,
          "bins/one",
-         {{PathsText::InvalidRecycle, PathsText::InvalidRecycleCaption, mrOk}},
+         {{PathsText::InvalidRecycle, PathsText::InvalidRecycleCaption, mrOk, {}}},
          false,
          {}},
         {"recycle bin with a wildcard",
          existing,
          2,
          root + "/bin*",
-         {{PathsText::InvalidRecycle, PathsText::InvalidRecycleCaption, mrOk}},
+         {{PathsText::InvalidRecycle, PathsText::InvalidRecycleCaption, mrOk, {}}},
          false,
          {}},
         {"missing recycle bin made",
@@ -502,8 +502,9 @@ TEST_F(SettingsPages, FolderChecksBeforeStoring)
             EXPECT_TRUE(FolderExists(c.created));
         }
         for (const Box& b : c.boxes) {
-            if (!b.declined.isEmpty())
+            if (!b.declined.isEmpty()) {
                 EXPECT_FALSE(QFileInfo::exists(b.declined)) << b.declined.toStdString();
+            }
         }
     }
 }
