@@ -2,6 +2,7 @@
 
 #include "data/Namings.h"
 #include "data/Settings.h"
+#include "dialogs/NamingsPickFrm.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
 #include "frame/MyUtilsShell.h"
@@ -66,7 +67,6 @@ TfrmRename::TfrmRename(QWidget* AOwner, const QString& AFilePath, bool ADoRename
     connect(ui->btnOK, &QPushButton::clicked, this, &TfrmRename::btnOkClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->btnName, &QToolButton::clicked, this, &TfrmRename::btnNameClick);
-    ui->btnName->setEnabled(false);
     connect(ui->cbExt, &QComboBox::currentIndexChanged, this, &TfrmRename::cbExtChange);
     connect(ui->cbName->lineEdit(), &QLineEdit::textEdited, this, [this] {
         if (ui->cbName->currentIndex() < 0)
@@ -222,8 +222,16 @@ void TfrmRename::PopulateNamingList(bool AIsPopup)
         ui->cbName->setEditText(text);
         return;
     }
-    // The naming picker is not part of this program yet; its button is
-    // disabled (see the constructor).
+    TNaming* naming = nullptr;
+    QString text;
+    const bool picked = ShowNamingPicker(this, name, ext, FSelFolder, FSelFolder, NamingCabinetName, NamingDrawerName,
+                                         context, naming, text, false, FBarCodeAndOCRZone);
+    // An empty result keeps what the box holds.
+    if (picked && !text.isEmpty())
+        ui->cbName->setEditText(text);
+    ui->cbName->setFocus();
+    ui->cbName->lineEdit()->deselect();
+    ui->cbName->lineEdit()->end(false);
 }
 
 void TfrmRename::btnNameClick()

@@ -3,6 +3,7 @@
 #include "data/DataCore.h"
 #include "data/Settings.h"
 #include "data/Users.h"
+#include "dialogs/SharedConnectFrm.h"
 #include "frame/MyUtilsSystem.h"
 
 #include "ui_SettingsSharedPage.h"
@@ -15,8 +16,10 @@ TSettingsSharedPage::TSettingsSharedPage(TfrmSuiteSettings& AForm)
     FPanel = NewPanel();
     ui->setupUi(FPanel);
     FBindings = {TSettingsBinding::check("cbxKeepSharedDBCn", comBool(&TCOMData::KeepSharedDBCn))};
-    // The shared-folder connect dialog is not part of this program yet.
-    ui->btnSetSharedFolder->setEnabled(false);
+    connect(ui->btnSetSharedFolder, &QPushButton::clicked, this, [this] {
+        ConnectSharedSettings(this);
+        UpdateShared();
+    });
 }
 
 TSettingsSharedPage::~TSettingsSharedPage() = default;

@@ -17,6 +17,7 @@
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsRegistry.h"
 #include "frame/MyUtilsSystem.h"
+#include "frame/TalkCore.h"
 #include "support/FakeShell.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@
 #include <QRegularExpression>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTimer>
 
 namespace qs {
 namespace {
@@ -712,6 +714,25 @@ TEST_F(SettingsPages, SharedSettingsShowTheConnection)
     TfrmSuiteSettings w(nullptr);
     w.Initialize(request(sgtAll));
     EXPECT_FALSE(find(w, "cbxKeepSharedDBCn")->isEnabled());
+}
+
+TEST_F(SettingsPages, SharedFolderChosenThroughTheConnectDialogIsShownAtOnce)
+{
+    const QString shared = test::tempPath(QStringLiteral("shared"));
+    GetDataCore().SetSharedDir(shared + QStringLiteral("/gone"));
+    GetDataCore().ResetSharedDirInfo();
+    TfrmSuiteSettings w(nullptr);
+    w.Initialize(request(sgtAll));
+    ASSERT_EQ(find<QLabel>(w, "lblStatus")->text(), SharedText::NoAccess);
+    test::dialogs().expect(QStringLiteral("frmSharedConnect"), [&shared](QDialog& d) {
+        find<QLineEdit>(d, "edtSharedDir")->setText(shared);
+        find<QPushButton>(d, "btnOK")->click();
+        return d.result();
+    });
+    find<QPushButton>(w, "btnSetSharedFolder")->click();
+    GetRefresher().Timer()->stop();
+    EXPECT_EQ(find<QLabel>(w, "lblFolder")->text(), shared);
+    EXPECT_EQ(find<QLabel>(w, "lblStatus")->text(), SharedText::Connected);
 }
 
 TEST_F(SettingsPages, EveryPageOpensForAnAdministratorAndALockedDownUser)

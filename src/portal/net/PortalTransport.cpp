@@ -1,6 +1,8 @@
 #include "portal/net/PortalTransport.h"
 
+#include "portal/net/PortalCurlTransfer.h"
 #include "portal/net/PortalRequestBody.h"
+#include "portal/net/PortalTransportDetail.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -23,29 +25,18 @@ Q_LOGGING_CATEGORY(lcTransport, "qs.portal.transport")
 
 namespace {
 
+using transport_detail::kMaxErrorBody;
+
 const QByteArray kJsonContentType = QByteArrayLiteral("application/json; charset=utf-8");
-// Error replies that stand in for a streamed download are kept only this far.
-constexpr qint64 kMaxErrorBody = 1024 * 1024;
 // Bytes Qt may hold before the download is written on.
 constexpr qint64 kReadBuffer = 256 * 1024;
-
-// Qt's error texts quote the whole address, query and all, and the query
-// carries the password or the access token: keep only what precedes it.
-QString withoutQueries(QString text)
-{
-    static const QRegularExpression query(QStringLiteral(R"((\b[a-z][a-z0-9+.-]*://[^\s?#]*)[?#]\S*)"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    return text.replace(query, QStringLiteral("\\1"));
-}
 
 // The system's proxy settings, except that loopback never goes through a proxy.
 class SystemProxyFactory : public QNetworkProxyFactory {
 public:
     QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
     {
-        const QString host = query.peerHostName();
-        QHostAddress addr(host);
-        if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || addr.isLoopback())
+        if (transport_detail::isLoopbackHost(query.peerHostName()))
             return {QNetworkProxy(QNetworkProxy::NoProxy)};
         return systemProxyForQuery(query);
     }
@@ -58,13 +49,9 @@ QString pathForLog(const QString& object)
     return q < 0 ? object : object.left(q);
 }
 
-// A streamed download against the file's size in the listing: while bytes
-// arrive only "not too many yet", at the end "exactly as many".
 bool sizeMatches(const PortalTransport::Transfer& transfer, qint64 received, bool atEnd)
 {
-    if (transfer.expectedSize < 0)
-        return true;
-    return atEnd ? received == transfer.expectedSize : received <= transfer.expectedSize;
+    return transport_detail::sizeMatches(transfer.expectedSize, received, atEnd);
 }
 
 bool isTransportError(QNetworkReply::NetworkError e)
@@ -104,6 +91,8 @@ void PortalTransport::setConfig(const PortalConfig& config)
     m_config = config;
     m_ssl.reset();
     m_nam->clearConnectionCache();
+    if (m_curl && !m_busy)
+        m_curl->closeConnections();
 }
 
 const QSslConfiguration& PortalTransport::sslConfiguration() const
@@ -149,19 +138,29 @@ void PortalTransport::cancel()
     m_cancelRequested = true;
     if (m_reply)
         m_reply->abort();
+    if (m_curl && m_busy)
+        m_curl->cancel();
+}
+
+QUrl PortalTransport::requestUrl(const QString& host, const QString& object, bool secure, QString* error) const
+{
+    const QString scheme = secure ? QStringLiteral("https://") : QStringLiteral("http://");
+    // The object arrives percent-encoded; strict parsing keeps it as it is.
+    const QUrl url = QUrl::fromEncoded((scheme + host + u'/' + object).toUtf8(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) {
+        *error = QStringLiteral("invalid request address");
+        return {};
+    }
+    return url;
 }
 
 QNetworkRequest PortalTransport::makeRequest(const QString& host, const QString& object, bool secure,
                                              QString* error) const
 {
-    const QString scheme = secure ? QStringLiteral("https://") : QStringLiteral("http://");
-    // The object arrives percent-encoded; strict parsing keeps it as it is.
-    const QUrl url = QUrl::fromEncoded((scheme + host + u'/' + object).toUtf8(), QUrl::StrictMode);
     QNetworkRequest request;
-    if (!url.isValid() || url.host().isEmpty()) {
-        *error = QStringLiteral("invalid request address");
+    const QUrl url = requestUrl(host, object, secure, error);
+    if (!error->isEmpty())
         return request;
-    }
     request.setUrl(url);
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("Keep-Alive", "300");
@@ -175,17 +174,28 @@ QNetworkRequest PortalTransport::makeRequest(const QString& host, const QString&
     return request;
 }
 
+HttpResult PortalTransport::failedBeforeSending(const QString& error)
+{
+    m_last = HttpResult{};
+    m_last.errorText = error;
+    return m_last;
+}
+
 HttpResult PortalTransport::sendRequest(const QString& AHost, const QString& AObject,
                                         const QByteArray& AVerb, const QByteArray& ABody, bool ASecure,
                                         QIODevice* AStream)
 {
     QString error;
-    QNetworkRequest request = makeRequest(AHost, AObject, ASecure, &error);
-    if (!error.isEmpty()) {
-        m_last = HttpResult{};
-        m_last.errorText = error;
-        return m_last;
+    if (AStream && AVerb == "GET" && ABody.isEmpty()) {
+        // A download: the reply goes to the stream in the worker thread.
+        const QUrl url = requestUrl(AHost, AObject, ASecure, &error);
+        if (!error.isEmpty())
+            return failedBeforeSending(error);
+        return runStreamed(url, AVerb, kJsonContentType, nullptr, AStream, m_transfer);
     }
+    QNetworkRequest request = makeRequest(AHost, AObject, ASecure, &error);
+    if (!error.isEmpty())
+        return failedBeforeSending(error);
     request.setHeader(QNetworkRequest::ContentTypeHeader, kJsonContentType);
     auto body = std::make_unique<SendOnceBody>();
     body->appendBytes(ABody);
@@ -196,24 +206,54 @@ HttpResult PortalTransport::sendFile(const QString& AHost, const QString& AObjec
                                      const QString& AFilePath, bool ASecure)
 {
     QString error;
-    QNetworkRequest request = makeRequest(AHost, AObject, ASecure, &error);
-    if (!error.isEmpty()) {
-        m_last = HttpResult{};
-        m_last.errorText = error;
-        return m_last;
-    }
+    const QUrl url = requestUrl(AHost, AObject, ASecure, &error);
+    if (!error.isEmpty())
+        return failedBeforeSending(error);
     QByteArray contentType;
     std::unique_ptr<SendOnceBody> body = multipartFileBody(AFilePath, &contentType, &error);
     if (!body) {
         qCWarning(lcTransport) << "upload file cannot be opened:" << error;
-        m_last = HttpResult{};
-        m_last.errorText = error;
-        return m_last;
+        return failedBeforeSending(error);
     }
-    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     Transfer transfer;
     transfer.bytes = body->totalSize();
-    return run(request, "POST", std::move(body), nullptr, transfer);
+    return runStreamed(url, "POST", contentType, body.get(), nullptr, transfer);
+}
+
+HttpResult PortalTransport::runStreamed(const QUrl& url, const QByteArray& verb, const QByteArray& contentType,
+                                        SendOnceBody* body, QIODevice* stream, const Transfer& transfer)
+{
+    if (m_busy)
+        return failedBeforeSending(QStringLiteral("another request is running"));
+    if (!m_curl)
+        m_curl = std::make_unique<CurlTransfer>();
+    CurlTransfer::Request request;
+    request.url = url.toEncoded();
+    request.verb = verb;
+    request.headers = {QByteArrayLiteral("Accept: application/json"), QByteArrayLiteral("Keep-Alive: 300"),
+                       QByteArrayLiteral("Connection: keep-alive"), "Content-Type: " + contentType};
+    if (body)
+        body->open(QIODevice::ReadOnly);
+    else
+        request.headers.append(QByteArrayLiteral("Content-Length: 0"));
+    request.body = body;
+    request.stream = stream;
+    request.expectedSize = transfer.expectedSize;
+    request.caFile = url.scheme() == QLatin1String("https") ? m_config.caFile : QString();
+    request.bypassProxy = transport_detail::isLoopbackHost(url.host());
+    request.connectTimeoutMs = m_connectTimeoutMs;
+    request.idleTimeoutMs = m_idleTimeoutMs;
+    request.deadlineMs = deadlineMs(transfer.bytes);
+
+    m_busy = true;
+    m_cancelRequested = false;
+    HttpResult result = m_curl->run(request);
+    m_busy = false;
+    result.cancelled = result.cancelled && m_cancelRequested;
+    if (!result.complete)
+        qCWarning(lcTransport).noquote() << verb << pathForLog(url.path()) << "failed:" << result.errorText;
+    m_last = result;
+    return result;
 }
 
 HttpResult PortalTransport::run(QNetworkRequest& request, const QByteArray& verb,
@@ -313,7 +353,7 @@ HttpResult PortalTransport::run(QNetworkRequest& request, const QByteArray& verb
         result.complete = false;
     if (result.errorText.isEmpty() && (!result.complete || err != QNetworkReply::NoError))
         result.errorText =
-            result.timedOut ? QStringLiteral("the request timed out") : withoutQueries(reply->errorString());
+            result.timedOut ? QStringLiteral("the request timed out") : transport_detail::withoutQueries(reply->errorString());
     if (!result.complete)
         qCWarning(lcTransport).noquote() << verb << logPath << "failed:" << result.errorText;
 

@@ -12,11 +12,13 @@
 class QIODevice;
 class QNetworkAccessManager;
 class QTimer;
+class QUrl;
 class QNetworkReply;
 class QNetworkRequest;
 
 namespace qs {
 
+class CurlTransfer;
 class SendOnceBody;
 
 // What one request brought back. The JSON operations only look at text();
@@ -40,6 +42,8 @@ inline const QString kWebRequestFailed = QStringLiteral("-1");
 
 // One synchronous HTTPS request at a time. The wait runs a local event loop,
 // so the window keeps painting and a Cancel button can abort the reply.
+// The JSON calls go through Qt's network access; file bodies and streamed
+// downloads through CurlTransfer, which moves the bytes in a worker thread.
 class PortalTransport {
 public:
     explicit PortalTransport(const PortalConfig& config = portalConfig());
@@ -99,6 +103,11 @@ public:
 private:
     HttpResult run(QNetworkRequest& request, const QByteArray& verb, std::unique_ptr<SendOnceBody> body,
                    QIODevice* stream, const Transfer& transfer);
+    // The file transfers: body and reply streamed in a worker thread.
+    HttpResult runStreamed(const QUrl& url, const QByteArray& verb, const QByteArray& contentType,
+                           SendOnceBody* body, QIODevice* stream, const Transfer& transfer);
+    QUrl requestUrl(const QString& host, const QString& object, bool secure, QString* error) const;
+    HttpResult failedBeforeSending(const QString& error);
     void startDeadline(QTimer& timer, const Transfer& transfer) const;
     QNetworkRequest makeRequest(const QString& host, const QString& object, bool secure,
                                 QString* error) const;
@@ -110,6 +119,7 @@ private:
     // Even an empty QSslConfiguration loads the TLS library, hence optional.
     mutable std::optional<QSslConfiguration> m_ssl;
     std::unique_ptr<QNetworkAccessManager> m_nam;
+    std::unique_ptr<CurlTransfer> m_curl; // made on the first file transfer
     QNetworkReply* m_reply = nullptr;
     bool m_busy = false;
     bool m_cancelRequested = false;

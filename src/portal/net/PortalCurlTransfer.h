@@ -1,0 +1,54 @@
+#pragma once
+
+#include "portal/net/PortalTransport.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class QIODevice;
+
+namespace qs {
+
+class SendOnceBody;
+
+// One streamed file transfer (an upload's body, a download's reply) on
+// libcurl. The bytes move in a worker thread between the socket and the file
+// in large pieces; the calling thread waits in a local event loop meanwhile,
+// so windows keep painting and cancel() ends the transfer at once. The
+// connection stays open for the next transfer.
+class CurlTransfer {
+public:
+    struct Request {
+        QByteArray url;             // scheme://host/object, already percent-encoded
+        QByteArray verb;            // "GET" or "POST"
+        QList<QByteArray> headers;  // "Name: value"
+        SendOnceBody* body = nullptr; // read once, in the worker; nullptr: no body
+        QIODevice* stream = nullptr;  // a successful reply goes here; untouched by the caller meanwhile
+        qint64 expectedSize = -1;     // a streamed reply must have exactly this many bytes
+        QString caFile;               // extra trusted CA certificates (PEM); empty for none
+        bool bypassProxy = false;     // loopback: never through a proxy
+        int connectTimeoutMs = 30000;
+        int idleTimeoutMs = 120000;
+        qint64 deadlineMs = 300000;
+    };
+
+    CurlTransfer();
+    ~CurlTransfer();
+    CurlTransfer(const CurlTransfer&) = delete;
+    CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+    HttpResult run(const Request& request);
+    // Safe from any thread; a transfer in flight ends as cancelled.
+    void cancel();
+    // Closes the kept connection (another host or other certificates).
+    void closeConnections();
+
+private:
+    struct Handles;
+    std::unique_ptr<Handles> m_handles;
+};
+
+} // namespace qs
