@@ -11,6 +11,7 @@
 #include "dialogs/SettingsMiscPage.h"
 #include "dialogs/SettingsPathChecks.h"
 #include "dialogs/SettingsSharedPage.h"
+#include "dialogs/SharedConnectFrm.h"
 #include "dialogs/SuiteSettingsFrm.h"
 #include "frame/AppCore.h"
 #include "frame/AppCoreEnvironment.h"
@@ -726,6 +727,7 @@ TEST_F(SettingsPages, SharedFolderChosenThroughTheConnectDialogIsShownAtOnce)
     ASSERT_EQ(find<QLabel>(w, "lblStatus")->text(), SharedText::NoAccess);
     test::dialogs().expect(QStringLiteral("frmSharedConnect"), [&shared](QDialog& d) {
         find<QLineEdit>(d, "edtSharedDir")->setText(shared);
+        static_cast<TfrmSharedConnect&>(d).UpdateUI(true);
         find<QPushButton>(d, "btnOK")->click();
         return d.result();
     });
