@@ -3,7 +3,6 @@
 #include "data/DataCore.h"
 #include "data/Settings.h"
 #include "data/Users.h"
-#include "dialogs/SharedConnectFrm.h"
 #include "frame/MyUtilsSystem.h"
 
 #include "ui_SettingsSharedPage.h"

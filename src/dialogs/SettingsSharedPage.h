@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/SettingsPage.h"
+#include "dialogs/SharedConnectFrm.h"
 
 #include <memory>
 
@@ -12,7 +13,8 @@ namespace qs {
 
 namespace SharedText {
 inline const QString Disabled = QStringLiteral("Disabled");
-inline const QString NoAccess = QStringLiteral("WARNING: Cannot Access Shared Settings Folder");
+// The connect dialog warns in the same words.
+inline const QString NoAccess = SharedConnectText::NoAccess;
 inline const QString Connected = QStringLiteral("Connected");
 } // namespace SharedText
 
