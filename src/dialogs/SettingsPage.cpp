@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -325,6 +327,23 @@ TSettingsPage::TSettingsPage(TfrmSuiteSettings& AForm, TSetsTabTypes ATabType)
 const TSetsRec& TSettingsPage::Rec() const
 {
     return FForm.Rec();
+}
+
+QWidget* TSettingsPage::NewPanel()
+{
+    auto* panel = new QWidget(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panel);
+    return panel;
+}
+
+void TSettingsPage::FocusOK()
+{
+    if (auto* ok = FForm.findChild<QPushButton*>(QStringLiteral("btnOK"))) {
+        ok->setDefault(true);
+        ok->setFocus();
+    }
 }
 
 void TSettingsPage::Load()

@@ -124,6 +124,10 @@ public:
 protected:
     virtual void LoadPage() {}
     virtual void SavePage() {}
+    // A child filling the page, for a form class to set up its controls on.
+    QWidget* NewPanel();
+    // After a Browse: OK becomes the default button and takes the focus.
+    void FocusOK();
 
     // Writes "Enabled" (green) or "Disabled" (maroon) and lets the agent
     // page follow.

@@ -1,10 +1,14 @@
-// Which class builds each page of the settings window. A page that is not
-// built yet gets an empty sheet, listed only when all pages are asked for.
+// Which class builds each page of the settings window. A page type without
+// a class would get an empty sheet, listed only when all pages are asked for.
 #include "dialogs/SettingsAgentPage.h"
 #include "dialogs/SettingsBarCodesPage.h"
 #include "dialogs/SettingsConvertPage.h"
+#include "dialogs/SettingsDocPage.h"
 #include "dialogs/SettingsFormatsPage.h"
+#include "dialogs/SettingsGeneralPage.h"
+#include "dialogs/SettingsHubPage.h"
 #include "dialogs/SettingsIndexerPage.h"
+#include "dialogs/SettingsMiscPage.h"
 #include "dialogs/SettingsOutlookPage.h"
 #include "dialogs/SettingsPage.h"
 #include "dialogs/SettingsPreviewPage.h"
@@ -12,6 +16,7 @@
 #include "dialogs/SettingsScanPage.h"
 #include "dialogs/SettingsSearchPage.h"
 #include "dialogs/SettingsSepPage.h"
+#include "dialogs/SettingsSharedPage.h"
 
 namespace qs {
 
@@ -29,6 +34,12 @@ public:
 TSettingsPage* CreateSettingsPage(TfrmSuiteSettings& AForm, TSetsTabTypes ATabType)
 {
     switch (ATabType) {
+    case sttGeneral:
+        return new TSettingsGeneralPage(AForm);
+    case sttHub:
+        return new TSettingsHubPage(AForm);
+    case sttDoc:
+        return new TSettingsDocPage(AForm);
     case sttFormats:
         return new TSettingsFormatsPage(AForm);
     case sttSearch:
@@ -51,6 +62,10 @@ TSettingsPage* CreateSettingsPage(TfrmSuiteSettings& AForm, TSetsTabTypes ATabTy
         return new TSettingsAgentPage(AForm);
     case sttVellConvert:
         return new TSettingsConvertPage(AForm);
+    case sttMisc:
+        return new TSettingsMiscPage(AForm);
+    case sttShared:
+        return new TSettingsSharedPage(AForm);
     default:
         return new TSettingsPlaceholderPage(AForm, ATabType);
     }

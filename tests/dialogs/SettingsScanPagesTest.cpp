@@ -377,6 +377,8 @@ TEST_F(ScanPages, EveryPageOpensForAdministratorsAndDeniedUsers)
                 components.all();
             if (!admin)
                 denyEverything();
+            // A cabinet root the path checks accept without a question.
+            GetCOMData().CabRootPath = test::tempPath(QStringLiteral("cabs"));
             QList<TSetsTabTypes> shown;
             test::dialogs().expect(QStringLiteral("frmSuiteSettings"), [&shown](QDialog& d) {
                 auto& w = static_cast<TfrmSuiteSettings&>(d);

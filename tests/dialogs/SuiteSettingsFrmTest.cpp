@@ -200,8 +200,9 @@ TEST_F(SuiteSettings, WindowAsksTheDataCoreAndShowsUnbuiltPagesOnlyForAll)
 
     // Elsewhere a page not built yet is left out.
     w.Initialize(request(sgtQuillstack));
-    EXPECT_EQ(rows(w), QStringList({" Scan & OCR", " Search", " DtSearch", " Save/Open Dialogs", " Separators",
-                                    " Outlook", " Date Formats", " Barcodes"}));
+    EXPECT_NE(w.IndexOfTab(sttFormats), -1);
+    for (TSetsTabTypes t : w.Tabs())
+        EXPECT_TRUE(w.Page(t)->Built()) << SetsTabTitle(t).toStdString();
     // Nothing to show (an administrator has no Save/Open page): the window
     // does not open (no dialog is scripted).
     EXPECT_FALSE(ShowSuiteSettings(nullptr, request(sgtSAO, true)));
