@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QVBoxLayout>
 
 namespace qs {
 
@@ -33,11 +32,7 @@ void UpdateQSInjectorLabel(QLabel& ALabel)
 TSettingsAgentPage::TSettingsAgentPage(TfrmSuiteSettings& AForm)
     : TSettingsPage(AForm, sttVellAgent), ui(std::make_unique<Ui::SettingsAgentPage>())
 {
-    auto* panel = new QWidget(this);
-    ui->setupUi(panel);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(panel);
+    ui->setupUi(NewPanel());
     SetLabelTextColor(*ui->lblCannotInject, Qt::red);
 
     connect(ui->lblSAOLinks, &QLabel::linkActivated, this, [this] { showPage(sttSAO); });

@@ -7,18 +7,14 @@
 #include "ui_SettingsBarCodesPage.h"
 
 #include <QRegularExpression>
-#include <QVBoxLayout>
 
 namespace qs {
 
 TSettingsBarCodesPage::TSettingsBarCodesPage(TfrmSuiteSettings& AForm)
     : TSettingsPage(AForm, sttBarCodes), ui(std::make_unique<Ui::SettingsBarCodesPage>())
 {
-    FPanel = new QWidget(this);
+    FPanel = NewPanel();
     ui->setupUi(FPanel);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(FPanel);
 
     using B = TSettingsBinding;
     FBindings = {

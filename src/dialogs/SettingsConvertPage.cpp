@@ -9,7 +9,6 @@
 #include "ui_SettingsConvertPage.h"
 
 #include <QFileInfo>
-#include <QVBoxLayout>
 
 namespace qs {
 
@@ -23,11 +22,7 @@ constexpr int DefaultLogExpiry = 30;
 TSettingsConvertPage::TSettingsConvertPage(TfrmSuiteSettings& AForm)
     : TSettingsPage(AForm, sttVellConvert), ui(std::make_unique<Ui::SettingsConvertPage>())
 {
-    auto* panel = new QWidget(this);
-    ui->setupUi(panel);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(panel);
+    ui->setupUi(NewPanel());
 
     FBindings = {
         TSettingsBinding::number(QStringLiteral("edtLogExpiry"),

@@ -9,7 +9,6 @@
 #include "ui_SettingsFormatsPage.h"
 
 #include <QRegularExpression>
-#include <QVBoxLayout>
 
 namespace qs {
 
@@ -30,11 +29,8 @@ QStringList linesOf(const QString& AText)
 TSettingsFormatsPage::TSettingsFormatsPage(TfrmSuiteSettings& AForm)
     : TSettingsPage(AForm, sttFormats), ui(std::make_unique<Ui::SettingsFormatsPage>())
 {
-    FPanel = new QWidget(this);
+    FPanel = NewPanel();
     ui->setupUi(FPanel);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(FPanel);
     ui->lbDateFormats->setUniformItemSizes(true);
     ui->lbDateFormats->setStyleSheet(
         QStringLiteral("QListWidget::item { height: %1px; }").arg(ScaleByDpi(19)));

@@ -13,7 +13,6 @@
 
 #include "ui_SettingsIndexerPage.h"
 
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -30,11 +29,8 @@ const QString TimeFormat = QStringLiteral("h:mm AP");
 TSettingsIndexerPage::TSettingsIndexerPage(TfrmSuiteSettings& AForm)
     : TSettingsPage(AForm, sttIndexer), ui(std::make_unique<Ui::SettingsIndexerPage>())
 {
-    FPanel = new QWidget(this);
+    FPanel = NewPanel();
     ui->setupUi(FPanel);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(FPanel);
 
     using B = TSettingsBinding;
     FBindings = {

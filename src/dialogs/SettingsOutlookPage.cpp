@@ -14,7 +14,6 @@
 
 #include <QFileInfo>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace qs {
 
@@ -32,11 +31,7 @@ constexpr int FolderIndexRole = Qt::UserRole;
 TSettingsOutlookPage::TSettingsOutlookPage(TfrmSuiteSettings& AForm)
     : TSettingsPage(AForm, sttOutlook), ui(std::make_unique<Ui::SettingsOutlookPage>())
 {
-    auto* panel = new QWidget(this);
-    ui->setupUi(panel);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(panel);
+    ui->setupUi(NewPanel());
     SetLabelTextColor(*ui->lblNotRegistered, Qt::red);
     ui->pnlUpdating->hide();
 

@@ -5,7 +5,6 @@
 
 #include "ui_SettingsPreviewPage.h"
 
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -34,11 +33,7 @@ void fill(QComboBox* AList, const QList<TViewerRow>& ARows, int AStored)
 TSettingsPreviewPage::TSettingsPreviewPage(TfrmSuiteSettings& AForm)
     : TSettingsPage(AForm, sttPreview), ui(std::make_unique<Ui::SettingsPreviewPage>())
 {
-    auto* panel = new QWidget(this);
-    ui->setupUi(panel);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(panel);
+    ui->setupUi(NewPanel());
 
     using B = TSettingsBinding;
     FBindings = {

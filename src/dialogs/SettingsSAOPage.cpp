@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QVBoxLayout>
 
 namespace qs {
 
@@ -61,11 +60,7 @@ void InterceptControlsOf(TSAOInterceptLevel ALevel, bool& AEnabled, int& ARow)
 TSettingsSAOPage::TSettingsSAOPage(TfrmSuiteSettings& AForm)
     : TSettingsPage(AForm, sttSAO), ui(std::make_unique<Ui::SettingsSAOPage>())
 {
-    auto* panel = new QWidget(this);
-    ui->setupUi(panel);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(panel);
+    ui->setupUi(NewPanel());
     ui->lvIntercepts->setIconSize(QSize(ScaleByDpi(16), ScaleByDpi(16)));
 
     FBindings = {

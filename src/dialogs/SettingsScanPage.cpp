@@ -11,7 +11,6 @@
 
 #include "ui_SettingsScanPage.h"
 
-#include <QVBoxLayout>
 
 namespace qs {
 
@@ -42,11 +41,7 @@ void fillNames(QComboBox* AList, const QStringList& ANames, const QString& ASele
 TSettingsScanPage::TSettingsScanPage(TfrmSuiteSettings& AForm)
     : TSettingsPage(AForm, sttScan), ui(std::make_unique<Ui::SettingsScanPage>())
 {
-    auto* panel = new QWidget(this);
-    ui->setupUi(panel);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(panel);
+    ui->setupUi(NewPanel());
 
     using B = TSettingsBinding;
     FBindings = {

@@ -8,18 +8,13 @@
 
 #include "ui_SettingsSearchPage.h"
 
-#include <QVBoxLayout>
 
 namespace qs {
 
 TSettingsSearchPage::TSettingsSearchPage(TfrmSuiteSettings& AForm)
     : TSettingsPage(AForm, sttSearch), ui(std::make_unique<Ui::SettingsSearchPage>())
 {
-    auto* panel = new QWidget(this);
-    ui->setupUi(panel);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(panel);
+    ui->setupUi(NewPanel());
 
     using B = TSettingsBinding;
     FBindings = {

@@ -9,18 +9,13 @@
 
 #include "ui_SettingsSepPage.h"
 
-#include <QVBoxLayout>
 
 namespace qs {
 
 TSettingsSepPage::TSettingsSepPage(TfrmSuiteSettings& AForm)
     : TSettingsPage(AForm, sttSep), ui(std::make_unique<Ui::SettingsSepPage>())
 {
-    auto* panel = new QWidget(this);
-    ui->setupUi(panel);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(panel);
+    ui->setupUi(NewPanel());
 
     connect(ui->cbxUseSeparatorsPath, &QCheckBox::toggled, this, &TSettingsSepPage::updateEnabled);
     connect(ui->btnBrowseSeparators, &QPushButton::clicked, this, &TSettingsSepPage::browse);

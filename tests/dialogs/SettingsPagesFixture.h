@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <functional>
+
 namespace qs::test {
 
 class PageComponents : public ComponentDetector {
@@ -69,6 +71,29 @@ protected:
 
     // The common settings as stored text, for whole-record comparisons.
     static QString comText(TCOMData AData) { return COMDataToText(AData); }
+
+    // One round trip per case and variant: the stored values loaded into the
+    // page, the record changed behind it, the page saved: the loaded values
+    // come back.
+    struct RoundTrip {
+        TSetsTabTypes tab;
+        std::function<void(TCOMData&, int)> set;
+    };
+    static void expectRoundTrips(const QList<RoundTrip>& ACases)
+    {
+        for (const RoundTrip& c : ACases) {
+            for (int v : {1, 2}) {
+                SCOPED_TRACE(testing::Message() << "page " << c.tab << " variant " << v);
+                c.set(GetCOMData(), v);
+                const QString loaded = comText(GetCOMData());
+                TfrmSuiteSettings w(nullptr);
+                w.Initialize(request(sgtAll));
+                c.set(GetCOMData(), 3 - v);
+                w.Page(c.tab)->Save();
+                EXPECT_EQ(comText(GetCOMData()), loaded);
+            }
+        }
+    }
 
     static QString userCOMFile()
     {

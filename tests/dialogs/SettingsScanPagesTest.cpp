@@ -57,11 +57,7 @@ protected:
 
 TEST_F(ScanPages, PagesStoreWhatTheyLoaded)
 {
-    struct Case {
-        TSetsTabTypes tab;
-        std::function<void(TCOMData&, int)> set;
-    };
-    const QList<Case> cases = {
+    const QList<RoundTrip> cases = {
         {sttScan,
          [](TCOMData& c, int v) {
              c.ScanMode = v == 1 ? 4 : 1;
@@ -88,18 +84,7 @@ TEST_F(ScanPages, PagesStoreWhatTheyLoaded)
              c.SeparatorsPath = v == 1 ? QStringLiteral("/srv/seps") : QStringLiteral("/old");
          }},
     };
-    for (const Case& c : cases) {
-        for (int v : {1, 2}) {
-            SCOPED_TRACE(testing::Message() << "page " << c.tab << " variant " << v);
-            c.set(GetCOMData(), v);
-            const QString loaded = comText(GetCOMData());
-            TfrmSuiteSettings w(nullptr);
-            w.Initialize(request(sgtAll));
-            c.set(GetCOMData(), 3 - v);
-            w.Page(c.tab)->Save();
-            EXPECT_EQ(comText(GetCOMData()), loaded);
-        }
-    }
+    expectRoundTrips(cases);
 }
 
 TEST_F(ScanPages, ModeAndTransferOutsideTheirRows)

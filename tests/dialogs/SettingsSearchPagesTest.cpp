@@ -40,13 +40,9 @@ class SearchPages : public SettingsPagesFixture {};
 TEST_F(SearchPages, PagesStoreWhatTheyLoaded)
 {
     components.all();
-    struct Case {
-        TSetsTabTypes tab;
-        std::function<void(TCOMData&, int)> set;
-    };
     const QString root1 = test::tempPath(QStringLiteral("idx1"));
     const QString root2 = test::tempPath(QStringLiteral("idx2"));
-    const QList<Case> cases = {
+    const QList<RoundTrip> cases = {
         {sttSearch,
          [](TCOMData& c, int v) {
              c.SearchLimit = v == 1 ? 1 : 50000;
@@ -73,18 +69,7 @@ TEST_F(SearchPages, PagesStoreWhatTheyLoaded)
              c.ViewerExcludes = v == 1 ? QStringLiteral("doc, xls") : QString();
          }},
     };
-    for (const Case& c : cases) {
-        for (int v : {1, 2}) {
-            SCOPED_TRACE(testing::Message() << "page " << c.tab << " variant " << v);
-            c.set(GetCOMData(), v);
-            const QString loaded = comText(GetCOMData());
-            TfrmSuiteSettings w(nullptr);
-            w.Initialize(request(sgtAll));
-            c.set(GetCOMData(), 3 - v);
-            w.Page(c.tab)->Save();
-            EXPECT_EQ(comText(GetCOMData()), loaded);
-        }
-    }
+    expectRoundTrips(cases);
 }
 
 TEST_F(SearchPages, EngineListFollowsComponentsAndTheDtSearchSwitch)
