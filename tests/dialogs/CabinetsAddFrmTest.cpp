@@ -11,6 +11,7 @@
 #include "frame/IniFileEx.h"
 #include "frame/MyUtilsSystem.h"
 #include "platform/Clock.h"
+#include "support/FakeComponents.h"
 #include "support/FakeMailClient.h"
 #include "support/FakeShell.h"
 
@@ -31,17 +32,12 @@ namespace {
 using test::tempPath;
 using test::writeFile;
 
-class OutlookComponents : public ComponentDetector {
+class OutlookComponents : public test::FakeComponents {
 public:
     bool isInstalled(Component c) override
     {
         return outlook && (c == Component::Outlook || c == Component::OutlookAddin);
     }
-    int windowsMajorVersion() override { return 10; }
-    bool onlineBackup() override { return false; }
-    bool ver10() override { return false; }
-    QString crashPlanPath() override { return {}; }
-    QString scanSnapCommonCfg() override { return {}; }
     bool outlook = true;
 };
 

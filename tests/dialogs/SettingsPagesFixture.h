@@ -11,6 +11,7 @@
 #include "dialogs/SettingsPage.h"
 #include "dialogs/SuiteSettingsFrm.h"
 #include "frame/MyUtilsFiles.h"
+#include "support/FakeComponents.h"
 #include "support/FakeShell.h"
 
 #include <QApplication>
@@ -21,21 +22,14 @@
 
 namespace qs::test {
 
-class PageComponents : public ComponentDetector {
+class PageComponents : public FakeComponents {
 public:
-    bool isInstalled(Component AComponent) override { return installed.contains(AComponent); }
-    int windowsMajorVersion() override { return 10; }
-    bool onlineBackup() override { return false; }
-    bool ver10() override { return false; }
-    QString crashPlanPath() override { return {}; }
-    QString scanSnapCommonCfg() override { return {}; }
     void all()
     {
         for (Component c : {Component::WindowsSearch, Component::DtSearch,
                             Component::AdobeViewer, Component::OutsideIn, Component::Outlook})
             installed << c;
     }
-    QSet<Component> installed;
 };
 
 class SettingsPagesFixture : public DialogsFixture {

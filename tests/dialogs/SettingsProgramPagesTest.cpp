@@ -19,6 +19,7 @@
 #include "platform/MessageService.h"
 #include "platform/TextCodec.h"
 #include "support/FakeMailClient.h"
+#include "support/FakeComponents.h"
 #include "support/FakeShell.h"
 
 #include <QCheckBox>
@@ -36,17 +37,6 @@
 
 namespace qs {
 namespace {
-
-class Components : public ComponentDetector {
-public:
-    bool isInstalled(Component) override { return all; }
-    int windowsMajorVersion() override { return 10; }
-    bool onlineBackup() override { return false; }
-    bool ver10() override { return false; }
-    QString crashPlanPath() override { return {}; }
-    QString scanSnapCommonCfg() override { return {}; }
-    bool all = false;
-};
 
 template <class T> T* ctl(QWidget& AWindow, const char* AName)
 {
@@ -124,7 +114,7 @@ protected:
         AWindow.MarkCurrentPageChanged();
     }
 
-    Components components;
+    test::FakeComponents components;
 };
 
 // ---- conversion program --------------------------------------------------
@@ -467,7 +457,7 @@ protected:
     void SetUp() override
     {
         SettingsProgramPages::SetUp();
-        components.all = true;
+        components.everything = true;
         GetCOMData().CabRootPath = test::tempPath(QStringLiteral("cabs"));
         // The companion program lives in a program folder of our own.
         m_oldProgramDir = qgetenv("QS_PROGRAM_DIR");
@@ -537,7 +527,7 @@ private:
 
 TEST_F(OutlookPage, WithoutAMailClientTheBoxIsOffAndTheRegistrationPanelShows)
 {
-    components.all = false;
+    components.everything = false;
     GetCOMData().OutlookDisable = false;
     TfrmSuiteSettings w(nullptr);
     w.Initialize(request(sgtOutlook, true));
@@ -676,7 +666,7 @@ TEST_F(OutlookPage, UpdateReadsTheFoldersAndCancelKeepsTheList)
 
 TEST_F(SettingsProgramPages, EveryListedPageOpensAndSavesForAdministratorsAndLockedUsers)
 {
-    components.all = true;
+    components.everything = true;
     // Folders the path checks accept without a question.
     GetCOMData().IndexRootPath = test::tempPath(QStringLiteral("indexes"));
     GetCOMData().CabRootPath = test::tempPath(QStringLiteral("cabs"));

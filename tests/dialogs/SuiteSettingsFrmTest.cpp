@@ -12,6 +12,7 @@
 #include "dialogs/SuiteSettingsFrm.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsRegistry.h"
+#include "support/FakeComponents.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,17 +27,6 @@
 
 namespace qs {
 namespace {
-
-class FakeComponents : public ComponentDetector {
-public:
-    bool isInstalled(Component) override { return all; }
-    int windowsMajorVersion() override { return 10; }
-    bool onlineBackup() override { return false; }
-    bool ver10() override { return false; }
-    QString crashPlanPath() override { return {}; }
-    QString scanSnapCommonCfg() override { return {}; }
-    bool all = false;
-};
 
 TSetsRec request(TSetsGroupTypes AGroup, bool AIsAdmin = false, int AGroupID = 0)
 {
@@ -111,7 +101,7 @@ protected:
         DialogsFixture::TearDown();
     }
 
-    FakeComponents components;
+    test::FakeComponents components;
 };
 
 TEST_F(SuiteSettings, ListsTheGroupsPagesLessWhatPolicyAndAdministratorsTakeAway)
@@ -191,7 +181,7 @@ TEST_F(SuiteSettings, WindowAsksTheDataCoreAndShowsUnbuiltPagesOnlyForAll)
               QStringList({" General", " Manage Files", " PDF", " Preview", " Scan & OCR",
                            " Barcodes", " Save/Open Dialogs", " Separators", " Date Formats",
                            " Miscellaneous", " Shared Settings", " General", " VellAgent"}));
-    components.all = true;
+    components.everything = true;
     GetPOLData().DenyPreview = true;
     w.Initialize(request(sgtAll));
     EXPECT_EQ(rows(w).size(), 15);
