@@ -15,12 +15,22 @@
 #include "support/FakeShell.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <functional>
 
 namespace qs::test {
+
+// The rows of a drop-down list, in order.
+inline QStringList comboRows(QComboBox* ABox)
+{
+    QStringList out;
+    for (int i = 0; i < ABox->count(); ++i)
+        out << ABox->itemText(i);
+    return out;
+}
 
 class PageComponents : public FakeComponents {
 public:

@@ -19,23 +19,8 @@
 namespace qs {
 namespace {
 
+using test::comboRows;
 using test::SettingsPagesFixture;
-
-QStringList comboRows(QComboBox* ABox)
-{
-    QStringList out;
-    for (int i = 0; i < ABox->count(); ++i)
-        out << ABox->itemText(i);
-    return out;
-}
-
-QStringList listRows(QListWidget* AList)
-{
-    QStringList out;
-    for (int i = 0; i < AList->count(); ++i)
-        out << AList->item(i)->text();
-    return out;
-}
 
 class ScanPages : public SettingsPagesFixture {
 protected:
@@ -381,8 +366,9 @@ TEST_F(ScanPages, EveryPageOpensForAdministratorsAndDeniedUsers)
             });
             EXPECT_TRUE(ShowSuiteSettings(nullptr, request(sgtAll, admin)));
             EXPECT_FALSE(shown.isEmpty());
-            if (installed && admin)
+            if (installed && admin) {
                 EXPECT_TRUE(shown.contains(sttIndexer) && shown.contains(sttSearch));
+            }
         }
     }
 }

@@ -25,15 +25,8 @@
 namespace qs {
 namespace {
 
+using test::comboRows;
 using test::SettingsPagesFixture;
-
-QStringList comboRows(QComboBox* ABox)
-{
-    QStringList out;
-    for (int i = 0; i < ABox->count(); ++i)
-        out << ABox->itemText(i);
-    return out;
-}
 
 class SearchPages : public SettingsPagesFixture {};
 
@@ -464,8 +457,9 @@ TEST_F(IndexerPage, ValidateIndexerChecksAndCreatesTheRoot)
             test::messages().expect(text, answer);
         EXPECT_EQ(page.Validate(), c.valid);
         test::messages().verifyAndReset();
-        if (c.root.trimmed() != GetMyIndexesPath())
+        if (c.root.trimmed() != GetMyIndexesPath()) {
             EXPECT_EQ(QDir(c.root).exists(), c.created);
+        }
     }
 }
 
