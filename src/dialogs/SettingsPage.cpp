@@ -54,6 +54,28 @@ TSettingsBinding make(TBindKind AKind, const QStringList& AControls)
     return b;
 }
 
+// A binding of one kind to the field it reads and writes.
+TSettingsBinding make(TBindKind AKind, const QStringList& AControls, TBoolRef AField)
+{
+    TSettingsBinding b = make(AKind, AControls);
+    b.Bool = std::move(AField);
+    return b;
+}
+
+TSettingsBinding make(TBindKind AKind, const QStringList& AControls, TIntRef AField)
+{
+    TSettingsBinding b = make(AKind, AControls);
+    b.Int = std::move(AField);
+    return b;
+}
+
+TSettingsBinding make(TBindKind AKind, const QStringList& AControls, TTextRef AField)
+{
+    TSettingsBinding b = make(AKind, AControls);
+    b.Text = std::move(AField);
+    return b;
+}
+
 QWidget* control(QWidget& APage, const QString& AName)
 {
     QWidget* w = APage.findChild<QWidget*>(AName);
@@ -140,60 +162,45 @@ void applyForce(QWidget& APage, const TSettingsBinding& ABinding, bool AIsAdmin)
 
 TSettingsBinding TSettingsBinding::check(const QString& AControl, TBoolRef AField)
 {
-    TSettingsBinding b = make(TBindKind::Check, {AControl});
-    b.Bool = std::move(AField);
-    return b;
+    return make(TBindKind::Check, {AControl}, std::move(AField));
 }
 
 TSettingsBinding TSettingsBinding::checkInverted(const QString& AControl, TBoolRef AField)
 {
-    TSettingsBinding b = make(TBindKind::CheckInverted, {AControl});
-    b.Bool = std::move(AField);
-    return b;
+    return make(TBindKind::CheckInverted, {AControl}, std::move(AField));
 }
 
 TSettingsBinding TSettingsBinding::row(const QStringList& AControls, TIntRef AField)
 {
-    TSettingsBinding b = make(TBindKind::Row, AControls);
-    b.Int = std::move(AField);
-    return b;
+    return make(TBindKind::Row, AControls, std::move(AField));
 }
 
 TSettingsBinding TSettingsBinding::rowPlusOne(const QString& AControl, TIntRef AField)
 {
-    TSettingsBinding b = make(TBindKind::RowPlusOne, {AControl});
-    b.Int = std::move(AField);
-    return b;
+    return make(TBindKind::RowPlusOne, {AControl}, std::move(AField));
 }
 
 TSettingsBinding TSettingsBinding::mappedRow(const QStringList& AControls, TIntRef AField,
                                              const QList<int>& AValues)
 {
-    TSettingsBinding b = make(TBindKind::MappedRow, AControls);
-    b.Int = std::move(AField);
+    TSettingsBinding b = make(TBindKind::MappedRow, AControls, std::move(AField));
     b.Values = AValues;
     return b;
 }
 
 TSettingsBinding TSettingsBinding::number(const QString& AControl, TIntRef AField)
 {
-    TSettingsBinding b = make(TBindKind::Number, {AControl});
-    b.Int = std::move(AField);
-    return b;
+    return make(TBindKind::Number, {AControl}, std::move(AField));
 }
 
 TSettingsBinding TSettingsBinding::text(const QString& AControl, TTextRef AField)
 {
-    TSettingsBinding b = make(TBindKind::Text, {AControl});
-    b.Text = std::move(AField);
-    return b;
+    return make(TBindKind::Text, {AControl}, std::move(AField));
 }
 
 TSettingsBinding TSettingsBinding::trimmedText(const QString& AControl, TTextRef AField)
 {
-    TSettingsBinding b = make(TBindKind::TrimmedText, {AControl});
-    b.Text = std::move(AField);
-    return b;
+    return make(TBindKind::TrimmedText, {AControl}, std::move(AField));
 }
 
 TSettingsBinding TSettingsBinding::forceOnly(const QStringList& AControls, bool TCOMData::*AFlag)
