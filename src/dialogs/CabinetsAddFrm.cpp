@@ -233,8 +233,7 @@ void TfrmCabinetsAdd::PrepareForm()
 void TfrmCabinetsAdd::PrepareAdd()
 {
     setWindowTitle(QStringLiteral("Add Cabinet"));
-    const bool contactList =
-        QFileInfo::exists(IncludePathDelimiter(GetCabinets().RootDir()) + QStringLiteral("OutlookContactFolders.xml"));
+    const bool contactList = QFileInfo::exists(GetCabinets().ContactFoldersFile());
     const QSignalBlocker blockType(ui->cbType);
     if (!GetDataCore().AllowOutlook() || !contactList)
         deleteTypeEntry(tpOutlook);

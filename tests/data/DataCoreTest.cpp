@@ -11,6 +11,7 @@
 #include "frame/MyUtilsSystem.h"
 #include "platform/Clock.h"
 #include "platform/TextCodec.h"
+#include "support/FakeComponents.h"
 #include "support/FakeShell.h"
 #include "support/TestEnv.h"
 
@@ -27,21 +28,7 @@
 namespace qs {
 namespace {
 
-class FakeComponents : public ComponentDetector {
-public:
-    bool isInstalled(Component c) override { return installed.contains(int(c)); }
-    int windowsMajorVersion() override { return windowsVersion; }
-    bool onlineBackup() override { return backup; }
-    bool ver10() override { return false; }
-    QString crashPlanPath() override { return crashPlan; }
-    QString scanSnapCommonCfg() override { return scanSnapCfg; }
-
-    QSet<int> installed;
-    int windowsVersion = 10;
-    bool backup = false;
-    QString crashPlan;
-    QString scanSnapCfg;
-};
+using test::FakeComponents;
 
 class DataCoreTest : public testing::Test {
 protected:
@@ -353,7 +340,7 @@ TEST_F(DataCoreTest, FeatureSwitches)
     const auto have = [](std::initializer_list<C> l) {
         return [list = std::vector<C>(l)](FakeComponents& f, TPOLData&, TConfigFile&) {
             for (C c : list)
-                f.installed.insert(int(c));
+                f.installed.insert(c);
         };
     };
     const Case cases[] = {
@@ -365,11 +352,11 @@ TEST_F(DataCoreTest, FeatureSwitches)
         {"outlook", have({C::Outlook, C::OutlookAddin}), &TDataCore::AllowOutlook, true},
         {"search through Windows", have({C::WindowsSearch}), &TDataCore::AllowSearch, true},
         {"dtSearch denied", [](FakeComponents& f, TPOLData& p, auto&) {
-             f.installed.insert(int(C::DtSearch));
+             f.installed.insert(C::DtSearch);
              p.DenyDtSearch = true;
          }, &TDataCore::AllowDtSearch, false},
         {"dtSearch viewer ignores the policy", [](FakeComponents& f, TPOLData& p, auto&) {
-             f.installed.insert(int(C::DtSearch));
+             f.installed.insert(C::DtSearch);
              p.DenyDtSearch = true;
          }, &TDataCore::AllowDtSearchViewer, true},
         {"indexing off with dtSearch denied", [](auto&, TPOLData& p, auto&) { p.DenyDtSearch = true; },
@@ -382,19 +369,19 @@ TEST_F(DataCoreTest, FeatureSwitches)
          }, &TDataCore::AllowBackupButton, false},
         {"shredding", have({C::EncryptionTool}), &TDataCore::AllowShredding, true},
         {"shredding denied", [](FakeComponents& f, TPOLData& p, auto&) {
-             f.installed.insert(int(C::EncryptionTool));
+             f.installed.insert(C::EncryptionTool);
              p.DenyShred = true;
          }, &TDataCore::AllowShredding, false},
         {"encryption without the tool", none, &TDataCore::AllowEncryption, false},
         {"user guide", have({C::UserGuide}), &TDataCore::AllowUserGuide, true},
         {"user guide, partner 65743", [](FakeComponents& f, auto&, TConfigFile& c) {
-             f.installed.insert(int(C::UserGuide));
+             f.installed.insert(C::UserGuide);
              c.SetPartnerID(QStringLiteral("65743"));
          }, &TDataCore::AllowUserGuide, false},
         {"setup wizard, partner 55619", partner("55619"), &TDataCore::AllowSetupWizard, false},
         {"setup wizard", none, &TDataCore::AllowSetupWizard, true},
         {"Windows OCR on an old Windows", [](FakeComponents& f, auto&, auto&) {
-             f.installed.insert(int(C::WindowsOcr));
+             f.installed.insert(C::WindowsOcr);
              f.windowsVersion = 9;
          }, &TDataCore::AllowWindowsOCR, false},
         {"Windows OCR", have({C::WindowsOcr}), &TDataCore::AllowWindowsOCR, true},

@@ -11,14 +11,18 @@ namespace qs::test {
 class FakeComponents : public ComponentDetector {
 public:
     bool isInstalled(Component AComponent) override { return everything || installed.contains(AComponent); }
-    int windowsMajorVersion() override { return 10; }
-    bool onlineBackup() override { return false; }
+    int windowsMajorVersion() override { return windowsVersion; }
+    bool onlineBackup() override { return backup; }
     bool ver10() override { return false; }
-    QString crashPlanPath() override { return {}; }
-    QString scanSnapCommonCfg() override { return {}; }
+    QString crashPlanPath() override { return crashPlan; }
+    QString scanSnapCommonCfg() override { return scanSnapCfg; }
 
     QSet<Component> installed;
     bool everything = false;
+    int windowsVersion = 10;
+    bool backup = false;
+    QString crashPlan;
+    QString scanSnapCfg;
 };
 
 } // namespace qs::test
