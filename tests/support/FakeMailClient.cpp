@@ -69,9 +69,23 @@ std::shared_ptr<Node> search(const std::shared_ptr<Node>& n, const QString& entr
     return nullptr;
 }
 
-class FakeItem : public MailItem {
+// A node of the tree as the client hands it out: every call is counted
+// (and may throw) before its value comes back.
+class NodeRef {
+protected:
+    NodeRef(FakeMailClient& c, std::shared_ptr<Node> n) : m_c(c), m_n(std::move(n)) {}
+    template <class T> T get(QStringView call, T value)
+    {
+        m_c.touch(*m_n, call.toString());
+        return value;
+    }
+    FakeMailClient& m_c;
+    std::shared_ptr<Node> m_n;
+};
+
+class FakeItem : public MailItem, private NodeRef {
 public:
-    FakeItem(FakeMailClient& c, std::shared_ptr<Node> n) : m_c(c), m_n(std::move(n)) {}
+    FakeItem(FakeMailClient& c, std::shared_ptr<Node> n) : NodeRef(c, std::move(n)) {}
     QString messageClass() override { return get(u"messageClass", m_n->messageClass); }
     QString entryId() override { return get(u"entryId", m_n->entryId); }
     QString fileAs() override
@@ -89,42 +103,22 @@ public:
         return it == m_n->props.constEnd() ? std::nullopt : std::optional<QString>(*it);
     }
 
-private:
-    QString get(QStringView call, const QString& value)
-    {
-        m_c.touch(*m_n, call.toString());
-        return value;
-    }
-    FakeMailClient& m_c;
-    std::shared_ptr<Node> m_n;
 };
 
-class FakeFolder : public MailFolder {
+class FakeFolder : public MailFolder, private NodeRef {
 public:
-    FakeFolder(FakeMailClient& c, std::shared_ptr<Node> n) : m_c(c), m_n(std::move(n)) {}
+    FakeFolder(FakeMailClient& c, std::shared_ptr<Node> n) : NodeRef(c, std::move(n)) {}
     QString name() override { return get(u"name", m_n->name); }
     QString entryId() override { return get(u"entryId", m_n->entryId); }
     QString storeId() override { return get(u"storeId", m_n->storeId); }
-    int defaultItemType() override
-    {
-        m_c.touch(*m_n, QStringLiteral("defaultItemType"));
-        return m_n->type;
-    }
-    int folderCount() override
-    {
-        m_c.touch(*m_n, QStringLiteral("folderCount"));
-        return int(m_n->folders.size());
-    }
+    int defaultItemType() override { return get(u"defaultItemType", m_n->type); }
+    int folderCount() override { return get(u"folderCount", int(m_n->folders.size())); }
     std::shared_ptr<MailFolder> folder(int index) override
     {
         m_c.touch(*m_n, QStringLiteral("folder"));
         return std::make_shared<FakeFolder>(m_c, at(m_n->folders, index));
     }
-    int itemCount() override
-    {
-        m_c.touch(*m_n, QStringLiteral("itemCount"));
-        return int(m_n->items.size());
-    }
+    int itemCount() override { return get(u"itemCount", int(m_n->items.size())); }
     std::shared_ptr<MailItem> item(int index) override
     {
         m_c.touch(*m_n, QStringLiteral("item"));
@@ -144,14 +138,6 @@ public:
         return v[size_t(index - 1)];
     }
 
-private:
-    QString get(QStringView call, const QString& value)
-    {
-        m_c.touch(*m_n, call.toString());
-        return value;
-    }
-    FakeMailClient& m_c;
-    std::shared_ptr<Node> m_n;
 };
 
 class FakeNameSpace : public MailNameSpace {
