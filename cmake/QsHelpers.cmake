@@ -24,11 +24,12 @@ endfunction()
 
 # One test executable per area. Test suites whose names start with "Ipc"
 # also carry the "ipc" label, those starting with "E2e" the "e2e" label.
-# CORE runs the area under a QCoreApplication (no widgets). After each link,
+# CORE runs the area under a QCoreApplication (no widgets); ENV adds
+# variables to its tests' environment. After each link,
 # QsTestGroups.cmake lists the cases and registers them with CTest in groups
 # that share a process (see there).
 function(qs_add_test_area area)
-  cmake_parse_arguments(ARG "CORE" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "CORE" "" "LIBS;ENV" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.h)
   set(exe qs_tests_${area})
@@ -44,6 +45,7 @@ function(qs_add_test_area area)
   if(ARG_CORE)
     list(APPEND env "QS_TEST_CORE_APP=1")
   endif()
+  list(APPEND env ${ARG_ENV})
   # What the grouping script needs besides the executable.
   set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_tests.cmake)
   set(groups_input ${CMAKE_CURRENT_BINARY_DIR}/${exe}_groups_input.cmake)

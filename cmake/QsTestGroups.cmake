@@ -15,8 +15,8 @@ cmake_minimum_required(VERSION 3.25)
 
 # Most cases of one group, by kind.
 set(max_plain 30)
-set(max_ipc 3)
-set(max_e2e 3)
+set(max_ipc 8)
+set(max_e2e 8)
 # Time-outs in seconds: the first case, then each further one.
 set(timeout_plain 120)
 set(timeout_ipc 120)

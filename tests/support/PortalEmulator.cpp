@@ -26,7 +26,8 @@ std::string envOr(const char* name, const std::string& fallback)
 
 QString emulatorBinary()
 {
-    return QString::fromStdString(envOr("QS_TEST_BINARY_DIR", ".") + "/tools/portal-emulator/qs-portal-emulator");
+    return QString::fromStdString(envOr("QS_TEST_BINARY_DIR", ".") + "/tools/portal-emulator/" +
+                                  envOr("QS_TEST_EMULATOR", "qs-portal-emulator"));
 }
 
 // One CA and server certificate per test process, removed at exit.
