@@ -30,9 +30,15 @@ template <typename Attempt> bool withRetries(Attempt attempt)
 
 QString joinLines(const QStringList& lines)
 {
-    QString text;
+    qsizetype size = 0;
     for (const QString& line : lines)
-        text += line + QStringLiteral("\r\n");
+        size += line.size() + 2;
+    QString text;
+    text.reserve(size);
+    for (const QString& line : lines) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
     return text;
 }
 
@@ -50,7 +56,7 @@ bool loadOnce(const QString& fileName, QString& text, QString* error = nullptr)
             *error = f.errorString();
         return false;
     }
-    text = joinLines(text::splitLines(text::decode(bytes)));
+    text = text::withCrLf(text::decode(bytes));
     return true;
 }
 
@@ -92,7 +98,7 @@ bool TrySaveTextFile(const QString& AFileName, const QString& AText)
     if (!IsFullPath(AFileName) || !QFileInfo(QFileInfo(AFileName).absolutePath()).isDir())
         return false;
     const QByteArray bytes =
-        text::encode(joinLines(text::splitLines(AText)), text::Encoding::Utf16LE);
+        text::encode(text::withCrLf(AText), text::Encoding::Utf16LE);
     return withRetries([&] { return saveOnce(AFileName, bytes); });
 }
 

@@ -1,6 +1,7 @@
 #include "platform/TextCodec.h"
 
 #include <QStringList>
+#include <QtEndian>
 
 #include <array>
 
@@ -120,15 +121,13 @@ QString decode(const QByteArray& b, Encoding* found)
     case Encoding::Utf16LE: {
         const qsizetype units = (b.size() - 2) / 2;
         QString s(units, Qt::Uninitialized);
-        for (qsizetype i = 0; i < units; ++i)
-            s[i] = QChar(char16_t(uchar(b[2 + 2 * i]) | (uchar(b[3 + 2 * i]) << 8)));
+        qFromLittleEndian<char16_t>(b.constData() + 2, units, s.data());
         return s;
     }
     case Encoding::Utf16BE: {
         const qsizetype units = (b.size() - 2) / 2;
         QString s(units, Qt::Uninitialized);
-        for (qsizetype i = 0; i < units; ++i)
-            s[i] = QChar(char16_t((uchar(b[2 + 2 * i]) << 8) | uchar(b[3 + 2 * i])));
+        qFromBigEndian<char16_t>(b.constData() + 2, units, s.data());
         return s;
     }
     case Encoding::Utf8Bom:
@@ -146,16 +145,16 @@ QByteArray encode(const QString& s, Encoding e)
     QByteArray out;
     switch (e) {
     case Encoding::Utf16LE:
-        out.reserve(2 + s.size() * 2);
-        out.append('\xFF').append('\xFE');
-        for (QChar c : s)
-            out.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        out.resize(2 + s.size() * 2);
+        out[0] = '\xFF';
+        out[1] = '\xFE';
+        qToLittleEndian<char16_t>(s.constData(), s.size(), out.data() + 2);
         return out;
     case Encoding::Utf16BE:
-        out.reserve(2 + s.size() * 2);
-        out.append('\xFE').append('\xFF');
-        for (QChar c : s)
-            out.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        out.resize(2 + s.size() * 2);
+        out[0] = '\xFE';
+        out[1] = '\xFF';
+        qToBigEndian<char16_t>(s.constData(), s.size(), out.data() + 2);
         return out;
     case Encoding::Utf8Bom:
         return QByteArray("\xEF\xBB\xBF") + s.toUtf8();
@@ -186,6 +185,46 @@ QStringList splitLines(const QString& text)
     if (start < n)
         lines.append(text.mid(start));
     return lines;
+}
+
+QString withCrLf(const QString& text)
+{
+    const qsizetype n = text.size();
+    const QChar* d = text.constData();
+    // Lone CRs and LFs each grow by one character; a missing final break adds two.
+    qsizetype extra = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (d[i] == u'\r') {
+            if (i + 1 < n && d[i + 1] == u'\n')
+                ++i;
+            else
+                ++extra;
+        } else if (d[i] == u'\n') {
+            ++extra;
+        }
+    }
+    const bool endsInBreak = n > 0 && (d[n - 1] == u'\r' || d[n - 1] == u'\n');
+    if (n > 0 && !endsInBreak)
+        extra += 2;
+    if (extra == 0)
+        return text;
+    QString out(n + extra, Qt::Uninitialized);
+    QChar* o = out.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (d[i] == u'\r' || d[i] == u'\n') {
+            if (d[i] == u'\r' && i + 1 < n && d[i + 1] == u'\n')
+                ++i;
+            *o++ = u'\r';
+            *o++ = u'\n';
+        } else {
+            *o++ = d[i];
+        }
+    }
+    if (n > 0 && !endsInBreak) {
+        *o++ = u'\r';
+        *o++ = u'\n';
+    }
+    return out;
 }
 
 QString singleLine(const QString& value)

@@ -25,6 +25,10 @@ QByteArray encode(const QString& s, Encoding encoding);
 // Splits at CR LF, CR or LF. A final line break does not start an empty line.
 QStringList splitLines(const QString& text);
 
+// The same lines, each ending in CR LF (what joining splitLines() with CR LF
+// after every line gives); text already in that form is returned as is.
+QString withCrLf(const QString& text);
+
 // One physical line: CR and LF inside a single-line value become blanks, so
 // the value can never start a new Name=Value or INI line.
 QString singleLine(const QString& value);

@@ -46,6 +46,24 @@ TEST(TextCodec, SplitLinesAcceptsEveryLineEnd)
     EXPECT_EQ(singleLine(QStringLiteral("a\r\nb\nc")), QStringLiteral("a b c"));
 }
 
+TEST(TextCodec, WithCrLfEndsEveryLineAsJoiningTheSplitLinesWould)
+{
+    const QString cases[] = {
+        QString(),           QStringLiteral("a"),         QStringLiteral("a\r\nb\r\n"),
+        QStringLiteral("a\nb"), QStringLiteral("a\rb\r"),    QStringLiteral("a\n\r"),
+        QStringLiteral("\r\n"), QStringLiteral("\n\n\r\r\n"), QStringLiteral("a\r\n\rb\r\r\nc"),
+    };
+    for (const QString& c : cases) {
+        QString joined;
+        for (const QString& line : splitLines(c))
+            joined += line + QStringLiteral("\r\n");
+        EXPECT_EQ(withCrLf(c), joined) << qPrintable(c.toUtf8().toHex());
+    }
+    // Text already in the form is not copied.
+    const QString done = QStringLiteral("a\r\nb\r\n");
+    EXPECT_EQ(withCrLf(done).constData(), done.constData());
+}
+
 TEST(StringList, NameValueRules)
 {
     StringList l = StringList::fromText(QStringLiteral("User=ann\r\nuser=bob\nPath=a=b\rPlain"));
