@@ -7,6 +7,7 @@
 #include "dialogs/DrawersFrm.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/TalkCore.h"
+#include "platform/Clock.h"
 #include "support/FakeMailClient.h"
 
 #include <QAction>
@@ -315,7 +316,10 @@ TEST_F(ContactDrawers, RefreshReadsTheContactsAgainAndAFailedReadKeepsTheList)
     EXPECT_EQ(cab->Drawers().size(), 3);
 
     client.root->folders[0]->folders[0]->fail.insert(QStringLiteral("itemCount"));
+    ManualClock clk(QDateTime::currentDateTime());
+    ScopedClock useClock(clk);
     child<QAction>(d, "tbnRefreshContacts")->trigger();
+    EXPECT_TRUE(clk.sleeps().contains(1000)) << "a pause after the failed read";
     EXPECT_EQ(cab->Drawers().size(), 3);
     EXPECT_EQ(visibleRows(d).size(), 3);
 }

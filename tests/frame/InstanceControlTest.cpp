@@ -1,4 +1,5 @@
 #include "frame/InstanceControl.h"
+#include "platform/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,9 @@ TEST(InstanceControl, AHalfCreatedBlockDoesNotSwitchTheGuardOff)
     const int fd = ::shm_open(kname.constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     ::close(fd);
+    // The wait for the block's creator to publish it passes on this clock.
+    ManualClock clk(QDateTime::currentDateTime());
+    ScopedClock useClock(clk);
     WindowEndpoint appA(QStringLiteral("TApplication:PORTAL"));
     appA.setState(true, false);
     Copy first(QStringLiteral("/opt/a/portal"));

@@ -1,6 +1,7 @@
 // The portal frame against the emulator: start-up, login, logout and what
 // the login page tells the user.
 #include "portal/ui/PortalFme.h"
+#include "portal/PortalPump.h"
 
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsFiles.h"
@@ -304,7 +305,12 @@ TEST_F(E2ePortalFrame, ShareResendButtonResendsTheSelectedShare)
 
     const size_t mailsBefore = emu->outbox().size();
     test::dialogs().expect(QStringLiteral("frmPortalMsg"), [](QDialog&) { return 1; });
+    // The status after the request stays a while; counted, not waited for.
+    QList<int> waits;
+    setPortalWaitHook([&waits](int ms) { waits.append(ms); });
     frame->ui().tbnShare_Resend->click();
+    setPortalWaitHook(nullptr);
+    EXPECT_EQ(waits, QList<int>({3000}));
     const QStringList sent = requests();
     ASSERT_EQ(sent.filter(QStringLiteral("PUT ")).size(), 1) << sent.join(u'\n').toStdString();
     EXPECT_TRUE(sent.filter(QStringLiteral("PUT "))[0].contains(QStringLiteral("/shares/")));

@@ -91,6 +91,7 @@ PortalEmulator::PortalEmulator(const std::string& seedJson)
 
 PortalEmulator::~PortalEmulator()
 {
+    m_client.reset();
     if (m_process->state() != QProcess::NotRunning) {
         m_process->terminate();
         if (!m_process->waitForFinished(15000)) {
@@ -117,11 +118,15 @@ QString PortalEmulator::caFile() const
 
 nlohmann::json PortalEmulator::control(const std::string& verb, const std::string& path, const std::string& body) const
 {
-    httplib::SSLClient client("127.0.0.1", m_port);
-    client.set_ca_cert_path(caFile().toStdString().c_str());
-    client.enable_server_certificate_verification(true);
-    client.set_connection_timeout(10);
-    client.set_read_timeout(60);
+    if (!m_client) {
+        m_client = std::make_unique<httplib::SSLClient>("127.0.0.1", m_port);
+        m_client->set_ca_cert_path(caFile().toStdString().c_str());
+        m_client->enable_server_certificate_verification(true);
+        m_client->set_connection_timeout(10);
+        m_client->set_read_timeout(60);
+        m_client->set_keep_alive(true);
+    }
+    httplib::SSLClient& client = *m_client;
     const char* type = "application/json";
     if (verb != "GET" && verb != "POST" && verb != "PUT" && verb != "DELETE")
         throw std::invalid_argument("unknown verb " + verb);

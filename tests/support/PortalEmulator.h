@@ -16,6 +16,9 @@
 #include <string>
 
 class QProcess;
+namespace httplib {
+class SSLClient;
+}
 
 namespace qs::test {
 
@@ -57,6 +60,9 @@ public:
 private:
     std::unique_ptr<QProcess> m_process;
     int m_port = 0;
+    // One client for every control request: its TLS context and kept
+    // connection are set up once.
+    mutable std::unique_ptr<httplib::SSLClient> m_client;
 };
 
 } // namespace qs::test

@@ -217,6 +217,22 @@ bool Server::takeFault(const httplib::Request& req, Fault& out)
     return false;
 }
 
+void Server::stop()
+{
+    {
+        std::lock_guard lock(m_stopMutex);
+        m_stopping = true;
+    }
+    m_stopped.notify_all();
+    m_http.stop();
+}
+
+bool Server::pause(int ms)
+{
+    std::unique_lock lock(m_stopMutex);
+    return !m_stopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
+}
+
 httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req, httplib::Response& res)
 {
     t_ctx = RequestContext{};
@@ -229,7 +245,7 @@ httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req,
         return httplib::Server::HandlerResponse::Unhandled;
     t_ctx.fault = f.kind;
     if (f.kind == "delay") {
-        std::this_thread::sleep_for(std::chrono::milliseconds(f.ms));
+        pause(f.ms);
     } else if (f.kind == "drop") {
         dropConnection(req);
         res.status = 500;
@@ -251,9 +267,8 @@ httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req,
         const int ms = std::max(f.ms, 1);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kTrickleSeconds);
         res.status = 200;
-        res.set_chunked_content_provider(kJsonType, [ms, until](std::size_t, httplib::DataSink& sink) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-            return std::chrono::steady_clock::now() < until && sink.write(" ", 1);
+        res.set_chunked_content_provider(kJsonType, [this, ms, until](std::size_t, httplib::DataSink& sink) {
+            return pause(ms) && std::chrono::steady_clock::now() < until && sink.write(" ", 1);
         });
         return httplib::Server::HandlerResponse::Handled;
     } else if (f.kind == "revoke_token") {

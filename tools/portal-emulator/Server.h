@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,7 +32,8 @@ public:
     // Binds 127.0.0.1; port 0 picks a free one. Returns the port or -1.
     int bind(int port);
     bool run() { return m_http.listen_after_bind(); }
-    void stop() { m_http.stop(); }
+    // Ends the delays and trickles in progress, then the server.
+    void stop();
 
 private:
     // A route of the portal: gets the signed-in member and the path's
@@ -53,6 +55,8 @@ private:
     httplib::Server::HandlerResponse preRouting(const httplib::Request& req, httplib::Response& res);
     void postRouting(const httplib::Request& req, const httplib::Response& res);
     bool takeFault(const httplib::Request& req, Fault& out);
+    // Sleeps for ms, or less when the server stops; false once it stops.
+    bool pause(int ms);
 
     httplib::SSLServer m_http;
     BlobStore m_blobs;
@@ -61,6 +65,9 @@ private:
     std::mutex m_mutex; // guards everything below and m_portal, m_blobs
     std::vector<Fault> m_faults;
     Json m_log = Json::array();
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopped;
+    bool m_stopping = false;
 };
 
 // Shuts the TCP connection of a request down, so the client gets no reply.

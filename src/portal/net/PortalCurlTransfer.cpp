@@ -4,7 +4,9 @@
 #include "portal/net/PortalTransportDetail.h"
 
 #include <QEventLoop>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QLoggingCategory>
 
@@ -65,7 +67,10 @@ struct CurlLib {
     decltype(&::curl_slist_append) slist_append = nullptr;
     decltype(&::curl_slist_free_all) slist_free_all = nullptr;
     decltype(&::SSL_CTX_ctrl) ssl_ctx_ctrl = nullptr;
-    decltype(&::SSL_CTX_get_cert_store) ssl_ctx_get_cert_store = nullptr;
+    decltype(&::SSL_CTX_set1_cert_store) ssl_ctx_set1_cert_store = nullptr;
+    decltype(&::X509_STORE_new) x509_store_new = nullptr;
+    decltype(&::X509_STORE_free) x509_store_free = nullptr;
+    decltype(&::X509_STORE_set_default_paths) x509_store_set_default_paths = nullptr;
     decltype(&::X509_STORE_load_file) x509_store_load_file = nullptr;
     bool loaded = false;
     QString error;
@@ -101,7 +106,10 @@ CurlLib loadCurl()
         && resolve(curl, "curl_multi_info_read", lib.multi_info_read)
         && resolve(curl, "curl_slist_append", lib.slist_append)
         && resolve(curl, "curl_slist_free_all", lib.slist_free_all) && resolve(ssl, "SSL_CTX_ctrl", lib.ssl_ctx_ctrl)
-        && resolve(ssl, "SSL_CTX_get_cert_store", lib.ssl_ctx_get_cert_store)
+        && resolve(ssl, "SSL_CTX_set1_cert_store", lib.ssl_ctx_set1_cert_store)
+        && resolve(crypto, "X509_STORE_new", lib.x509_store_new)
+        && resolve(crypto, "X509_STORE_free", lib.x509_store_free)
+        && resolve(crypto, "X509_STORE_set_default_paths", lib.x509_store_set_default_paths)
         && resolve(crypto, "X509_STORE_load_file", lib.x509_store_load_file);
     if (!lib.loaded) {
         lib.error = QStringLiteral("libcurl could not be loaded: %1").arg(QString::fromLocal8Bit(dlerror()));
@@ -205,10 +213,77 @@ size_t onSend(char* buffer, size_t size, size_t count, void* user)
     return static_cast<size_t>(got);
 }
 
-// Each connection's TLS set-up: the extra CA certificates join the system's
-// in its store, and the record buffers stay for the whole transfer (libcurl
-// asks OpenSSL to free them after every record, which in a worker thread's
-// heap costs a trim and a regrow each time).
+// The system's CA certificates with the extra ones, read once and shared
+// by every connection until the extra file changes: reading the system's
+// some hundred certificates per connection would cost more than a small
+// file's transfer.
+class ExtraCaStores {
+public:
+    // Brings the store up to date with the file; true when the file's
+    // certificates are in it.
+    bool refresh(const QByteArray& file)
+    {
+        std::lock_guard lock(m_mutex);
+        return refreshLocked(file);
+    }
+    // Gives the context the store for this file; false when none could be made.
+    bool installInto(SSL_CTX* ctx, const QByteArray& file)
+    {
+        std::lock_guard lock(m_mutex);
+        refreshLocked(file);
+        if (!m_store)
+            return false;
+        // The context takes a reference of its own.
+        curlLib().ssl_ctx_set1_cert_store(ctx, m_store);
+        return true;
+    }
+
+private:
+    struct Stamp {
+        QByteArray file;
+        qint64 size = -1;
+        qint64 modifiedMs = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    bool refreshLocked(const QByteArray& file)
+    {
+        const CurlLib& lib = curlLib();
+        const QFileInfo info(QFile::decodeName(file));
+        const Stamp stamp{file, info.size(), info.lastModified().toMSecsSinceEpoch()};
+        if (m_store && stamp == m_stamp)
+            return m_extraLoaded;
+        X509_STORE* store = lib.x509_store_new();
+        if (!store)
+            return false;
+        lib.x509_store_set_default_paths(store);
+        m_extraLoaded = lib.x509_store_load_file(store, file.constData()) == 1;
+        if (!m_extraLoaded)
+            qCWarning(lcCurlTransfer) << "no CA certificates read from" << QFile::decodeName(file);
+        if (m_store)
+            lib.x509_store_free(m_store);
+        m_store = store;
+        m_stamp = stamp;
+        return m_extraLoaded;
+    }
+
+    std::mutex m_mutex;
+    X509_STORE* m_store = nullptr; // kept for the rest of the process
+    bool m_extraLoaded = false;
+    Stamp m_stamp;
+};
+
+ExtraCaStores& extraCaStores()
+{
+    static ExtraCaStores* stores = new ExtraCaStores;
+    return *stores;
+}
+
+// Each connection's TLS set-up: with extra CA certificates the shared store
+// that holds them and the system's replaces libcurl's (which stays as it is
+// in libcurl's cache), and the record buffers stay for the whole transfer
+// (libcurl asks OpenSSL to free them after every record, which in a worker
+// thread's heap costs a trim and a regrow each time).
 CURLcode prepareTls(CURL*, void* sslContext, void* user)
 {
     auto* ctx = static_cast<SSL_CTX*>(sslContext);
@@ -216,8 +291,8 @@ CURLcode prepareTls(CURL*, void* sslContext, void* user)
     // What SSL_CTX_clear_mode() expands to.
     lib.ssl_ctx_ctrl(ctx, SSL_CTRL_CLEAR_MODE, SSL_MODE_RELEASE_BUFFERS, nullptr);
     const QByteArray& file = static_cast<Job*>(user)->caFile;
-    if (!file.isEmpty() && lib.x509_store_load_file(lib.ssl_ctx_get_cert_store(ctx), file.constData()) != 1)
-        qCWarning(lcCurlTransfer) << "no CA certificates read from" << QString::fromLocal8Bit(file);
+    if (!file.isEmpty() && !extraCaStores().installInto(ctx, file))
+        return CURLE_OUT_OF_MEMORY;
     return CURLE_OK;
 }
 
@@ -301,10 +376,13 @@ HttpResult CurlTransfer::run(const Request& request)
     lib.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     lib.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     lib.easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    // A fresh store per connection, so extra certificates never linger in
-    // a cached one after the configuration changes.
-    if (!job.caFile.isEmpty())
-        lib.easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    // The CA bundle alone (the certificate folder holds the same ones): so
+    // libcurl keeps the store it read for later connections instead of
+    // reading the bundle again for each. With extra certificates the shared
+    // store replaces it anyway, and libcurl need read only the small file.
+    lib.easy_setopt(easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    if (!job.caFile.isEmpty() && extraCaStores().refresh(job.caFile))
+        lib.easy_setopt(easy, CURLOPT_CAINFO, job.caFile.constData());
     lib.easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, prepareTls);
     lib.easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &job);
     if (request.bypassProxy)
