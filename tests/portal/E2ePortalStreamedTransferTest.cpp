@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QRandomGenerator>
 
 #include <functional>
@@ -120,6 +121,37 @@ TEST_F(E2eStreamedTransfer, NothingGoesOutToAServerThatIsNotTrusted)
         EXPECT_FALSE(r.errorText.isEmpty());
     }
     EXPECT_TRUE(emu->requestLog().empty()) << emu->requestLog().dump();
+}
+
+TEST_F(E2eStreamedTransfer, TheExtraCertificatesFollowTheirFile)
+{
+    const QString source = test::writeFile(QStringLiteral("up/d.txt"), "payload");
+    const QString id = newEntry(QStringLiteral("d.txt"));
+    QFile ca(emu->caFile());
+    ASSERT_TRUE(ca.open(QIODevice::ReadOnly));
+    const QByteArray caText = ca.readAll();
+    PortalConfig own = config;
+    own.caFile = test::writeFile(QStringLiteral("certs/extra.pem"), caText);
+    PortalTransport t(own);
+    // Each upload opens a connection of its own, so each one checks the
+    // server against what the file holds at that moment.
+    const struct {
+        const char* name;
+        QByteArray file;
+        bool trusted;
+    } steps[] = {
+        {"the emulator's CA", caText, true},
+        {"no certificate", "not a certificate\n", false},
+        {"the CA again", caText, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        test::writeFile(QStringLiteral("certs/extra.pem"), step.file);
+        emu->clearRequestLog();
+        const HttpResult r = t.HttpPostFile(FileDataUrl(*session, id), source);
+        EXPECT_EQ(r.succeeded(), step.trusted) << r.errorText.toStdString();
+        EXPECT_EQ(requestsTo("/data"), step.trusted ? 1 : 0);
+    }
 }
 
 TEST_F(E2eStreamedTransfer, AnUploadWhoseConnectionDropsIsNotSentAgain)
