@@ -327,7 +327,7 @@ void TSettingsPage::SetLabel(QLabel* ALabel, bool AEnabled)
 }
 
 TSettingsPage::TSettingsPage(TfrmSuiteSettings& AForm, TSetsTabTypes ATabType)
-    : QWidget(nullptr), FForm(AForm), FTabType(ATabType)
+    : QWidget(AForm.PageParent()), FForm(AForm), FTabType(ATabType)
 {
 }
 

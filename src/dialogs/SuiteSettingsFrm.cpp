@@ -107,6 +107,11 @@ TfrmSuiteSettings::TfrmSuiteSettings(QWidget* AOwner)
     });
 }
 
+QWidget* TfrmSuiteSettings::PageParent() const
+{
+    return ui ? ui->pgcSettings : nullptr;
+}
+
 TfrmSuiteSettings::~TfrmSuiteSettings()
 {
     // Children go after ui: their focus and row changes must not reach us.

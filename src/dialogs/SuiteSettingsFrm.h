@@ -36,6 +36,10 @@ public:
     explicit TfrmSuiteSettings(QWidget* AOwner);
     ~TfrmSuiteSettings() override;
 
+    // Where the pages live: a page made there takes the window's font as it
+    // is built rather than in a change afterwards.
+    QWidget* PageParent() const;
+
     void Initialize(const TSetsRec& ASetsRec);
     void ReInitialize();
     // Saves the entered pages and applies them; false keeps the window open.

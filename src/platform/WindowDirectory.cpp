@@ -4,6 +4,7 @@
 #include "platform/WindowDirectoryPrivate.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -199,10 +200,17 @@ void removeEntry(HWND handle)
 QList<WindowInfo> windows(const QString& className)
 {
     QList<WindowInfo> out;
-    const QDir dir(directoryPath());
-    for (const QString& name : dir.entryList({QStringLiteral("w????????")}, QDir::Files)) {
+    // Entries are "w" and eight hex digits; matched by hand, since a name
+    // filter compiles a pattern on every listing and windows are looked up
+    // often (each trace line looks for a viewer).
+    QDirIterator it(directoryPath(), QDir::Files);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        if (name.size() != 9 || name[0] != u'w')
+            continue;
         WindowInfo w;
-        if (readEntry(dir.filePath(name), &w) && (className.isEmpty() || w.className == className))
+        if (readEntry(path, &w) && (className.isEmpty() || w.className == className))
             out.append(w);
     }
     std::sort(out.begin(), out.end(), [](const WindowInfo& a, const WindowInfo& b) { return a.order > b.order; });
