@@ -2,6 +2,7 @@
 
 #include "frame/MyUtilsPaths.h"
 #include "platform/Clock.h"
+#include "platform/StringList.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
@@ -26,20 +27,6 @@ template <typename Attempt> bool withRetries(Attempt attempt)
             clock().sleep(kPauseMs);
     }
     return false;
-}
-
-QString joinLines(const QStringList& lines)
-{
-    qsizetype size = 0;
-    for (const QString& line : lines)
-        size += line.size() + 2;
-    QString text;
-    text.reserve(size);
-    for (const QString& line : lines) {
-        text += line;
-        text += QLatin1String("\r\n");
-    }
-    return text;
 }
 
 bool loadOnce(const QString& fileName, QString& text, QString* error = nullptr)
@@ -153,7 +140,7 @@ bool WriteTextSection(const QString& AFileName, const QString& AHeader, const QS
     }
     for (qsizetype i = 0; i < ALines.size(); ++i)
         lines.insert(header + 1 + i, ALines[i]);
-    return TrySaveTextFile(AFileName, joinLines(lines));
+    return TrySaveTextFile(AFileName, StringList(std::move(lines)).text());
 }
 
 } // namespace qs

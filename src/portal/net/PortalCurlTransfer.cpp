@@ -3,8 +3,8 @@
 #include "portal/net/PortalRequestBody.h"
 #include "portal/net/PortalTransportDetail.h"
 
-#include <QEventLoop>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
