@@ -3,18 +3,21 @@
 //
 //   qs_bench_startup [--rounds N (11)] [--platform NAME (offscreen)]
 //
-// Each round starts two fresh processes one after the other, in alternating
-// order: this program in its child mode, which runs the program's own
-// start-up (the same entry and main window as QuillstackPortal), and
-// qs_bench_startup_bare, which links Qt Widgets alone and shows a plain
-// QWidget. Each says "painted" on stdout once its window's first paint is
-// done (from the event loop, right after the paint) and quits. The time
-// counted runs from starting the process to that line, so loading the
-// libraries counts too; what a program does after its first paint does not.
-// Prints the median of each and the median of the per-round ratios (ours /
-// bare); then the same for the CPU time each child had used by its first
-// paint (steadier than wall time on a busy machine) and, for reference,
-// for the whole process, start to exit.
+// Each round starts three fresh processes one after the other, in an order
+// that rotates from round to round: this program in its child mode, which
+// runs the program's own start-up (the same entry and main window as
+// QuillstackPortal), qs_bench_startup_bare, which links Qt Widgets alone and
+// shows a plain QWidget, and the same bare window with one line of text
+// (--text), which has to read the installed fonts and draw glyphs as every
+// window with a caption does. Each says "painted" on stdout once its
+// window's first paint is done (from the event loop, right after the paint)
+// and quits. The time counted runs from starting the process to that line,
+// so loading the libraries counts too; what a program does after its first
+// paint does not. Prints the median of each and the median of the per-round
+// ratios (ours / bare, and ours / the window with text); then the same for
+// the CPU time each child had used by its first paint (steadier than wall
+// time on a busy machine) and, for reference, for the whole process, start
+// to exit.
 //
 // The program's folders, registry and kernel-object names point into a
 // temporary folder, so no user data is read or written and no running copy
@@ -114,6 +117,8 @@ ChildTimes timeChild(const QString& kind, const QProcessEnvironment& env, int ro
     t.start();
     if (kind == QLatin1String("ours"))
         p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child")});
+    else if (kind == QLatin1String("text"))
+        p.start(QStringLiteral(QS_BARE_PATH), {QStringLiteral("--text")});
     else
         p.start(QStringLiteral(QS_BARE_PATH), {});
     ChildTimes times;
@@ -161,36 +166,43 @@ int runParent(int argc, char** argv)
     // Nothing may reach a real service should a request start.
     env.insert(QStringLiteral("QS_PORTAL_HOST"), QStringLiteral("127.0.0.1:9"));
 
-    // One unmeasured pair, so both find the libraries in the page cache.
-    timeChild(QStringLiteral("ours"), env, -1);
-    timeChild(QStringLiteral("bare"), env, -1);
-    std::vector<double> ours, bare, ratio, oursCpu, bareCpu, ratioCpu, oursExit, bareExit, ratioExit;
+    // One unmeasured set, so all find the libraries in the page cache.
+    const QString kinds[] = {QStringLiteral("ours"), QStringLiteral("bare"), QStringLiteral("text")};
+    for (const QString& kind : kinds)
+        timeChild(kind, env, -1);
+    struct Series {
+        std::vector<double> toPaint, cpuToPaint, toExit;
+    };
+    Series series[3];
+    std::vector<double> ratio, ratioText, ratioCpu, ratioCpuText, ratioExit;
     for (int r = 0; r < rounds; ++r) {
-        ChildTimes o, b;
-        if (r % 2) {
-            b = timeChild(QStringLiteral("bare"), env, r);
-            o = timeChild(QStringLiteral("ours"), env, r);
-        } else {
-            o = timeChild(QStringLiteral("ours"), env, r);
-            b = timeChild(QStringLiteral("bare"), env, r);
+        ChildTimes t[3];
+        for (int i = 0; i < 3; ++i) {
+            const int k = (r + i) % 3;
+            t[k] = timeChild(kinds[k], env, r);
         }
-        ours.push_back(o.toPaint);
-        bare.push_back(b.toPaint);
-        ratio.push_back(o.toPaint / b.toPaint);
-        oursCpu.push_back(o.cpuToPaint);
-        bareCpu.push_back(b.cpuToPaint);
-        ratioCpu.push_back(o.cpuToPaint / b.cpuToPaint);
-        oursExit.push_back(o.toExit);
-        bareExit.push_back(b.toExit);
-        ratioExit.push_back(o.toExit / b.toExit);
+        for (int k = 0; k < 3; ++k) {
+            series[k].toPaint.push_back(t[k].toPaint);
+            series[k].cpuToPaint.push_back(t[k].cpuToPaint);
+            series[k].toExit.push_back(t[k].toExit);
+        }
+        ratio.push_back(t[0].toPaint / t[1].toPaint);
+        ratioText.push_back(t[0].toPaint / t[2].toPaint);
+        ratioCpu.push_back(t[0].cpuToPaint / t[1].cpuToPaint);
+        ratioCpuText.push_back(t[0].cpuToPaint / t[2].cpuToPaint);
+        ratioExit.push_back(t[0].toExit / t[1].toExit);
     }
-    std::printf("start to first paint, platform %s, %d paired rounds (medians)\n", qPrintable(platform), rounds);
-    std::printf("ours %.1f ms, bare Qt window %.1f ms, ratio ours/bare %.2f (target 1.50 or less)\n", median(ours),
-                median(bare), median(ratio));
-    std::printf("CPU time to first paint: ours %.1f ms, bare %.1f ms, ratio %.2f\n", median(oursCpu),
-                median(bareCpu), median(ratioCpu));
-    std::printf("for reference, start to exit: ours %.1f ms, bare %.1f ms, ratio %.2f\n", median(oursExit),
-                median(bareExit), median(ratioExit));
+    const Series &ours = series[0], &bare = series[1], &text = series[2];
+    std::printf("start to first paint, platform %s, %d rounds (medians)\n", qPrintable(platform), rounds);
+    std::printf("ours %.1f ms, bare Qt window %.1f ms, ratio ours/bare %.2f (target 1.50 or less)\n",
+                median(ours.toPaint), median(bare.toPaint), median(ratio));
+    std::printf("bare window with one line of text %.1f ms, ratio ours/that %.2f\n", median(text.toPaint),
+                median(ratioText));
+    std::printf("CPU time to first paint: ours %.1f ms, bare %.1f ms, ratio %.2f; with text %.1f ms, ratio %.2f\n",
+                median(ours.cpuToPaint), median(bare.cpuToPaint), median(ratioCpu), median(text.cpuToPaint),
+                median(ratioCpuText));
+    std::printf("for reference, start to exit: ours %.1f ms, bare %.1f ms, ratio %.2f\n", median(ours.toExit),
+                median(bare.toExit), median(ratioExit));
     return 0;
 }
 
