@@ -93,7 +93,9 @@ TfrmNamingsPick::TfrmNamingsPick(QWidget* AOwner, const QString& ANameNoExt, con
     for (QToolButton* button : {ui->tbnNew, ui->tbnEdit}) {
         StyleToolButton(*button, true);
         // The coloured caption would otherwise hide that Edit is off.
-        button->setStyleSheet(button->styleSheet() + QStringLiteral(" QToolButton:disabled { color: palette(mid); }"));
+        QPalette pal = button->palette();
+        pal.setColor(QPalette::Disabled, QPalette::ButtonText, pal.color(QPalette::Active, QPalette::Mid));
+        button->setPalette(pal);
     }
     ui->dtpDateTime->setDate(GetDataModel().clock().now().date());
     FNamingOpt = std::make_unique<TNaming>(nullptr);

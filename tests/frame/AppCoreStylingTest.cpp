@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QImage>
+#include <QVBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -108,6 +112,64 @@ TEST(AppCoreStyling, ListBoxItemHeightScales)
     EXPECT_EQ(list.visualItemRect(list.item(1)).height(), 32);
     ScaleListBoxItemHeight(list, 15); // again: the same delegate takes the new height
     EXPECT_EQ(list.visualItemRect(list.item(1)).height(), 22);
+}
+
+TEST(AppCoreStyling, PanelBorderIsDrawnInItsFrameColourWithTheContentsInside)
+{
+    const QColor saved = SuiteFrameColor;
+    SuiteFrameColor = QColor(200, 30, 40);
+    QFrame panel;
+    auto* layout = new QVBoxLayout(&panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(QStringLiteral("text"));
+    layout->addWidget(label);
+    const QColor labelInk = label->palette().color(QPalette::WindowText);
+    StylePanel(panel);
+    SuiteFrameColor = saved; // the panel keeps the colour it was styled with
+    panel.resize(60, 40);
+    panel.show();
+    const QImage shot = panel.grab().toImage();
+    for (const QPoint at : {QPoint(0, 0), QPoint(59, 39), QPoint(30, 0), QPoint(0, 20), QPoint(59, 20)})
+        EXPECT_EQ(shot.pixelColor(at), QColor(200, 30, 40)) << at.x() << "," << at.y();
+    EXPECT_NE(shot.pixelColor(1, 1), QColor(200, 30, 40));
+    EXPECT_EQ(label->geometry(), QRect(1, 1, 58, 38));
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), labelInk) << "the border colour stays off the contents";
+}
+
+TEST(AppCoreStyling, ToolButtonIsFlatAtRestAndLitUnderTheMouseOnlyWhenEnabled)
+{
+    QWidget host;
+    host.setAutoFillBackground(true);
+    auto* button = new QToolButton(&host);
+    button->setText(QStringLiteral("Open"));
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    StyleToolButton(*button, false);
+    const QFontMetrics fm = button->fontMetrics();
+    const QSize caption = fm.size(Qt::TextShowMnemonic, button->text()) + QSize(2 * fm.horizontalAdvance(u' '), 0);
+    EXPECT_EQ(button->sizeHint(), caption + QSize(9, 9)) << "frame, padding and the usual 3 px round the caption";
+    button->resize(button->sizeHint());
+    host.resize(button->size());
+    host.show();
+    // Just inside the frame, above the caption.
+    const QPoint probe(button->width() / 2, 2);
+    const QColor ground = host.grab().toImage().pixelColor(probe);
+    const struct {
+        bool enabled, underMouse, lit;
+    } cases[] = {{true, false, false}, {true, true, true}, {false, true, false}};
+    for (const auto& c : cases) {
+        button->setEnabled(c.enabled);
+        button->setAttribute(Qt::WA_UnderMouse, c.underMouse);
+        const QColor seen = host.grab().toImage().pixelColor(probe);
+        EXPECT_EQ(seen != ground, c.lit) << c.enabled << c.underMouse;
+        if (c.lit) { // the pale yellow of the fill
+            EXPECT_TRUE(seen.red() > 240 && seen.green() > 200 && seen.blue() < 230) << seen.name().toStdString();
+        }
+    }
+
+    QToolButton coloured;
+    StyleToolButton(coloured, true);
+    for (auto group : {QPalette::Active, QPalette::Disabled})
+        EXPECT_EQ(coloured.palette().color(group, QPalette::ButtonText), QColor(0x31, 0x6a, 0xc5));
 }
 
 } // namespace

@@ -2,12 +2,18 @@
 
 #include "frame/AppCore.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
@@ -45,6 +51,122 @@ void addTaggedRule(QWidget& w, const char* tag, const QString& body)
                              .arg(QLatin1String(kStyleTag), QLatin1String(tag), body);
     if (!w.styleSheet().contains(rule))
         w.setStyleSheet(w.styleSheet() + rule);
+}
+
+// The colour of a panel's border, kept on the panel.
+const char* const kPanelBorderColour = "qsPanelBorderColour";
+
+// The flat tool buttons and the framed panels, drawn by one proxy of the
+// application's style instead of a style sheet per widget: a style sheet puts
+// the widget and everything below it through the style sheet engine, which
+// made up a good part of the main window's construction.
+//
+// A tool button: 1 px of frame and 2 px of padding round its caption, no
+// frame or fill at rest; under the mouse, pressed or checked, a golden frame
+// with rounded corners round a pale yellow gradient. A panel: a plain 1 px
+// border in the colour it was styled with.
+class SuiteLookStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    static constexpr int kFrame = 1;
+    static constexpr int kPadding = 2;
+
+    static bool isOurButton(const QStyleOption* opt, const QWidget* w)
+    {
+        const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(opt);
+        // Buttons with a menu keep the base style's menu arrow and button.
+        return tool && qobject_cast<const QToolButton*>(w)
+               && !(tool->features & (QStyleOptionToolButton::Menu | QStyleOptionToolButton::HasMenu
+                                      | QStyleOptionToolButton::MenuButtonPopup | QStyleOptionToolButton::Arrow));
+    }
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* opt, const QSize& size,
+                           const QWidget* w) const override
+    {
+        if (type == CT_ToolButton && isOurButton(opt, w)) {
+            // The caption's box, frame and padding, and the 3 px tool buttons
+            // have always had on top.
+            const int extra = 3 + 2 * (kFrame + kPadding);
+            return size + QSize(extra, extra);
+        }
+        return QProxyStyle::sizeFromContents(type, opt, size, w);
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* opt, const QWidget* w) const override
+    {
+        switch (metric) {
+        case PM_ButtonShiftHorizontal:
+        case PM_ButtonShiftVertical:
+        case PM_ButtonMargin:
+        case PM_ButtonDefaultIndicator:
+            // The caption stays where it is when the button is pressed.
+            if (qobject_cast<const QToolButton*>(w))
+                return 0;
+            break;
+        default:
+            break;
+        }
+        return QProxyStyle::pixelMetric(metric, opt, w);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* opt, QPainter* p,
+                            const QWidget* w) const override
+    {
+        if (control != CC_ToolButton || !isOurButton(opt, w)) {
+            QProxyStyle::drawComplexControl(control, opt, p, w);
+            return;
+        }
+        const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(opt);
+        const bool lit = (tool->state & State_On)
+                         || ((tool->state & State_Enabled) && (tool->state & (State_MouseOver | State_Sunken)));
+        if (lit) {
+            p->save();
+            p->setRenderHint(QPainter::Antialiasing, true);
+            const QRectF box = QRectF(tool->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+            QPainterPath outline;
+            outline.addRoundedRect(box, 2, 2);
+            QLinearGradient fill(box.topLeft(), box.bottomLeft());
+            fill.setColorAt(0, QColor(0xfd, 0xf9, 0xd9));
+            fill.setColorAt(1, QColor(0xfd, 0xe3, 0x8a));
+            p->fillPath(outline, fill);
+            p->setPen(QPen(QColor(0xf1, 0xca, 0x58), kFrame));
+            p->drawPath(outline);
+            p->restore();
+        }
+        QStyleOptionToolButton label(*tool);
+        const int inset = kFrame + kPadding;
+        label.rect = tool->rect.adjusted(inset, inset, -inset, -inset);
+        proxy()->drawControl(CE_ToolButtonLabel, &label, p, w);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* opt, QPainter* p,
+                     const QWidget* w) const override
+    {
+        if (element == CE_ShapedFrame && w) {
+            const QVariant colour = w->property(kPanelBorderColour);
+            if (colour.isValid()) {
+                p->save();
+                p->setPen(colour.value<QColor>());
+                p->setBrush(Qt::NoBrush);
+                p->drawRect(opt->rect.adjusted(0, 0, -1, -1));
+                p->restore();
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, opt, p, w);
+    }
+};
+
+// One instance for the whole program, on top of the application's style.
+QStyle* suiteLookStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new SuiteLookStyle(QApplication::style()->name());
+        style->setParent(qApp);
+    }
+    return style;
 }
 
 QFont headerFont(const QFont& own, const QFont& reference)
@@ -100,9 +222,15 @@ void ScaleVirtualTree(QTreeView& tree, int height)
 
 void StylePanel(QFrame& panel)
 {
-    panel.setFrameShape(QFrame::NoFrame);
-    addTaggedRule(panel, "panel",
-                  QStringLiteral("border: 1px solid %1;").arg(rgb(SuiteFrameColor)));
+    // A plain 1 px frame, so the contents sit inside it; the style draws it
+    // in the frame colour of the moment.
+    panel.setFrameShape(QFrame::Box);
+    panel.setFrameShadow(QFrame::Plain);
+    panel.setLineWidth(1);
+    panel.setMidLineWidth(0);
+    panel.setProperty(kPanelBorderColour, QColor(SuiteFrameColor));
+    if (panel.style() != suiteLookStyle())
+        panel.setStyle(suiteLookStyle());
 }
 
 void StyleEdit(QLineEdit& edit)
@@ -132,14 +260,14 @@ void StyleHeaderToolButton(QToolButton& button, const QFont& reference)
 void StyleToolButton(QToolButton& button, bool colourFont)
 {
     button.setAutoRaise(true);
-    QString rules = QStringLiteral("QToolButton { border: 1px solid transparent; "
-                                   "border-radius: 2px; padding: 2px; background: transparent;");
-    if (colourFont)
-        rules += QStringLiteral(" color: #316ac5;");
-    rules += QStringLiteral(" } QToolButton:hover, QToolButton:pressed, QToolButton:checked { "
-                            "border-color: #f1ca58; background: qlineargradient(x1:0, y1:0, "
-                            "x2:0, y2:1, stop:0 #fdf9d9, stop:1 #fde38a); }");
-    button.setStyleSheet(rules);
+    if (colourFont) {
+        // In every state, disabled too, as a coloured caption always was.
+        QPalette pal = button.palette();
+        pal.setColor(QPalette::ButtonText, QColor(0x31, 0x6a, 0xc5));
+        button.setPalette(pal);
+    }
+    if (button.style() != suiteLookStyle())
+        button.setStyle(suiteLookStyle());
 }
 
 void PadButtonCaption(QToolButton& button)
