@@ -166,10 +166,27 @@ void PortalFilesModel::sort(int column, Qt::SortOrder order)
     std::u16string folded;
     for (qsizetype i = 0; i < n; ++i) {
         const TRecFile& r = rows[i];
-        const QString t = (column == 3 ? r.UploadedName : r.Name).toCaseFolded();
-        keys[size_t(i)] = Key{0, column == 1 ? r.Size : r.LastModified, r.FileID, qint32(i), qint32(folded.size()),
-                              qint32(t.size())};
-        folded.append(reinterpret_cast<const char16_t*>(t.utf16()), size_t(t.size()));
+        const QString& text = column == 3 ? r.UploadedName : r.Name;
+        const size_t start = folded.size();
+        // ASCII folds to lower case in place; any other text as Qt folds it.
+        folded.resize(start + size_t(text.size()));
+        char16_t* out = folded.data() + start;
+        bool ascii = true;
+        for (const QChar ch : text) {
+            const char16_t c = ch.unicode();
+            if (c >= 0x80) {
+                ascii = false;
+                break;
+            }
+            *out++ = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+        }
+        if (!ascii) {
+            const QString t = text.toCaseFolded();
+            folded.resize(start);
+            folded.append(reinterpret_cast<const char16_t*>(t.utf16()), size_t(t.size()));
+        }
+        keys[size_t(i)] = Key{0, column == 1 ? r.Size : r.LastModified, r.FileID, qint32(i), qint32(start),
+                              qint32(folded.size() - start)};
     }
     const auto textOf = [&folded](const Key& k) {
         return std::u16string_view(folded).substr(size_t(k.start), size_t(k.size));

@@ -111,7 +111,8 @@ TEST_F(PortalTrees, SortMatchesTheComparatorOnLongSharedPrefixes)
 {
     const char* names[] = {"Report 2024-05 b.pdf", "report 2024-05 A.pdf", "Report 2024-05", "Report 2024-05 a.pdf",
                            "Report 2024-05 b.pdf", "Report 2024-05 ab.pdf", "Report 2024-05 \u00e4.pdf",
-                           "REPORT 2024-05 B.PDF", "Report 2024-05 b.pdf2", "Report 2024-05 "};
+                           "REPORT 2024-05 B.PDF", "Report 2024-05 b.pdf2", "Report 2024-05 ",
+                           "Report 2024-05 \u00c4.pdf", "Report 2024-05 \u03a9X", "report 2024-05 \u03c9x"};
     TRecFiles rows;
     for (const char* n : names) {
         const qint32 id = qint32(rows.size()) + 1;
