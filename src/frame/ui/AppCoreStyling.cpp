@@ -85,8 +85,8 @@ public:
                            const QWidget* w) const override
     {
         if (type == CT_ToolButton && isOurButton(opt, w)) {
-            // The caption's box, frame and padding, and the 3 px tool buttons
-            // have always had on top.
+            // Frame and padding on each side, and the 3 px these buttons
+            // have always been given on top.
             const int extra = 3 + 2 * (kFrame + kPadding);
             return size + QSize(extra, extra);
         }
