@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kFolders = 100;
 
+// count files in kFolders folders, folder by folder, as the client merges
+// them: one folder's listing at a time.
 qs::TRecFiles makeFiles(int count)
 {
     qs::TRecFiles files;
@@ -20,7 +22,7 @@ qs::TRecFiles makeFiles(int count)
     for (int i = 0; i < count; ++i) {
         qs::TRecFile f;
         f.FileID = 1000 + i;
-        f.ParentID = 1 + i % kFolders;
+        f.ParentID = 1 + int(qint64(i) * kFolders / count);
         f.Name = QStringLiteral("Document %1.pdf").arg((qint64(i) * 7919) % count);
         f.Size = (qint64(i) * 104729) % 5000;  // many equal sizes: the tie-break works hard
         f.LastModified = 1700000000000 + (i % 977) * 1000;

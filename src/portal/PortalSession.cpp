@@ -25,11 +25,6 @@ bool sameEmail(const QString& a, const QString& b)
     return true;
 }
 
-quint64 childKey(qint32 folderId, qint32 fileId)
-{
-    return (quint64(quint32(folderId)) << 32) | quint32(fileId);
-}
-
 std::shared_ptr<PortalSession>& sessionSlot()
 {
     static std::shared_ptr<PortalSession> s;
@@ -60,7 +55,8 @@ int PortalSession::IndexOfFolder(qint32 AFolderID) const
 
 int PortalSession::IndexOfFolderFile(qint32 AFolderID, qint32 AFileID) const
 {
-    return static_cast<int>(m_childIndex.value(childKey(AFolderID, AFileID), 0) - 1);
+    const qsizetype i = m_folderIndex.value(AFolderID, -1);
+    return i >= 0 ? m_folders[i].ChildIndex.value(AFileID, 0) - 1 : -1;
 }
 
 int PortalSession::IndexOfGuest(qint32 AGuestID) const
@@ -85,19 +81,19 @@ void PortalSession::AddFolderToArray(const TRecFile& R)
             return;
         }
         m_folderIndex.insert(R.FileID, m_folders.size());
-        m_folders.append(TRecExFolder{R, {}, {}});
+        m_folders.append(TRecExFolder{R, {}, {}, {}});
         return;
     }
     const qsizetype parent = m_folderIndex.value(R.ParentID, -1);
     if (parent < 0)
         return;
     // One lookup: a new slot reads 0, a known file its index + 1.
-    qsizetype& slot = m_childIndex[childKey(R.ParentID, R.FileID)];
+    TRecExFolder& folder = m_folders[parent];
+    qint32& slot = folder.ChildIndex[R.FileID];
     if (slot != 0)
         return;
-    TRecFiles& children = m_folders[parent].Children;
-    slot = children.size() + 1;
-    children.append(R);
+    slot = qint32(folder.Children.size()) + 1;
+    folder.Children.append(R);
 }
 
 void PortalSession::AddGuestToArray(const TRecGuest& R)
@@ -147,12 +143,9 @@ void PortalSession::DeleteFolderFromArray(qint32 AFolderID)
     }
     TRecExFolders kept;
     kept.reserve(m_folders.size());
-    for (TRecExFolder& f : m_folders) {
+    for (TRecExFolder& f : m_folders)
         if (!doomed.contains(f.Data.FileID))
             kept.append(std::move(f));
-        else
-            forgetChildIndex(f);
-    }
     m_folders = std::move(kept);
     rebuildFolderIndex();
 }
@@ -162,7 +155,6 @@ void PortalSession::DeleteFolderFromArrayCore(qint32 AFolderID)
     const qsizetype i = m_folderIndex.value(AFolderID, -1);
     if (i < 0)
         return;
-    forgetChildIndex(m_folders[i]);
     m_folders.removeAt(i);
     rebuildFolderIndex();
 }
@@ -253,14 +245,8 @@ void PortalSession::clearFolderChildren(qint32 AFolderID)
     const qsizetype i = m_folderIndex.value(AFolderID, -1);
     if (i < 0)
         return;
-    forgetChildIndex(m_folders[i]);
     m_folders[i].Children.clear();
-}
-
-void PortalSession::forgetChildIndex(const TRecExFolder& folder)
-{
-    for (const TRecFile& f : folder.Children)
-        m_childIndex.remove(childKey(folder.Data.FileID, f.FileID));
+    m_folders[i].ChildIndex.clear();
 }
 
 void PortalSession::setGuests(const TRecExGuests& AGuests)
@@ -309,7 +295,6 @@ void PortalSession::clearFolders()
 {
     m_folders.clear();
     m_folderIndex.clear();
-    m_childIndex.clear();
 }
 
 void PortalSession::clearGuests()

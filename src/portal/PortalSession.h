@@ -91,17 +91,11 @@ public:
 
 private:
     void rebuildFolderIndex();
-    // Drops the index entries of a folder's files.
-    void forgetChildIndex(const TRecExFolder& folder);
     void rebuildGuestIndex();
     void queueStatus(const QString& prefix, const QString& email);
 
     TRecExFolders m_folders;
     QHash<qint32, qsizetype> m_folderIndex;              // FileID -> index in m_folders
-    // (folder id, file id) -> index in the folder's Children + 1. One flat
-    // table rather than one per folder: one lookup per file, and no table
-    // per folder to allocate and tear down.
-    QHash<quint64, qsizetype> m_childIndex;
     TRecExGuests m_guests;
     QHash<qint32, qsizetype> m_guestIndex;
 };

@@ -71,6 +71,11 @@ TEST(PortalSessionArrays, DeleteFolderRemovesNestedFoldersAndKeepsOrder)
     // A file for a folder that is gone is not kept.
     s.AddFolderToArray(file(102, 3));
     EXPECT_TRUE(s.GetFiles(3).isEmpty());
+    // The folder listed again takes its files again.
+    s.AddFolderToArray(folder(3, 6));
+    s.AddFolderToArray(file(100, 3));
+    EXPECT_EQ(s.GetFiles(3).size(), 1);
+    EXPECT_EQ(s.IndexOfFolderFile(3, 100), 0);
 }
 
 TEST(PortalSessionArrays, DeleteFolderEndsOnACyclicParentChain)
@@ -106,6 +111,10 @@ TEST(PortalSessionArrays, FilesJoinKnownFoldersOnce)
     EXPECT_EQ(s.GetFiles(1).size(), 1);  // the folder's files survive the replacement
     s.clearFolderChildren(1);
     EXPECT_TRUE(s.GetFiles(1).isEmpty());
+    EXPECT_EQ(s.IndexOfFolderFile(1, 10), -1);
+    s.AddFolderToArray(file(10, 1));  // fetched again
+    EXPECT_EQ(s.GetFiles(1).size(), 1);
+    EXPECT_EQ(s.IndexOfFolderFile(1, 10), 0);
 }
 
 TEST(PortalSessionArrays, GuestsSharesAndStatus)

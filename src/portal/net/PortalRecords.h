@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -110,6 +111,8 @@ struct TRecExFolder {
     TRecFile Data;
     TRecFiles Children;
     TRecShares Shares;
+    // FileID -> index in Children + 1, kept by the session as it merges.
+    QHash<qint32, qint32> ChildIndex;
 };
 
 struct TRecExGuest {
