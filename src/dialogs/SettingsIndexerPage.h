@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/SettingsPage.h"
+#include "dialogs/SettingsPathChecks.h"
 
 #include <QTime>
 
@@ -23,12 +24,11 @@ inline const QString ChangeRootCaption =
     QStringLiteral("Change Location? Remove Existing Indexes?");
 inline const QString RootRequired = QStringLiteral("You must enter a path to the Index Folder.");
 inline const QString RootRequiredCaption = QStringLiteral("Index Folder Required");
-inline const QString CreateRoot =
-    QStringLiteral("The Folder '%1' does not exist. Do you want to create it?");
-inline const QString CreateRootCaption = QStringLiteral("Confirm Create Folder");
-inline const QString CreateFailed =
-    QStringLiteral("Could not create the folder '%1'. Please try again.");
-inline const QString CreateFailedCaption = QStringLiteral("Could Not Create Folder");
+// The same questions as for the cabinet and recycle-bin folders.
+inline const QString& CreateRoot = PathsText::ConfirmCreate;
+inline const QString& CreateRootCaption = PathsText::ConfirmCreateCaption;
+inline const QString& CreateFailed = PathsText::CouldNotCreate;
+inline const QString& CreateFailedCaption = PathsText::CouldNotCreateCaption;
 } // namespace IndexerText
 
 // The DtSearch page: which cabinets the auto indexer takes, its schedule,

@@ -43,7 +43,7 @@ private:
 const char* const kStyleTag = "qsStyle";
 
 // Style sheets cascade to children; a rule that matches only widgets carrying
-// our tag keeps a panel's look off its labels and buttons.
+// our tag keeps an edit's look off its own buttons (the clear button).
 void addTaggedRule(QWidget& w, const char* tag, const QString& body)
 {
     w.setProperty(kStyleTag, QString::fromLatin1(tag));
