@@ -263,11 +263,14 @@ TEST_F(ConvertJobsStore, SchedulerRunsOnTheIntervalAndOnEnteringAWindow)
     job->Data().SchedulePeriod = 1;
     job->Data().ScheduleInterval = 0;
     EXPECT_TRUE(job->CanRunScheduler(13, flag));
-    fakeClock.setNow(QDateTime::currentDateTime());
     const QString marker = job->GetPathScanningFile();
     test::writeFile(QStringLiteral("data/Jobs/31-Scanning.txt"), "");
+    // The clock starts at the marker's own time stamp, so its age is exact.
+    fakeClock.setNow(GetFileModifiedTime(marker));
     EXPECT_FALSE(job->CanRunScheduler(13, flag));
-    fakeClock.advance(361LL * 60 * 1000);
+    fakeClock.advance(360LL * 60 * 1000);
+    EXPECT_FALSE(job->CanRunScheduler(13, flag)) << "six hours old is not stale yet";
+    fakeClock.advance(60LL * 1000);
     EXPECT_TRUE(job->CanRunScheduler(13, flag));
     EXPECT_FALSE(QFileInfo::exists(marker));
     job->Data().SchedulePeriod = 0;
@@ -542,8 +545,9 @@ TEST_F(ConvertJobChecks, JobChecksShowTheirBoxes)
         test::messages().expect(c.text, IDOK, c.caption);
         EXPECT_FALSE(VerifyJobRecord(changed, false, false));
         test::messages().verifyAndReset();
-        if (QString(c.what) != QStringLiteral("in place"))
+        if (QString(c.what) != QStringLiteral("in place")) {
             EXPECT_FALSE(VerifyJobRecord(changed, true, false)) << "silent gives the same answer";
+        }
     }
     TRecConvertJob ok = r;
     ok.SkipBackup = false;
