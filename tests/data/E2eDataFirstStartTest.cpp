@@ -4,15 +4,14 @@
 #include "frame/AppCoreEnvironment.h"
 #include "frame/AppCorePrograms.h"
 
+#include "support/PeerProcess.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
 #include <functional>
 
@@ -21,18 +20,6 @@ namespace {
 
 const char* const kSettingsFiles[] = {"COMData.ini", "HUBData.ini", "SAOData.ini", "CVTData.ini", "POLData.ini"};
 
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 class E2eDataFirstStart : public testing::Test {
 protected:
@@ -53,14 +40,13 @@ protected:
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(program, {});
-        if (!p.waitForStarted(30000))
+        if (!p.waitForStarted(test::processWaitMs()))
             return -2;
-        const bool wasReady = waitFor([&] { return ready() || p.state() == QProcess::NotRunning; }, 60000);
-        EXPECT_TRUE(wasReady && ready());
-        waitFor([&] { return PostToProgramWindows(pwQuillstackPortal, WM_USER + 25, 0, 0); }, 30000);
-        if (!p.waitForFinished(60000)) {
+        EXPECT_TRUE(test::waitUntil(ready, p));
+        test::waitUntil([&] { return PostToProgramWindows(pwQuillstackPortal, WM_USER + 25, 0, 0); }, p);
+        if (!p.waitForFinished(test::processWaitMs())) {
             p.kill();
-            p.waitForFinished(10000);
+            p.waitForFinished(test::processWaitMs());
             return -1;
         }
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -3;

@@ -4,6 +4,7 @@
 #include "data/ConvertJobs.h"
 
 #include "frame/MyFile.h"
+#include "support/PeerProcess.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ TEST(IpcConvertQueue, InputsAddedByAnotherProgramAreTakenOnceEach)
 
     QProcess proc;
     proc.start(peer, {job->GetPathQueueList(), QStringLiteral("p_"), QString::number(kLines)});
-    ASSERT_TRUE(proc.waitForStarted(10000));
+    ASSERT_TRUE(proc.waitForStarted(test::processWaitMs()));
 
     QStringList taken;
     QSet<QString> unique;
@@ -84,7 +85,7 @@ TEST(IpcConvertQueue, InputsAddedByAnotherProgramAreTakenOnceEach)
         peerDone = proc.state() == QProcess::NotRunning || proc.waitForFinished(5);
     }
     if (proc.state() != QProcess::NotRunning)
-        proc.waitForFinished(60000);
+        proc.waitForFinished(test::processWaitMs());
     EXPECT_EQ(proc.exitCode(), 0) << proc.readAllStandardError().constData();
     EXPECT_EQ(taken.size(), kLines) << "lost or left behind";
     EXPECT_EQ(unique.size(), taken.size()) << "taken twice";

@@ -10,6 +10,7 @@
 
 using namespace qs;
 using qs::test::PeerProcess;
+using qs::test::processWaitMs;
 using qs::test::waitUntil;
 
 namespace {
@@ -29,13 +30,13 @@ struct Program {
     {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
-            process.waitForFinished(10000);
+            process.waitForFinished(processWaitMs());
         }
     }
     bool start(const QStringList& args = {})
     {
         process.start(programPath(), args);
-        return process.waitForStarted(10000);
+        return process.waitForStarted(processWaitMs());
     }
 };
 
@@ -75,7 +76,7 @@ TEST(IpcInstanceGuard, SecondStartHandsOverToTheFirst)
 
     Program second;
     ASSERT_TRUE(second.start({QStringLiteral("--open"), QStringLiteral("two words")}));
-    ASSERT_TRUE(second.process.waitForFinished(10000));
+    ASSERT_TRUE(second.process.waitForFinished(processWaitMs()));
     EXPECT_EQ(second.process.exitCode(), 0);
 
     ASSERT_FALSE(first.waitForLine(QStringLiteral("post ")).isEmpty());
@@ -104,10 +105,11 @@ TEST(IpcInstanceGuard, StartAfterKilledFirstRunsAndRegisters)
     Program next;
     ASSERT_TRUE(next.start());
     HWND app = 0;
-    ASSERT_TRUE(waitUntil([&] { return (app = registeredAppWindow(next.process.processId())) != 0; }));
+    ASSERT_TRUE(waitUntil([&] { return (app = registeredAppWindow(next.process.processId())) != 0; }, next.process));
     EXPECT_EQ(next.process.state(), QProcess::Running);
     HWND main = 0;
-    ASSERT_TRUE(waitUntil([&] { return (main = win::findWindow(QStringLiteral("TfrmQuillstackPortal"))) != 0; }));
+    ASSERT_TRUE(waitUntil([&] { return (main = win::findWindow(QStringLiteral("TfrmQuillstackPortal"))) != 0; },
+                          next.process));
     win::WindowInfo info;
     ASSERT_TRUE(win::windowInfo(main, &info));
     EXPECT_EQ(info.owner.pid, next.process.processId());
@@ -119,14 +121,14 @@ TEST(IpcInstanceGuard, RealProgramStartedTwice)
     Program first;
     ASSERT_TRUE(first.start());
     HWND app = 0;
-    ASSERT_TRUE(waitUntil([&] { return (app = registeredAppWindow(first.process.processId())) != 0; }));
-    ASSERT_TRUE(waitUntil([&] { return win::isWindowVisible(app); }));
+    ASSERT_TRUE(waitUntil([&] { return (app = registeredAppWindow(first.process.processId())) != 0; }, first.process));
+    ASSERT_TRUE(waitUntil([&] { return win::isWindowVisible(app); }, first.process));
     ASSERT_TRUE(win::showWindow(app, SW_MINIMIZE));
     ASSERT_TRUE(waitUntil([&] { return win::isIconic(app); }));
 
     Program second;
     ASSERT_TRUE(second.start());
-    ASSERT_TRUE(second.process.waitForFinished(10000));
+    ASSERT_TRUE(second.process.waitForFinished(processWaitMs()));
     EXPECT_EQ(second.process.exitCode(), 0);
     // The first copy restores its window and keeps running.
     EXPECT_TRUE(waitUntil([&] { return !win::isIconic(app); }));

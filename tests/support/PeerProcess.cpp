@@ -9,6 +9,27 @@
 
 namespace qs::test {
 
+int processWaitMs()
+{
+    bool ok = false;
+    const int fromEnv = qEnvironmentVariableIntValue("QS_TEST_PROCESS_WAIT_MS", &ok);
+    return ok && fromEnv > 0 ? fromEnv : 60000;
+}
+
+bool waitUntil(const std::function<bool()>& pred, const QProcess& awaited, int timeoutMs)
+{
+    bool exited = false;
+    const bool held = waitUntil(
+        [&] {
+            if (pred())
+                return true;
+            exited = awaited.state() == QProcess::NotRunning;
+            return exited;
+        },
+        timeoutMs);
+    return held && !exited;
+}
+
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
 {
     // Another process works at its own pace: this is a real wait, bounded.
@@ -46,7 +67,7 @@ bool PeerProcess::start(const QStringList& args)
 {
     QFile::remove(m_logPath);
     m_process.start(m_program, QStringList {m_logPath} + args);
-    return m_process.waitForStarted(10000);
+    return m_process.waitForStarted(processWaitMs());
 }
 
 QStringList PeerProcess::lines() const
@@ -81,7 +102,7 @@ void PeerProcess::kill()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
-        m_process.waitForFinished(10000);
+        m_process.waitForFinished(processWaitMs());
     }
 }
 

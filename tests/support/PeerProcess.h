@@ -8,6 +8,12 @@
 
 namespace qs::test {
 
+// How long a test waits for another process: a whole program's start, a
+// peer's line, a child's exit. One generous budget (60 s, or
+// QS_TEST_PROCESS_WAIT_MS), so that a loaded machine slows a test down but
+// never fails it; a wait still ends at once when the awaited process exits.
+int processWaitMs();
+
 // A helper program started for a two-process test (tests/support/peer_*.cpp).
 // It writes what it does and receives as lines to a log file below the
 // test's folder; the test waits for lines. The destructor kills it.
@@ -22,7 +28,7 @@ public:
     bool start(const QStringList& args);
     // Waits until a log line starts with prefix (events of this process are
     // served meanwhile); returns the line, or an empty string on time-out.
-    QString waitForLine(const QString& prefix, int timeoutMs = 10000);
+    QString waitForLine(const QString& prefix, int timeoutMs = processWaitMs());
     QStringList lines() const;
     qint64 pid() const { return m_process.processId(); }
     void kill();
@@ -37,6 +43,9 @@ private:
 };
 
 // Serves this process's events until pred() holds or timeoutMs pass.
-bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 10000);
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs = processWaitMs());
+// The same while awaited runs: false at once when it has exited (checked
+// after pred(), so what it did before exiting still counts).
+bool waitUntil(const std::function<bool()>& pred, const QProcess& awaited, int timeoutMs = processWaitMs());
 
 } // namespace qs::test

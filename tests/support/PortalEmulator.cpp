@@ -1,5 +1,7 @@
 #include "support/PortalEmulator.h"
 
+#include "support/PeerProcess.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -70,11 +72,11 @@ PortalEmulator::PortalEmulator(const std::string& seedJson)
     m_process->start(emulatorBinary(), {QStringLiteral("--cert"), QString::fromStdString(dir + "/server.pem"),
                                         QStringLiteral("--key"), QString::fromStdString(dir + "/server.key"),
                                         QStringLiteral("--port"), QStringLiteral("0")});
-    if (!m_process->waitForStarted(30000))
+    if (!m_process->waitForStarted(test::processWaitMs()))
         throw std::runtime_error("cannot start " + emulatorBinary().toStdString());
     QByteArray line;
     while (!line.endsWith('\n')) {
-        if (!m_process->canReadLine() && !m_process->waitForReadyRead(30000))
+        if (!m_process->canReadLine() && !m_process->waitForReadyRead(test::processWaitMs()))
             break;
         if (m_process->canReadLine())
             line = m_process->readLine();
@@ -94,7 +96,7 @@ PortalEmulator::~PortalEmulator()
     m_client.reset();
     if (m_process->state() != QProcess::NotRunning) {
         m_process->terminate();
-        if (!m_process->waitForFinished(15000)) {
+        if (!m_process->waitForFinished(test::processWaitMs())) {
             ADD_FAILURE() << "the portal emulator did not stop on SIGTERM";
             m_process->kill();
             m_process->waitForFinished(5000);

@@ -22,6 +22,7 @@ struct RequestContext {
     bool control = false;
     std::string fault;
     Json parts; // multipart summary for the log
+    bool logged = false;
 };
 thread_local RequestContext t_ctx;
 
@@ -247,8 +248,11 @@ httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req,
     if (f.kind == "delay") {
         pause(f.ms);
     } else if (f.kind == "drop") {
-        dropConnection(req);
+        // Logged first: once the connection is gone the client moves on and
+        // may read the log before the post-routing hook would run.
         res.status = 500;
+        logRequest(req, res.status);
+        dropConnection(req);
         return httplib::Server::HandlerResponse::Handled;
     } else if (f.kind == "html500") {
         // The body of a faulted request stays unread: the connection must not
@@ -286,8 +290,14 @@ httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req,
 
 void Server::postRouting(const httplib::Request& req, const httplib::Response& res)
 {
-    if (t_ctx.control)
+    logRequest(req, res.status);
+}
+
+void Server::logRequest(const httplib::Request& req, int status)
+{
+    if (t_ctx.control || t_ctx.logged)
         return;
+    t_ctx.logged = true;
     const Json query = queryOf(req.target);
     Json headers = Json::object();
     for (const auto& [key, value] : req.headers) {
@@ -305,7 +315,7 @@ void Server::postRouting(const httplib::Request& req, const httplib::Response& r
         entry["body"] = summary;
         entry["parts"] = t_ctx.parts;
     }
-    entry["status"] = res.status;
+    entry["status"] = status;
     if (!t_ctx.fault.empty())
         entry["fault"] = t_ctx.fault;
     std::lock_guard lock(m_mutex);

@@ -54,6 +54,9 @@ private:
 
     httplib::Server::HandlerResponse preRouting(const httplib::Request& req, httplib::Response& res);
     void postRouting(const httplib::Request& req, const httplib::Response& res);
+    // Adds the request to the log once; a request is logged before its
+    // client can see how it ended.
+    void logRequest(const httplib::Request& req, int status);
     bool takeFault(const httplib::Request& req, Fault& out);
     // Sleeps for ms, or less when the server stops; false once it stops.
     bool pause(int ms);
