@@ -5,6 +5,8 @@
 #include "platform/Clock.h"
 #include "platform/TextCodec.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <functional>
 
@@ -125,6 +127,11 @@ void CreateFoldersFromNodes(const TTemplateNodes& ANodes, const QString& APath, 
             continue;
         }
         const QString folder = base + node.Name;
+        // A link named like the node would take its subtree somewhere else.
+        if (QFileInfo(folder).isSymLink()) {
+            ++AErrors;
+            continue;
+        }
         if (!makeFolder(folder, AClock))
             ++AErrors;
         if (!node.Children.isEmpty())

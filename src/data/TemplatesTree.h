@@ -31,8 +31,9 @@ int TemplateTreeCount(const TTemplateNodes& ANodes);
 
 // Creates the folders of ANodes (and of their children) below APath. A
 // folder that cannot be made is tried once more after a second on AClock.
-// Every failure, and every node whose name is not one valid path part (its
-// subtree is then skipped), adds 1 to AErrors; nothing is made outside APath.
+// Every failure, and every node whose name is not one valid path part or
+// that meets a symbolic link (its subtree is then skipped), adds 1 to
+// AErrors; nothing is made outside APath.
 void CreateFoldersFromNodes(const TTemplateNodes& ANodes, const QString& APath, int& AErrors,
                             Clock& AClock);
 

@@ -130,6 +130,22 @@ TEST_F(TemplatesTest, AFolderThatCannotBeMadeIsTriedOnceMoreAfterAPause)
     EXPECT_FALSE(templates->ApplyFolderTemplateFromFile(target, file + QStringLiteral(".missing")));
 }
 
+TEST_F(TemplatesTest, ALinkNamedLikeANodeIsNotFollowed)
+{
+    const QString target = test::tempPath(QStringLiteral("target"));
+    const QString outside = test::tempPath(QStringLiteral("outside"));
+    ASSERT_TRUE(QFile::link(outside, target + QStringLiteral("/Client")));
+    QDir().mkpath(target + QStringLiteral("/Mail"));
+    ASSERT_TRUE(QFile::link(outside, target + QStringLiteral("/Mail/Old")));
+    templates->TextToTreeView(QStringLiteral("Client\n\tLetters\n\t\tSent\nMail\n\tOld\n\t\tDeep\n\tNew"));
+    int errors = 0;
+    templates->CreateFoldersFromNode(templates->Tree(), target, errors);
+    // One error per link; what lies below a link is not made anywhere.
+    EXPECT_EQ(errors, 2);
+    EXPECT_TRUE(QDir(outside).isEmpty());
+    EXPECT_TRUE(FolderExists(target + QStringLiteral("/Mail/New")));
+}
+
 TEST_F(TemplatesTest, CollectionStaysSortedAndReloads)
 {
     templates->AddTemplate(QStringLiteral("beta"), QStringLiteral("B"), false);
