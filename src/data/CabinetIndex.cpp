@@ -24,15 +24,7 @@ namespace {
 
 bool fileIn(const QString& AFolder, const QString& AName)
 {
-    return QFileInfo(IncludePathDelimiter(AFolder) + AName).isFile();
-}
-
-// Absolute and clean, through symlinks where the path exists.
-QString realPath(const QString& APath)
-{
-    const QFileInfo fi(APath);
-    const QString canonical = fi.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath()) : canonical;
+    return !AFolder.isEmpty() && QFileInfo(IncludePathDelimiter(AFolder) + AName).isFile();
 }
 
 // The indexer's cabinet list: names separated by ",", a name holding a
@@ -50,6 +42,45 @@ QString indexListText(const QStringList& ANames)
     return parts.join(u',');
 }
 
+// An index name is one folder below the index root: one valid name with no
+// blank at either end ("a " and "a" are two folders here, and a trimmed form
+// would reach the other one).
+bool isIndexName(const QString& AName)
+{
+    return IsOnePathName(AName) && AName == AName.trimmed();
+}
+
+// The absolute, clean forms of a folder: as written and through symlinks. A
+// folder not made yet is resolved through its nearest existing parent.
+QStringList pathForms(const QString& APath)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(APath).absoluteFilePath());
+    QStringList forms{clean};
+    QString existing = clean;
+    QString rest;
+    while (!QFileInfo::exists(existing) && existing != u"/") {
+        const QFileInfo fi(existing);
+        rest = u'/' + fi.fileName() + rest;
+        existing = fi.absolutePath();
+    }
+    const QString real = QFileInfo(existing).canonicalFilePath();
+    if (!real.isEmpty() && !forms.contains(QDir::cleanPath(real + rest)))
+        forms.append(QDir::cleanPath(real + rest));
+    return forms;
+}
+
+// AFolder is ARoot, or holds it, or (with AInside) lies inside it.
+bool touchesFolder(const QStringList& AFolderForms, const QString& ARoot, bool AInside)
+{
+    if (ARoot.trimmed().isEmpty())
+        return false;
+    for (const QString& root : pathForms(ARoot))
+        for (const QString& f : AFolderForms)
+            if (IsSameOrNestedPath(f, root, true, AInside))
+                return true;
+    return false;
+}
+
 } // namespace
 
 // ---- TCabinet ----------------------------------------------------------------------------
@@ -63,6 +94,9 @@ QString TCabinet::IndexPath() const
 {
     if (HasCustomIndexPath())
         return FData.IndexCustomPath;
+    // The name comes from a stored record, maybe another computer's.
+    if (!isIndexName(FData.DefaultIndexName))
+        return {};
     TCabinets* cabs = Cabs();
     if (!cabs)
         return {};
@@ -74,6 +108,8 @@ bool TCabinet::IsValidIndexPath() const
 {
     if (HasCustomIndexPath())
         return true;
+    if (!isIndexName(FData.DefaultIndexName))
+        return false;
     TCabinets* cabs = Cabs();
     if (!cabs)
         return true;
@@ -83,12 +119,14 @@ bool TCabinet::IsValidIndexPath() const
 
 QString TCabinet::IndexInfoFilePath() const
 {
-    return IncludePathDelimiter(IndexPath()) + kIndexInfoFileName;
+    const QString folder = IndexPath();
+    return folder.isEmpty() ? QString() : IncludePathDelimiter(folder) + kIndexInfoFileName;
 }
 
 QString TCabinet::IndexLogFilePath() const
 {
-    return IncludePathDelimiter(IndexPath()) + kIndexLogFileName;
+    const QString folder = IndexPath();
+    return folder.isEmpty() ? QString() : IncludePathDelimiter(folder) + kIndexLogFileName;
 }
 
 bool TCabinet::IndexIsBusy() const
@@ -147,14 +185,24 @@ bool TCabinet::CanIndex() const
            owner.compare(GetComputerNameStr(), Qt::CaseInsensitive) == 0;
 }
 
-void TCabinet::UpdateIndexInfoFile(bool ASkipCabPath)
+bool TCabinet::UpdateIndexInfoFile(bool ASkipCabPath)
 {
     if (!IsValidIndexPath())
-        return;
+        return false;
     const QString folder = IndexPath();
+    // The information file marks a folder as an index the suite may delete
+    // later, so only a folder fit to be one gets it.
+    if (!IsIndexFolderAllowed(folder))
+        return false;
+    // A folder of files that shows no index was not made for one, whatever
+    // a stored record calls it.
+    if (FolderExists(folder) && !fileIn(folder, kIndexLogFileName) &&
+        !fileIn(folder, kIndexInfoFileName) &&
+        !QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        return false;
     ForceFolder(folder);
     if (!FolderExists(folder))
-        return;
+        return false;
     TIniFileEx ini(IndexInfoFilePath());
     const QString section = GetIndexSection();
     ini.WriteStringEx(section, QStringLiteral("IndexOwner"), GetComputerNameStr());
@@ -162,6 +210,7 @@ void TCabinet::UpdateIndexInfoFile(bool ASkipCabPath)
         ini.WriteStringEx(section, QStringLiteral("IndexOwnerCabPath"), FData.Path);
     const QString user = Owner ? Owner->Model().userName() : GetWindowsUserName();
     ini.WriteStringEx(section, QStringLiteral("IndexUserName"), user);
+    return true;
 }
 
 QString TCabinet::IndexOwnerCabPath()
@@ -178,33 +227,53 @@ QString TCabinet::IndexOwnerCabPath()
     return FIndexOwnerCabPath;
 }
 
+bool TCabinet::IsIndexFolderAllowed(const QString& APath) const
+{
+    // Checked as given and used as given: nothing trims it in between.
+    if (APath.isEmpty() || APath != APath.trimmed())
+        return false;
+    // "/", home, documents and the application-data folders, and all above them.
+    if (isProtectedPath(APath))
+        return false;
+    const QStringList forms = pathForms(APath);
+    if (forms.contains(QStringLiteral("/")))
+        return false;
+    // Folders of files: neither they nor anything in or around them is an index.
+    QStringList filed{FData.Path, FData.AltPath};
+    // Roots of other folders the suite makes: an index may lie below the
+    // index roots (and the others), never be or hold one.
+    QStringList roots;
+    if (TCabinets* cabs = Cabs()) {
+        DataModel& model = cabs->Model();
+        filed << model.dataRoot() << cabs->RootDir() << model.dataCore().SharedDir()
+              << cabs->CabRootDir();
+        for (const TCabinet* c : cabs->AllCabinets()) {
+            filed << c->StoredPath() << c->Data().AltPath;
+            for (const TRecDrawer& d : c->Drawers())
+                filed << d.Path;
+        }
+        const TCOMData& com = model.Settings().COMData;
+        roots << cabs->IndexRootDir() << cabs->NetworkIndexRootDir() << com.ConvertBackupPath
+              << GetMyBackupsPath() << GetMyJobsPath();
+    }
+    for (const QString& f : std::as_const(filed))
+        if (touchesFolder(forms, f, true))
+            return false;
+    for (const QString& r : std::as_const(roots))
+        if (touchesFolder(forms, r, false))
+            return false;
+    return true;
+}
+
 bool TCabinet::DeleteIndexDir()
 {
-    // The folder is deleted with everything in it, so it must be an index
-    // folder and nothing else: a named folder below the index root, or a
-    // custom folder that holds the index's files.
-    if (!IsOnePathName(FData.DefaultIndexName))
-        return false;
+    // The folder goes with everything in it, so it must be an index folder
+    // and nothing else: one that may hold an index and shows that it does,
+    // by the suite's information file or the indexer's log.
     const QString path = IndexPath();
-    if (path.trimmed().isEmpty() || !FolderExists(path))
+    if (!IsIndexFolderAllowed(path) || !FolderExists(path))
         return false;
-    const QString real = realPath(path);
-    if (isProtectedPath(path) || isProtectedPath(real) || real == u"/")
-        return false;
-    if (TCabinets* cabs = Cabs()) {
-        for (const QString& root : {cabs->IndexRootDir(), cabs->NetworkIndexRootDir(),
-                                    Owner->Model().dataRoot(), cabs->RootDir()})
-            if (!root.trimmed().isEmpty() && IsSameOrNestedPath(real, realPath(root), true, false))
-                return false;
-        for (const TCabinet* c : cabs->AllCabinets())
-            if (!c->StoredPath().trimmed().isEmpty() &&
-                IsSameOrNestedPath(real, realPath(c->StoredPath()), true, false))
-                return false;
-    }
-    if (!FData.Path.trimmed().isEmpty() && IsSameOrNestedPath(real, realPath(FData.Path), true, false))
-        return false;
-    if (HasCustomIndexPath() && !fileIn(path, kIndexLogFileName) &&
-        !fileIn(path, kIndexInfoFileName))
+    if (!fileIn(path, kIndexLogFileName) && !fileIn(path, kIndexInfoFileName))
         return false;
     return DeleteFileOrFolder(path, true);
 }

@@ -110,10 +110,18 @@ public:
     QString GetIndexSection() const;
     QString IndexOwner() const;
     bool CanIndex() const;
-    void UpdateIndexInfoFile(bool ASkipCabPath);
+    // Marks the index folder as this computer's index; false when the folder
+    // may not hold an index (see IsIndexFolderAllowed) or was not written.
+    bool UpdateIndexInfoFile(bool ASkipCabPath);
     QString IndexOwnerCabPath();
     void RefreshIndexOwnerCabPath() { FIndexOwnerCabPathCached = false; }
-    // Deletes the index folder; false when it refused or failed.
+    // A folder this cabinet may keep (and later delete) an index in: named
+    // exactly, and neither the file-system root, home, documents, data,
+    // shared or cabinet folders (being, holding or lying inside one), nor an
+    // index, backup or job root (being or holding one).
+    bool IsIndexFolderAllowed(const QString& APath) const;
+    // Deletes the index folder when it is allowed and holds the information
+    // file or the indexer's log; false when it refused or failed.
     bool DeleteIndexDir();
     QString PathsToIndexAsText() const;
 

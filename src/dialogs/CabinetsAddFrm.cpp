@@ -467,7 +467,9 @@ void TfrmCabinetsAdd::btnIndexOwnerClick()
     if (showMessage(CabinetsAddText::BecomeOwner.arg(FSelCab->Name()), CabinetsAddText::BecomeOwnerCaption,
                     MessageButtons::YesNoCancel, MessageIcon::Question, this) != IDYES)
         return;
-    FSelCab->UpdateIndexInfoFile(true);
+    if (!FSelCab->UpdateIndexInfoFile(true))
+        showMessage(CabinetsAddText::OwnerRefused.arg(FSelCab->IndexPath()),
+                    CabinetsAddText::BecomeOwnerCaption, MessageButtons::OK, MessageIcon::Warning, this);
     UpdateIndexOwner();
 }
 

@@ -50,6 +50,11 @@ inline const QString DeleteIndex =
 inline const QString BecomeOwner =
     QStringLiteral("Are you sure you want make this computer the Index Owner of the cabinet \"%1\"?");
 inline const QString BecomeOwnerCaption = QStringLiteral("Confirm Index Owner Change");
+// %1: the index folder. The data model refuses to mark a folder that is no
+// index folder of its own (the mark makes it one the suite may delete).
+inline const QString OwnerRefused = QStringLiteral(
+    "This computer could not be made the Index Owner: the index folder \"%1\" is not a folder the "
+    "search index may be kept in.");
 inline const QString SelectLocation = QStringLiteral("Select Cabinet Location");
 inline const QString SelectAltLocation = QStringLiteral("Select an Alternate Folder to be mapped to the Cabinet");
 inline const QString SelectIndexLocation = QStringLiteral("Select Custom Index Location");

@@ -188,11 +188,122 @@ TEST_F(CabinetIndexTest, DeleteIndexDirRefusesAnythingButAnIndexFolder)
     // Below the root, a named index folder goes with its content.
     c->Data().IndexCustomPath.clear();
     touch(IncludePathDelimiter(c->IndexPath()) + QStringLiteral("index.ix"));
+    touch(c->IndexLogFilePath());
     other->Data().IndexCustomPath = custom;
     cabs().DeleteAllIndexDirs();
     EXPECT_FALSE(FolderExists(folder("indexes") + QStringLiteral("/IDX1")));
     EXPECT_TRUE(FolderExists(custom));
     EXPECT_TRUE(FolderExists(folder("indexes")));
+}
+
+// A folder that a hostile or broken record names as an index, holding the
+// indexer's log as an index would: neither marked nor deleted, and nothing
+// in or beside it goes.
+TEST_F(CabinetIndexTest, FoldersThatAreNoIndexOfTheirOwnAreNeitherMarkedNorDeleted)
+{
+    TCabinet* other = cabinet(QStringLiteral("Other"));
+    model->Settings().COMData.ConvertBackupPath = folder("backups");
+    TCabinet* c = cabinet(QStringLiteral("Docs"));
+    const QString indexes = folder("indexes");
+    const QString victim = folder("work/victim");
+    const struct {
+        const char* what;
+        QString indexName;
+        QString customPath;
+        QStringList files; // written first; each must survive
+    } rows[] = {
+        {"drawer folder holding a PDF", QStringLiteral("IDX1"), other->StoredPath() + QStringLiteral("/Letters"),
+         {other->StoredPath() + QStringLiteral("/Letters/scan.pdf")}},
+        {"folder inside the data root", QStringLiteral("IDX1"), folder("data") + QStringLiteral("/Sub"), {folder("data") + QStringLiteral("/Sub/notes.txt")}},
+        {"data root", QStringLiteral("IDX1"), folder("data"), {folder("data") + QStringLiteral("/keep.txt")}},
+        {"cabinets' item folder", QStringLiteral("IDX1"), cabs().GetSettingsDir(false, false),
+         {cabs().GetSettingsDir(false, false) + QStringLiteral("/keep.txt")}},
+        {"shared folder", QStringLiteral("IDX1"), folder("shared"), {folder("shared") + QStringLiteral("/keep.txt")}},
+        {"cabinets' root", QStringLiteral("IDX1"), folder("cabs"), {folder("cabs") + QStringLiteral("/Drawer/keep.txt")}},
+        {"a cabinet's folder", QStringLiteral("IDX1"), other->StoredPath(), {other->StoredPath() + QStringLiteral("/a.txt")}},
+        {"folder holding a cabinet's folder", QStringLiteral("IDX1"), folder("cabinets"),
+         {other->StoredPath() + QStringLiteral("/a.txt")}},
+        {"index root", QStringLiteral("IDX1"), indexes, {indexes + QStringLiteral("/IDXkept/indexlog.dat")}},
+        {"backup root", QStringLiteral("IDX1"), folder("backups"), {folder("backups") + QStringLiteral("/old.pdf")}},
+        {"job root", QStringLiteral("IDX1"), GetMyJobsPath(), {GetMyJobsPath() + QStringLiteral("/job.ini")}},
+        {"documents folder", QStringLiteral("IDX1"), GetMyDocumentsPath(), {GetMyDocumentsPath() + QStringLiteral("/cv.odt")}},
+        // Checked as "victim " but deleted as "victim".
+        {"custom path with a trailing blank", QStringLiteral("IDX1"), victim + u' ',
+         {victim + QStringLiteral("/keep.txt"), victim + QStringLiteral(" /indexlog.dat")}},
+        {"index name with a trailing blank", QStringLiteral("IDXother "), QString(),
+         {indexes + QStringLiteral("/IDXother/index.ix"), indexes + QStringLiteral("/IDXother /indexlog.dat")}},
+        {"unmarked sibling below a broad index root", QStringLiteral("Projects"), QString(),
+         {indexes + QStringLiteral("/Projects/plan.txt")}},
+    };
+    for (const auto& r : rows) {
+        for (const QString& f : r.files) {
+            touch(f);
+            ASSERT_TRUE(QFileInfo::exists(f)) << r.what;
+        }
+        c->Data().DefaultIndexName = r.indexName;
+        c->Data().IndexCustomPath = r.customPath;
+        const QString target = r.customPath.isEmpty() ? indexes + u'/' + r.indexName : r.customPath;
+        if (!r.customPath.isEmpty())
+            touch(IncludePathDelimiter(target) + kIndexLogFileName);
+        const QString marker = IncludePathDelimiter(target) + kIndexInfoFileName;
+        c->UpdateIndexInfoFile(false);
+        EXPECT_FALSE(QFileInfo::exists(marker)) << r.what;
+        EXPECT_FALSE(c->DeleteIndexDir()) << r.what;
+        for (const QString& f : r.files)
+            EXPECT_TRUE(QFileInfo::exists(f)) << r.what << ": " << f.toStdString();
+        if (!r.customPath.isEmpty())
+            EXPECT_TRUE(QFileInfo::exists(IncludePathDelimiter(target) + kIndexLogFileName)) << r.what;
+    }
+}
+
+TEST_F(CabinetIndexTest, IndexFoldersOfTheSuiteOrIndexerAreDeleted)
+{
+    TCabinet* c = cabinet(QStringLiteral("Docs"));
+    const QString marked = folder("custom/marked");
+    touch(IncludePathDelimiter(marked) + kIndexInfoFileName);
+    touch(marked + QStringLiteral("/index.ix"));
+    const struct {
+        const char* what;
+        QString indexName;
+        QString customPath;
+        bool markBySuite; // UpdateIndexInfoFile, else the indexer's log
+    } rows[] = {
+        {"index folder the suite made under the root", QStringLiteral("IDX1"), QString(), true},
+        {"index folder the indexer made under the root", QStringLiteral("IDX2"), QString(), false},
+        {"custom index folder with its marker", QStringLiteral("IDX3"), marked, false},
+    };
+    for (const auto& r : rows) {
+        c->Data().DefaultIndexName = r.indexName;
+        c->Data().IndexCustomPath = r.customPath;
+        if (r.markBySuite)
+            EXPECT_TRUE(c->UpdateIndexInfoFile(false)) << r.what;
+        else if (r.customPath.isEmpty())
+            touch(c->IndexLogFilePath());
+        const QString path = c->IndexPath();
+        touch(path + QStringLiteral("/index.ix"));
+        EXPECT_TRUE(c->DeleteIndexDir()) << r.what;
+        EXPECT_FALSE(FolderExists(path)) << r.what;
+    }
+    EXPECT_TRUE(FolderExists(folder("indexes")));
+    EXPECT_TRUE(FolderExists(folder("custom")));
+}
+
+TEST_F(CabinetIndexTest, IndexNamesThatAreNotOneNameGiveNoIndexFolder)
+{
+    TCabinet* c = cabinet(QStringLiteral("Docs"));
+    const QString base = folder("");
+    const QStringList before = QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const char* name : {"../escape-idx", "../../x", "a/b", "a\\b", "..", ".", "IDX1 ", " IDX1", "", "  "}) {
+        c->Data().DefaultIndexName = QString::fromUtf8(name);
+        EXPECT_EQ(c->IndexPath(), QString()) << name;
+        EXPECT_FALSE(c->IsValidIndexPath()) << name;
+        EXPECT_EQ(c->IndexInfoFilePath(), QString()) << name;
+        EXPECT_FALSE(c->UpdateIndexInfoFile(false)) << name;
+        EXPECT_FALSE(c->HasIndex()) << name;
+    }
+    EXPECT_EQ(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_TRUE(QDir(folder("indexes")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder("indexes") + QStringLiteral("/../escape-idx")));
 }
 
 TEST_F(CabinetIndexTest, IndexNamesFollowTheClockAndStayUnique)

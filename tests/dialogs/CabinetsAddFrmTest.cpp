@@ -9,6 +9,7 @@
 #include "dialogs/CabinetsAddFrm.h"
 #include "frame/AppCore.h"
 #include "frame/IniFileEx.h"
+#include "frame/MyUtilsPaths.h"
 #include "frame/MyUtilsSystem.h"
 #include "platform/Clock.h"
 #include "support/FakeComponents.h"
@@ -602,6 +603,25 @@ TEST_F(CabinetsAddFrm, BecomeOwnerAndDeleteIndexAskFirst)
     EXPECT_FALSE(QFileInfo::exists(index));
     EXPECT_FALSE(button(*d, "btnDeleteIndex")->isEnabled());
     EXPECT_EQ(w<QLabel>(*d, "lblIndexPath")->text(), QStringLiteral("Index Path:  [Index Not Available]"));
+}
+
+TEST_F(CabinetsAddFrm, BecomeOwnerOfADrawerFolderIsRefusedAndSaysSo)
+{
+    // A shared record points the index at a drawer folder that another
+    // computer's marker already claims.
+    const QString drawer = tempPath(QStringLiteral("cabs/Docs/Letters"));
+    TIniFileEx(IncludePathDelimiter(drawer) + kIndexInfoFileName)
+        .WriteStringEx(QStringLiteral("General"), QStringLiteral("IndexOwner"), QStringLiteral("OTHER-PC"));
+    docs->Data().IndexCustomPath = drawer;
+    auto d = open(caEdit, QStringLiteral("Docs"));
+    ASSERT_TRUE(button(*d, "btnIndexOwner")->isEnabled());
+    test::messages().expect(
+        QStringLiteral("Are you sure you want make this computer the Index Owner of the cabinet \"Docs\"?"), IDYES,
+        CabinetsAddText::BecomeOwnerCaption);
+    test::messages().expect(CabinetsAddText::OwnerRefused.arg(drawer), IDOK, CabinetsAddText::BecomeOwnerCaption);
+    button(*d, "btnIndexOwner")->click();
+    test::messages().verifyAndReset();
+    EXPECT_EQ(docs->IndexOwner(), QStringLiteral("OTHER-PC"));
 }
 
 TEST_F(CabinetsAddFrm, CustomIndexPathIsTakenOnOkOnly)
