@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <stdexcept>
 
 // Cabinets and their drawers: the record's rules, drawer edits, the drawer
@@ -563,28 +564,39 @@ TCabinet* TCabinets::AddCabinetEx(const TRecCabinet& AData, bool AShared)
     auto cab = std::make_unique<TCabinet>(this);
     cab->Data() = AData;
     cab->Shared = AShared;
-    prepareNew(cab.get());
+    if (!prepareNew(cab.get()))
+        return nullptr;
     TCabinet* p = cab.get();
     Items.Add(p->Name(), std::move(cab));
     AddUpdateCabinet(p);
     return p;
 }
 
-void TCabinets::prepareNew(TCabinet* AItem)
+bool TCabinets::lacksFolder(const TRecCabinet& AData)
 {
+    const QString path = AData.Path.trimmed();
+    const bool none = std::all_of(path.begin(), path.end(), [](QChar ch) { return ch == u'/'; });
+    return none && !IsOnePathName(AData.Name);
+}
+
+bool TCabinets::prepareNew(TCabinet* AItem)
+{
+    if (lacksFolder(AItem->Data()))
+        return false;
     TRecCabinet& d = AItem->Data();
     const QString path = d.Path.trimmed();
-    if ((path.isEmpty() || path == u"/") && IsOnePathName(d.Name))
+    if (path.isEmpty() || path == u"/")
         d.Path = IncludePathDelimiter(CabRootDir()) + d.Name;
     d.DefaultIndexName = CreateDefaultIndexName();
+    return true;
 }
 
 void TCabinets::AddUpdateCabinet(TCabinet* AItem)
 {
     if (!AItem)
         return;
-    if (Items.IndexOfItem(AItem) < 0 && TempItems.IndexOfItem(AItem) < 0)
-        prepareNew(AItem);
+    if (Items.IndexOfItem(AItem) < 0 && TempItems.IndexOfItem(AItem) < 0 && !prepareNew(AItem))
+        return;
     AddUpdateItem(AItem, false, false);
     LoadCabinetDrawers(AItem);
     LoadFilterCabinetDrawers(AItem);

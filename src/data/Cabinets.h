@@ -280,8 +280,14 @@ public:
 private:
     friend class TCabinet;
     QString oldSharedGroupDir() const;
-    // A new cabinet's folder and index name.
-    void prepareNew(TCabinet* AItem);
+    // A new cabinet's folder and index name; false when it has no folder and
+    // its name cannot be one.
+    bool prepareNew(TCabinet* AItem);
+    // The cabinet has no folder ("" or "/") and its name cannot become one:
+    // it would be filed on the file-system root.
+    static bool lacksFolder(const TRecCabinet& AData);
+    // The older lists' conversion skips such a cabinet, with a log line.
+    static bool skipFolderless(const TRecCabinet& AData);
 
     QString FRootDir;
     QString FCabRootDir;

@@ -4,6 +4,7 @@
 #include "data/DataCore.h"
 #include "frame/AppCorePrograms.h"
 #include "frame/IniFileEx.h"
+#include "frame/MyLogFile.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
 #include "platform/TextCodec.h"
@@ -269,13 +270,24 @@ void TCabinets::LoadFromXML(const QString& AFileName)
     }
 }
 
+bool TCabinets::skipFolderless(const TRecCabinet& AData)
+{
+    if (!lacksFolder(AData))
+        return false;
+    GetLogFile().ConvertErrorsWrite(QStringLiteral("SKIPPED CABINET - %1: its name cannot be its folder")
+                                        .arg(AData.Name));
+    return true;
+}
+
 void TCabinets::AddCabinetToList(std::unique_ptr<TCabinet> ACab)
 {
     if (!ACab)
         return;
     TRecCabinet& d = ACab->Data();
+    if (skipFolderless(d))
+        return;
     const QString path = ACab->Path().trimmed();
-    if (ACab->IsAdvanced() && (path.isEmpty() || path == u"/") && IsOnePathName(d.Name))
+    if (ACab->IsAdvanced() && (path.isEmpty() || path == u"/"))
         d.Path = IncludePathDelimiter(CabRootDir()) + d.Name;
     // Lists converted from comma files may lack it; a cabinet needs its own.
     if (d.DefaultIndexName.trimmed().isEmpty())
@@ -397,14 +409,16 @@ void TCabinets::LoadAdvancedFromXMLCore(TRecCabinet AData, bool AShared)
                                      ? QStringLiteral("Public ") + AData.FixedName
                                      : AData.FixedName;
             AData.Name = GetUniqueName(name);
-            AddCabinetEx(AData, AShared);
+            if (!skipFolderless(AData))
+                AddCabinetEx(AData, AShared);
             return;
         }
     } else {
         found = Get_Item(AData.FixedName);
         if (!found) {
             AData.Name = AData.FixedName;
-            AddCabinetEx(AData, AShared);
+            if (!skipFolderless(AData))
+                AddCabinetEx(AData, AShared);
             return;
         }
         if (found->IsAdvanced() && !found->Drawers().isEmpty())

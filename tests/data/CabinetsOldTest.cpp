@@ -5,6 +5,7 @@
 #include "data/CabinetFixture.h"
 
 #include "data/OutlookFolders.h"
+#include "frame/MyLogFile.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
 
@@ -187,6 +188,25 @@ TEST_F(CabinetsOldTest, ConvertedListsBecomeItemFilesOnce)
     TCabinets& again = reload();
     again.ConvertToDB();
     EXPECT_EQ(again.Count(), 2);
+}
+
+TEST_F(CabinetsOldTest, ConversionSkipsCabinetsWhoseNameCannotBeTheirFolder)
+{
+    // Kind 1 from the oldest INI list (no path at all) and from the comma
+    // list, kind 0 from the comma list on "/".
+    writeUtf8(data("VirtualCabinets.ini"), "[Clients/2024]\r\nAnn=/c/ann\r\n[..]\r\nBob=/c/bob\r\n"
+                                           "[Clients]\r\nCy=/c/cy\r\n");
+    writeUtf8(data("Cabinets.cdef"), "\"a/b\",,0,,0,,1\r\n..,/,0\r\nDocs,/p/docs\r\n");
+    cabs().ConvertToDB();
+    QStringList names;
+    for (int i = 0; i < cabs().Count(); ++i)
+        names << cabs().GetName(i);
+    names.sort();
+    EXPECT_EQ(names, QStringList({QStringLiteral("Clients"), QStringLiteral("Docs")}));
+    EXPECT_EQ(cabs().GetPath(QStringLiteral("Clients")), folder("cabs") + QStringLiteral("/Clients"));
+    const QString log = GetLogFile().GetLogFileText(GetLogFile().GetFileName(lfConvertErrors));
+    for (const char* name : {"Clients/2024", "..", "a/b"})
+        EXPECT_TRUE(log.contains(QStringLiteral("SKIPPED CABINET - %1:").arg(QString::fromUtf8(name)))) << name;
 }
 
 TEST_F(CabinetsOldTest, CommaLineRoundTrip)

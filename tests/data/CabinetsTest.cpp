@@ -31,10 +31,23 @@ TEST_F(CabinetTest, AddCabinetPlacesNewCabinetsAndKeepsNamesAsGiven)
     cabs().AddUpdateCabinet(spaced);
     EXPECT_EQ(spaced->StoredPath(), QString());
 
-    // A name that is no single path part never becomes a folder.
-    TCabinet* odd = cabs().AddCabinet(QStringLiteral("../up"), QString(), 0, false);
+    // A name that is no single path part never becomes a folder, and without
+    // one the cabinet would be filed on "/": it is refused.
+    const int count = cabs().Count();
+    for (const char* name : {"../up", "a/b", "..", "."})
+        for (const char* path : {"", "  ", "/"}) {
+            EXPECT_EQ(cabs().AddCabinet(QString::fromUtf8(name), QString::fromUtf8(path), ctStandard, false), nullptr)
+                << name << " at '" << path << "'";
+            EXPECT_EQ(cabs().AddCabinet(QString::fromUtf8(name), QString::fromUtf8(path), ctAdvanced, false), nullptr)
+                << name << " at '" << path << "'";
+        }
+    EXPECT_EQ(cabs().Count(), count);
+    EXPECT_EQ(QDir(cabs().GetSettingsDir(false, false)).entryList({QStringLiteral("*.ini")}, QDir::Files).size(),
+              count);
+    // With a folder of its own such a name is only a name.
+    TCabinet* odd = cabs().AddCabinet(QStringLiteral("../up"), folder(QStringLiteral("odd")), 0, false);
     ASSERT_NE(odd, nullptr);
-    EXPECT_EQ(odd->StoredPath(), QString());
+    EXPECT_EQ(odd->StoredPath(), folder(QStringLiteral("odd")));
 
     // Created in one millisecond, each still gets its own index folder name.
     EXPECT_NE(docs->IndexName(), spaced->IndexName());
