@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -400,6 +401,8 @@ TEST_F(IndexerPage, BrowsingTheRootAsksAboutTheOldIndexes)
         const QString index = cabs.Get_Item(QStringLiteral("Alpha"))->IndexPath();
         ASSERT_TRUE(index.startsWith(oldRoot));
         ASSERT_TRUE(QDir().mkpath(index));
+        // The indexer's log shows it is an index: nothing else is deleted.
+        ASSERT_TRUE(QFile(cabs.Get_Item(QStringLiteral("Alpha"))->IndexLogFilePath()).open(QIODevice::WriteOnly));
         open();
         test::shell().folderAnswer = newRoot;
         test::dialogs().expect(QStringLiteral("frmSuiteMessages"), [&c](QDialog& d) {
