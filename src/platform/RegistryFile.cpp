@@ -1,6 +1,7 @@
 // The file-backed registry store and the process-wide accessor.
 #include "platform/AtomicFile.h"
 #include "platform/CacheReset.h"
+#include "platform/FileLock.h"
 #include "platform/Registry.h"
 #include "platform/SystemFolders.h"
 
@@ -162,7 +163,8 @@ bool FileRegistry::beginChange(RegHive hive)
     st.lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, fileMode(hive));
     if (st.lockFd < 0)
         return false;
-    if (::flock(st.lockFd, LOCK_EX) != 0) {
+    // A holder that stopped fails this change instead of hanging it.
+    if (!flockWithin(st.lockFd, LOCK_EX)) {
         ::close(st.lockFd);
         st.lockFd = -1;
         return false;

@@ -1,6 +1,7 @@
 #include "platform/WindowDirectory.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileLock.h"
 #include "platform/SystemFolders.h"
 #include "platform/WindowDirectoryPrivate.h"
 
@@ -93,7 +94,7 @@ public:
     {
         const QByteArray path = QFile::encodeName(directoryPath() + QStringLiteral("/counter"));
         m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
+        if (m_fd >= 0 && !flockWithin(m_fd, LOCK_EX)) {
             ::close(m_fd);
             m_fd = -1;
         }
