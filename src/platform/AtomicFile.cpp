@@ -14,28 +14,12 @@ namespace qs {
 
 namespace {
 
+// Qt keeps owner, group and others in the hex digits 4, 2 and 1 of the
+// flags, each as read 4, write 2, execute 1.
 mode_t toMode(QFileDevice::Permissions p)
 {
-    mode_t m = 0;
-    if (p & QFileDevice::ReadOwner)
-        m |= S_IRUSR;
-    if (p & QFileDevice::WriteOwner)
-        m |= S_IWUSR;
-    if (p & QFileDevice::ExeOwner)
-        m |= S_IXUSR;
-    if (p & QFileDevice::ReadGroup)
-        m |= S_IRGRP;
-    if (p & QFileDevice::WriteGroup)
-        m |= S_IWGRP;
-    if (p & QFileDevice::ExeGroup)
-        m |= S_IXGRP;
-    if (p & QFileDevice::ReadOther)
-        m |= S_IROTH;
-    if (p & QFileDevice::WriteOther)
-        m |= S_IWOTH;
-    if (p & QFileDevice::ExeOther)
-        m |= S_IXOTH;
-    return m;
+    const uint bits = uint(p.toInt());
+    return mode_t(((bits >> 12) & 7) << 6 | ((bits >> 4) & 7) << 3 | (bits & 7));
 }
 
 bool fail(QString* error, const QString& what, int err)
