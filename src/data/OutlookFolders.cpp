@@ -3,9 +3,9 @@
 #include "frame/MyLogFile.h"
 #include "platform/AtomicFile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QBuffer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 

@@ -55,9 +55,10 @@ bool writeAll(int fd, const QByteArray& bytes)
 int createBeside(const QByteArray& target, QByteArray& tempName)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = target + '.' +
-                   QByteArray::number(QRandomGenerator::global()->generate64() & 0xffffffffffULL, 36) +
-                   ".new";
+        tempName =
+            target + '.' +
+            QByteArray::number(QRandomGenerator::global()->generate64() & 0xffffffffffULL, 36) +
+            ".new";
         const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;

@@ -13,8 +13,8 @@ SmallFileSystem::SmallFileSystem(const QString& folder, int sizeKb) : m_path(fol
 {
     QDir().mkpath(folder);
     const QByteArray options = "size=" + QByteArray::number(sizeKb) + "k,mode=0755";
-    m_mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                        options.constData()) == 0;
+    m_mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs",
+                        MS_NOSUID | MS_NODEV, options.constData()) == 0;
 }
 
 SmallFileSystem::~SmallFileSystem()
