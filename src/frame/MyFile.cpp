@@ -292,10 +292,12 @@ void TMyFile::Unlock(const QString& AFileName, LockId& AId)
 {
     if (!AId.held)
         return;
-    // A lock that another program took over is its own now. One we cannot
-    // decide on (the short lock stuck) stays for a waiter to take over.
-    removeLockIf(QFile::encodeName(LockFileName(AFileName)),
-                 [&](const LockStat& s) { return sameLock(s, ours(AId)); });
+    // A lock that another program took over is its own now.
+    const QByteArray lock = QFile::encodeName(LockFileName(AFileName));
+    const auto isOurs = [&](const LockStat& s) { return sameLock(s, ours(AId)); };
+    if (removeLockIf(lock, isOurs) == Removal::Stuck && isOurs(statLock(lock)))
+        // Nobody takes a lock over while the short lock is stuck: still ours.
+        ::unlink(lock.constData());
     closeFd(AId.fd);
     AId.held = false;
 }

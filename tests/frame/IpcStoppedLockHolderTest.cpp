@@ -90,11 +90,25 @@ TEST(IpcStoppedLockHolder, OtherWritersFailAfterTheirBound)
                                           RegValue::string(QStringLiteral("old"))));
     ASSERT_TRUE(QFileInfo::exists(hive));
 
-    // Stopped in the middle of a list-file save: its lock file is there and
-    // it holds the short lock under which a lock is saved to or taken over.
+    // Stopped while it holds the short lock under which a list file's lock
+    // is saved to or taken over, but no list-file lock: a save under our
+    // lock fails, and our lock goes all the same.
+    const QByteArray listGuard = nativePath(AdvisoryFileLock::lockPathFor(listLock));
+    {
+        StoppedHolder holder({{listGuard, {}}});
+        ASSERT_TRUE(holder.stopped());
+        TMyFile f;
+        f.Add(list, QStringLiteral("b.pdf"), false);
+        EXPECT_FALSE(f.Sucess());
+        EXPECT_EQ(f.Info(), QStringLiteral("Could Not Save"));
+        EXPECT_FALSE(QFileInfo::exists(listLock));
+    }
+
+    // Stopped in the middle of a list-file save: its lock file is there too.
+    // And it holds the locks of the INI file and the registry hive.
     StoppedHolder holder({{nativePath(AdvisoryFileLock::lockPathFor(ini)), {}},
                           {nativePath(listLock), TMyFile::LockFileContent()},
-                          {nativePath(AdvisoryFileLock::lockPathFor(listLock)), {}},
+                          {listGuard, {}},
                           {nativePath(hive + QStringLiteral(".lock")), {}}});
     ASSERT_TRUE(holder.stopped());
 
