@@ -6,7 +6,6 @@
 #include "platform/SystemFolders.h"
 
 #include <QCryptographicHash>
-#include <QRandomGenerator>
 
 #include <atomic>
 #include <cerrno>
@@ -14,7 +13,6 @@
 #include <ctime>
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/file.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -294,11 +292,8 @@ std::function<void()>& creationPause()
     return pause;
 }
 
-// Where the system keeps the objects that shm_open names.
-QByteArray shmPath(const QByteArray& kname)
-{
-    return QByteArrayLiteral("/dev/shm") + kname;
-}
+// Where the C library keeps the objects that shm_open names.
+constexpr char kShmFolder[] = "/dev/shm";
 
 } // namespace
 
@@ -312,31 +307,23 @@ std::unique_ptr<Segment> Segment::createPublished(const QByteArray& kname, qsize
 {
     *nameTaken = false;
     *st = Status::Failed;
-    // The object is made, sized, set up and held under a name nobody opens,
-    // then renamed to its own name only when complete: an object under its
-    // name is always published, so an opener never has to guess whether an
-    // unpublished one's creator is alive (one stopped between two calls
-    // looks just like a dead one).
-    int fd = -1;
-    QByteArray temp;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = kname.left(200) + ".new" +
-               QByteArray::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 16);
-        fd = ::shm_open(temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) {
-            *st = statusFromErrno(errno);
-            return {};
-        }
-    }
-    if (fd < 0)
+    // The object is made, sized and set up (itself as holder, the ready mark
+    // set) without a name, and linked to its name only when complete: an
+    // object under its name is always published, so an opener never has to
+    // guess whether an unpublished one's creator is alive (one stopped
+    // between two calls looks just like a dead one). A creator that dies
+    // before the link leaves nothing behind.
+    int fd = ::open(kShmFolder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *st = statusFromErrno(errno);
         return {};
+    }
     const size_t total = kHeaderSize + size_t(dataSize);
     void* base = ::ftruncate(fd, off_t(total)) == 0
                      ? ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
                      : MAP_FAILED;
-    ::close(fd);
     if (base == MAP_FAILED) {
-        ::shm_unlink(temp.constData());
+        ::close(fd);
         return {};
     }
     std::unique_ptr<Segment> seg(new Segment);
@@ -354,10 +341,14 @@ std::unique_ptr<Segment> Segment::createPublished(const QByteArray& kname, qsize
     h->magic.store(kMagicReady, std::memory_order_release);
     if (creationPause())
         creationPause()();
-    if (::renameat2(AT_FDCWD, shmPath(temp).constData(), AT_FDCWD, shmPath(kname).constData(),
-                    RENAME_NOREPLACE) != 0) {
-        *nameTaken = errno == EEXIST;
-        ::shm_unlink(temp.constData());
+    // linkat never replaces a name: another creator that was first keeps it.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const QByteArray named = QByteArray(kShmFolder) + kname;
+    const bool linked =
+        ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, named.constData(), AT_SYMLINK_FOLLOW) == 0;
+    *nameTaken = !linked && errno == EEXIST;
+    ::close(fd);
+    if (!linked) {
         // Not a holder of anything: the name stays with the other's object.
         seg->m_base = nullptr;
         ::munmap(base, total);

@@ -37,8 +37,8 @@ private:
     bool m_existed = false;
 
     SegmentHeader* header() const;
-    // Sets a new object up under a name of its own and only then gives it
-    // its name; nameTaken when another process gave it first.
+    // Sets a new object up without a name and only then links it to its
+    // name; nameTaken when another process's object got the name first.
     static std::unique_ptr<Segment> createPublished(const QByteArray& kname, qsizetype dataSize,
                                                     const InitFn& init, bool* nameTaken, Status* st);
 };
