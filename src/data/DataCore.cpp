@@ -12,6 +12,7 @@
 #include "frame/MyUtilsPaths.h"
 #include "frame/MyUtilsShell.h"
 #include "frame/MyUtilsSystem.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "platform/Shell.h"
@@ -769,7 +770,7 @@ bool TDataCore::AddQuillstackToScanSnap()
         QString out = lines.join(eol);
         if (content.endsWith(u'\n') || content.isEmpty())
             out += eol;
-        return saveBytesAtomically(cfg, text::encode(out, encodingToWrite(out, encoding)));
+        return saveFileAtomically(cfg, text::encode(out, encodingToWrite(out, encoding)));
     } catch (const std::exception&) {
         return false;
     }

@@ -1,10 +1,11 @@
 #include "data/OutlookFolders.h"
 
 #include "frame/MyLogFile.h"
+#include "platform/AtomicFile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -152,15 +153,15 @@ bool ReadXmlFile(const QString& AFileName, XmlElement& ARoot)
 
 bool WriteXmlFile(const QString& AFileName, const XmlElement& ARoot)
 {
-    QSaveFile f(AFileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    QXmlStreamWriter w(&f);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter w(&buffer);
     w.setAutoFormatting(true);
     w.writeStartDocument();
     writeElement(w, ARoot);
     w.writeEndDocument();
-    return !w.hasError() && f.commit();
+    return !w.hasError() && saveFileAtomically(AFileName, bytes);
 }
 
 void ReadOutlookFolders(const QString& AFileName, TRecOutlookFolders& AFolders)

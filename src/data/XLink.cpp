@@ -5,12 +5,12 @@
 #include "data/DataUtils.h"
 #include "data/HL7PID.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 
 #include <optional>
@@ -81,8 +81,7 @@ QByteArray encodeDataText(const QString& AText)
 
 bool writeVerified(const QString& APath, const QByteArray& ABytes)
 {
-    QSaveFile out(APath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(ABytes) != ABytes.size() || !out.commit())
+    if (!saveFileAtomically(APath, ABytes))
         return false;
     QFile back(APath);
     return back.open(QIODevice::ReadOnly) && back.readAll() == ABytes;

@@ -1,6 +1,11 @@
 #include "frame/AdvisoryFileLock.h"
 
+#include "platform/FileLock.h"
+
+#include <QDeadlineTimer>
 #include <QFile>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -13,15 +18,14 @@ namespace qs {
 AdvisoryFileLock::AdvisoryFileLock(QString lockPath) : m_path(std::move(lockPath))
 {
     const QByteArray p = QFile::encodeName(m_path);
+    // One bound for the whole wait, however often the file is replaced.
+    const QDeadlineTimer deadline(kShortLockWaitMs);
     for (;;) {
         const int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0)
             return;
-        int rc;
-        do
-            rc = ::flock(fd, LOCK_EX);
-        while (rc != 0 && errno == EINTR);
-        if (rc != 0) {
+        if (!flockWithin(fd, LOCK_EX, int(std::max<qint64>(0, deadline.remainingTime())))) {
+            m_timedOut = errno == EWOULDBLOCK;
             ::close(fd);
             return;
         }

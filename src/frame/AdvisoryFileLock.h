@@ -8,7 +8,8 @@ namespace qs {
 // lifetime. Serialises writers between processes and between threads (each
 // guard opens the file itself). The lock file is removed on release; a
 // waiter that finds its file removed or replaced starts over, so two guards
-// never both hold the lock.
+// never both hold the lock. The wait is bounded (kShortLockWaitMs): a
+// holder that stopped leaves its waiters with timedOut(), not hanging.
 class AdvisoryFileLock {
 public:
     explicit AdvisoryFileLock(QString lockPath);
@@ -16,8 +17,10 @@ public:
     AdvisoryFileLock(const AdvisoryFileLock&) = delete;
     AdvisoryFileLock& operator=(const AdvisoryFileLock&) = delete;
 
-    // False when the lock file cannot be created (a read-only folder).
+    // False when the lock file cannot be created (a read-only folder) or
+    // the wait ran out.
     bool isLocked() const { return m_fd >= 0; }
+    bool timedOut() const { return m_timedOut; }
     const QString& path() const { return m_path; }
 
     // The lock file that guards target.
@@ -26,6 +29,7 @@ public:
 private:
     QString m_path;
     int m_fd = -1;
+    bool m_timedOut = false;
 };
 
 } // namespace qs

@@ -1,6 +1,7 @@
 #include "frame/IniDocument.h"
 
 #include "frame/TextFileEncoding.h"
+#include "platform/AtomicFile.h"
 
 #include <QFile>
 
@@ -64,7 +65,7 @@ bool IniDocument::save(const QString& path, QString* error)
         t += merges ? QStringLiteral("\r\n") : l.eol;
     }
     m_encoding = encodingToWrite(t, m_encoding);
-    return saveBytesAtomically(path, text::encode(t, m_encoding), error);
+    return saveFileAtomically(path, text::encode(t, m_encoding), error);
 }
 
 bool IniDocument::isHeader(const QString& line, QString* name)

@@ -5,6 +5,7 @@
 #include "platform/TextCodec.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace qs {
 
@@ -13,6 +14,46 @@ namespace {
 // In the suite's date pattern language, with the US-English settings.
 const QString kDateTimeFormat = QStringLiteral("m/d/yyyy h:nn:ss AM/PM");
 const QString kDateFormat = QStringLiteral("m/d/yyyy");
+
+// Two-digit years fall in 1950 to 2049, the window Windows' regional
+// settings use unless the user changed it.
+constexpr int kTwoDigitYearMax = 2049;
+
+// The user's locale form, as the suite's other programs write it: the short
+// date with the long time (or the short one, or none). Their short date may
+// carry the year in two or four digits whatever the locale's own pattern
+// says.
+QDateTime localeDateTimeFromText(const QString& t, const QLocale& l)
+{
+    static const QRegularExpression years(QStringLiteral("y+"));
+    static const QRegularExpression zone(QStringLiteral("\\s*t+\\s*"));
+    const QString shortDate = l.dateFormat(QLocale::ShortFormat);
+    // Qt's long time ends in the time zone, which nobody writes here.
+    const QString longTime = l.timeFormat(QLocale::LongFormat).remove(zone).trimmed();
+    const QString shortTime = l.timeFormat(QLocale::ShortFormat);
+    for (const bool fourDigits : {true, false}) {
+        QString date = shortDate;
+        date.replace(years, fourDigits ? QStringLiteral("yyyy") : QStringLiteral("yy"));
+        for (const QString& time : {longTime, shortTime, QString()}) {
+            const QString format = time.isEmpty() ? date : date + u' ' + time;
+            QDateTime dt = l.toDateTime(t, format);
+            // "yyyy" also takes a two-digit year, as the year 26.
+            if (!dt.isValid() || (fourDigits && dt.date().year() < 1000))
+                continue;
+            if (!fourDigits) {
+                // Qt reads "yy" as 19yy.
+                const int yy = dt.date().year() % 100;
+                const int year = kTwoDigitYearMax / 100 * 100 + yy;
+                const QDate d(year > kTwoDigitYearMax ? year - 100 : year, dt.date().month(),
+                              dt.date().day());
+                dt = QDateTime(d, dt.time());
+            }
+            if (dt.isValid())
+                return dt;
+        }
+    }
+    return QDateTime();
+}
 
 bool isHeaderLine(QStringView line)
 {
@@ -55,6 +96,9 @@ QDateTime recordDateTimeFromText(const QString& text)
     if (isoDate.isValid())
         return isoDate.startOfDay();
     const QLocale user;
+    dt = localeDateTimeFromText(t, user);
+    if (dt.isValid())
+        return dt;
     for (QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat}) {
         dt = user.toDateTime(t, f);
         if (dt.isValid())

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <cerrno>
@@ -36,76 +37,103 @@ constexpr int kChangeAttempts = 4;
 constexpr int kUnlockTries = 10;
 constexpr int kUnlockPauseMs = 250;
 
+// A lock file is known by its device, inode and content. Its time says
+// nothing: a touch or a restore from a backup changes it while the holder
+// still works. Whoever compares keeps the file open meanwhile, so that its
+// inode cannot pass to a new lock file.
 struct LockStat {
     bool exists = false;
     quint64 dev = 0;
     quint64 ino = 0;
-    qint64 mtimeNs = 0;
+    QByteArray content;
 };
 
-qint64 mtimeNs(const struct stat& st)
+// Longer than any lock file the suite writes.
+constexpr int kLockContentMax = 256;
+
+void closeFd(int& fd)
 {
-    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
 }
 
-LockStat statLock(const QByteArray& path)
+// The lock file at path; with keep, the file stays open in *keep.
+LockStat statLock(const QByteArray& path, int* keep = nullptr)
 {
     LockStat s;
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0)
+    int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return s;
-    s.exists = true;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    s.mtimeNs = mtimeNs(st);
+    struct stat st {};
+    char buf[kLockContentMax];
+    const ssize_t n = ::fstat(fd, &st) == 0 ? ::pread(fd, buf, sizeof buf, 0) : -1;
+    if (n >= 0) {
+        s.exists = true;
+        s.dev = st.st_dev;
+        s.ino = st.st_ino;
+        s.content = QByteArray(buf, qsizetype(n));
+    }
+    if (keep && s.exists)
+        *keep = fd;
+    else
+        closeFd(fd);
     return s;
 }
 
 bool sameLock(const LockStat& a, const LockStat& b)
 {
-    return a.exists && b.exists && a.dev == b.dev && a.ino == b.ino && a.mtimeNs == b.mtimeNs;
+    return a.exists && b.exists && a.dev == b.dev && a.ino == b.ino && a.content == b.content;
 }
 
 // Creates the lock file only when none exists, so two programs never both
-// believe they hold it. Returns 0 or the errno of the failure.
-int createLock(const QByteArray& path, LockStat& id)
+// believe they hold it; the file stays open in id.fd while held. Returns 0
+// or the errno of the failure.
+int createLock(const QByteArray& path, TMyFile::LockId& id)
 {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return errno;
     const QByteArray content = TMyFile::LockFileContent();
     const ssize_t written = ::write(fd, content.constData(), size_t(content.size()));
     struct stat st {};
-    const bool ok = written == content.size() && ::fstat(fd, &st) == 0;
-    ::close(fd);
-    if (!ok) {
+    if (written != content.size() || ::fstat(fd, &st) != 0) {
         ::unlink(path.constData());
+        closeFd(fd);
         return EIO;
     }
-    id.exists = true;
-    id.dev = st.st_dev;
-    id.ino = st.st_ino;
-    id.mtimeNs = mtimeNs(st);
+    id = {true, quint64(st.st_dev), quint64(st.st_ino), fd};
     return 0;
+}
+
+LockStat ours(const TMyFile::LockId& id)
+{
+    return {id.held, id.dev, id.ino, TMyFile::LockFileContent()};
 }
 
 // Removes the lock at path only when it is still the one expected (or, with
 // no expectation, when it is older than the longest wait). Deciding and
 // removing happen under a short advisory lock, so a waiter never removes a
 // lock that another waiter has just taken over.
-bool removeLockIf(const QByteArray& path, const std::function<bool(const LockStat&)>& test)
+// Stuck when the short lock stayed taken through its whole wait (its holder
+// stopped): nothing is decided then.
+enum class Removal { Removed, Kept, Stuck };
+
+Removal removeLockIf(const QByteArray& path, const std::function<bool(const LockStat&)>& test)
 {
     AdvisoryFileLock guard(AdvisoryFileLock::lockPathFor(QFile::decodeName(path)));
+    if (guard.timedOut())
+        return Removal::Stuck;
     for (int i = 0; i < kUnlockTries; ++i) {
         const LockStat now = statLock(path);
         if (!now.exists || !test(now))
-            return false;
+            return Removal::Kept;
         if (::unlink(path.constData()) == 0 || errno == ENOENT)
-            return true;
+            return Removal::Removed;
         if (i + 1 < kUnlockTries)
             clock().sleep(kUnlockPauseMs);
     }
-    return false;
+    return Removal::Kept;
 }
 
 void pumpMessages()
@@ -191,29 +219,37 @@ QByteArray TMyFile::LockFileContent()
 bool TMyFile::WaitAndLock(const QString& AFileName, LockId& AId)
 {
     const QByteArray lock = QFile::encodeName(LockFileName(AFileName));
-    // The lock we are waiting for and since which sleep. Its file time says
-    // nothing (a file server's clock, a copied file): only our own wait on
-    // the very same lock counts.
+    // The lock we are waiting for (kept open while watched) and since which
+    // sleep. Its file time says nothing (a file server's clock, a copied
+    // file): only our own wait on the very same lock counts.
     LockStat watched;
+    int watchedFd = -1;
+    const auto closeWatched = qScopeGuard([&] { closeFd(watchedFd); });
     int watchedSince = 0;
     int heldSince = 0;
     for (int slept = 0;; ++slept) {
         if (!AId.held) {
-            LockStat mine;
-            int error = createLock(lock, mine);
+            int error = createLock(lock, AId);
             if (error == EEXIST) {
-                const LockStat seen = statLock(lock);
+                int seenFd = -1;
+                const LockStat seen = statLock(lock, &seenFd);
                 if (!sameLock(seen, watched)) {
+                    closeFd(watchedFd);
+                    watchedFd = seenFd;
                     watched = seen;
                     watchedSince = slept;
-                } else if (slept - watchedSince >= kLockWaitTries) {
-                    // Watched through the whole wait: its holder is gone.
-                    removeLockIf(lock, [&](const LockStat& s) { return sameLock(s, seen); });
-                    error = createLock(lock, mine);
+                } else {
+                    closeFd(seenFd);
+                    if (slept - watchedSince >= kLockWaitTries) {
+                        // Watched through the whole wait: its holder is gone.
+                        if (removeLockIf(lock, [&](const LockStat& s) { return sameLock(s, seen); }) ==
+                            Removal::Stuck)
+                            return false;
+                        error = createLock(lock, AId);
+                    }
                 }
             }
             if (error == 0) {
-                AId = {true, mine.dev, mine.ino, mine.mtimeNs};
                 heldSince = slept;
             } else if (error != EEXIST) {
                 // No lock can be made here (a missing or read-only folder):
@@ -243,26 +279,27 @@ bool TMyFile::SaveUnderLock(const QString& AFileName, const LockId& AId, const Q
     // our save lands before the takeover (and the new holder reads it) or we
     // see that the lock is no longer ours and write nothing.
     AdvisoryFileLock guard(AdvisoryFileLock::lockPathFor(QFile::decodeName(lock)));
-    const LockStat now = statLock(lock);
-    if (!now.exists || now.dev != AId.dev || now.ino != AId.ino || now.mtimeNs != AId.mtimeNs) {
+    if (guard.timedOut())
+        return false;
+    if (!sameLock(statLock(lock), ours(AId))) {
         ALockLost = true;
         return false;
     }
     return TrySaveTextFile(AFileName, AText) || TrySaveTextFile(AFileName, AText);
 }
 
-void TMyFile::Unlock(const QString& AFileName, const LockId& AId)
+void TMyFile::Unlock(const QString& AFileName, LockId& AId)
 {
     if (!AId.held)
         return;
-    LockStat mine;
-    mine.exists = true;
-    mine.dev = AId.dev;
-    mine.ino = AId.ino;
-    mine.mtimeNs = AId.mtimeNs;
     // A lock that another program took over is its own now.
-    removeLockIf(QFile::encodeName(LockFileName(AFileName)),
-                 [&](const LockStat& s) { return sameLock(s, mine); });
+    const QByteArray lock = QFile::encodeName(LockFileName(AFileName));
+    const auto isOurs = [&](const LockStat& s) { return sameLock(s, ours(AId)); };
+    if (removeLockIf(lock, isOurs) == Removal::Stuck && isOurs(statLock(lock)))
+        // Nobody takes a lock over while the short lock is stuck: still ours.
+        ::unlink(lock.constData());
+    closeFd(AId.fd);
+    AId.held = false;
 }
 
 QString TMyFile::ApplyAction(const QString& AText, const TRecMyFile& ARec, bool& AChanged)

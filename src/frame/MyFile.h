@@ -86,19 +86,22 @@ public:
     // The lock file's bytes: "Lock" in UTF-16 with byte-order mark.
     static QByteArray LockFileContent();
 
-private:
+    // Our lock: the file we created, kept open while held so that its
+    // inode cannot pass to another lock file meanwhile.
     struct LockId {
         bool held = false;
         quint64 dev = 0;
         quint64 ino = 0;
-        qint64 mtimeNs = 0;
+        int fd = -1;
     };
+
+private:
     bool WaitAndLock(const QString& AFileName, LockId& AId);
     // Saves only while the lock is still ours; ALockLost when another
     // program took it over (nothing is written then).
     bool SaveUnderLock(const QString& AFileName, const LockId& AId, const QString& AText,
                        bool& ALockLost);
-    void Unlock(const QString& AFileName, const LockId& AId);
+    void Unlock(const QString& AFileName, LockId& AId);
     QString ApplyAction(const QString& AText, const TRecMyFile& ARec, bool& AChanged);
 
     int FAddCount = 0;

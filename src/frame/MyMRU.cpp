@@ -2,6 +2,7 @@
 
 #include "frame/MyUtilsStrings.h"
 #include "frame/TextFileEncoding.h"
+#include "platform/AtomicFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -46,7 +47,7 @@ void TMyMRU::SaveMRU()
 {
     const QString t = FList.text();
     m_encoding = encodingToWrite(t, m_encoding);
-    saveBytesAtomically(FFileName, text::encode(t, m_encoding));
+    saveFileAtomically(FFileName, text::encode(t, m_encoding));
 }
 
 void TMyMRU::ClearMRU()

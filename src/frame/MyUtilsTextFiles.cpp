@@ -1,13 +1,13 @@
 #include "frame/MyUtilsFiles.h"
 
 #include "frame/MyUtilsPaths.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/StringList.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace qs {
 
@@ -49,14 +49,7 @@ bool loadOnce(const QString& fileName, QString& text, QString* error = nullptr)
 
 bool saveOnce(const QString& fileName, const QByteArray& bytes)
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return saveFileAtomically(fileName, bytes);
 }
 
 bool isHeader(const QString& line, const QString& header)

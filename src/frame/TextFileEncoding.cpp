@@ -1,7 +1,5 @@
 #include "frame/TextFileEncoding.h"
 
-#include <QSaveFile>
-
 namespace qs {
 
 text::Encoding keptEncoding(const QByteArray& bytes)
@@ -31,17 +29,6 @@ text::Encoding encodingToWrite(const QString& text, text::Encoding kept)
     if (text::decode(text::encode(text, kept)) == text)
         return kept;
     return text::Encoding::Utf16LE;
-}
-
-bool saveBytesAtomically(const QString& path, const QByteArray& bytes, QString* error)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
 }
 
 } // namespace qs

@@ -21,8 +21,4 @@ bool fitsAnsi(const QString& s);
 // with a mark rather than changing silently.
 text::Encoding encodingToWrite(const QString& text, text::Encoding kept);
 
-// Writes the bytes to a temporary file beside path and renames it into
-// place, so readers see the old or the new file, never half of one.
-bool saveBytesAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
-
 } // namespace qs

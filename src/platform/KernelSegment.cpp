@@ -1,6 +1,7 @@
 #include "platform/KernelSegment.h"
 
 #include "platform/Clock.h"
+#include "platform/FileLock.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SystemFolders.h"
 
@@ -139,12 +140,13 @@ QByteArray escapeName(const QByteArray& utf8)
     return out;
 }
 
-// Waits (briefly) until a creator in another process has finished setting
-// the object up. Returns the header mapping, or nullptr.
+// Waits (briefly) until the object's header is published. Objects get
+// their name only once published (createPublished); an unpublished one under
+// its name was left by a program that set objects up in place, and such a
+// creator held an exclusive flock while it did. Returns the header mapping,
+// or nullptr.
 void* mapReadyHeader(int fd)
 {
-    // The creator holds an exclusive flock while it sets the object up, and
-    // the kernel drops it when the creator dies.
     for (int attempt = 0; attempt < 400 && ::flock(fd, LOCK_SH | LOCK_NB) != 0; ++attempt) {
         if (errno != EWOULDBLOCK && errno != EINTR)
             break;
@@ -282,6 +284,80 @@ QByteArray kernelName(char kind, const QString& name)
     return '/' + prefix + escaped;
 }
 
+namespace {
+
+std::function<void()>& creationPause()
+{
+    static std::function<void()> pause;
+    return pause;
+}
+
+// Where the C library keeps the objects that shm_open names.
+constexpr char kShmFolder[] = "/dev/shm";
+
+} // namespace
+
+void setCreationPauseForTests(std::function<void()> pause)
+{
+    creationPause() = std::move(pause);
+}
+
+std::unique_ptr<Segment> Segment::createPublished(const QByteArray& kname, qsizetype dataSize,
+                                                  const InitFn& init, bool* nameTaken, Status* st)
+{
+    *nameTaken = false;
+    *st = Status::Failed;
+    // The object is made, sized and set up (itself as holder, the ready mark
+    // set) without a name, and linked to its name only when complete: an
+    // object under its name is always published, so an opener never has to
+    // guess whether an unpublished one's creator is alive (one stopped
+    // between two calls looks just like a dead one). A creator that dies
+    // before the link leaves nothing behind.
+    int fd = ::open(kShmFolder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *st = statusFromErrno(errno);
+        return {};
+    }
+    const size_t total = kHeaderSize + size_t(dataSize);
+    void* base = ::ftruncate(fd, off_t(total)) == 0
+                     ? ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                     : MAP_FAILED;
+    if (base == MAP_FAILED) {
+        ::close(fd);
+        return {};
+    }
+    std::unique_ptr<Segment> seg(new Segment);
+    seg->m_kernelName = kname;
+    seg->m_dataSize = dataSize;
+    seg->m_mapSize = total;
+    seg->m_base = base;
+    seg->m_data = static_cast<char*>(base) + kHeaderSize;
+    SegmentHeader* h = seg->header();
+    initRobustMutex(&h->lock, false);
+    h->dataSize = quint64(dataSize);
+    addHolder(h);
+    if (init)
+        init(seg->m_data);
+    h->magic.store(kMagicReady, std::memory_order_release);
+    if (creationPause())
+        creationPause()();
+    // linkat never replaces a name: another creator that was first keeps it.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const QByteArray named = QByteArray(kShmFolder) + kname;
+    const bool linked =
+        ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, named.constData(), AT_SYMLINK_FOLLOW) == 0;
+    *nameTaken = !linked && errno == EEXIST;
+    ::close(fd);
+    if (!linked) {
+        // Not a holder of anything: the name stays with the other's object.
+        seg->m_base = nullptr;
+        ::munmap(base, total);
+        return {};
+    }
+    *st = Status::Ok;
+    return seg;
+}
+
 SegmentHeader* Segment::header() const
 {
     return static_cast<SegmentHeader*>(m_base);
@@ -303,24 +379,17 @@ std::unique_ptr<Segment> Segment::open(char kind, const QString& name, qsizetype
     // A few rounds: the object we opened may be on its way out (its last
     // holder closed it between our open and our lock).
     for (int round = 0; round < 8; ++round) {
-        bool created = false;
-        int fd = -1;
-        if (mode == OpenMode::CreateOrOpen) {
-            fd = ::shm_open(kname.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            created = fd >= 0;
-            if (fd < 0 && errno != EEXIST) {
-                st = statusFromErrno(errno);
-                return {};
-            }
-        }
+        const int fd = ::shm_open(kname.constData(), O_RDWR | O_CLOEXEC, 0);
         if (fd < 0) {
-            fd = ::shm_open(kname.constData(), O_RDWR | O_CLOEXEC, 0);
-            if (fd < 0) {
-                if (errno == ENOENT && mode == OpenMode::CreateOrOpen)
-                    continue; // removed meanwhile: create it
+            if (errno != ENOENT || mode != OpenMode::CreateOrOpen) {
                 st = statusFromErrno(errno);
                 return {};
             }
+            bool nameTaken = false;
+            std::unique_ptr<Segment> seg = createPublished(kname, dataSize, init, &nameTaken, &st);
+            if (seg || !nameTaken)
+                return seg;
+            continue; // another process published first: open theirs
         }
         struct stat info {};
         if (!ownedPrivately(fd, &info)) {
@@ -335,38 +404,6 @@ std::unique_ptr<Segment> Segment::open(char kind, const QString& name, qsizetype
         seg->m_dataSize = dataSize;
         seg->m_mapSize = total;
 
-        if (created) {
-            // Held until the header is published: an opener that finds the
-            // object unpublished and this lock free knows its creator died.
-            ::flock(fd, LOCK_EX);
-            if (::ftruncate(fd, off_t(total)) != 0) {
-                ::close(fd);
-                ::shm_unlink(kname.constData());
-                return {};
-            }
-            void* base = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-            if (base == MAP_FAILED) {
-                ::shm_unlink(kname.constData());
-                ::close(fd);
-                return {};
-            }
-            seg->m_base = base;
-            seg->m_data = static_cast<char*>(base) + kHeaderSize;
-            SegmentHeader* h = seg->header();
-            initRobustMutex(&h->lock, false);
-            h->dataSize = quint64(dataSize);
-            addHolder(h);
-            if (init)
-                init(seg->m_data);
-            h->magic.store(kMagicReady, std::memory_order_release);
-            // Unlocked by hand: the mapping keeps the open file (and with it
-            // the flock) alive after close.
-            ::flock(fd, LOCK_UN);
-            ::close(fd);
-            st = Status::Ok;
-            return seg;
-        }
-
         void* headOnly = mapReadyHeader(fd);
         if (!headOnly) {
             const bool removed = removeUnpublished(kname, fd);
@@ -378,7 +415,9 @@ std::unique_ptr<Segment> Segment::open(char kind, const QString& name, qsizetype
             return {};
         }
         auto* h = static_cast<SegmentHeader*>(headOnly);
-        const int rc = lockRobust(&h->lock, -1);
+        // Held only around a look at the holder table: a holder that stopped
+        // there fails this open rather than hanging it.
+        const int rc = lockRobust(&h->lock, kShortLockWaitMs);
         if (rc != 0 && rc != EOWNERDEAD) {
             ::munmap(headOnly, kHeaderSize);
             ::close(fd);
@@ -439,7 +478,8 @@ Segment::~Segment()
     if (!m_base)
         return;
     SegmentHeader* h = header();
-    const int rc = lockRobust(&h->lock, -1);
+    // Out of time, our entry stays until this process ends.
+    const int rc = lockRobust(&h->lock, kShortLockWaitMs);
     if (rc == 0 || rc == EOWNERDEAD) {
         removeHolder(h);
         if (pruneHolders(h) == 0) {

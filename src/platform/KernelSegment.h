@@ -37,7 +37,15 @@ private:
     bool m_existed = false;
 
     SegmentHeader* header() const;
+    // Sets a new object up without a name and only then links it to its
+    // name; nameTaken when another process's object got the name first.
+    static std::unique_ptr<Segment> createPublished(const QByteArray& kname, qsizetype dataSize,
+                                                    const InitFn& init, bool* nameTaken, Status* st);
 };
+
+// Tests only: runs in a creator after it made its object and before the
+// object can be opened by its name (nullptr: nothing).
+void setCreationPauseForTests(std::function<void()> pause);
 
 // Locks a robust process-shared mutex; a dead holder's lock is taken over.
 // Returns 0, EOWNERDEAD (taken over, now consistent), ETIMEDOUT or an error.

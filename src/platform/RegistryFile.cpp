@@ -1,5 +1,7 @@
 // The file-backed registry store and the process-wide accessor.
+#include "platform/AtomicFile.h"
 #include "platform/CacheReset.h"
+#include "platform/FileLock.h"
 #include "platform/Registry.h"
 #include "platform/SystemFolders.h"
 
@@ -7,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -162,7 +163,8 @@ bool FileRegistry::beginChange(RegHive hive)
     st.lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, fileMode(hive));
     if (st.lockFd < 0)
         return false;
-    if (::flock(st.lockFd, LOCK_EX) != 0) {
+    // A holder that stopped fails this change instead of hanging it.
+    if (!flockWithin(st.lockFd, LOCK_EX)) {
         ::close(st.lockFd);
         st.lockFd = -1;
         return false;
@@ -185,18 +187,14 @@ bool FileRegistry::commit(RegHive hive, const reg::KeyNode& changed)
     HiveState& st = m_state[static_cast<int>(hive)];
     if (st.unreadable)
         return false;
-    QSaveFile f(st.path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.setPermissions(filePermissions(hive));
     const QByteArray bytes = registryToJson(changed);
     // A hive that would not read back would leave every later process
     // without any of its values: such a change is refused instead.
-    if (!registryFromJson(bytes)) {
-        f.cancelWriting();
+    if (!registryFromJson(bytes))
         return false;
-    }
-    if (f.write(bytes) != bytes.size() || !f.commit())
+    AtomicSaveOptions options;
+    options.permissions = filePermissions(hive);
+    if (!saveFileAtomically(st.path, bytes, nullptr, options))
         return false;
     st.signature = signatureOf(st.path);
     return true;

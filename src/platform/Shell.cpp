@@ -1,12 +1,13 @@
 #include "platform/Shell.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -104,11 +105,7 @@ bool LinuxShell::createShortcut(const QString& linkFile, const QString& target)
     QByteArray body(kShortcutHeader);
     body += "\nTarget=" + absTarget.toUtf8();
     body += "\nWorkingDir=" + QFileInfo(absTarget).path().toUtf8() + "\n";
-    QSaveFile f(linkFile);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(body);
-    return f.commit();
+    return saveFileAtomically(linkFile, body);
 }
 
 QString LinuxShell::resolveShortcut(const QString& linkFile)

@@ -1,5 +1,7 @@
 #include "platform/WindowDirectory.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/FileLock.h"
 #include "platform/SystemFolders.h"
 #include "platform/WindowDirectoryPrivate.h"
 
@@ -7,7 +9,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -93,7 +94,7 @@ public:
     {
         const QByteArray path = QFile::encodeName(directoryPath() + QStringLiteral("/counter"));
         m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
+        if (m_fd >= 0 && !flockWithin(m_fd, LOCK_EX)) {
             ::close(m_fd);
             m_fd = -1;
         }
@@ -176,18 +177,10 @@ bool writeEntry(const WindowInfo& info)
     // entry. Not forced to disk: the folder lives in the runtime folder,
     // which does not outlive the session, and a sync per window only slows
     // every start.
-    const QString path = entryPath(info.handle);
-    QTemporaryFile f(QFileInfo(path).path() + QStringLiteral("/.new-XXXXXX"));
-    if (!f.open())
-        return false;
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = formatEntry(info);
-    if (f.write(bytes) != bytes.size() || !f.flush())
-        return false;
-    if (::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return false;
-    f.setAutoRemove(false);
-    return true;
+    AtomicSaveOptions options;
+    options.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    options.sync = false;
+    return saveFileAtomically(entryPath(info.handle), formatEntry(info), nullptr, options);
 }
 
 void removeEntry(HWND handle)

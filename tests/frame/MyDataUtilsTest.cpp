@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLocale>
+#include <QScopeGuard>
 
 using namespace qs;
 using qs::test::readFile;
@@ -232,6 +234,34 @@ TEST(MyDataUtils, DatesInTheSuitesUsFormRoundTrip)
     d.AddDT("New", QDateTime());
     EXPECT_EQ(d.lines(), QStringList({"Iso=2026-03-14T09:26:53", "When=", "After=x", "New="}));
     EXPECT_FALSE(d.GetDT("When").isValid());
+}
+
+TEST(MyDataUtils, DatesInTheUsersLocaleFormAreReadBack)
+{
+    // What the suite's other programs write under German settings: the short
+    // date (two- or four-digit year) with the long time, or the short time.
+    const QLocale old;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(old); });
+    const struct {
+        const char* text;
+        QDateTime value;
+    } cases[] = {
+        {"24.12.2026 17:30:05", QDateTime(QDate(2026, 12, 24), QTime(17, 30, 5))},
+        {"24.12.26 17:30:05", QDateTime(QDate(2026, 12, 24), QTime(17, 30, 5))},
+        {"24.12.26 17:30", QDateTime(QDate(2026, 12, 24), QTime(17, 30))},
+        {"24.12.2026", QDateTime(QDate(2026, 12, 24), QTime(0, 0))},
+        {"01.02.49 08:00:00", QDateTime(QDate(2049, 2, 1), QTime(8, 0))},
+        {"01.02.50 08:00:00", QDateTime(QDate(1950, 2, 1), QTime(8, 0))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(recordDateTimeFromText(QString::fromLatin1(c.text)), c.value) << c.text;
+    // And SetDT keeps it rather than falling back to now.
+    TMyDataUtils d;
+    d.setText(QStringLiteral("When=24.12.26 17:30"));
+    QDateTime dt;
+    d.SetDT("When", dt, QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
+    EXPECT_EQ(dt, QDateTime(QDate(2026, 12, 24), QTime(17, 30)));
 }
 
 TEST(MyDataUtils, WritersAndTheBareNameRule)

@@ -425,6 +425,38 @@ TEST(MyFile, AChangeWhoseLockWasTakenOverIsRedoneOnTopOfTheOther)
     EXPECT_EQ(f.LoadText(stolen), joined({"a"}));
 }
 
+TEST(MyFile, ALockIsKnownByItsFileAndContentNotItsTime)
+{
+    // The holder's lock file is touched (or restored with another time)
+    // while it works: still its lock, so the change runs once.
+    const QString path = writeList(QStringLiteral("held/Jobs.txt"), {"a"});
+    const QString lock = TMyFile::LockFileName(path);
+    HookClock clk;
+    ScopedClock scoped(clk);
+    int calls = 0;
+    TMyFile f;
+    f.Update(path, [&](StringList& l) {
+        ++calls;
+        l.append("b");
+        setModified(lock, clk.now().addSecs(-3600));
+    });
+    EXPECT_TRUE(f.Sucess());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(f.LoadText(path), joined({"a", "b"}));
+    EXPECT_FALSE(QFileInfo::exists(lock));
+
+    // A waiter watching a lock that is touched on every look still takes it
+    // over after one whole wait.
+    const QString other = writeList(QStringLiteral("watched/Jobs.txt"), {"a"});
+    const QString otherLock = TMyFile::LockFileName(other);
+    takeLockAt(otherLock, clk.now());
+    clk.onSleep = [&](int n) { setModified(otherLock, clk.now().addSecs(n)); };
+    const qsizetype before = clk.sleeps().size();
+    f.Add(other, "b", false);
+    EXPECT_TRUE(f.Sucess());
+    EXPECT_EQ(clk.sleeps().size() - before, TMyFile::kLockWaitTries);
+}
+
 TEST(MyFile, ANestedChangeOfTheSameFileIsRefused)
 {
     const QString path = writeList(QStringLiteral("Jobs.txt"), {"a"});

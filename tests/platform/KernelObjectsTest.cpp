@@ -1,11 +1,14 @@
 #include "platform/KernelObjects.h"
 #include "platform/Clock.h"
+#include "platform/KernelSegment.h"
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QThread>
 
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -122,6 +125,34 @@ TEST(KernelObjects, AnObjectWhoseHeaderWasNeverPublishedIsMadeAfresh)
             waited += ms;
         EXPECT_GE(waited, 2 * 900) << "each opener waits for the creator";
     }
+}
+
+TEST(KernelObjects, ACreatorThatPausesBeforePublishingKeepsItsObject)
+{
+    // Another start opens the name while the first creator is stopped
+    // between making its object and publishing it: in the end both hold one
+    // object, and exactly one of them made it.
+    qs::ManualClock clk;
+    qs::ScopedClock scoped(clk);
+    const QString name = QStringLiteral("Paused");
+    std::unique_ptr<SharedMemory> second;
+    bool paused = false;
+    setCreationPauseForTests([&] {
+        if (std::exchange(paused, true))
+            return;
+        second = SharedMemory::open(name, 64, OpenMode::CreateOrOpen);
+    });
+    const auto noPause = qScopeGuard([] { setCreationPauseForTests(nullptr); });
+    auto first = SharedMemory::open(name, 64, OpenMode::CreateOrOpen);
+    ASSERT_TRUE(paused);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_NE(first->alreadyExisted(), second->alreadyExisted());
+    static_cast<char*>(first->data())[0] = 'x';
+    EXPECT_EQ(static_cast<const char*>(second->data())[0], 'x');
+    auto later = SharedMemory::open(name, 64, OpenMode::OpenExisting);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(static_cast<const char*>(later->data())[0], 'x');
 }
 
 TEST(KernelObjects, MutexIsRecursiveAndExcludesOtherThreads)

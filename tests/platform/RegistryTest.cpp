@@ -1,4 +1,5 @@
 #include "platform/Registry.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +240,27 @@ TEST(FileRegistry, UnreadableFileIsNeverOverwritten)
     EXPECT_FALSE(store.writeValue(RegHive::HKCU, QStringLiteral("K"), QStringLiteral("v"),
                                   RegValue::dword(1)));
     EXPECT_EQ(test::readFile(path), QByteArray("{ not json"));
+}
+
+TEST(FileRegistry, ChangeThatDoesNotFitOnTheDiskKeepsTheHive)
+{
+    test::SmallFileSystem fs(qEnvironmentVariable("QS_REGISTRY_USER_DIR"));
+    if (!fs.mounted())
+        GTEST_SKIP() << "no permission to mount a small file system here";
+    const QString key = QStringLiteral("Software\\Quillstack\\Settings");
+    ASSERT_TRUE(FileRegistry().writeValue(RegHive::HKCU, key, QStringLiteral("Name"),
+                                          RegValue::string(QStringLiteral("old"))));
+    fs.fill(4096);
+    EXPECT_FALSE(FileRegistry().writeValue(RegHive::HKCU, key, QStringLiteral("Big"),
+                                           RegValue::string(QString(12 * 1024, u'x'))));
+    // Every later process still reads the values, and may change them.
+    FileRegistry later;
+    const auto v = later.readValue(RegHive::HKCU, key, QStringLiteral("Name"));
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(*v, RegValue::string(QStringLiteral("old")));
+    EXPECT_FALSE(later.readValue(RegHive::HKCU, key, QStringLiteral("Big")).has_value());
+    EXPECT_TRUE(later.writeValue(RegHive::HKCU, key, QStringLiteral("Name"),
+                                 RegValue::string(QStringLiteral("new"))));
 }
 
 TEST(RegistryAccessor, InstalledStoreIsUsedUntilRemoved)

@@ -1,0 +1,32 @@
+#include "platform/FileLock.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/file.h>
+
+namespace qs {
+
+bool flockWithin(int fd, int operation, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    // Short pauses first: the lock is usually free again within a moment.
+    int pauseMs = 1;
+    for (;;) {
+        if (::flock(fd, operation | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        QThread::msleep(std::min<qint64>(pauseMs, left));
+        pauseMs = std::min(pauseMs * 2, 50);
+    }
+}
+
+} // namespace qs
