@@ -59,8 +59,16 @@ QDateTime DaysToDateTime(double ADays)
     if (ADays == 0.0 || !std::isfinite(ADays) || std::fabs(ADays) > 3.0e6)
         return {};
     const double whole = std::trunc(ADays);
-    const int ms = int(std::llround(std::fabs(ADays - whole) * 86400000.0));
-    return QDateTime(dayZero().date().addDays(qint64(whole)), QTime(0, 0)).addMSecs(ms);
+    qint64 day = qint64(whole);
+    int ms = int(std::llround(std::fabs(ADays - whole) * 86400000.0));
+    if (ms >= 86400000) { // rounded up to the next midnight
+        ms = 0;
+        day += ADays < 0 ? -1 : 1;
+    }
+    // The fraction is the wall-clock time of day, as DateTimeToDays takes it;
+    // counted as elapsed time from midnight it would be an hour off on the
+    // days the clocks change.
+    return QDateTime(dayZero().date().addDays(day), QTime::fromMSecsSinceStartOfDay(ms));
 }
 
 TConvertJobHistory::TConvertJobHistory(const QString& ADataRoot, int AJobID)

@@ -377,10 +377,10 @@ QString TDataUtils::RecProcessOptionsToText(const TRecProcessOptions& ARec)
     WriteRecord(list, ARec, processOptionsTable());
     list.append(QString());
     list.append(kBarCodesHeader);
-    list.append(ARec.BarCodesAsText);
+    list.append(WithoutHeaderLines(ARec.BarCodesAsText));
     list.append(QString());
     list.append(kRouteFailuresHeader);
-    list.append(ARec.RouteFailedText);
+    list.append(WithoutHeaderLines(ARec.RouteFailedText));
     QString text = list.text().trimmed();
     text = joinParts(text, RecInputToText(ARec.Input));
     text = joinParts(text, RecDestinationsToText(ARec.Destinations));

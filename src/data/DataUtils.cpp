@@ -300,10 +300,13 @@ void TDataUtils::TextToRecDrawers(const QString& AText, TRecDrawers& ADrawers, b
     if (isNew)
         ADrawers.clear();
     for (const QString& line : lines) {
-        const QStringList parts = line.split(u'|');
+        // A name never holds "|" (the drawer dialog refuses it), a path may:
+        // the path is all that follows the first one.
+        const qsizetype bar = line.indexOf(u'|');
         TRecDrawer d;
-        d.Name = parts.value(0).trimmed();
-        d.Path = parts.value(1).trimmed();
+        d.Name = line.left(bar).trimmed();
+        if (bar >= 0)
+            d.Path = line.mid(bar + 1).trimmed();
         ADrawers.append(d);
     }
 }

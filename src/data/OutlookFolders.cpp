@@ -95,13 +95,48 @@ bool fail(const QString& AFileName, const QString& AWhy)
     return false;
 }
 
+// Our files never nest more than a few levels; the tree and every walk over
+// it recurse once per level, so a deeper document is refused while reading.
+constexpr qsizetype kMaxDepth = 256;
+
+bool isXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// XML 1.0 cannot carry some characters at all (most control characters, a
+// lone surrogate); they are dropped so that one odd value does not cost the
+// whole file.
+QString xmlCarriable(const QString& AText)
+{
+    QString out;
+    out.reserve(AText.size());
+    for (qsizetype i = 0; i < AText.size(); ++i) {
+        const QChar c = AText[i];
+        if (c.isHighSurrogate() && i + 1 < AText.size() && AText[i + 1].isLowSurrogate()) {
+            out += c;
+            out += AText[++i];
+        } else if (!c.isSurrogate() && isXmlChar(c.unicode())) {
+            out += c;
+        }
+    }
+    return out;
+}
+
 void writeElement(QXmlStreamWriter& w, const XmlElement& e)
 {
     w.writeStartElement(e.Name);
     for (const auto& [name, value] : e.Attributes)
-        w.writeAttribute(name, value);
-    if (!e.Text.isEmpty())
-        w.writeCharacters(e.Text);
+        w.writeAttribute(name, xmlCarriable(value));
+    // A reader turns a raw CR LF into LF: CR goes as a character reference.
+    const QStringList parts = xmlCarriable(e.Text).split(u'\r');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            w.writeEntityReference(QStringLiteral("#13"));
+        if (!parts[i].isEmpty())
+            w.writeCharacters(parts[i]);
+    }
     for (const XmlElement& c : e.Children)
         writeElement(w, c);
     w.writeEndElement();
@@ -117,7 +152,13 @@ bool ReadXmlFile(const QString& AFileName, XmlElement& ARoot)
         return fail(AFileName, QStringLiteral("cannot be read"));
     QXmlStreamReader r(&f);
     XmlElement root;
-    std::vector<XmlElement*> stack;
+    // Each open element with all of its text; only an element without
+    // children keeps whitespace-only text, elsewhere that is indentation.
+    struct Open {
+        XmlElement* e;
+        QString text;
+    };
+    std::vector<Open> stack;
     while (!r.atEnd()) {
         switch (r.readNext()) {
         case QXmlStreamReader::DTD:
@@ -126,20 +167,29 @@ bool ReadXmlFile(const QString& AFileName, XmlElement& ARoot)
         case QXmlStreamReader::EntityReference:
             return fail(AFileName, QStringLiteral("entity references are refused"));
         case QXmlStreamReader::StartElement: {
-            XmlElement* e = stack.empty() ? &root : &stack.back()->Add(r.name().toString());
+            if (qsizetype(stack.size()) >= kMaxDepth)
+                return fail(AFileName, QStringLiteral("elements nested too deeply"));
+            XmlElement* e = stack.empty() ? &root : &stack.back().e->Add(r.name().toString());
             if (stack.empty())
                 root.Name = r.name().toString();
             for (const QXmlStreamAttribute& a : r.attributes())
                 e->Attributes.append({a.name().toString(), a.value().toString()});
-            stack.push_back(e);
+            stack.push_back({e, {}});
             break;
         }
         case QXmlStreamReader::EndElement:
-            stack.pop_back();
+            if (!stack.empty()) {
+                if (stack.back().e->Children.empty())
+                    stack.back().e->Text = stack.back().text;
+                stack.pop_back();
+            }
             break;
         case QXmlStreamReader::Characters:
-            if (!stack.empty() && !r.isWhitespace())
-                stack.back()->Text += r.text();
+            if (!stack.empty()) {
+                stack.back().text += r.text();
+                if (!r.isWhitespace())
+                    stack.back().e->Text += r.text();
+            }
             break;
         default:
             break;

@@ -48,10 +48,13 @@ struct XmlElement {
 };
 
 // Reads a whole document. False (with a logged error) when the file cannot
-// be read, is malformed or carries a document type declaration (no entity
-// of any kind is expanded); ARoot is then left empty.
+// be read, is malformed, nests elements more than 256 deep or carries a
+// document type declaration (no entity of any kind is expanded); ARoot is
+// then left empty. Texts come back as written, line ends and whitespace-only
+// values included.
 bool ReadXmlFile(const QString& AFileName, XmlElement& ARoot);
-// Writes the document indented as UTF-8, atomically.
+// Writes the document indented as UTF-8, atomically; characters that XML 1.0
+// cannot carry are left out of the values.
 bool WriteXmlFile(const QString& AFileName, const XmlElement& ARoot);
 
 // Reads a folder list; nothing when the file is missing, an empty list when

@@ -67,6 +67,13 @@ bool IsHeaderLine(QStringView line)
     return t.size() >= 2 && t.startsWith(u'[') && t.endsWith(u']');
 }
 
+QString WithoutHeaderLines(const QString& text)
+{
+    QStringList kept = text::splitLines(text);
+    kept.removeIf([](const QString& line) { return IsHeaderLine(line); });
+    return kept.join(QStringLiteral("\r\n"));
+}
+
 qsizetype FindSectionLine(const QStringList& lines, const QString& header)
 {
     for (qsizetype i = 0; i < lines.size(); ++i) {

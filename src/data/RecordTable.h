@@ -178,6 +178,10 @@ bool HasSection(const QString& text, const QString& header);
 QString SectionText(const QString& text, const QString& header, SectionMode mode);
 // A line that, trimmed, begins with "[" and ends with "]".
 bool IsHeaderLine(QStringView line);
+// The free text of a block without its lines that look like a header (each
+// line ending in CR LF but the last): on the next read such a line would end
+// the block early and could be taken for another block's header.
+QString WithoutHeaderLines(const QString& text);
 // "[" + name + "]".
 inline QString HeaderOf(const QString& name)
 {

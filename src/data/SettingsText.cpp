@@ -348,13 +348,14 @@ void readSettings(TItemType type, const QString& text, R& rec, const RecordTable
     ReadBlock(text, HeaderOf(ItemTypeName(type)), rec, table, false, model);
 }
 
-// One entry per line, trimmed, empty lines dropped; CR LF after each.
+// One entry per line, trimmed, empty lines and lines that look like a
+// header dropped (they would end the block on the next read); CR LF after each.
 QString entryLines(const QStringList& entries)
 {
     QString out;
     for (const QString& e : entries) {
         const QString t = e.trimmed();
-        if (!t.isEmpty())
+        if (!t.isEmpty() && !IsHeaderLine(t))
             out += t + QStringLiteral("\r\n");
     }
     return out;

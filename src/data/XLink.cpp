@@ -5,6 +5,7 @@
 #include "data/DataUtils.h"
 #include "data/HL7PID.h"
 
+#include "frame/TextFileEncoding.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
 
@@ -69,14 +70,12 @@ std::optional<TRecHL7PID> readPatient(const QByteArray& AXml)
     return found;
 }
 
-// The ANSI code page when it holds every character, else UTF-16 with a
-// byte-order mark (the suite's readers take the encoding from the mark).
+// ANSI when it reads back as written, else UTF-16 with a byte-order mark
+// (the suite's readers take the encoding from the mark): ANSI bytes that
+// happen to form UTF-8 would read back as other characters.
 QByteArray encodeDataText(const QString& AText)
 {
-    const QByteArray ansi = text::toAnsi(AText);
-    if (text::fromAnsi(ansi) == AText)
-        return ansi;
-    return text::encode(AText, text::Encoding::Utf16LE);
+    return text::encode(AText, encodingToWrite(AText, text::Encoding::Ansi));
 }
 
 bool writeVerified(const QString& APath, const QByteArray& ABytes)

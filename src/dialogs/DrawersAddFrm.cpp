@@ -64,7 +64,8 @@ bool TfrmDrawersAdd::ValidateDrawer()
 {
     const QString name = DrawerName();
     const QString path = DrawerPath();
-    if (name.isEmpty()) {
+    // "|" ends the name in the cabinet file's drawer line, which has no escape.
+    if (name.isEmpty() || name.contains(u'|')) {
         refuse(DrawersAddText::InvalidName, DrawersAddText::InvalidNameCaption, true);
         return false;
     }

@@ -68,7 +68,10 @@ QString recordDateTimeText(const QDateTime& value)
     static const DateFormatSettings us = DateFormatSettings::englishUS();
     if (!value.isValid())
         return QString();
-    return formatDateTime(value.time() == QTime(0, 0) ? kDateFormat : kDateTimeFormat, value, us);
+    // The text carries no offset and is read as local time: a value read
+    // with its own offset ("...Z") is written as the local time it stands for.
+    const QDateTime local = value.toLocalTime();
+    return formatDateTime(local.time() == QTime(0, 0) ? kDateFormat : kDateTimeFormat, local, us);
 }
 
 QDateTime recordDateTimeFromText(const QString& text)

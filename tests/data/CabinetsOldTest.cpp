@@ -33,6 +33,39 @@ protected:
     }
 };
 
+TEST_F(CabinetsOldTest, XmlListValuesComeBackAsWritten)
+{
+    struct Case {
+        QString written, read;
+    };
+    const QList<Case> cases = {
+        {"two\r\nlines", "two\r\nlines"},
+        {"cr\ronly", "cr\ronly"},
+        {"lf\nonly\tand tab", "lf\nonly\tand tab"},
+        {"  ", "  "},
+        {" \r\n ", " \r\n "},
+        {" padded ", " padded "},
+        {"a < b & c", "a < b & c"},
+        // XML 1.0 has no form for these: dropped, the rest of the file stays.
+        {QStringLiteral("bell") + QChar(0x07) + "and" + QChar(0x1B) + QChar(0xFFFE), "belland"},
+        {QStringLiteral("lone") + QChar(0xD800) + "surrogate " + QString::fromUcs4(U"\U0001F600"),
+         "lonesurrogate " + QString::fromUcs4(U"\U0001F600")},
+    };
+    XmlElement root(QStringLiteral("List"));
+    for (const Case& c : cases) {
+        XmlElement& e = root.Add(QStringLiteral("Item"));
+        e.Add(QStringLiteral("Value"), c.written);
+        e.Attributes.append({QStringLiteral("attr"), c.written});
+    }
+    ASSERT_TRUE(WriteXmlFile(data("List.xml"), root));
+    const XmlElement back = readXml(data("List.xml"));
+    ASSERT_EQ(back.Children.size(), size_t(cases.size()));
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(back.Children[i].ChildText(QStringLiteral("Value")), cases[i].read) << i;
+        EXPECT_EQ(back.Children[i].Attribute(QStringLiteral("attr")), cases[i].read) << i;
+    }
+}
+
 TEST_F(CabinetsOldTest, CommaListConvertsOnceToXml)
 {
     writeUtf8(data("Cabinets.cdef"),

@@ -265,6 +265,19 @@ TEST(ConvertJobText, ProcessingOptionsRoundTrip)
     EXPECT_EQ(TDataUtils::RecProcessOptionsToText(back), text);
 }
 
+TEST(ConvertJobText, ProcessingOptionsKeepHeaderLikeLinesOutOfTheirBlocks)
+{
+    TRecProcessOptions o = sampleOptions();
+    o.BarCodesAsText = QStringLiteral("Code 39\r\n[RouteFailures]\r\nQR Code");
+    o.RouteFailedText = QStringLiteral("/srv/failed\r\n [Input] \r\nID=666\r\n[Output1]\r\n/srv/more");
+    TRecProcessOptions back;
+    TDataUtils::TextToRecProcessOptions(TDataUtils::RecProcessOptionsToText(o), back, true);
+    EXPECT_EQ(back.BarCodesAsText, QStringLiteral("Code 39\r\nQR Code"));
+    EXPECT_EQ(back.RouteFailedText, QStringLiteral("/srv/failed\r\nID=666\r\n/srv/more"));
+    EXPECT_EQ(TDataUtils::RecInputToText(back.Input), TDataUtils::RecInputToText(o.Input));
+    EXPECT_EQ(TDataUtils::RecOutputsToText(back.Outputs), TDataUtils::RecOutputsToText(o.Outputs));
+}
+
 TEST(ConvertJobText, OptionsFileKeepsNonLatinPaths)
 {
     const TRecProcessOptions o = sampleOptions();

@@ -379,6 +379,31 @@ TEST_F(ConvertJobsStore, HistoryTimesSurviveALocaleChange)
     EXPECT_EQ(StringList::fromText(GetMyFile().LoadText(job->History().GetPathHistoryList())).count(), 0);
 }
 
+TEST(ConvertJobHistoryTimes, WallClockTimesOnTheDaysTheClocksChange)
+{
+    // The tests run in Europe/Berlin: 2026-03-29 loses 02:00-03:00 and
+    // 2026-10-25 repeats 02:00-03:00 (that hour itself has no single reading).
+    const QList<QDateTime> times = {
+        {QDate(2026, 3, 29), QTime(1, 30)},
+        {QDate(2026, 3, 29), QTime(3, 30)},
+        {QDate(2026, 3, 29), QTime(12, 0, 5)},
+        {QDate(2026, 3, 29), QTime(23, 59, 59)},
+        {QDate(2026, 10, 25), QTime(1, 30)},
+        {QDate(2026, 10, 25), QTime(4, 0)},
+        {QDate(2026, 10, 25), QTime(17, 45, 30)},
+        {QDate(2026, 6, 1), QTime(12, 0)},
+    };
+    for (const QDateTime& t : times) {
+        TRecInput in;
+        in.TimeStart = t;
+        in.TimeEnd = t;
+        in.Path = QStringLiteral("/a/x.pdf");
+        const TRecInput back = TConvertJobHistory::ValueToInput(TConvertJobHistory::InputToValue(in));
+        EXPECT_EQ(back.TimeStart.toString(Qt::ISODate), t.toString(Qt::ISODate));
+        EXPECT_EQ(DaysToDateTime(DateTimeToDays(t)).toString(Qt::ISODate), t.toString(Qt::ISODate));
+    }
+}
+
 TEST_F(ConvertJobsStore, GatheringSkipsSymlinkCyclesAndQueuesOnlyNewFiles)
 {
     const QString src = test::tempPath(QStringLiteral("tree"));

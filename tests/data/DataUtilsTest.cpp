@@ -119,7 +119,7 @@ TEST(DataUtils, CabinetTextWithDrawers)
     standard.TypeID = 0;
     EXPECT_FALSE(TDataUtils::RecCabinetToText(standard).contains(QStringLiteral("[Drawers]")));
 
-    // Drawer lines: no "|" is a name alone, further fields are ignored.
+    // Drawer lines: no "|" is a name alone; the path is all after the first "|".
     TRecCabinet r;
     TDataUtils::TextToRecCabinet(
         QStringLiteral("[Cabinet]\r\nTypeID=1\r\n\r\n[Drawers]\r\nInbox\r\n X | /x | more\r\n"), r,
@@ -128,7 +128,17 @@ TEST(DataUtils, CabinetTextWithDrawers)
     EXPECT_EQ(r.Drawers[0].Name, QStringLiteral("Inbox"));
     EXPECT_TRUE(r.Drawers[0].Path.isEmpty());
     EXPECT_EQ(r.Drawers[1].Name, QStringLiteral("X"));
-    EXPECT_EQ(r.Drawers[1].Path, QStringLiteral("/x"));
+    EXPECT_EQ(r.Drawers[1].Path, QStringLiteral("/x | more"));
+
+    // A path holding "|" (a legal file-name character here) survives a save.
+    TRecCabinet barred = sampleCabinet();
+    barred.Drawers[0].Path = QStringLiteral("/srv/A|B");
+    barred.Drawers[1].Path = QStringLiteral("/srv/|lead|");
+    const TRecCabinet back2 = reread(itCabinet, barred);
+    ASSERT_EQ(back2.Drawers.size(), 2);
+    EXPECT_EQ(back2.Drawers[0].Name, QStringLiteral("A"));
+    EXPECT_EQ(back2.Drawers[0].Path, QStringLiteral("/srv/A|B"));
+    EXPECT_EQ(back2.Drawers[1].Path, QStringLiteral("/srv/|lead|"));
 }
 
 TEST(DataUtils, ValuesCannotForgeKeysOrBlocks)

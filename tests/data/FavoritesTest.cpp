@@ -2,6 +2,7 @@
 #include "data/DataCore.h"
 #include "data/CabinetFixture.h"
 #include "data/Favorites.h"
+#include "data/OutlookFolders.h"
 
 namespace qs {
 namespace {
@@ -92,7 +93,13 @@ TEST_F(FavoritesTest, MalformedOrEntityFilesLoadNothing)
 {
     const QByteArray entity = "<?xml version=\"1.0\"?><!DOCTYPE Favorites [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
                               "<Favorites><Favorite><Name>&x;</Name></Favorite></Favorites>";
-    for (const QByteArray& bytes : {entity, QByteArray("<Favorites><Favorite><Name>A</Name></Favorite>")}) {
+    // Nested 400,000 deep (well formed): its tree would overflow the stack.
+    const int depth = 400000;
+    const QByteArray deep = "<Favorites><Favorite><Name>A</Name></Favorite>" +
+                            QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth) +
+                            "</Favorites>";
+    for (const QByteArray& bytes :
+         {entity, QByteArray("<Favorites><Favorite><Name>A</Name></Favorite>"), deep}) {
         writeUtf8(localFile(), bytes);
         EXPECT_FALSE(favs().LoadFromXML(localFile()));
         EXPECT_EQ(favs().Count(), 0);
@@ -100,6 +107,22 @@ TEST_F(FavoritesTest, MalformedOrEntityFilesLoadNothing)
     // A conversion that failed leaves the older file in place.
     favs().ConvertToDB(false);
     EXPECT_TRUE(QFileInfo(localFile()).isFile());
+}
+
+TEST_F(FavoritesTest, OneControlCharacterDoesNotCostTheOlderFile)
+{
+    TRecFavorite odd = rec(QStringLiteral("Odd"));
+    odd.DrawerName = QStringLiteral("bell") + QChar(0x07) + QStringLiteral("ed");
+    favs().AddFavorite(odd, false);
+    favs().AddFavorite(rec(QStringLiteral("Plain")), false);
+    ASSERT_TRUE(favs().SaveToXML(localFile()));
+    XmlElement root;
+    ASSERT_TRUE(ReadXmlFile(localFile(), root));
+    QStringList drawers;
+    for (const XmlElement& fav : root.Children)
+        if (const XmlElement* loc = fav.Child(QStringLiteral("Location")))
+            drawers << loc->ChildText(QStringLiteral("DrawerName"));
+    EXPECT_EQ(drawers, QStringList({"belled", "Drawer & <Co>"}));
 }
 
 TEST_F(FavoritesTest, RenameLookupAndHiddenCabinet)

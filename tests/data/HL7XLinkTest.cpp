@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -167,6 +168,14 @@ TEST_F(XLinkExport, TextOutsideTheCodePageIsKept)
     ASSERT_TRUE(TDataUtils::XLinkXMLFileToQuillstackDataFile(drawer));
     EXPECT_EQ(test::readFile(data).left(2), QByteArray("\xFF\xFE"));
     EXPECT_EQ(hl7Value(), QStringLiteral("PID|||||東京^Ωmega"));
+
+    // Windows-1252 holds "JÃ©rÃ´me", but its bytes form UTF-8 and would read
+    // back as "Jérôme": the same mark keeps it.
+    QFile::remove(data);
+    writeXml(QStringLiteral("<Demographic><Patient LastName=\"JÃ©rÃ´me\"/></Demographic>").toUtf8());
+    ASSERT_TRUE(TDataUtils::XLinkXMLFileToQuillstackDataFile(drawer));
+    EXPECT_EQ(test::readFile(data).left(2), QByteArray("\xFF\xFE"));
+    EXPECT_EQ(hl7Value(), QStringLiteral("PID|||||JÃ©rÃ´me"));
 }
 
 TEST_F(XLinkExport, NothingIsLostWhenTheExportCannotBeUsed)

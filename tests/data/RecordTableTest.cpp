@@ -102,6 +102,30 @@ TEST(RecordTable, ReadingRules)
     EXPECT_EQ(readSample(QStringLiteral("Stamp=soon\r\n")).Stamp, fake.now());
 }
 
+TEST(RecordTable, DateTimesWithTheirOwnOffsetAreWrittenAsLocalTime)
+{
+    // The tests run in Europe/Berlin (UTC+2 in June); the written form has
+    // no offset and reads back as local time.
+    struct Case {
+        const char* read;
+        const char* written;
+    } cases[] = {
+        {"2025-06-01T10:00:00Z", "Stamp=6/1/2025 12:00:00 PM"},
+        {"2025-06-01T10:00:00+05:00", "Stamp=6/1/2025 7:00:00 AM"},
+        {"2025-05-31T22:00:00Z", "Stamp=6/1/2025"},
+        {"2025-06-01T10:00:00", "Stamp=6/1/2025 10:00:00 AM"},
+    };
+    for (const Case& c : cases) {
+        const TRecSample r = readSample(QStringLiteral("Stamp=") + c.read);
+        const QString text = WriteBlock(QStringLiteral("[Sample]"), r, sampleTable());
+        EXPECT_TRUE(text.split(QStringLiteral("\r\n")).contains(QString::fromLatin1(c.written)))
+            << c.read << "\n" << text.toStdString();
+        TRecSample back;
+        ReadBlock(text, QStringLiteral("[Sample]"), back, sampleTable(), true);
+        EXPECT_EQ(back.Stamp, r.Stamp) << c.read;
+    }
+}
+
 TEST(RecordTable, BooleanValues)
 {
     struct Case {

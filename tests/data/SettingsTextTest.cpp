@@ -134,6 +134,20 @@ TEST(SettingsText, ComDataQuirks)
     EXPECT_EQ(r.BarCodesText, DefaultBarCodeTypes());
 }
 
+TEST(SettingsText, ComDataBlockEntriesThatLookLikeHeadersStayOut)
+{
+    TCOMData c;
+    TextToCOMData(QString(), c);
+    c.DateFormatsText = QStringLiteral("yyyy\r\n[BarCodes]\r\n  [COMData]  \r\nmm\r\n");
+    c.BarCodesText = QStringLiteral("[DateFormats]\r\nBT_QRCode\r\n[x]\r\n");
+    c.CabRootPath = QStringLiteral("/srv/cabinets");
+    TCOMData r;
+    TextToCOMData(COMDataToText(c), r);
+    EXPECT_EQ(r.DateFormatsText, QStringLiteral("yyyy\r\nmm\r\n"));
+    EXPECT_EQ(r.BarCodesText, QStringLiteral("BT_QRCode\r\n"));
+    EXPECT_EQ(r.CabRootPath, c.CabRootPath);
+}
+
 TEST(SettingsText, ScaledDefaultsFollowTheDpi)
 {
     const DataModel hi = makeModel(144);

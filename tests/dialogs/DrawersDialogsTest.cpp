@@ -30,6 +30,8 @@ TEST_F(DrawerDialogs, EditorRefusesInOrderAndCreatesTheFolder)
     };
     const QList<Case> cases = {
         {"   ", "D:", "Please enter a valid field name.", "Invalid Name"},
+        // The cabinet file's drawer line would split at the "|".
+        {"Smith|Jones", work + "/sj", "Please enter a valid field name.", "Invalid Name"},
         {"BOB", "D:", "The Drawer \"BOB\" already exists. Please enter another name.", "Drawer Already Exists"},
         {"Cid", "D:", "You must enter a valid location", "Location Required"},
         {"Cid", "relative/folder", "You must enter a valid location", "Location Required"},
