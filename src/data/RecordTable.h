@@ -37,7 +37,9 @@
 #include "frame/MyDataUtils.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <concepts>
@@ -178,6 +180,20 @@ bool HasSection(const QString& text, const QString& header);
 QString SectionText(const QString& text, const QString& header, SectionMode mode);
 // A line that, trimmed, begins with "[" and ends with "]".
 bool IsHeaderLine(QStringView line);
+
+// The blocks of one text, split once: block(header) gives what
+// SectionText(text, header, SectionMode::Block) gives, without splitting the
+// text again, so a reader that looks up many headers stays linear.
+class SectionIndex {
+public:
+    explicit SectionIndex(const QString& text);
+    QString block(const QString& header) const;
+
+private:
+    QStringList m_lines;
+    // Trimmed header line -> its first line and the next header line after it.
+    QHash<QString, std::pair<qsizetype, qsizetype>> m_headers;
+};
 // "[" + name + "]".
 inline QString HeaderOf(const QString& name)
 {
