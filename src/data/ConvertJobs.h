@@ -3,6 +3,7 @@
 #include "data/ConvertJobHistory.h"
 #include "data/ConvertJobRecord.h"
 #include "data/DataItems.h"
+#include "platform/MessageService.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -219,15 +220,21 @@ int CompareConvertJobs(const TConvertJob& A, const TConvertJob& B);
 TConvertJobs& GetConvertJobs();
 
 // ---- checks before jobs are saved ----
+// Their boxes go through AMessages; Verify passes the model's service.
 bool CheckFolder(const QString& AKind, const QString& APath, bool ASilent, bool AForceCreate,
-                 bool ASkipSystemFolderTest, bool ASkipDriveTest);
-bool CheckJobName(const TRecConvertJob& AJob, bool ASilent);
-bool CheckSourceFolders(const TRecConvertJob& AJob, bool ASilent);
-bool CheckSourceFileTypes(const TRecConvertJob& AJob, bool ASilent);
+                 bool ASkipSystemFolderTest, bool ASkipDriveTest,
+                 MessageService& AMessages = messageService());
+bool CheckJobName(const TRecConvertJob& AJob, bool ASilent,
+                  MessageService& AMessages = messageService());
+bool CheckSourceFolders(const TRecConvertJob& AJob, bool ASilent,
+                        MessageService& AMessages = messageService());
+bool CheckSourceFileTypes(const TRecConvertJob& AJob, bool ASilent,
+                          MessageService& AMessages = messageService());
 bool CheckBackupFolder(const TRecConvertJob& AJob, bool ASilent, bool AForceCreate,
-                       bool ABackupBlank);
-bool CheckDestinations(const TRecConvertJob& AJob, bool ASilent, bool ASpare = false);
+                       bool ABackupBlank, MessageService& AMessages = messageService());
+bool CheckDestinations(const TRecConvertJob& AJob, bool ASilent, bool ASpare = false,
+                       MessageService& AMessages = messageService());
 bool VerifyJobRecord(const TRecConvertJob& AJob, bool ASilent, bool AForceCreate,
-                     bool ASpare = false);
+                     bool ASpare = false, MessageService& AMessages = messageService());
 
 } // namespace qs

@@ -613,5 +613,60 @@ TEST_F(ConvertJobChecks, PairsOfEnabledJobs)
     EXPECT_EQ(verify(true), VerifyBit(vrError));
 }
 
+// Verify speaks through its model's message service, never the process-wide
+// one, and offers the show-again box when asked: ticked, the later findings
+// are counted but no longer shown.
+TEST_F(ConvertJobChecks, VerifyUsesItsModelsBoxesAndTheShowAgainBox)
+{
+    test::ScriptedMessages own;
+    DataServices s;
+    s.dataRoot = test::tempPath(QStringLiteral("own"));
+    s.program = ProgramKind::Main;
+    s.programSet = true;
+    s.clock = &fakeClock;
+    s.messages = &own;
+    DataModel m(s);
+    auto c = std::make_unique<BasicDataCoreAccess>();
+    c->sharedDir = test::tempPath(QStringLiteral("ownshared"));
+    m.setDataCore(std::move(c));
+    m.SetUserGroupIDs({1});
+    TConvertJobs& js = m.ConvertJobs();
+    js.NotifyAgent = [] {};
+    const QString in = test::tempPath(QStringLiteral("SA/In"));
+    const QString out = test::tempPath(QStringLiteral("SA/Out"));
+    const QString out2 = test::tempPath(QStringLiteral("SA/Out2"));
+    js.AddJob(job("Src", in, "PDF", out));
+    js.AddJob(job("Dst", out, "TIF", in));   // writes PDF into Src's folder
+    js.AddJob(job("Dst2", out2, "TIF", in)); // and so does this one
+    const QString first = "Conversion jobs \"Src\" and \"Dst\" have overlapping source and "
+                          "destination folders.";
+    const QString second = "Conversion jobs \"Src\" and \"Dst2\" have overlapping source and "
+                           "destination folders.";
+
+    bool again = true;
+    own.expect(first, IDOK, "Warning", true);
+    EXPECT_EQ(js.Verify(false, false, false, again, true), VerifyBit(vrConflictWarning));
+    EXPECT_FALSE(again) << "the ticked box clears the flag";
+    EXPECT_EQ(own.shown().size(), 1) << "the second finding is not shown";
+    own.verifyAndReset();
+
+    // Without the show-again box: plain boxes, the flag stays.
+    again = true;
+    own.expect(first, IDOK, "Warning");
+    own.expect(second, IDOK, "Warning");
+    EXPECT_EQ(js.Verify(false, false, false, again, false), VerifyBit(vrConflictWarning));
+    EXPECT_TRUE(again);
+    ASSERT_EQ(own.shown().size(), 2);
+    EXPECT_EQ(own.shown()[0].showAgain, nullptr);
+    own.verifyAndReset();
+
+    // A job's own checks use the same service.
+    js.GetJob(0)->Data().SourceFileExts.clear();
+    own.expect("Please select at least one Input File Type to convert.", IDOK,
+               "Invalid Soure File Selection");
+    EXPECT_EQ(js.Verify(false, false, false, again, true), VerifyBit(vrError));
+    own.verifyAndReset();
+}
+
 } // namespace
 } // namespace qs
