@@ -79,8 +79,9 @@ public:
 
     // Takes the next usable input from the queue. The lines are examined
     // outside the queue's lock (existence, age, use); the lock is then held
-    // only to take the chosen line and drop the missing ones, so a long
-    // queue never keeps the lock past the time others wait for it.
+    // only to take the chosen line and drop the missing ones (looked at once
+    // more, since a file may come back meanwhile), so a long queue never
+    // keeps the lock past the time others wait for it.
     void GetNextInputInQueue(bool ASingleThreadProcess, int& ACount, TRecInput& AInput,
                              bool& AModified);
     // Milliseconds of the longest locked edit of the queue by this job (lock,
@@ -138,6 +139,9 @@ private:
     void clearWorkLists();
     // The skip-list key of APath: relative to SourceDir, "=" made "*".
     QString skipKey(const QString& APath) const;
+    // The file a queue line names (the text before its first "|", below the
+    // source folder when not a full path) and its options file name.
+    QString queuedPath(const QString& ALine, QString* AOptions = nullptr) const;
     void filterFile(const QString& APath, bool AIsFolder, bool& ACancel);
     void loadBatchFiles(bool& ACancel);
     void loadActiveAndQueue();

@@ -6,6 +6,7 @@
 #include "data/DataCore.h"
 
 #include "frame/MyFile.h"
+#include "frame/MyLogFile.h"
 #include "frame/MyUtilsFiles.h"
 #include "platform/Clock.h"
 #include "support/TestEnv.h"
@@ -405,6 +406,36 @@ TEST_F(ConvertJobsStore, GatheringSkipsSymlinkCyclesAndQueuesOnlyNewFiles)
     ASSERT_EQ(runs.size(), 2);
     EXPECT_TRUE(runs[0].startsWith(QStringLiteral("0|")) && runs[0].endsWith(QStringLiteral("|-")));
     EXPECT_TRUE(runs[1].startsWith(QStringLiteral("2|")) && runs[1].endsWith(QStringLiteral("|Yes")));
+}
+
+// A queue line is read up to its first "|" and trimmed: a name holding "|"
+// or ending in a blank would come back as another file, or as a missing one
+// dropped at every take, so such names never enter a queue.
+TEST_F(ConvertJobsStore, NamesAQueueLineCannotCarryStayOut)
+{
+    const QString src = test::tempPath(QStringLiteral("odd"));
+    TConvertJob* job = addJob(QStringLiteral("Odd"), 62, 1, src);
+    const QString ok = inputFile(QStringLiteral("odd/ok.pdf"));
+    const QString bar = inputFile(QStringLiteral("odd/x|y.pdf"));
+    const QString blank = inputFile(QStringLiteral("odd/blank.pdf "));
+
+    QStringList list, removed;
+    job->GetFilesForQueue(list, removed, false, 100);
+    EXPECT_EQ(list, QStringList{ok});
+    const QString log = GetLogFile().GetLogFileText(GetLogFile().GetFileName(lfConvertScheduler));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Skipped name with a \"|\" or an outer blank: ") + bar));
+
+    TRecProcessOptions options;
+    EXPECT_EQ(job->AddFileToQueue(bar, QString(), options), 0);
+    const QStringList manual{blank};
+    EXPECT_EQ(job->AddFilesToQueue(&manual, -1, true, true), 0);
+    EXPECT_TRUE(queueOf(*job).isEmpty());
+    TRecInput in;
+    in.JobID = 62;
+    in.Path = bar;
+    jobs().ReturnInputToQueue(in);
+    EXPECT_TRUE(queueOf(*job).isEmpty());
 }
 
 TEST_F(ConvertJobsStore, BatchListsAreReadAndMovedToLog)
