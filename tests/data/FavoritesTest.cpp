@@ -1,7 +1,8 @@
 // Favourites: the collection and the older "Favorites.xml".
-#include "data/DataCore.h"
-#include "data/CabinetFixture.h"
 #include "data/Favorites.h"
+#include "data/CabinetFixture.h"
+#include "data/DataCore.h"
+#include "frame/MyLogFile.h"
 
 namespace qs {
 namespace {
@@ -100,6 +101,21 @@ TEST_F(FavoritesTest, MalformedOrEntityFilesLoadNothing)
     // A conversion that failed leaves the older file in place.
     favs().ConvertToDB(false);
     EXPECT_TRUE(QFileInfo(localFile()).isFile());
+}
+
+// The start-up load reads the favourites once: a file that holds no item
+// is logged once, not once by the collection's creation and again by the
+// start-up step.
+TEST_F(FavoritesTest, StartUpLoadsTheFavouritesOnce)
+{
+    const QString odd = test::writeFile(
+        QStringLiteral("data/Settings/Favorites/Favorite-00001.ini"), "not an item");
+    test::writeFile(QStringLiteral("data/Settings/Favorites/Favorite-00002.ini"),
+                    "[Favorite]\r\nID=2\r\nName=Two\r\n");
+    model->LoadCabinetData();
+    EXPECT_EQ(favs().Count(), 1);
+    const QString log = GetLogFile().GetLogFileText(GetLogFile().GetFileName(lfConvertErrors));
+    EXPECT_EQ(log.count(QStringLiteral("SKIPPED SETTINGS - ") + odd), 1);
 }
 
 TEST_F(FavoritesTest, RenameLookupAndHiddenCabinet)
