@@ -82,14 +82,20 @@ void DataModel::LoadCabinetData()
     }
     templates.LoadTemplates();
 
+    // The collection loads itself when it is made; a conversion loads it
+    // again. One more load is needed only by a collection made before.
+    bool loaded = !m_favorites;
     TFavorites& favorites = Favorites();
     for (bool shared : {false, true}) {
         const QString old = favorites.OldFileName(shared);
         if (!old.isEmpty() &&
-            TDataCore::NeedsOlderFileConversion(favorites.GetSettingsDir(shared, false), old))
+            TDataCore::NeedsOlderFileConversion(favorites.GetSettingsDir(shared, false), old)) {
             favorites.ConvertToDB(shared);
+            loaded = true;
+        }
     }
-    favorites.LoadFavorites();
+    if (!loaded)
+        favorites.LoadFavorites();
 }
 
 void DataModel::freeCabinetData()

@@ -16,9 +16,15 @@ namespace qs {
 
 namespace {
 
-void box(const QString& AText, const QString& ACaption)
+// The boxes go through the message service of the model that asked.
+void box(MessageService& AMessages, const QString& AText, const QString& ACaption,
+         bool* AShowAgain = nullptr)
 {
-    showMessage(AText, ACaption, MessageButtons::OK);
+    MessageRequest r;
+    r.text = AText;
+    r.caption = ACaption;
+    r.showAgain = AShowAgain;
+    AMessages.show(r);
 }
 
 // Optical media carry these file systems.
@@ -72,19 +78,21 @@ const QString kSystemFolderText = QStringLiteral(
 } // namespace
 
 bool CheckFolder(const QString& AKind, const QString& APath, bool ASilent, bool AForceCreate,
-                 bool ASkipSystemFolderTest, bool ASkipDriveTest)
+                 bool ASkipSystemFolderTest, bool ASkipDriveTest, MessageService& AMessages)
 {
     const QString path = APath.trimmed();
     if (path.isEmpty()) {
         if (!ASilent)
-            box(QStringLiteral("Please enter a valid ") + AKind + QStringLiteral(" Folder."),
+            box(AMessages,
+                QStringLiteral("Please enter a valid ") + AKind + QStringLiteral(" Folder."),
                 QStringLiteral("Invalid ") + AKind + QStringLiteral(" Folder"));
         return false;
     }
     if (!ASkipDriveTest && onOpticalMedia(path)) {
         if (ASilent)
             return false;
-        box(QStringLiteral("%1 is located on a CD-ROM or DVD-ROM drive and can not be selected. "
+        box(AMessages,
+            QStringLiteral("%1 is located on a CD-ROM or DVD-ROM drive and can not be selected. "
                            "Please select another folder.")
                 .arg(path),
             AKind + QStringLiteral(" Folder Not Accessible"));
@@ -92,87 +100,99 @@ bool CheckFolder(const QString& AKind, const QString& APath, bool ASilent, bool 
     }
     if (!ASkipSystemFolderTest && IsInWindowsFolder(path)) {
         if (!ASilent)
-            box(kSystemFolderText.arg(path), AKind + QStringLiteral(" Folder Not Allowed"));
+            box(AMessages, kSystemFolderText.arg(path),
+                AKind + QStringLiteral(" Folder Not Allowed"));
         return false;
     }
     if (FolderExists(path) || (AForceCreate && ForceFolder(path) && FolderExists(path)))
         return true;
     if (ASilent)
         return false;
-    const int answer = showMessage(QStringLiteral("%1 does not exist.  Would you like to create it?").arg(path),
-                                   AKind + QStringLiteral(" Folder Does Not Exist"),
-                                   MessageButtons::YesNo, MessageIcon::Question);
+    MessageRequest ask;
+    ask.text = QStringLiteral("%1 does not exist.  Would you like to create it?").arg(path);
+    ask.caption = AKind + QStringLiteral(" Folder Does Not Exist");
+    ask.buttons = MessageButtons::YesNo;
+    ask.icon = MessageIcon::Question;
+    const int answer = AMessages.show(ask);
     if (answer != IDYES)
         return false;
     ForceFolder(path);
     if (FolderExists(path))
         return true;
-    box(QStringLiteral("Unable to create ") + AKind + QStringLiteral(" Folder: %1.").arg(path),
+    box(AMessages,
+        QStringLiteral("Unable to create ") + AKind + QStringLiteral(" Folder: %1.").arg(path),
         QStringLiteral("Error Creating ") + AKind + QStringLiteral(" Folder"));
     return false;
 }
 
-bool CheckJobName(const TRecConvertJob& AJob, bool ASilent)
+bool CheckJobName(const TRecConvertJob& AJob, bool ASilent, MessageService& AMessages)
 {
     if (!AJob.Name.trimmed().isEmpty())
         return true;
     if (!ASilent)
-        box(QStringLiteral("Please enter a Conversion Job Name."), QStringLiteral("Invalid Job Name"));
+        box(AMessages, QStringLiteral("Please enter a Conversion Job Name."),
+            QStringLiteral("Invalid Job Name"));
     return false;
 }
 
-bool CheckSourceFolders(const TRecConvertJob& AJob, bool ASilent)
+bool CheckSourceFolders(const TRecConvertJob& AJob, bool ASilent, MessageService& AMessages)
 {
     if (AJob.UseBatchDir) {
         if (AJob.BatchDir.trimmed().isEmpty()) {
             if (!ASilent)
-                box(QStringLiteral("Please enter a valid Batch Folder."),
+                box(AMessages, QStringLiteral("Please enter a valid Batch Folder."),
                     QStringLiteral("Invalid Batch Folder"));
             return false;
         }
-        return CheckFolder(QStringLiteral("Batch"), AJob.BatchDir, ASilent, false, false, false);
+        return CheckFolder(QStringLiteral("Batch"), AJob.BatchDir, ASilent, false, false, false,
+                           AMessages);
     }
     if (AJob.SourceDir.trimmed().isEmpty()) {
         if (!ASilent)
-            box(QStringLiteral("Please enter a valid Location of Input Files."),
+            box(AMessages, QStringLiteral("Please enter a valid Location of Input Files."),
                 QStringLiteral("Invalid Source Folder"));
         return false;
     }
     if (samePath(AJob.SourceDir, systemDriveRoot())) {
         if (!ASilent)
-            box(kSystemFolderText.arg(AJob.SourceDir), QStringLiteral("Source Folder Not Allowed"));
+            box(AMessages, kSystemFolderText.arg(AJob.SourceDir),
+                QStringLiteral("Source Folder Not Allowed"));
         return false;
     }
-    return CheckFolder(QStringLiteral("Source"), AJob.SourceDir, ASilent, false, false, false);
+    return CheckFolder(QStringLiteral("Source"), AJob.SourceDir, ASilent, false, false, false,
+                       AMessages);
 }
 
-bool CheckSourceFileTypes(const TRecConvertJob& AJob, bool ASilent)
+bool CheckSourceFileTypes(const TRecConvertJob& AJob, bool ASilent, MessageService& AMessages)
 {
     if (!AJob.SourceFileExts.trimmed().isEmpty())
         return true;
     if (!ASilent)
-        box(QStringLiteral("Please select at least one Input File Type to convert."),
+        box(AMessages, QStringLiteral("Please select at least one Input File Type to convert."),
             QStringLiteral("Invalid Soure File Selection"));
     return false;
 }
 
-bool CheckBackupFolder(const TRecConvertJob& AJob, bool ASilent, bool AForceCreate, bool)
+bool CheckBackupFolder(const TRecConvertJob& AJob, bool ASilent, bool AForceCreate, bool,
+                       MessageService& AMessages)
 {
     if (AJob.SkipBackup)
         return true;
     const QString caption = QStringLiteral("Invalid Backup Folder");
     if (!AJob.BackupDir.trimmed().isEmpty() && !FolderExists(AJob.BackupDir.trimmed())) {
         if (!ASilent)
-            box(QStringLiteral("Please enter a valid Backup Folder."), caption);
+            box(AMessages, QStringLiteral("Please enter a valid Backup Folder."), caption);
         return false;
     }
     if (AJob.BackupDir.trimmed().isEmpty())
         return true;
-    if (!CheckFolder(QStringLiteral("Backup"), AJob.BackupDir, ASilent, AForceCreate, false, false))
+    if (!CheckFolder(QStringLiteral("Backup"), AJob.BackupDir, ASilent, AForceCreate, false, false,
+                     AMessages))
         return false;
     if (samePath(AJob.BackupDir, AJob.SourceDir)) {
         if (!ASilent)
-            box(QStringLiteral("The Backup Folder cannot be the same as the Source Folder. Please "
+            box(AMessages,
+                QStringLiteral("The Backup Folder cannot be the same as the Source Folder. Please "
                                "specify a different Backup Folder."),
                 caption);
         return false;
@@ -180,7 +200,8 @@ bool CheckBackupFolder(const TRecConvertJob& AJob, bool ASilent, bool AForceCrea
     if (AJob.Recurse &&
         (inside(AJob.BackupDir, AJob.SourceDir) || inside(AJob.SourceDir, AJob.BackupDir))) {
         if (!ASilent)
-            box(QStringLiteral("When converting files in subfolders the Backup Folder cannot be a "
+            box(AMessages,
+                QStringLiteral("When converting files in subfolders the Backup Folder cannot be a "
                                "subfolder of the Source Folder. Please specify a different Backup "
                                "Folder."),
                 caption);
@@ -189,24 +210,26 @@ bool CheckBackupFolder(const TRecConvertJob& AJob, bool ASilent, bool AForceCrea
     return true;
 }
 
-bool CheckDestinations(const TRecConvertJob& AJob, bool ASilent, bool)
+bool CheckDestinations(const TRecConvertJob& AJob, bool ASilent, bool, MessageService& AMessages)
 {
     if (AJob.UseBatchDir)
         return true;
     if (AJob.Destinations.isEmpty()) {
         if (!ASilent)
-            box(QStringLiteral("Please specify at least one Output destination."),
+            box(AMessages, QStringLiteral("Please specify at least one Output destination."),
                 QStringLiteral("No Output Destinations"));
         return false;
     }
     for (const TRecDestination& d : AJob.Destinations) {
-        if (!CheckFolder(QStringLiteral("Destination"), d.MainDir, ASilent, false, false, false))
+        if (!CheckFolder(QStringLiteral("Destination"), d.MainDir, ASilent, false, false, false,
+                         AMessages))
             return false;
     }
     if (!ASilent && AJob.SourceFileExts.trimmed() == QStringLiteral("PDF") &&
         AJob.Destinations.size() == 1 && AJob.Destinations[0].FileTypeID == 7 &&
         samePath(AJob.Destinations[0].MainDir, AJob.SourceDir)) {
-        box(QStringLiteral("You have selected to do an in-place conversion of Image Only PDFs to "
+        box(AMessages,
+            QStringLiteral("You have selected to do an in-place conversion of Image Only PDFs to "
                            "Image Only PDFs. Such a conversion would have no effect. Please change "
                            "the source or destination file types."),
             QStringLiteral("Error"));
@@ -215,21 +238,24 @@ bool CheckDestinations(const TRecConvertJob& AJob, bool ASilent, bool)
     return true;
 }
 
-bool VerifyJobRecord(const TRecConvertJob& AJob, bool ASilent, bool AForceCreate, bool ASpare)
+bool VerifyJobRecord(const TRecConvertJob& AJob, bool ASilent, bool AForceCreate, bool ASpare,
+                     MessageService& AMessages)
 {
-    return CheckJobName(AJob, ASilent) && CheckSourceFolders(AJob, ASilent) &&
-           CheckSourceFileTypes(AJob, ASilent) &&
-           CheckBackupFolder(AJob, ASilent, AForceCreate, AJob.BackupDir.trimmed().isEmpty()) &&
-           CheckDestinations(AJob, ASilent, ASpare);
+    return CheckJobName(AJob, ASilent, AMessages) && CheckSourceFolders(AJob, ASilent, AMessages) &&
+           CheckSourceFileTypes(AJob, ASilent, AMessages) &&
+           CheckBackupFolder(AJob, ASilent, AForceCreate, AJob.BackupDir.trimmed().isEmpty(),
+                             AMessages) &&
+           CheckDestinations(AJob, ASilent, ASpare, AMessages);
 }
 
 TVerifyResults TConvertJobs::Verify(bool ASilent, bool AForceCreate, bool AShowErrorsIfSilent,
                                     bool& AShowAgain, bool AUseShowAgainBox)
 {
     TVerifyResults result = 0;
+    MessageService& messages = Model().messages();
     for (qsizetype i = 0; i < Count(); ++i) {
         // A job that fails its own checks is an error, not "all fine".
-        if (!VerifyJobRecord(GetJob(int(i))->Data(), ASilent, AForceCreate))
+        if (!VerifyJobRecord(GetJob(int(i))->Data(), ASilent, AForceCreate, false, messages))
             return VerifyBit(vrError);
     }
     const QString warning = QStringLiteral("Warning");
@@ -245,10 +271,9 @@ TVerifyResults TConvertJobs::Verify(bool ASilent, bool AForceCreate, bool AShowE
                     QStringLiteral("Conversion jobs \"%1\" and \"%2\" have overlapping source and "
                                    "destination folders.")
                         .arg(src.Name, dst.Name);
-                // The show-again box belongs to the dialogs layer; here its
-                // choice is kept and the plain box shown.
-                Q_UNUSED(AUseShowAgainBox);
-                box(text, warning);
+                // Ticking the box clears AShowAgain: the later findings are
+                // still counted, no longer shown.
+                box(messages, text, warning, AUseShowAgainBox ? &AShowAgain : nullptr);
             }
             result |= VerifyBit(vrConflictWarning);
         }
@@ -267,7 +292,8 @@ TVerifyResults TConvertJobs::Verify(bool ASilent, bool AForceCreate, bool AShowE
             if (!a.UseBatchDir) {
                 if (share && samePath(a.SourceDir, b.SourceDir)) {
                     if (!ASilent || AShowErrorsIfSilent)
-                        box(QStringLiteral("Conversion jobs \"%1\" and \"%2\" have the same source "
+                        box(messages,
+                            QStringLiteral("Conversion jobs \"%1\" and \"%2\" have the same source "
                                            "folders with an input file type that is the same, "
                                            "which is not allowed.")
                                 .arg(a.Name, b.Name),
@@ -276,7 +302,8 @@ TVerifyResults TConvertJobs::Verify(bool ASilent, bool AForceCreate, bool AShowE
                 }
                 if (share && overlap(a.SourceDir, a.Recurse, b.SourceDir, b.Recurse)) {
                     if (!ASilent)
-                        box(QStringLiteral("Conversion jobs \"%1\" and \"%2\" have overlapping "
+                        box(messages,
+                            QStringLiteral("Conversion jobs \"%1\" and \"%2\" have overlapping "
                                            "source folders. Please refer to the Help manual to "
                                            "learn how VellConvert handles this situation.")
                                 .arg(a.Name, b.Name),
@@ -295,7 +322,7 @@ TVerifyResults TConvertJobs::Verify(bool ASilent, bool AForceCreate, bool AShowE
                     if (!found)
                         continue;
                     if (!ASilent)
-                        box(backupText, warning);
+                        box(messages, backupText, warning);
                     result |= VerifyBit(vrConflictWarning);
                 }
                 destWarnings(a, b);

@@ -266,19 +266,24 @@ QString joinParts(const QString& AFirst, const QString& ASecond)
     return (AFirst.trimmed() + QStringLiteral("\n\n") + ASecond).trimmed();
 }
 
-// Reads the numbered blocks 1, 2, ... up to the first missing one.
-template <class R, class ReadOne>
-void readNumbered(const QString& AText, QList<R>& AList, bool isNew, ReadOne readOne,
+// Reads the numbered blocks 1, 2, ... up to the first missing one. The text
+// is split once: a job with thousands of blocks is read in one pass.
+template <class R>
+void readNumbered(const QString& AText, QList<R>& AList, bool isNew, const RecordTable<R>& ATable,
                   QString (*header)(int))
 {
     if (isNew)
         AList.clear();
+    const SectionIndex sections(AText);
     qsizetype found = 0;
     for (int n = 1;; ++n) {
-        if (SectionText(AText, header(n), SectionMode::Block).isEmpty())
+        const QString block = sections.block(header(n));
+        if (block.isEmpty())
             break;
         R scratch = !isNew && found < AList.size() ? AList[found] : R{};
-        readOne(n, scratch);
+        TMyDataUtils list;
+        list.setText(block);
+        ReadRecord(list, scratch, ATable);
         if (found < AList.size())
             AList[found] = scratch;
         else
@@ -327,10 +332,7 @@ QString TDataUtils::RecDestinationsToText(const TRecDestinations& AList)
 
 void TDataUtils::TextToRecDestinations(const QString& AText, TRecDestinations& AList, bool isNew)
 {
-    readNumbered(
-        AText, AList, isNew,
-        [&](int n, TRecDestination& d) { TextToRecDestination(n, AText, false, d); },
-        destinationHeader);
+    readNumbered(AText, AList, isNew, destinationTable(), destinationHeader);
 }
 
 QString TDataUtils::RecInputToText(const TRecInput& ARec)
@@ -363,9 +365,7 @@ QString TDataUtils::RecOutputsToText(const TRecOutputs& AList)
 
 void TDataUtils::TextToRecOutputs(const QString& AText, TRecOutputs& AList, bool isNew)
 {
-    readNumbered(
-        AText, AList, isNew, [&](int n, TRecOutput& o) { TextToRecOutput(n, AText, false, o); },
-        outputHeader);
+    readNumbered(AText, AList, isNew, outputTable(), outputHeader);
 }
 
 // ---- processing options ----

@@ -36,6 +36,14 @@ bool hasLineBreak(const QString& AText)
     return AText.contains(u'\r') || AText.contains(u'\n');
 }
 
+// A queue line is "<path>" or "<path>|<options file>", read trimmed, with no
+// escape: a path holding "|" or starting or ending with a blank would come
+// back as another path (or as none), so such a file never enters a queue.
+bool queueLineCannotHold(const QString& APath)
+{
+    return APath.contains(u'|') || APath.trimmed() != APath;
+}
+
 // Lower-cased, clean, without a trailing "/".
 QString normalPath(const QString& APath)
 {
@@ -198,6 +206,15 @@ void TConvertJob::WriteToSchedulerList(int AFiles, bool AIsManual, const QDateTi
 
 // ---- taking from the queue ---------------------------------------------------------------
 
+QString TConvertJob::queuedPath(const QString& ALine, QString* AOptions) const
+{
+    const qsizetype bar = ALine.indexOf(u'|');
+    const QString path = (bar < 0 ? ALine : ALine.left(bar)).trimmed();
+    if (AOptions)
+        *AOptions = bar < 0 ? QString() : ALine.mid(bar + 1).trimmed();
+    return IsFullPath(path) ? path : IncludePathDelimiter(FData.SourceDir) + ALine;
+}
+
 void TConvertJob::GetNextInputInQueue(bool ASingleThreadProcess, int& ACount, TRecInput& AInput,
                                       bool& AModified)
 {
@@ -229,14 +246,12 @@ void TConvertJob::GetNextInputInQueue(bool ASingleThreadProcess, int& ACount, TR
 
         QString log = QStringLiteral("[ Q=%1").arg(lines.size());
         QHash<QString, int> missing; // line -> how many equal lines to drop
+        QHash<QString, QString> missingPaths; // line -> the file it names
         qsizetype missingCount = 0;
         QString chosenLine, chosenPath, chosenOptions, lastPath, lastMarker;
         for (const QString& line : lines) {
-            const qsizetype bar = line.indexOf(u'|');
-            QString path = (bar < 0 ? line : line.left(bar)).trimmed();
-            QString options = bar < 0 ? QString() : line.mid(bar + 1).trimmed();
-            if (!IsFullPath(path))
-                path = IncludePathDelimiter(FData.SourceDir) + line;
+            QString options;
+            const QString path = queuedPath(line, &options);
             lastPath = path;
             QString marker = QStringLiteral("X");
             bool usable = false;
@@ -244,6 +259,7 @@ void TConvertJob::GetNextInputInQueue(bool ASingleThreadProcess, int& ACount, TR
             if (!fi.isFile()) {
                 ++missing[line];
                 ++missingCount;
+                missingPaths.insert(line, path);
             } else {
                 marker = QStringLiteral("X1");
                 usable = true;
@@ -287,6 +303,13 @@ void TConvertJob::GetNextInputInQueue(bool ASingleThreadProcess, int& ACount, TR
         held.start();
         myFile.Update(queue, [&](StringList& list) {
             QHash<QString, int> drop = missing;
+            // A file may have come back since the walk (added again by
+            // another program, whose add found its line still queued): the
+            // lines about to go are looked at once more, and only they.
+            for (auto it = drop.begin(); it != drop.end(); ++it) {
+                if (QFileInfo(missingPaths.value(it.key())).isFile())
+                    it.value() = 0;
+            }
             bool chosenPending = !chosenLine.isEmpty();
             taken = !chosenPending;
             removed = false;
@@ -502,6 +525,11 @@ void TConvertJob::filterFile(const QString& APath, bool AIsFolder, bool& ACancel
                                                fi.absolutePath());
             return;
         }
+        if (queueLineCannotHold(APath)) {
+            GetLogFile().ConvertSchedulerWrite(
+                QStringLiteral("Skipped name with a \"|\" or an outer blank: ") + APath);
+            return;
+        }
         if (name.startsWith(QStringLiteral("#SKIPPED#"), Qt::CaseInsensitive))
             return;
         const QString ext = RemoveDots(fi.suffix()).toUpper();
@@ -648,7 +676,18 @@ int TConvertJob::AddFilesToQueue(const QStringList* AList, int ALimit, bool AIsM
             GetFilesForQueue(list, removed, AIgnoreQueued, ALimit);
             ReFilterFileList(list, removed);
         }
-        list.removeIf([](const QString& line) { return hasLineBreak(line) || line.trimmed().isEmpty(); });
+        list.removeIf([](const QString& line) {
+            if (hasLineBreak(line) || line.trimmed().isEmpty())
+                return true;
+            // A name with an outer blank would be read back trimmed, as a
+            // file that is not there, and dropped at the next take.
+            const QString path = line.section(u'|', 0, 0);
+            if (path.trimmed() == path)
+                return false;
+            GetLogFile().ConvertSchedulerWrite(
+                QStringLiteral("Skipped name with a \"|\" or an outer blank: ") + path);
+            return true;
+        });
         if (!list.isEmpty()) {
             QDir().mkpath(jobsDir());
             TMyFile& f = GetMyFile();
@@ -666,7 +705,7 @@ int TConvertJob::AddFilesToQueue(const QStringList* AList, int ALimit, bool AIsM
 int TConvertJob::AddFileToQueue(const QString& AInputPath, const QString& AOutputPath,
                                 TRecProcessOptions& AOptions)
 {
-    if (hasLineBreak(AInputPath))
+    if (hasLineBreak(AInputPath) || queueLineCannotHold(AInputPath))
         return 0;
     const QString optionsFile = History().GetPathOptionsFile();
     AOptions.Input.Path = AInputPath;
@@ -986,7 +1025,8 @@ void TConvertJobs::GetNextInput(bool ASingleThreadProcess, int& ACount, TRecInpu
 
 void TConvertJobs::ReturnInputToQueue(const TRecInput& AInput)
 {
-    if (AInput.Path.isEmpty() || !QFileInfo::exists(AInput.Path) || hasLineBreak(AInput.Path))
+    if (AInput.Path.isEmpty() || !QFileInfo::exists(AInput.Path) || hasLineBreak(AInput.Path) ||
+        queueLineCannotHold(AInput.Path))
         return;
     TConvertJob* job = GetJobFromJobID(AInput.JobID);
     if (!job)

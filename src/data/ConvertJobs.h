@@ -3,6 +3,7 @@
 #include "data/ConvertJobHistory.h"
 #include "data/ConvertJobRecord.h"
 #include "data/DataItems.h"
+#include "platform/MessageService.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -78,8 +79,9 @@ public:
 
     // Takes the next usable input from the queue. The lines are examined
     // outside the queue's lock (existence, age, use); the lock is then held
-    // only to take the chosen line and drop the missing ones, so a long
-    // queue never keeps the lock past the time others wait for it.
+    // only to take the chosen line and drop the missing ones (looked at once
+    // more, since a file may come back meanwhile), so a long queue never
+    // keeps the lock past the time others wait for it.
     void GetNextInputInQueue(bool ASingleThreadProcess, int& ACount, TRecInput& AInput,
                              bool& AModified);
     // Milliseconds of the longest locked edit of the queue by this job (lock,
@@ -137,6 +139,9 @@ private:
     void clearWorkLists();
     // The skip-list key of APath: relative to SourceDir, "=" made "*".
     QString skipKey(const QString& APath) const;
+    // The file a queue line names (the text before its first "|", below the
+    // source folder when not a full path) and its options file name.
+    QString queuedPath(const QString& ALine, QString* AOptions = nullptr) const;
     void filterFile(const QString& APath, bool AIsFolder, bool& ACancel);
     void loadBatchFiles(bool& ACancel);
     void loadActiveAndQueue();
@@ -219,15 +224,21 @@ int CompareConvertJobs(const TConvertJob& A, const TConvertJob& B);
 TConvertJobs& GetConvertJobs();
 
 // ---- checks before jobs are saved ----
+// Their boxes go through AMessages; Verify passes the model's service.
 bool CheckFolder(const QString& AKind, const QString& APath, bool ASilent, bool AForceCreate,
-                 bool ASkipSystemFolderTest, bool ASkipDriveTest);
-bool CheckJobName(const TRecConvertJob& AJob, bool ASilent);
-bool CheckSourceFolders(const TRecConvertJob& AJob, bool ASilent);
-bool CheckSourceFileTypes(const TRecConvertJob& AJob, bool ASilent);
+                 bool ASkipSystemFolderTest, bool ASkipDriveTest,
+                 MessageService& AMessages = messageService());
+bool CheckJobName(const TRecConvertJob& AJob, bool ASilent,
+                  MessageService& AMessages = messageService());
+bool CheckSourceFolders(const TRecConvertJob& AJob, bool ASilent,
+                        MessageService& AMessages = messageService());
+bool CheckSourceFileTypes(const TRecConvertJob& AJob, bool ASilent,
+                          MessageService& AMessages = messageService());
 bool CheckBackupFolder(const TRecConvertJob& AJob, bool ASilent, bool AForceCreate,
-                       bool ABackupBlank);
-bool CheckDestinations(const TRecConvertJob& AJob, bool ASilent, bool ASpare = false);
+                       bool ABackupBlank, MessageService& AMessages = messageService());
+bool CheckDestinations(const TRecConvertJob& AJob, bool ASilent, bool ASpare = false,
+                       MessageService& AMessages = messageService());
 bool VerifyJobRecord(const TRecConvertJob& AJob, bool ASilent, bool AForceCreate,
-                     bool ASpare = false);
+                     bool ASpare = false, MessageService& AMessages = messageService());
 
 } // namespace qs

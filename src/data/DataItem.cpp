@@ -125,9 +125,9 @@ bool TDataItem::UpdatePDataFromFile()
     QString text;
     if (path.isEmpty() || !QFileInfo(path).isFile() || !TryLoadTextFile(path, text))
         return false;
-    if (!HasSection(text, TDataUtils::GetDefaultSection(Owner->ItemType())))
+    if (!TDataItems::HoldsItem(text, TDataUtils::GetDefaultSection(Owner->ItemType())))
         return false;
-    const bool renumbered = !sameText(path, dataFile);
+    const bool renumbered = path != dataFile;
     const int id = ID();
     TDataUtils::DataTextToPData(Owner->ItemType(), text, PData);
     if (renumbered)

@@ -69,11 +69,13 @@ TDataItem* TDataItems::GetItemFromID(int AID, bool AIsShared) const
     return nullptr;
 }
 
+// File names compare exactly: on this system "Cabinet-00007.ini" and
+// "cabinet-00007.ini" are two files.
 TDataItem* TDataItems::GetItemFromFileName(const QString& AFileName, bool AIsShared) const
 {
     for (qsizetype i = 0; i < Items.Count(); ++i) {
         TDataItem* item = Items.Item(i);
-        if (item && item->Shared == AIsShared && sameText(item->GetDataFileName(), AFileName))
+        if (item && item->Shared == AIsShared && item->GetDataFileName() == AFileName)
             return item;
     }
     return nullptr;
@@ -127,7 +129,7 @@ bool TDataItems::DataFileExists(const QString& AFileName) const
 {
     for (qsizetype i = 0; i < Items.Count(); ++i) {
         const TDataItem* item = Items.Item(i);
-        if (item && sameText(item->GetDataFileName(), AFileName))
+        if (item && item->GetDataFileName() == AFileName)
             return true;
     }
     return false;
@@ -214,6 +216,19 @@ QString TDataItems::GetSettingsDir(bool AShared, bool AImport) const
 
 // ---- loading ---------------------------------------------------------------------------
 
+bool TDataItems::HoldsItem(const QString& AText, const QString& AHeader)
+{
+    // No header: empty, cut short or foreign. A header without a "Name" key:
+    // cut short before it, or the older layout of templates and custom lists
+    // (a header and the tree or list text). Neither is an item to load, and
+    // neither is evidence enough to delete the text.
+    if (!HasSection(AText, AHeader))
+        return false;
+    TMyDataUtils block;
+    block.setText(SectionText(AText, AHeader, SectionMode::Block));
+    return block.indexOfName(QStringLiteral("Name")) >= 0;
+}
+
 void TDataItems::showLoadError(const QString& AWhere, const QString& AStep) const
 {
     MessageRequest r;
@@ -294,38 +309,40 @@ void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, b
                         byName.insert(QStringView(source).mid(prefix.size()), item);
                 }
             }
-            // Names compare without case; built only when a name misses.
-            QHash<QString, TDataItem*> byFoldedName;
-            auto foldedLookup = [&](const QString& name) {
-                if (byFoldedName.isEmpty()) {
-                    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
-                        byFoldedName.insert(fold(it.key().toString()), it.value());
-                }
-                return byFoldedName.value(fold(name));
-            };
             // Unchanged files are settled at once; new and changed ones are
             // handled in name order, which decides who waits on a name clash.
             struct Pending {
                 QString key;
                 QString path;
                 qint64 modifiedMs;
+                qint64 size;
                 TDataItem* item;
             };
             std::vector<Pending> pending;
             for (const IniFile& fi : listIniFiles(dir)) {
+                // Exactly the file an item came from: a name that differs
+                // only in case is another file, read as a new one.
                 TDataItem* item = byName.value(QStringView(fi.name));
-                if (!item && !byName.isEmpty())
-                    item = foldedLookup(fi.name);
                 if (item && item->LastDataFileDateTime.isValid() &&
                     item->LastDataFileDateTime.toMSecsSinceEpoch() == fi.modifiedMs) {
                     item->CanRemove = false;
                     continue;
                 }
-                pending.push_back(Pending{fold(fi.name), prefix + fi.name, fi.modifiedMs, item});
+                const QString path = prefix + fi.name;
+                if (!item) {
+                    // A file skipped before is read again only once it changed.
+                    const auto skipped = FSkippedFiles.constFind(path);
+                    if (skipped != FSkippedFiles.cend() &&
+                        skipped.value() == std::pair(fi.modifiedMs, fi.size))
+                        continue;
+                }
+                pending.push_back(Pending{fold(fi.name), path, fi.modifiedMs, fi.size, item});
             }
             byName.clear();
-            std::sort(pending.begin(), pending.end(),
-                      [](const Pending& a, const Pending& b) { return a.key < b.key; });
+            // Names equal without case keep one order: the exact name decides.
+            std::sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
+                return a.key != b.key ? a.key < b.key : a.path < b.path;
+            });
             if (!pending.empty()) {
                 for (qsizetype i = 0; i < Items.Count(); ++i)
                     ++names[fold(Items.Name(i))];
@@ -348,14 +365,19 @@ void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, b
                     continue;
                 }
                 QString text;
-                if (!TryLoadTextFile(p.path, text) && !TryLoadTextFile(p.path, text))
-                    continue;
-                if (!HasSection(text, header)) {
-                    // Half-written or foreign: never parsed into defaults,
-                    // never renumbered or deleted.
-                    GetLogFile().ConvertErrorsWrite(QStringLiteral("SKIPPED SETTINGS - ") + p.path);
+                if (!TryLoadTextFile(p.path, text) && !TryLoadTextFile(p.path, text)) {
+                    FSkippedFiles.insert(p.path, {p.modifiedMs, p.size});
                     continue;
                 }
+                if (!HoldsItem(text, header)) {
+                    // Half-written, foreign or of the older layout: never
+                    // parsed into defaults, never renumbered or deleted;
+                    // logged once per change of the file.
+                    GetLogFile().ConvertErrorsWrite(QStringLiteral("SKIPPED SETTINGS - ") + p.path);
+                    FSkippedFiles.insert(p.path, {p.modifiedMs, p.size});
+                    continue;
+                }
+                FSkippedFiles.remove(p.path);
                 step = QStringLiteral("D");
                 TRecRecord rec;
                 void* pdata = GetPDataOfType(FItemType, rec);
@@ -376,7 +398,7 @@ void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, b
                     FModel.dataCore().SetHasImports(true);
                 }
                 const int id = created->ID();
-                if (id <= 0 || id > kMaxItemID || !sameText(p.path, created->GetDataFileName())) {
+                if (id <= 0 || id > kMaxItemID || p.path != created->GetDataFileName()) {
                     created->SetID(0);
                     created->Redo = true;
                     RedoItems = true;
@@ -438,8 +460,7 @@ void TDataItems::RedoProblemItems()
         const bool saved = mayWrite && item->SaveDataToFile(false);
         item->Redo = false;
         const QString old = item->OpenFileName;
-        if (saved && !old.isEmpty() && !sameText(old, item->GetDataFileName()) &&
-            !DataFileExists(old)) {
+        if (saved && !old.isEmpty() && old != item->GetDataFileName() && !DataFileExists(old)) {
             DeleteFileOrFolder(old, true);
             GetLogFile().ConvertErrorsWrite(QStringLiteral("DELETE SETTTINGS B - ") + old);
         }

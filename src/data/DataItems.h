@@ -174,6 +174,8 @@ public:
     // Admits a loaded item into Items or TempItems; frees a refused one.
     bool LoadItem(std::unique_ptr<TDataItem> AItem);
     void RedoProblemItems();
+    // The text under AHeader carries an item: the header and a "Name" key.
+    static bool HoldsItem(const QString& AText, const QString& AHeader);
 
     // ---- changes ----
     void AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASkipUpdateMsg);
@@ -226,6 +228,9 @@ private:
     TItemType FItemType;
     // While a load runs: folded names of Items, so admission stays linear.
     QHash<QString, int>* FLoadNames = nullptr;
+    // Files a load skipped (unreadable, or no item in them) with the
+    // modification time and size they had: read again only once changed.
+    QHash<QString, std::pair<qint64, qint64>> FSkippedFiles;
 };
 
 } // namespace qs

@@ -94,7 +94,18 @@ void TDataItems::DeleteItem(TDataItem* AItem)
         return;
     }
     const bool shared = AItem->Shared;
-    const QString dataFile = AItem->GetDataFileName();
+    // The file the item was read from or saved to; its data file name only
+    // when it has none. Never a file that another listed item came from (a
+    // waiting twin still on the file this item's ID names).
+    QString dataFile =
+        AItem->SourceFileName().isEmpty() ? AItem->GetDataFileName() : AItem->SourceFileName();
+    for (const TItemList* list : {&Items, &TempItems}) {
+        for (qsizetype i = 0; i < list->Count() && !dataFile.isEmpty(); ++i) {
+            const TDataItem* other = list->Item(i);
+            if (other != AItem && other->SourceFileName() == dataFile)
+                dataFile.clear();
+        }
+    }
     const QString userFile = AItem->GetUserDataFileName();
     if (const qsizetype i = Items.IndexOfItem(AItem); i >= 0) {
         const QString name = Items.Name(i);

@@ -153,9 +153,13 @@ void TFavorites::ConvertToDB(bool AShared)
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return;
     Clear();
-    // A file that does not load converts nothing, so nothing is lost.
-    if (!LoadFromXML(file))
+    // A file that does not load converts nothing, so nothing is lost; the
+    // item files are read back, so the collection is never left empty.
+    if (!LoadFromXML(file)) {
+        Clear();
+        LoadFavorites();
         return;
+    }
     ConvertItemsToDB();
     LoadFavorites();
     if (!AShared)

@@ -64,8 +64,9 @@ std::vector<IniFile> listIniFiles(const QString& dir)
         struct stat st {};
         if (::fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
             continue;
-        files.push_back(IniFile{QFile::decodeName(QByteArray::fromRawData(e->d_name, qsizetype(len))),
-                                msecsOf(st)});
+        files.push_back(
+            IniFile{QFile::decodeName(QByteArray::fromRawData(e->d_name, qsizetype(len))),
+                    msecsOf(st), qint64(st.st_size)});
     }
     ::closedir(d);
     return files;

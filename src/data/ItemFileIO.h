@@ -20,6 +20,7 @@ QDateTime fromMSecs(qint64 ms);
 struct IniFile {
     QString name;
     qint64 modifiedMs = 0;
+    qint64 size = 0;
 };
 
 // The folder's ".ini" files (any letter case) with their times, in directory

@@ -88,6 +88,45 @@ bool HasSection(const QString& text, const QString& header)
     return FindSectionLine(text::splitLines(text), header) >= 0;
 }
 
+SectionIndex::SectionIndex(const QString& text) : m_lines(text::splitLines(text))
+{
+    QList<qsizetype> heads;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (IsHeaderLine(m_lines[i]))
+            heads.append(i);
+    }
+    for (qsizetype j = 0; j < heads.size(); ++j) {
+        const qsizetype end = j + 1 < heads.size() ? heads[j + 1] : m_lines.size();
+        // The first line with a header wins, as in FindSectionLine.
+        const QString key = QStringView(m_lines[heads[j]]).trimmed().toString();
+        if (!m_headers.contains(key))
+            m_headers.insert(key, {heads[j], end});
+    }
+}
+
+QString SectionIndex::block(const QString& header) const
+{
+    const auto it = m_headers.constFind(header);
+    if (it == m_headers.cend()) {
+        // Not a header line: no block ends before the text does.
+        if (IsHeaderLine(header) || header.trimmed() != header)
+            return QString();
+        const qsizetype at = FindSectionLine(m_lines, header);
+        if (at < 0)
+            return QString();
+        qsizetype end = m_lines.size();
+        for (qsizetype i = at + 1; i < m_lines.size(); ++i) {
+            if (IsHeaderLine(m_lines[i])) {
+                end = i;
+                break;
+            }
+        }
+        return m_lines.mid(at + 1, end - at - 1).join(QStringLiteral("\r\n")).trimmed();
+    }
+    const auto [at, end] = it.value();
+    return m_lines.mid(at + 1, end - at - 1).join(QStringLiteral("\r\n")).trimmed();
+}
+
 QString SectionText(const QString& text, const QString& header, SectionMode mode)
 {
     const QStringList lines = text::splitLines(text);

@@ -37,7 +37,9 @@
 #include "frame/MyDataUtils.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <concepts>
@@ -182,6 +184,20 @@ bool IsHeaderLine(QStringView line);
 // line ending in CR LF but the last): on the next read such a line would end
 // the block early and could be taken for another block's header.
 QString WithoutHeaderLines(const QString& text);
+
+// The blocks of one text, split once: block(header) gives what
+// SectionText(text, header, SectionMode::Block) gives, without splitting the
+// text again, so a reader that looks up many headers stays linear.
+class SectionIndex {
+public:
+    explicit SectionIndex(const QString& text);
+    QString block(const QString& header) const;
+
+private:
+    QStringList m_lines;
+    // Trimmed header line -> its first line and the next header line after it.
+    QHash<QString, std::pair<qsizetype, qsizetype>> m_headers;
+};
 // "[" + name + "]".
 inline QString HeaderOf(const QString& name)
 {

@@ -349,16 +349,24 @@ void readSettings(TItemType type, const QString& text, R& rec, const RecordTable
 }
 
 // One entry per line, trimmed, empty lines and lines that look like a
-// header dropped (they would end the block on the next read); CR LF after each.
+// header dropped (they would end the block on the next read); CR LF between
+// entries, none after the last (the text is the list, not a file's tail).
 QString entryLines(const QStringList& entries)
 {
-    QString out;
+    QStringList kept;
     for (const QString& e : entries) {
         const QString t = e.trimmed();
         if (!t.isEmpty() && !IsHeaderLine(t))
-            out += t + QStringLiteral("\r\n");
+            kept << t;
     }
-    return out;
+    return kept.join(QStringLiteral("\r\n"));
+}
+
+// A block of the file: its entries, each line ending with CR LF.
+QString entryBlock(const QString& AText)
+{
+    const QString lines = entryLines(text::splitLines(AText));
+    return lines.isEmpty() ? lines : lines + QStringLiteral("\r\n");
 }
 
 } // namespace
@@ -383,9 +391,9 @@ QString COMDataToText(TCOMData& O)
     O.HasData = true;
     QString text = writeSettings(itCOMData, O, comDataTable());
     text += QStringLiteral("\r\n") + kDateFormatsHeader + QStringLiteral("\r\n");
-    text += entryLines(text::splitLines(O.DateFormatsText));
+    text += entryBlock(O.DateFormatsText);
     text += QStringLiteral("\r\n") + kBarCodesHeader + QStringLiteral("\r\n");
-    text += entryLines(text::splitLines(O.BarCodesText));
+    text += entryBlock(O.BarCodesText);
     return text;
 }
 

@@ -26,6 +26,9 @@ struct MessageRequest {
     MessageIcon icon = MessageIcon::None;
     int defaultButton = 0;     // one of the ID... values; 0 lets the box choose
     QObject* owner = nullptr;  // a widget, or nullptr for the active window
+    // When set and true, the box offers "Do not show this message again";
+    // afterwards it is false when that was ticked.
+    bool* showAgain = nullptr;
 };
 
 // Every plain message box of the program goes through here. Production shows

@@ -2,6 +2,7 @@
 // conversion agent: golden round trips, numbered blocks, defaults, the
 // options file and the conversions between job, OCR profile and options.
 #include "data/DataUtils.h"
+#include "data/RecordTable.h"
 #include "data/SettingsData.h"
 
 #include "frame/MyUtilsFiles.h"
@@ -159,6 +160,22 @@ TEST(ConvertJobText, NumberedBlocksEndAtTheFirstGap)
         outputs, true);
     ASSERT_EQ(outputs.size(), 1);
     EXPECT_EQ(outputs[0].Path, QStringLiteral("/a.pdf"));
+}
+
+// The one-pass reader of numbered blocks finds what a search per header finds.
+TEST(ConvertJobText, SectionIndexAgreesWithSectionText)
+{
+    const QString text = QStringLiteral(
+        "[Output1]\r\nPath=/a [1].pdf\r\n  [Output2]  \r\n\r\nPath=/b.pdf\r\n\r\n"
+        "[Output1]\r\nPath=/late.pdf\r\n[Output3]\r\n[Output4]\r\nPath=/d.pdf\r\nx=[y]");
+    const SectionIndex index(text);
+    for (const char* header : {"[Output1]", "[Output2]", "[Output3]", "[Output4]", "[Output5]",
+                               " [Output2]", "Path=/b.pdf", ""}) {
+        SCOPED_TRACE(header);
+        EXPECT_EQ(index.block(QString::fromUtf8(header)),
+                  SectionText(text, QString::fromUtf8(header), SectionMode::Block));
+    }
+    EXPECT_EQ(index.block(QStringLiteral("[Output1]")), QStringLiteral("Path=/a [1].pdf"));
 }
 
 TEST(ConvertJobText, DefaultsOfMissingKeys)

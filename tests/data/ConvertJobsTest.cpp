@@ -6,6 +6,7 @@
 #include "data/DataCore.h"
 
 #include "frame/MyFile.h"
+#include "frame/MyLogFile.h"
 #include "frame/MyUtilsFiles.h"
 #include "platform/Clock.h"
 #include "support/TestEnv.h"
@@ -432,6 +433,36 @@ TEST_F(ConvertJobsStore, GatheringSkipsSymlinkCyclesAndQueuesOnlyNewFiles)
     EXPECT_TRUE(runs[1].startsWith(QStringLiteral("2|")) && runs[1].endsWith(QStringLiteral("|Yes")));
 }
 
+// A queue line is read up to its first "|" and trimmed: a name holding "|"
+// or ending in a blank would come back as another file, or as a missing one
+// dropped at every take, so such names never enter a queue.
+TEST_F(ConvertJobsStore, NamesAQueueLineCannotCarryStayOut)
+{
+    const QString src = test::tempPath(QStringLiteral("odd"));
+    TConvertJob* job = addJob(QStringLiteral("Odd"), 62, 1, src);
+    const QString ok = inputFile(QStringLiteral("odd/ok.pdf"));
+    const QString bar = inputFile(QStringLiteral("odd/x|y.pdf"));
+    const QString blank = inputFile(QStringLiteral("odd/blank.pdf "));
+
+    QStringList list, removed;
+    job->GetFilesForQueue(list, removed, false, 100);
+    EXPECT_EQ(list, QStringList{ok});
+    const QString log = GetLogFile().GetLogFileText(GetLogFile().GetFileName(lfConvertScheduler));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Skipped name with a \"|\" or an outer blank: ") + bar));
+
+    TRecProcessOptions options;
+    EXPECT_EQ(job->AddFileToQueue(bar, QString(), options), 0);
+    const QStringList manual{blank};
+    EXPECT_EQ(job->AddFilesToQueue(&manual, -1, true, true), 0);
+    EXPECT_TRUE(queueOf(*job).isEmpty());
+    TRecInput in;
+    in.JobID = 62;
+    in.Path = bar;
+    jobs().ReturnInputToQueue(in);
+    EXPECT_TRUE(queueOf(*job).isEmpty());
+}
+
 TEST_F(ConvertJobsStore, BatchListsAreReadAndMovedToLog)
 {
     const QString batch = test::tempPath(QStringLiteral("batch"));
@@ -636,6 +667,61 @@ TEST_F(ConvertJobChecks, PairsOfEnabledJobs)
     // A job failing its own checks is an error.
     jobs().GetJob(0)->Data().SourceFileExts.clear();
     EXPECT_EQ(verify(true), VerifyBit(vrError));
+}
+
+// Verify speaks through its model's message service, never the process-wide
+// one, and offers the show-again box when asked: ticked, the later findings
+// are counted but no longer shown.
+TEST_F(ConvertJobChecks, VerifyUsesItsModelsBoxesAndTheShowAgainBox)
+{
+    test::ScriptedMessages own;
+    DataServices s;
+    s.dataRoot = test::tempPath(QStringLiteral("own"));
+    s.program = ProgramKind::Main;
+    s.programSet = true;
+    s.clock = &fakeClock;
+    s.messages = &own;
+    DataModel m(s);
+    auto c = std::make_unique<BasicDataCoreAccess>();
+    c->sharedDir = test::tempPath(QStringLiteral("ownshared"));
+    m.setDataCore(std::move(c));
+    m.SetUserGroupIDs({1});
+    TConvertJobs& js = m.ConvertJobs();
+    js.NotifyAgent = [] {};
+    const QString in = test::tempPath(QStringLiteral("SA/In"));
+    const QString out = test::tempPath(QStringLiteral("SA/Out"));
+    const QString out2 = test::tempPath(QStringLiteral("SA/Out2"));
+    js.AddJob(job("Src", in, "PDF", out));
+    js.AddJob(job("Dst", out, "TIF", in));   // writes PDF into Src's folder
+    js.AddJob(job("Dst2", out2, "TIF", in)); // and so does this one
+    const QString first = "Conversion jobs \"Src\" and \"Dst\" have overlapping source and "
+                          "destination folders.";
+    const QString second = "Conversion jobs \"Src\" and \"Dst2\" have overlapping source and "
+                           "destination folders.";
+
+    bool again = true;
+    own.expect(first, IDOK, "Warning", true);
+    EXPECT_EQ(js.Verify(false, false, false, again, true), VerifyBit(vrConflictWarning));
+    EXPECT_FALSE(again) << "the ticked box clears the flag";
+    EXPECT_EQ(own.shown().size(), 1) << "the second finding is not shown";
+    own.verifyAndReset();
+
+    // Without the show-again box: plain boxes, the flag stays.
+    again = true;
+    own.expect(first, IDOK, "Warning");
+    own.expect(second, IDOK, "Warning");
+    EXPECT_EQ(js.Verify(false, false, false, again, false), VerifyBit(vrConflictWarning));
+    EXPECT_TRUE(again);
+    ASSERT_EQ(own.shown().size(), 2);
+    EXPECT_EQ(own.shown()[0].showAgain, nullptr);
+    own.verifyAndReset();
+
+    // A job's own checks use the same service.
+    js.GetJob(0)->Data().SourceFileExts.clear();
+    own.expect("Please select at least one Input File Type to convert.", IDOK,
+               "Invalid Soure File Selection");
+    EXPECT_EQ(js.Verify(false, false, false, again, true), VerifyBit(vrError));
+    own.verifyAndReset();
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // Favourites: the collection and the older "Favorites.xml".
-#include "data/DataCore.h"
-#include "data/CabinetFixture.h"
 #include "data/Favorites.h"
+#include "data/CabinetFixture.h"
+#include "data/DataCore.h"
 #include "data/OutlookFolders.h"
+#include "frame/MyLogFile.h"
 
 namespace qs {
 namespace {
@@ -123,6 +124,21 @@ TEST_F(FavoritesTest, OneControlCharacterDoesNotCostTheOlderFile)
         if (const XmlElement* loc = fav.Child(QStringLiteral("Location")))
             drawers << loc->ChildText(QStringLiteral("DrawerName"));
     EXPECT_EQ(drawers, QStringList({"belled", "Drawer & <Co>"}));
+}
+
+// The start-up load reads the favourites once: a file that holds no item
+// is logged once, not once by the collection's creation and again by the
+// start-up step.
+TEST_F(FavoritesTest, StartUpLoadsTheFavouritesOnce)
+{
+    const QString odd = test::writeFile(
+        QStringLiteral("data/Settings/Favorites/Favorite-00001.ini"), "not an item");
+    test::writeFile(QStringLiteral("data/Settings/Favorites/Favorite-00002.ini"),
+                    "[Favorite]\r\nID=2\r\nName=Two\r\n");
+    model->LoadCabinetData();
+    EXPECT_EQ(favs().Count(), 1);
+    const QString log = GetLogFile().GetLogFileText(GetLogFile().GetFileName(lfConvertErrors));
+    EXPECT_EQ(log.count(QStringLiteral("SKIPPED SETTINGS - ") + odd), 1);
 }
 
 TEST_F(FavoritesTest, RenameLookupAndHiddenCabinet)

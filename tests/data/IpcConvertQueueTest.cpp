@@ -1,9 +1,11 @@
 // Another program appends to a job's queue through the locked list file
-// while we take inputs from it: every line is taken exactly once.
+// while two programs take inputs from it: every line is taken exactly once.
+// And a line whose file comes back while a taker walks the queue stays.
 #include "data/BasicDataCoreAccess.h"
 #include "data/ConvertJobs.h"
 
 #include "frame/MyFile.h"
+#include "frame/MyUtilsFiles.h"
 #include "support/PeerProcess.h"
 #include "support/TestEnv.h"
 
@@ -20,53 +22,85 @@
 namespace qs {
 namespace {
 
+struct QueueModel {
+    QueueModel()
+    {
+        DataServices s;
+        s.dataRoot = test::tempPath(QStringLiteral("data"));
+        s.program = ProgramKind::Main;
+        s.programSet = true;
+        model = std::make_unique<DataModel>(s);
+        auto core = std::make_unique<BasicDataCoreAccess>();
+        core->sharedDir = test::tempPath(QStringLiteral("shared"));
+        model->setDataCore(std::move(core));
+        model->SetUserGroupIDs({1});
+        model->ConvertJobs().NotifyAgent = [] {};
+    }
+
+    TConvertJob* addJob(const QString& ASource)
+    {
+        TRecConvertJob r;
+        InitRecConvertJob(r);
+        r.Name = QStringLiteral("Shared queue");
+        r.JobID = 7;
+        r.SourceDir = ASource;
+        r.SourceFileExts = QStringLiteral("PDF");
+        return model->ConvertJobs().AddJob(r);
+    }
+
+    // The peer that takes from the same queue, as another computer's agent.
+    QStringList takerArgs(const QString& ASource, const QString& AMode, const QString& AFile) const
+    {
+        return {model->dataRoot(), ASource, QStringLiteral("7"), AMode, AFile};
+    }
+
+    std::unique_ptr<DataModel> model;
+};
+
+bool writeOldFile(const QString& APath)
+{
+    QFile f(APath);
+    if (!f.open(QIODevice::WriteOnly) || f.write("%PDF-1.4\n") < 0 || !f.flush())
+        return false;
+    return f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                         QFileDevice::FileModificationTime);
+}
+
+QStringList takenBy(const test::PeerProcess& APeer)
+{
+    QStringList taken;
+    for (const QString& line : APeer.lines()) {
+        if (line.startsWith(QStringLiteral("taken ")))
+            taken << line.mid(6);
+    }
+    return taken;
+}
+
 TEST(IpcConvertQueue, InputsAddedByAnotherProgramAreTakenOnceEach)
 {
     constexpr int kLines = 1000;
-    const QString binaryDir = qEnvironmentVariable("QS_TEST_BINARY_DIR");
-    const QString peer = (binaryDir.isEmpty() ? QCoreApplication::applicationDirPath()
-                                              : binaryDir + QStringLiteral("/tests")) +
-                         QStringLiteral("/qs_peer_myfile");
+    const QString peer = test::PeerProcess::programPath(QStringLiteral("myfile"));
     ASSERT_TRUE(QFileInfo::exists(peer)) << peer.toStdString();
 
-    DataServices s;
-    s.dataRoot = test::tempPath(QStringLiteral("data"));
-    s.program = ProgramKind::Main;
-    s.programSet = true;
-    DataModel model(s);
-    auto core = std::make_unique<BasicDataCoreAccess>();
-    core->sharedDir = test::tempPath(QStringLiteral("shared"));
-    model.setDataCore(std::move(core));
-    model.SetUserGroupIDs({1});
-    TConvertJobs& jobs = model.ConvertJobs();
-    jobs.NotifyAgent = [] {};
-
+    QueueModel qm;
     // The peer writes names relative to the source folder; the files are
     // there and old enough to be taken.
     const QString src = test::tempPath(QStringLiteral("in"));
-    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
-    for (int i = 0; i < kLines; ++i) {
-        QFile f(src + QStringLiteral("/p_%1").arg(i));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("%PDF-1.4\n");
-        f.flush();
-        f.setFileTime(old, QFileDevice::FileModificationTime);
-    }
-    TRecConvertJob r;
-    InitRecConvertJob(r);
-    r.Name = QStringLiteral("Shared queue");
-    r.JobID = 7;
-    r.SourceDir = src;
-    r.SourceFileExts = QStringLiteral("PDF");
-    TConvertJob* job = jobs.AddJob(r);
+    for (int i = 0; i < kLines; ++i)
+        ASSERT_TRUE(writeOldFile(src + QStringLiteral("/p_%1").arg(i)));
+    TConvertJob* job = qm.addJob(src);
     ASSERT_TRUE(job);
+
+    // A second taker works on the same queue all the while.
+    const QString stop = test::tempRoot() + QStringLiteral("/stop-taking");
+    test::PeerProcess taker(QStringLiteral("convertqueue"));
+    ASSERT_TRUE(taker.start(qm.takerArgs(src, QStringLiteral("all"), stop)));
 
     QProcess proc;
     proc.start(peer, {job->GetPathQueueList(), QStringLiteral("p_"), QString::number(kLines)});
     ASSERT_TRUE(proc.waitForStarted(test::processWaitMs()));
 
     QStringList taken;
-    QSet<QString> unique;
     QElapsedTimer timer;
     timer.start();
     bool peerDone = false;
@@ -77,7 +111,6 @@ TEST(IpcConvertQueue, InputsAddedByAnotherProgramAreTakenOnceEach)
         job->GetNextInputInQueue(false, count, in, modified);
         if (!in.Path.isEmpty()) {
             taken << in.Path;
-            unique.insert(in.Path);
             continue;
         }
         if (peerDone)
@@ -87,11 +120,64 @@ TEST(IpcConvertQueue, InputsAddedByAnotherProgramAreTakenOnceEach)
     if (proc.state() != QProcess::NotRunning)
         proc.waitForFinished(test::processWaitMs());
     EXPECT_EQ(proc.exitCode(), 0) << proc.readAllStandardError().constData();
-    EXPECT_EQ(taken.size(), kLines) << "lost or left behind";
-    EXPECT_EQ(unique.size(), taken.size()) << "taken twice";
+    QFile(stop).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(taker.waitForLine(QStringLiteral("done")).isEmpty());
+    const QStringList other = takenBy(taker);
+
+    QSet<QString> unique;
+    for (const QString& path : taken + other)
+        unique.insert(path);
+    EXPECT_EQ(taken.size() + other.size(), kLines) << "lost or left behind";
+    EXPECT_EQ(unique.size(), taken.size() + other.size()) << "taken twice";
     for (int i = 0; i < kLines; ++i)
         EXPECT_TRUE(unique.contains(src + QStringLiteral("/p_%1").arg(i))) << i;
     EXPECT_TRUE(StringList::fromText(GetMyFile().LoadText(job->GetPathQueueList())).isEmpty());
+    // Not a proof that both took (the split is the scheduler's), but the
+    // usual outcome; the counts above hold either way.
+    RecordProperty("taken_by_peer", int(other.size()));
+}
+
+// A taker notes the lines whose files are missing, then waits for the lock.
+// Meanwhile the missing file comes back, and its line (which its owner added
+// again, finding it still queued) must survive the taker's edit.
+TEST(IpcConvertQueue, ALineWhoseFileReappearsIsKept)
+{
+    QueueModel qm;
+    const QString src = test::tempPath(QStringLiteral("back"));
+    TConvertJob* job = qm.addJob(src);
+    ASSERT_TRUE(job);
+    const QString returning = src + QStringLiteral("/M_0");
+    const QString gone = src + QStringLiteral("/M_1");
+    const QString old = src + QStringLiteral("/old");
+    ASSERT_TRUE(writeOldFile(old));
+    const QString queue = job->GetPathQueueList();
+    ASSERT_TRUE(
+        TrySaveTextFile(queue, QStringList{returning, gone, old}.join(QStringLiteral("\r\n"))));
+
+    const QString go = test::tempRoot() + QStringLiteral("/go");
+    test::PeerProcess taker(QStringLiteral("convertqueue"));
+    bool waited = false;
+    // Holding the queue's lock: the taker walks the lines, then waits here.
+    // The file comes back; its owner's add, which finds the line still
+    // queued, appends nothing, so the list stays as it is.
+    GetMyFile().Update(queue, [&](StringList& list) {
+        ASSERT_TRUE(taker.start(qm.takerArgs(src, QStringLiteral("once"), go)));
+        waited = !taker.waitForLine(QStringLiteral("waiting")).isEmpty();
+        writeOldFile(returning);
+        EXPECT_GE(list.indexOf(returning), 0);
+        QFile(go).open(QIODevice::WriteOnly);
+    });
+    ASSERT_TRUE(waited);
+    EXPECT_FALSE(taker.waitForLine(QStringLiteral("done")).isEmpty());
+    EXPECT_EQ(takenBy(taker), QStringList{old});
+    EXPECT_EQ(StringList::fromText(GetMyFile().LoadText(queue)).lines(), QStringList{returning})
+        << "the missing line goes, the one whose file came back stays";
+
+    TRecInput in;
+    int count = 0;
+    bool modified = false;
+    job->GetNextInputInQueue(false, count, in, modified);
+    EXPECT_EQ(in.Path, returning);
 }
 
 } // namespace

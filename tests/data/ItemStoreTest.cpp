@@ -177,6 +177,107 @@ TEST_F(ItemStore, RepairsMisnamedFilesAndSkipsHeaderlessOnes)
     EXPECT_EQ(rec.Name, QStringLiteral("Seven"));
 }
 
+// On this system "Naming-00007.ini" and "naming-00007.ini" are two files:
+// each item keeps a file of its own, so deleting, reloading and saving one
+// never touches the other's.
+TEST_F(ItemStore, CaseTwinsAreTwoFiles)
+{
+    const QString upper = write(local, 7, 7, QStringLiteral("Upper"));
+    const QString lower = local + QStringLiteral("/naming-00007.ini");
+    ASSERT_TRUE(writeText(lower, itemText(itNaming, 7, QStringLiteral("Lower")), baseTime()));
+    load();
+    ASSERT_EQ(names(items->Items), (QStringList{"Lower", "Upper"}));
+    TDataItem* u = items->GetItem(QStringLiteral("Upper"));
+    TDataItem* l = items->GetItem(QStringLiteral("Lower"));
+    EXPECT_EQ(u->GetDataFileName(), upper);
+    // Not exactly its data file: renumbered like any misnamed file.
+    EXPECT_EQ(l->ID(), 1);
+    const QString lowerNow = l->GetDataFileName();
+    EXPECT_NE(lowerNow, upper);
+    EXPECT_FALSE(QFileInfo::exists(lower));
+    EXPECT_TRUE(errorsLog().contains(QStringLiteral("DELETE SETTTINGS B - ") + lower));
+
+    // Saving both writes two files.
+    ASSERT_TRUE(u->SaveDataToFile(false));
+    ASSERT_TRUE(l->SaveDataToFile(false));
+    for (const auto& [file, name] : {std::pair{upper, QStringLiteral("Upper")},
+                                     std::pair{lowerNow, QStringLiteral("Lower")}}) {
+        QString text;
+        ASSERT_TRUE(TryLoadTextFile(file, text)) << file.toStdString();
+        TRecNaming rec;
+        TDataUtils::TextToRecNaming(text, rec, true);
+        EXPECT_EQ(rec.Name, name);
+    }
+
+    // Deleting one leaves the other's file; a reload lists the one left.
+    items->DeleteItem(u);
+    EXPECT_FALSE(QFileInfo::exists(upper));
+    EXPECT_TRUE(QFileInfo::exists(lowerNow));
+    load();
+    EXPECT_EQ(names(items->Items), QStringList{"Lower"});
+}
+
+// A file without an item in it (no header, or a header and an ID but no
+// Name line: cut short while written, or the older layout) is kept, and
+// logged once per change of the file, not on every reload.
+TEST_F(ItemStore, FilesWithoutAnItemAreKeptAndLoggedOncePerChange)
+{
+    const QString cut =
+        writeItem(local, itNaming, 5, QStringLiteral("[Naming]\r\nID=5\r\nStatusID=0\r\nTagID=0"),
+                  baseTime());
+    const QString empty = writeItem(local, itNaming, 6, QString(), baseTime());
+    const QByteArray cutBytes = test::readFile(cut);
+    auto logged = [&](const QString& path) {
+        return errorsLog().count(QStringLiteral("SKIPPED SETTINGS - ") + path);
+    };
+    load();
+    load();
+    load();
+    EXPECT_EQ(items->Count(), 0);
+    EXPECT_EQ(test::readFile(cut), cutBytes) << "kept as it was";
+    EXPECT_TRUE(QFileInfo::exists(empty));
+    EXPECT_EQ(logged(cut), 1);
+    EXPECT_EQ(logged(empty), 1);
+    EXPECT_FALSE(errorsLog().contains(QStringLiteral("DELETE SETTTINGS")));
+
+    // Changed files are read again: the finished one loads, the other is
+    // logged once more.
+    write(local, 5, 5, QStringLiteral("Five"), 0, 20);
+    ASSERT_TRUE(writeText(empty, QString(), baseTime().addSecs(20)));
+    load();
+    load();
+    EXPECT_EQ(names(items->Items), QStringList{"Five"});
+    EXPECT_EQ(logged(empty), 2);
+}
+
+// The older layout of templates and custom lists: a header and the tree or
+// list text, no keys. Such files are not items, and their text stays.
+TEST_F(ItemStore, OlderLayoutTemplatesAndCustomListsKeepTheirText)
+{
+    struct Case {
+        TItemType type;
+        QString text;
+    } cases[] = {
+        {itTemplate, QStringLiteral("[Template]\r\nClients\r\n\tLetters\r\n\tInvoices\r\nStaff")},
+        {itCustomList, QStringLiteral("[CustomList]\r\nAlpha\r\nBeta\r\nGamma")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ItemTypeName(c.type).toStdString());
+        TDataItems store(*model, c.type);
+        const QString path =
+            writeItem(store.GetSettingsDir(false, false), c.type, 1, c.text, baseTime());
+        ASSERT_FALSE(path.isEmpty());
+        const QByteArray bytes = test::readFile(path);
+        if (c.type == itTemplate)
+            store.LoadItems(store.MakeLoader<TDataItemOf<TRecTemplate>>());
+        else
+            store.LoadItems(store.MakeLoader<TDataItemOf<TRecCustomList>>());
+        EXPECT_EQ(store.Count(), 0);
+        EXPECT_EQ(test::readFile(path), bytes);
+        EXPECT_TRUE(errorsLog().contains(QStringLiteral("SKIPPED SETTINGS - ") + path));
+    }
+}
+
 TEST_F(ItemStore, SharedRepairWithoutRightsKeepsTheItemStable)
 {
     const QString misnamed = write(shared, 12, 7, QStringLiteral("Seven"));

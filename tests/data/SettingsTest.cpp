@@ -160,7 +160,7 @@ TEST_F(SettingsTest, ForcedValuesApplyButAreNotSavedBack)
     settings.LoadSettings(itCOMData);
     EXPECT_EQ(settings.COMData.RecyclePath, QStringLiteral("/srv/recycle"));
     EXPECT_TRUE(settings.COMData.ForceRecyclePath);
-    EXPECT_EQ(settings.COMData.DateFormatsText, QStringLiteral("yyyy\r\n"));
+    EXPECT_EQ(settings.COMData.DateFormatsText, QStringLiteral("yyyy"));
     // A forced separators path that trims to nothing is not forced.
     EXPECT_FALSE(settings.COMData.ForceSeparatorsPath);
     EXPECT_FALSE(settings.COMData.SeparatorsUsePath);

@@ -54,6 +54,10 @@ TEST(SettingsText, EmptyTextGivesTheDefaults)
     EXPECT_EQ(linesOf(c.BarCodesText),
               (QStringList{"BT_Code39", "BT_Code39Extended", "BT_MicroQRCode", "BT_QRCode"}));
     EXPECT_EQ(c.DateFormatsText, DefaultDateFormats());
+    // The built-in lists are the entries alone: no line end after the last.
+    EXPECT_EQ(c.BarCodesText,
+              QStringLiteral("BT_Code39\r\nBT_Code39Extended\r\nBT_MicroQRCode\r\nBT_QRCode"));
+    EXPECT_TRUE(DefaultDateFormats().endsWith(QStringLiteral("mmmm\r\ndd")));
 
     TCVTData v;
     TextToCVTData(QString(), v);
@@ -130,7 +134,7 @@ TEST(SettingsText, ComDataQuirks)
     EXPECT_EQ(r.RecyclePath, QStringLiteral("."));
     EXPECT_EQ(r.OCRScanSnapProfile, QStringLiteral("Fast"));
     EXPECT_EQ(r.SearchLimit, 500);
-    EXPECT_EQ(r.DateFormatsText, QStringLiteral("yyyy\r\nmm\r\n"));
+    EXPECT_EQ(r.DateFormatsText, QStringLiteral("yyyy\r\nmm"));
     EXPECT_EQ(r.BarCodesText, DefaultBarCodeTypes());
 }
 
@@ -184,8 +188,8 @@ TEST(SettingsText, RoundTripOfEveryRecord)
     c.OCRScanSnapProfile = QStringLiteral("Profile=1");
     c.IndexExcludes = QStringLiteral("a;b");
     c.ConvertSkipLockCheck = true;
-    c.DateFormatsText = QStringLiteral("yyyy\r\nd mmm\r\n");
-    c.BarCodesText = QStringLiteral("BT_QRCode\r\n");
+    c.DateFormatsText = QStringLiteral("yyyy\r\nd mmm");
+    c.BarCodesText = QStringLiteral("BT_QRCode");
     const QString cText = COMDataToText(c);
     TCOMData c2;
     TextToCOMData(cText, c2);

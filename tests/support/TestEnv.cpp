@@ -47,9 +47,10 @@ QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
-void ScriptedMessages::expect(const QString& textPart, int answer, const QString& caption)
+void ScriptedMessages::expect(const QString& textPart, int answer, const QString& caption,
+                              bool tickShowAgain)
 {
-    m_expected.append({textPart, caption, answer});
+    m_expected.append({textPart, caption, answer, tickShowAgain});
 }
 
 int ScriptedMessages::show(const MessageRequest& r)
@@ -69,6 +70,11 @@ int ScriptedMessages::show(const MessageRequest& r)
         << "\nexpected a text containing: " << e.textPart.toStdString();
     if (!e.caption.isNull()) {
         EXPECT_EQ(r.caption.toStdString(), e.caption.toStdString());
+    }
+    if (e.tickShowAgain) {
+        EXPECT_TRUE(r.showAgain && *r.showAgain) << "no show-again box: " << r.text.toStdString();
+        if (r.showAgain)
+            *r.showAgain = false;
     }
     return e.answer;
 }

@@ -27,7 +27,9 @@ QByteArray readFile(const QString& path);
 class ScriptedMessages : public MessageService {
 public:
     // The next box must contain textPart (and show caption, when given).
-    void expect(const QString& textPart, int answer, const QString& caption = {});
+    // With tickShowAgain it must offer the show-again box, which is ticked.
+    void expect(const QString& textPart, int answer, const QString& caption = {},
+                bool tickShowAgain = false);
     int show(const MessageRequest& request) override;
 
     const QList<MessageRequest>& shown() const { return m_shown; }
@@ -39,6 +41,7 @@ private:
         QString textPart;
         QString caption;
         int answer;
+        bool tickShowAgain;
     };
     QList<Expectation> m_expected;
     QList<MessageRequest> m_shown;

@@ -1,6 +1,7 @@
 #include "platform/ui/QtMessageService.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -64,7 +65,11 @@ int QtMessageService::show(const MessageRequest& r)
         box.setEscapeButton(QMessageBox::Cancel);
     else if (buttons & QMessageBox::No)
         box.setEscapeButton(QMessageBox::No);
+    if (r.showAgain && *r.showAgain)
+        box.setCheckBox(new QCheckBox(QStringLiteral("Do not show this message again"), &box));
     const int clicked = box.exec();
+    if (r.showAgain && box.checkBox())
+        *r.showAgain = !box.checkBox()->isChecked();
     // Yes/No boxes have no Cancel; closing them counts as No.
     if (r.buttons == MessageButtons::YesNo && clicked != QMessageBox::Yes)
         return IDNO;

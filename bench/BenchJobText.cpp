@@ -1,0 +1,54 @@
+// Reading a conversion job's text with 20,000 numbered destination blocks
+// (about 1.1 MB), as a job file in the shared job folder may hold: every
+// computer reads it at start-up, on the GUI thread, so it must take well
+// under a second.
+#include "data/ConvertJobRecord.h"
+#include "data/DataUtils.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+namespace {
+
+constexpr int kBlocks = 20000;
+
+QString jobText()
+{
+    qs::TRecConvertJob job;
+    qs::InitRecConvertJob(job);
+    job.Name = QStringLiteral("Many destinations");
+    job.SourceDir = QStringLiteral("/srv/scans/in");
+    for (int n = 1; n <= kBlocks; ++n) {
+        qs::TRecDestination d;
+        d.MainDir = QStringLiteral("/srv/scans/out/%1").arg(n);
+        d.FileTypeID = 8;
+        job.Destinations.append(d);
+    }
+    return qs::TDataUtils::RecConvertJobToText(job);
+}
+
+void BM_ReadJobWith20000Destinations(benchmark::State& state)
+{
+    const QString text = jobText();
+    state.counters["MB"] = double(text.size()) * 2 / 1e6;
+    for (auto _ : state) {
+        qs::TRecConvertJob job;
+        qs::TDataUtils::TextToRecConvertJob(text, job, true);
+        if (job.Destinations.size() != kBlocks)
+            state.SkipWithError("wrong number of destinations");
+        benchmark::DoNotOptimize(job);
+    }
+}
+BENCHMARK(BM_ReadJobWith20000Destinations)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
