@@ -1,6 +1,6 @@
 // Reading folder-template text into its sorted tree: 100,000 top-level
-// names in reverse order (every one sorts to the front), and a tree of
-// 1,000 folders with 100 sub-folders each. The goal: either under one second.
+// names in scattered order, and a tree of 1,000 folders with 100
+// sub-folders each. The goal: either under one second.
 #include "data/TemplatesTree.h"
 
 #include <benchmark/benchmark.h>
@@ -17,9 +17,11 @@ namespace {
 
 QString flatText()
 {
+    // Spread over the range (7,919 is prime to 100,000), so each name
+    // sorts somewhere in the middle of those before it.
     QStringList lines;
-    for (int i = 100000; i > 0; --i)
-        lines.append(QStringLiteral("Folder %1").arg(i, 6, 10, QLatin1Char('0')));
+    for (int i = 0; i < 100000; ++i)
+        lines.append(QStringLiteral("Folder %1").arg(qint64(i) * 7919 % 100000, 6, 10, QLatin1Char('0')));
     return lines.join(QStringLiteral("\r\n"));
 }
 
