@@ -2,6 +2,7 @@
 #include "data/Namings.h"
 
 #include "data/NamingText.h"
+#include "frame/AppCorePrograms.h"
 #include "frame/AppCoreText.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
@@ -25,6 +26,10 @@ const QString kClose = QStringLiteral("»");
 // match: file names are short, and the bound keeps a hostile rule cheap.
 constexpr qsizetype kMaxPatternLength = 512;
 constexpr qsizetype kMaxRegexValueLength = 1024;
+// A name past this length is no name (far beyond any path): building stops
+// there and the rule gives no name, so a hostile shared rule cannot build a
+// result of millions of characters.
+constexpr qsizetype kMaxNameLength = 32767;
 
 enum FieldKind {
     fkNone, fkOriginal, fkUser, fkComputer, fkFolder, fkDateCreated, fkDateModified, fkDate,
@@ -62,20 +67,58 @@ QStringList fieldsOf(const QString& text)
     return fields;
 }
 
-// The modifier text of a field: from its first "[" to its end, without the
-// first "»", trimmed, inside its brackets; empty when it does not end in "]".
-QString modifierText(const QString& AField)
+// A group of modifiers opens with one: "-X", "-L", "-R" (the cuts in either
+// case), "-UC", "-LC", "-TC", "-NS" or "-LN". "[Q]" in a date format or
+// "[A-Z]" in a pattern opens with none.
+bool opensWithModifier(QStringView AGroup)
 {
-    const qsizetype open = AField.indexOf(u'[');
-    if (open < 0)
+    const QStringView t = AGroup.trimmed();
+    return t.size() >= 2 && t[0] == u'-' && QStringView(u"XLlRrUTN").contains(t[1]);
+}
+
+// Where the modifier group of a field's inner text starts, -1 when there is
+// none. The group is the bracketed text that ends the field; its "[" is found
+// by pairing brackets from the end (escaped ones do not count), so a "[" in
+// a -X pattern, a REGEX argument or a date format stays where it is. When the
+// brackets do not pair, the first "[" that opens modifiers starts the group.
+qsizetype modifierGroupStart(const QString& AInner)
+{
+    qsizetype end = AInner.size();
+    while (end > 0 && AInner[end - 1].isSpace())
+        --end;
+    if (end == 0 || AInner[end - 1] != u']')
+        return -1;
+    const auto escaped = [&](qsizetype i) {
+        qsizetype n = 0;
+        while (i - 1 - n >= 0 && AInner[i - 1 - n] == u'\\')
+            ++n;
+        return n % 2 == 1;
+    };
+    const auto opensAt = [&](qsizetype i) {
+        return opensWithModifier(QStringView(AInner).mid(i + 1, end - 1 - (i + 1)));
+    };
+    int depth = 0;
+    for (qsizetype i = end - 1; i >= 0; --i) {
+        const QChar c = AInner[i];
+        if ((c != u'[' && c != u']') || escaped(i))
+            continue;
+        depth += c == u']' ? 1 : -1;
+        if (depth == 0)
+            return opensAt(i) ? i : -1;
+    }
+    for (qsizetype i = AInner.indexOf(u'['); i >= 0 && i < end; i = AInner.indexOf(u'[', i + 1)) {
+        if (opensAt(i))
+            return i;
+    }
+    return -1;
+}
+
+// The text inside a modifier group's brackets.
+QString modifierText(const QString& AInner, qsizetype AStart)
+{
+    if (AStart < 0)
         return {};
-    QString t = AField.mid(open);
-    const qsizetype close = t.indexOf(kClose);
-    if (close >= 0)
-        t.remove(close, kClose.size());
-    t = t.trimmed();
-    if (!t.endsWith(u']'))
-        return {};
+    const QString t = AInner.mid(AStart).trimmed();
     return t.mid(1, t.size() - 2);
 }
 
@@ -121,7 +164,9 @@ QString lettersAsDigits(QString s)
 }
 
 // The removal of the nine invalid characters comes first, then the trim, so
-// "Report *" ends as "Report".
+// "Report *" ends as "Report". Control characters go too: a NUL from a
+// barcode would cut the path short where the file is opened, and a line
+// break has no place in a name.
 QString cleanValue(const QString& s)
 {
     // One pass over the nine characters that RemoveInvalidChars removes.
@@ -133,7 +178,8 @@ QString cleanValue(const QString& s)
         case u'|':
             break;
         default:
-            out.append(c);
+            if (c.category() != QChar::Other_Control)
+                out.append(c);
         }
     }
     return out.trimmed();
@@ -233,8 +279,13 @@ QString TNaming::EvaluateNaming(const QString& ANameNoExt, const QString& AExt,
     const QString expression = FData.Name;
     QString result = expression;
     const auto finish = [&](const QString& r) {
-        (AIsExample ? FLastExample : FLastValue) = r;
-        return r;
+        QString kept = r;
+        if (kept.size() > kMaxNameLength) {
+            kept.clear();
+            FIncrExpressions.clear();
+        }
+        (AIsExample ? FLastExample : FLastValue) = kept;
+        return kept;
     };
     if (!AIsExample && !expression.contains(kOpen) && FData.IncrementID == 0)
         return finish(expression);
@@ -288,6 +339,10 @@ QString TNaming::EvaluateNaming(const QString& ANameNoExt, const QString& AExt,
         built += QStringView(result).mid(pos, at - pos);
         built += value;
         pos = at + field.size();
+        if (built.size() > kMaxNameLength) {
+            FFieldList.clear();
+            return finish(QString());
+        }
     }
     built += QStringView(result).mid(pos);
     result = built;
@@ -330,11 +385,12 @@ QString TNaming::EvaluateField(const QString& AField, bool AIsExample)
         keywordLength = end;
     }
     // The argument without the modifier group: a date format never sees
-    // "[-NS]", an INC count still reads with modifiers behind it.
-    QString arg = inner.mid(keywordLength);
-    const QString mods = modifierText(AField);
-    if (!mods.isEmpty())
-        arg = arg.left(arg.indexOf(u'['));
+    // "[-NS]", an INC count still reads with modifiers behind it, and a
+    // pattern keeps its own brackets.
+    const qsizetype group = modifierGroupStart(inner);
+    const QString mods = modifierText(inner, group);
+    QString arg = group < 0 ? inner.mid(keywordLength)
+                            : inner.mid(keywordLength, qMax<qsizetype>(0, group - keywordLength));
     arg = arg.trimmed();
 
     bool example = AIsExample;
@@ -436,15 +492,22 @@ QString TNaming::FolderFieldValue(const QString& AArg, bool AIsExample)
         const int n = digitAt(6);
         if (n < 0 || !FCab)
             return {};
+        // The walk is traced for the debug viewer: which cabinet and base,
+        // which rule and folder, and what came of it.
+        DebugTrace(QStringLiteral("NO CabName - ") + FCab->Name);
         QString base = DrawerBasePath();
+        DebugTrace(QStringLiteral("NO Name - ") + FData.Name);
+        DebugTrace(QStringLiteral("NO ADir - ") + FTargetDir);
+        // The n-th folder below the drawer, none when the target folder
+        // does not reach that deep.
         QString value;
         for (int i = 0; i < n; ++i) {
-            const QString name = GetFirstLevelName(FTargetDir, base);
-            if (name.isEmpty())
+            value = GetFirstLevelName(FTargetDir, base);
+            if (value.isEmpty())
                 break;
-            value = name;
-            base = IncludePathDelimiter(base) + name + u'/';
+            base = IncludePathDelimiter(base) + value + u'/';
         }
+        DebugTrace(QStringLiteral("NO ARes - ") + value);
         return value;
     }
     if (AArg.contains(QStringLiteral("Parent"), Qt::CaseInsensitive)) {
@@ -453,13 +516,13 @@ QString TNaming::FolderFieldValue(const QString& AArg, bool AIsExample)
         const int n = digitAt(7);
         if (n < 0)
             return {};
+        // The n-th folder upwards, none when the path is not that deep.
         QString dir = FTargetDir;
         QString value;
         for (int i = 0; i < n; ++i) {
-            const QString name = lastComponent(dir);
-            if (name.isEmpty())
+            value = lastComponent(dir);
+            if (value.isEmpty())
                 break;
-            value = name;
             dir = parentOf(dir);
         }
         return value;
@@ -470,18 +533,21 @@ QString TNaming::FolderFieldValue(const QString& AArg, bool AIsExample)
 QString TNaming::DrawerBasePath() const
 {
     const QString cabPath = IncludePathDelimiter(FCab->Path);
+    QString base = cabPath;
     if (FDrawerName.endsWith(QStringLiteral(".lnk"), Qt::CaseInsensitive)) {
         const QString target = ResolveShortcut(cabPath + FDrawerName);
-        return target.isEmpty() ? cabPath : IncludePathDelimiter(target);
-    }
-    if (FCab->TypeID == 1) {
+        if (!target.isEmpty())
+            base = IncludePathDelimiter(target);
+    } else if (FCab->TypeID == 1) {
         if (const NamingCabinetAccess* cabinets = model().namingCabinets())
-            return IncludePathDelimiter(cabinets->AdvancedDrawerPath(*FCab, FDrawerName));
-        return cabPath;
+            base = IncludePathDelimiter(cabinets->AdvancedDrawerPath(*FCab, FDrawerName));
+        DebugTrace(QStringLiteral("NO GetBase Advanced - ") + base);
+        return base;
+    } else if (FCab->LayoutID != 2) {
+        base = cabPath + FDrawerName + u'/';
     }
-    if (FCab->LayoutID != 2)
-        return cabPath + FDrawerName + u'/';
-    return cabPath;
+    DebugTrace(QStringLiteral("NO GetBase - ") + base);
+    return base;
 }
 
 QString TNaming::GetFieldValue(int AFieldType, const QString& AParams, int AREIndex) const

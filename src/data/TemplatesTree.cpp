@@ -14,13 +14,15 @@ namespace qs {
 
 namespace {
 
-void insertSorted(TTemplateNodes& ASiblings, TTemplateNode ANode)
+// Siblings by name without regard to case; equal names keep their order.
+// Sorted once per list, after it is complete: inserting each node in its
+// place moved half the list every time.
+void sortSiblings(TTemplateNodes& ASiblings)
 {
-    const auto it = std::upper_bound(ASiblings.begin(), ASiblings.end(), ANode.Name,
-                                     [](const QString& name, const TTemplateNode& n) {
-                                         return name.compare(n.Name, Qt::CaseInsensitive) < 0;
-                                     });
-    ASiblings.insert(it, std::move(ANode));
+    std::stable_sort(ASiblings.begin(), ASiblings.end(),
+                     [](const TTemplateNode& a, const TTemplateNode& b) {
+                         return a.Name.compare(b.Name, Qt::CaseInsensitive) < 0;
+                     });
 }
 
 void appendText(const TTemplateNodes& ANodes, int ALevel, QStringList& ALines)
@@ -76,18 +78,15 @@ TTemplateNodes TextToTemplateTree(const QString& AText)
             TTemplateNode node{lines[i].name, {}};
             ++i;
             node.Children = build(i, depth + 1);
-            insertSorted(nodes, std::move(node));
+            nodes.append(std::move(node));
         }
+        sortSiblings(nodes);
         return nodes;
     };
+    // The first line has depth 0 and no line lies more than one level below
+    // the one before it, so one build from depth 0 takes every line.
     qsizetype i = 0;
-    TTemplateNodes roots;
-    while (i < lines.size()) {
-        // Every line returns to depth 0 eventually: depth 0 is where a build starts.
-        for (TTemplateNode& n : build(i, 0))
-            insertSorted(roots, std::move(n));
-    }
-    return roots;
+    return build(i, 0);
 }
 
 QString TemplateTreeToText(const TTemplateNodes& ANodes)

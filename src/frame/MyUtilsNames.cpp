@@ -136,7 +136,9 @@ QString IntToStrZeroPadded(qint64 AValue, int AWidth)
 QString GetNextFreeNumbers(const QString& ABase, const QString& AFolder, const QString& AExt,
                            int ADigits, bool AFillGaps, bool AUseFolders, int ACount)
 {
-    const int digits = qBound(1, ADigits, 9);
+    // Ten digits at most: a naming rule asks for up to ten, and the limit,
+    // ten to that power, still fits the counter.
+    const int digits = qBound(1, ADigits, 10);
     qint64 limit = 1;
     for (int i = 0; i < digits; ++i)
         limit *= 10;

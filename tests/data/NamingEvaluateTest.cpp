@@ -73,6 +73,9 @@ TEST_F(NamingEval, Modifiers)
         {"«ORIGINAL Name [-X1 ^INV]»", "inv 12-34", "inv"},
         {"«ORIGINAL Name [-X1 (z+)]»", "inv 12-34", "inv 12-34"},
         {"«ORIGINAL Name [-X1 (]»", "inv 12-34", "inv 12-34"},
+        // A pattern's own brackets stay in the pattern.
+        {"«ORIGINAL Name [-X1 [0-9]+-([0-9]+)]»", "inv 12-34", "34"},
+        {"«ORIGINAL Name [-X0 x\\]+]»", "inv x]] 1", "x]]"},
         // A cut before -X applies to the match; one after it (any case) is
         // part of the pattern and never cuts.
         {"«ORIGINAL Name [-L1 -X0 \\d+]»", "abc123", "1"},
@@ -118,6 +121,9 @@ TEST_F(NamingEval, DateFields)
         // The modifier group is no part of the format.
         {"«DATE yyyy [-NS]»", "x", "2026"},
         {"«DATE mmm [-UC]»", "x", "MAR"},
+        // A bracketed group that holds no modifier is part of the format.
+        {"«DATE yyyy [Q]»", "x", "2026 [Q]"},
+        {"«DATE yyyy [Q] [-NS]»", "x", "2026[Q]"},
         {"«DATE ddd»", "x", "Sat"},
     };
     for (const Case& c : cases) {
@@ -197,6 +203,81 @@ TEST_F(NamingEval, DeviceFieldsThroughTheCallback)
               QStringLiteral("«barcode 1» n"));
 }
 
+TEST_F(NamingEval, DeviceFieldArgumentsAndValues)
+{
+    // The callback gets the argument without the modifier group only, and
+    // its value loses the nine characters and every control character.
+    struct DeviceCase {
+        const char* expression;
+        QString answer;
+        const char* params;
+        int group;
+        QString expected;
+    };
+    const DeviceCase cases[] = {
+        {"«REGEX1 ([A-Z]+) [-LC]»", QStringLiteral("ABC"), "([A-Z]+)", 1, QStringLiteral("abc")},
+        {"«REGEX INV-[0-9]»", QStringLiteral("INV-7"), "INV-[0-9]", 0, QStringLiteral("INV-7")},
+        {"«REGEX2 (\\d+)\\[(\\d+)\\] [-L2]»", QStringLiteral("1234"), "(\\d+)\\[(\\d+)\\]", 2,
+         QStringLiteral("12")},
+        {"«REGEX1 [-0-9]+ [-UC]»", QStringLiteral("a-1"), "[-0-9]+", 1, QStringLiteral("A-1")},
+        {"«BARCODE 1 [-UC]»", QStringLiteral("ab"), "1", 0, QStringLiteral("AB")},
+        {"«BARCODE 1»", QString::fromUtf16(u"INV\0x", 5), "1", 0, QStringLiteral("INVx")},
+        {"«ZONE 1,2,3,4 [-NS]»", QStringLiteral("a\tb\r\nc\x7f d\x01"), "1,2,3,4", 0, QStringLiteral("abcd")},
+    };
+    for (const DeviceCase& c : cases) {
+        SCOPED_TRACE(c.expression);
+        QString params;
+        int group = -1;
+        callback = [&](int, const QString& p, int index, QString& value) {
+            params = p;
+            group = index;
+            value = c.answer;
+        };
+        EXPECT_EQ(eval(QString::fromUtf8(c.expression), QStringLiteral("n")), c.expected);
+        EXPECT_EQ(params, QString::fromUtf8(c.params));
+        EXPECT_EQ(group, c.group);
+    }
+    // The old name is cleaned alike.
+    callback = nullptr;
+    EXPECT_EQ(eval(QStringLiteral("«ORIGINAL Name».x"), QString::fromUtf16(u"a\0b\x1f", 4)),
+              QStringLiteral("ab.x"));
+}
+
+TEST_F(NamingEval, NamesPastTheBoundAreNoNames)
+{
+    const QString dir = tempPath(QStringLiteral("bound"));
+    const QString field = QStringLiteral("«ORIGINAL Name»");
+    const struct {
+        QString expression;
+        const char* oldName;
+        int increment;
+        qsizetype expectedSize; // 0: no name
+    } cases[] = {
+        {QString(32766, u'a') + field, "b", 0, 32767},
+        {QString(32766, u'a') + field, "bc", 0, 0},
+        {QString(32765, u'a') + field, "b", 2, 0},
+        {QString(32764, u'a') + field, "b", 2, 32767},
+        {QString(32768, u'a'), "b", 0, 0},
+        {field.repeated(400), "0123456789012345678901234567890123456789012345678901234567890123456789"
+                              "012345678901234567890123456789", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression.size());
+        TNaming rule(nullptr, m.model.get());
+        rule.Data().Name = c.expression;
+        rule.Data().IncrementID = c.increment;
+        const QString name = rule.EvaluateNaming(QString::fromUtf8(c.oldName), QStringLiteral(".pdf"),
+                                                 dir, dir, {}, {}, false);
+        EXPECT_EQ(name.size(), c.expectedSize);
+        EXPECT_EQ(rule.LastValue(), name);
+        // A name too long for a file gives no numbered names either.
+        QStringList list;
+        rule.GetMultiIncrExpressions(list, 3, QString::fromUtf8(c.oldName), QStringLiteral(".pdf"), dir,
+                                     {}, {});
+        EXPECT_EQ(list.isEmpty(), c.expectedSize == 0);
+    }
+}
+
 TEST_F(NamingEval, FolderParentAndLevel)
 {
     const QString cab = tempPath(QStringLiteral("Cab"));
@@ -219,7 +300,10 @@ TEST_F(NamingEval, FolderParentAndLevel)
         {"«FOLDER Parent 1»", "", "", clientA, "Client A"},
         {"«FOLDER Parent 2»", "", "", clientA, "Clients"},
         {"«FOLDER Parent 1»", "", "", clientA + u'/', "Client A"},
-        {"«FOLDER Parent 9»", "", "", QStringLiteral("/a/b"), "a"},
+        {"«FOLDER Parent 2»", "", "", QStringLiteral("/a/b"), "a"},
+        // No n-th folder, no value.
+        {"«FOLDER Parent 3»-«USER»", "", "", QStringLiteral("/a/b"), "-alice"},
+        {"«FOLDER Parent 9»-«USER»", "", "", QStringLiteral("/a/b"), "-alice"},
         // Every field empty gives no name.
         {"«FOLDER Parent 0» x", "", "", clientA, ""},
         // Short or odd arguments: no digit read beyond the end.
@@ -230,7 +314,8 @@ TEST_F(NamingEval, FolderParentAndLevel)
         {"«FOLDER Parent 1 [-UC]»", "", "", clientA, "CLIENT A"},
         {"«FOLDER Level 1»", "cab", "Clients", deep, "Client A"},
         {"«FOLDER Level 2»", "cab", "Clients", deep, "2024"},
-        {"«FOLDER Level 3»", "cab", "Clients", deep, "2024"},
+        {"«FOLDER Level 3»-«USER»", "cab", "Clients", deep, "-alice"},
+        {"«FOLDER Level 9»-«USER»", "cab", "Clients", deep, "-alice"},
         {"«FOLDER Level 1» x", "cab", "Clients", cab + QStringLiteral("/Clients"), ""},
         {"«FOLDER Level 1» x", "", "Clients", deep, ""},
         {"«FOLDER Level 1»", "flat", "", deep, "Clients"},
@@ -280,6 +365,17 @@ TEST_F(NamingEval, IncrementsVersioningAndGaps)
 
     EXPECT_EQ(eval(QStringLiteral("Plain"), QStringLiteral("n"), 3, dir), QStringLiteral("Plain001"));
     EXPECT_EQ(eval(QStringLiteral("Doc "), QStringLiteral("n"), 2, dir), QStringLiteral("Doc 04"));
+    // Ten digits at most: 10 and 12 both give ten.
+    const struct {
+        int increment;
+        const char* expected;
+    } widths[] = {{9, "Doc 000000004"}, {10, "Doc 0000000004"}, {12, "Doc 0000000004"}};
+    for (const auto& w : widths)
+        EXPECT_EQ(eval(QStringLiteral("Doc "), QStringLiteral("n"), w.increment, dir),
+                  QString::fromUtf8(w.expected))
+            << w.increment;
+    EXPECT_EQ(eval(QStringLiteral("«ORIGINAL Name» «INC 12»"), QStringLiteral("X"), 0, dir),
+              QStringLiteral("X 0000000001"));
     IncrementFillGaps = true;
     EXPECT_EQ(eval(QStringLiteral("Doc "), QStringLiteral("n"), 2, dir), QStringLiteral("Doc 02"));
 

@@ -220,7 +220,8 @@ TEST(MyUtilsNames, NextFreeNumbers)
     // Digit counts are clamped; numbers stay integers, not six-digit texts.
     writeFile("num/Doc 1234567.pdf", "x");
     EXPECT_EQ(GetNextFreeNumbers("Doc ", dir, ".pdf", 0, false, false, 1), "1234568");
-    EXPECT_EQ(GetNextFreeNumbers("Doc ", dir, ".pdf", 12, false, false, 1), "001234568");
+    EXPECT_EQ(GetNextFreeNumbers("Doc ", dir, ".pdf", 10, false, false, 1), "0001234568");
+    EXPECT_EQ(GetNextFreeNumbers("Doc ", dir, ".pdf", 12, false, false, 1), "0001234568");
 
     EXPECT_EQ(GetNextFreeNumbers("Doc ", dir + "/missing", ".pdf", 2, false, false, 1), "");
     EXPECT_EQ(GetNextFreeNumbers("Doc ", "", ".pdf", 2, false, false, 2), "01,02");
