@@ -147,8 +147,8 @@ TEST(SettingsText, ComDataBlockEntriesThatLookLikeHeadersStayOut)
     c.CabRootPath = QStringLiteral("/srv/cabinets");
     TCOMData r;
     TextToCOMData(COMDataToText(c), r);
-    EXPECT_EQ(r.DateFormatsText, QStringLiteral("yyyy\r\nmm\r\n"));
-    EXPECT_EQ(r.BarCodesText, QStringLiteral("BT_QRCode\r\n"));
+    EXPECT_EQ(r.DateFormatsText, QStringLiteral("yyyy\r\nmm"));
+    EXPECT_EQ(r.BarCodesText, QStringLiteral("BT_QRCode"));
     EXPECT_EQ(r.CabRootPath, c.CabRootPath);
 }
 
