@@ -118,6 +118,8 @@ private:
     QString EvaluateField(const QString& AField, bool AIsExample);
     QString FolderFieldValue(const QString& AArg, bool AIsExample);
     QString DrawerBasePath() const;
+    // A trace line of the FOLDER fields for the debug viewer.
+    void TraceFolder(const QString& AText) const;
     QString GetFieldValue(int AFieldType, const QString& AParams, int AREIndex) const;
     // AModifiers: the field's modifier group without its brackets.
     QString ApplyFieldModifiers(const QString& AModifiers, const QString& AValue,
@@ -134,6 +136,9 @@ private:
     QString FExt;
     QString FNameNoExt;
     std::optional<TNamingCabinet> FCab;
+    // Whether a debug viewer runs, asked once per evaluation: a rule may
+    // hold thousands of FOLDER fields.
+    mutable std::optional<bool> FTraceViewer;
     QString FDrawerName;
     QString FLastValue;
     QString FLastExample;

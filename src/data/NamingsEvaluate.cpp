@@ -308,6 +308,7 @@ QString TNaming::EvaluateNaming(const QString& ANameNoExt, const QString& AExt,
     }
 
     FCab.reset();
+    FTraceViewer.reset();
     if (!ACabName.isEmpty()) {
         if (const NamingCabinetAccess* cabinets = model().namingCabinets())
             FCab = cabinets->FindCabinet(ACabName);
@@ -494,10 +495,10 @@ QString TNaming::FolderFieldValue(const QString& AArg, bool AIsExample)
             return {};
         // The walk is traced for the debug viewer: which cabinet and base,
         // which rule and folder, and what came of it.
-        DebugTrace(QStringLiteral("NO CabName - ") + FCab->Name);
+        TraceFolder(QStringLiteral("NO CabName - ") + FCab->Name);
         QString base = DrawerBasePath();
-        DebugTrace(QStringLiteral("NO Name - ") + FData.Name);
-        DebugTrace(QStringLiteral("NO ADir - ") + FTargetDir);
+        TraceFolder(QStringLiteral("NO Name - ") + FData.Name);
+        TraceFolder(QStringLiteral("NO ADir - ") + FTargetDir);
         // The n-th folder below the drawer, none when the target folder
         // does not reach that deep.
         QString value;
@@ -507,7 +508,7 @@ QString TNaming::FolderFieldValue(const QString& AArg, bool AIsExample)
                 break;
             base = IncludePathDelimiter(base) + value + u'/';
         }
-        DebugTrace(QStringLiteral("NO ARes - ") + value);
+        TraceFolder(QStringLiteral("NO ARes - ") + value);
         return value;
     }
     if (AArg.contains(QStringLiteral("Parent"), Qt::CaseInsensitive)) {
@@ -541,13 +542,21 @@ QString TNaming::DrawerBasePath() const
     } else if (FCab->TypeID == 1) {
         if (const NamingCabinetAccess* cabinets = model().namingCabinets())
             base = IncludePathDelimiter(cabinets->AdvancedDrawerPath(*FCab, FDrawerName));
-        DebugTrace(QStringLiteral("NO GetBase Advanced - ") + base);
+        TraceFolder(QStringLiteral("NO GetBase Advanced - ") + base);
         return base;
     } else if (FCab->LayoutID != 2) {
         base = cabPath + FDrawerName + u'/';
     }
-    DebugTrace(QStringLiteral("NO GetBase - ") + base);
+    TraceFolder(QStringLiteral("NO GetBase - ") + base);
     return base;
+}
+
+void TNaming::TraceFolder(const QString& AText) const
+{
+    if (!FTraceViewer)
+        FTraceViewer = FindProgramWindow(pwVellDebug) != 0;
+    if (*FTraceViewer)
+        DebugTrace(AText);
 }
 
 QString TNaming::GetFieldValue(int AFieldType, const QString& AParams, int AREIndex) const
