@@ -362,6 +362,12 @@ private:
     // The service's reasons for the failed uploads of the run in hand.
     QStringList FUploadErrors;
     void noteUploadError(const QString& AText);
+    // Deletes the entry of an upload whose data failed; a token found
+    // expired only here is renewed and the delete sent once more.
+    void deleteFailedUploadEntry(qint32 AFileID);
+    // Why a download failed on the network or at the service, for the
+    // user; a refused token is noted for the next sign-in.
+    QString downloadFailureReason(const HttpResult& AResult);
 
     // ---- state of the folder and file operations ----
 

@@ -187,11 +187,34 @@ bool TRaRavadu::RequestUploadFile(const QString& AFileName, const QString& AFrie
     qCWarning(lcTransfer).noquote() << "upload data failed:" << r.httpStatus << r.errorText;
     if (r.cancelled)
         FTransferAborted = true;
-    // The entry without its data must not stay behind; when the token has
-    // just expired, the clean-up signs in again first.
-    signInAgainIfTokenRefused();
-    RequestDeleteFolderOrFile(id);
+    // A refusal sent before the body was read, the connection closed while
+    // the body still went out: its status line is all that came, and enough.
+    if (r.httpStatus == 401)
+        noteTokenRefused();
+    // The entry without its data must not stay behind.
+    deleteFailedUploadEntry(id);
     return false;
+}
+
+void TRaRavadu::deleteFailedUploadEntry(qint32 AFileID)
+{
+    // When the token has just expired, the clean-up signs in again first.
+    signInAgainIfTokenRefused();
+    const QString reply = FTransport->HttpDelete(FileDeleteUrl(*FSession, QString::number(AFileID)));
+    if (GetJSONObject(reply, {}))
+        return;
+    // A service that refuses the data before reading it and closes the
+    // connection leaves no readable answer: the expired token shows only
+    // here. The file's failure has its own box; this refusal needs none.
+    if (FSession->PortalTokenRefused) {
+        signInAgainIfTokenRefused();
+        if (FSession->PortalInitialized) {
+            RequestDeleteFolderOrFile(AFileID);
+            return;
+        }
+    }
+    // Any other failure of the delete has its usual box.
+    GetJSONObject(reply, QStringLiteral("Error in Delete Folder/File"));
 }
 
 qint32 TRaRavadu::GetNewFileID(qint32 AParentFileID, const QString& AFileName, const QString& AFriendlyName)
@@ -247,6 +270,23 @@ bool TRaRavadu::ResendSelectedFolderShares()
     return true;
 }
 
+QString TRaRavadu::downloadFailureReason(const HttpResult& AResult)
+{
+    if (AResult.transportOk && AResult.httpStatus >= 300) {
+        QString detail;
+        const json reply = parseJson(QString::fromUtf8(AResult.body));
+        // Marks a refused token too: the session signs in again.
+        if (reply.is_object() && IsJSONError(reply))
+            detail = FRecError.Name.isEmpty() ? FRecError.Error : FRecError.Name;
+        else if (AResult.httpStatus == 401)
+            noteTokenRefused();
+        return QStringLiteral("the portal answered with HTTP status %1").arg(AResult.httpStatus)
+               + (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + u')');
+    }
+    return QStringLiteral("the download failed (")
+           + (AResult.errorText.isEmpty() ? QStringLiteral("no complete reply") : AResult.errorText) + u')';
+}
+
 void TRaRavadu::DownloadFiles()
 {
     if (isTransferring())
@@ -262,6 +302,9 @@ void TRaRavadu::DownloadFiles()
     FireProgress(QString(), FCancel, true);
     FIsDownloading = true;
     QStringList failed;
+    bool localFailure = false;
+    // One line per file that the network or the service failed, with its reason.
+    QStringList reasons;
     bool stopped = false;
     for (const TRecFile& file : files) {
         FireProgress(QStringLiteral("Downloading ") + file.Name);
@@ -269,15 +312,19 @@ void TRaRavadu::DownloadFiles()
         DownloadPartFile part(folder, localName);
         bool cancelled = false;
         QString saved;
+        QString reason;
         if (part.open()) {
             // The listing's size is the measure: a longer or shorter reply fails.
             const HttpResult r = FTransport->HttpDownload(FileDownloadUrl(*FSession, QString::number(file.FileID)),
                                                           part.device(), file.Size);
             cancelled = r.cancelled;
-            if (r.succeeded())
+            if (r.succeeded()) {
                 saved = part.commit();
-            else
+            } else {
                 qCWarning(lcTransfer).noquote() << "download failed:" << r.httpStatus << r.errorText;
+                if (!r.localWriteFailed && !cancelled)
+                    reason = downloadFailureReason(r);
+            }
         }
         part.discard();
         // Proof that the file is where it belongs, whatever the name said.
@@ -285,10 +332,18 @@ void TRaRavadu::DownloadFiles()
             QFile::remove(saved);
             saved.clear();
         }
-        if (cancelled)
+        if (cancelled) {
             FCancel = true;
-        else if (saved.isEmpty() || !QFileInfo::exists(saved))
+        } else if (saved.isEmpty() || !QFileInfo::exists(saved)) {
             failed.append(localName);
+            if (reason.isEmpty())
+                localFailure = true;
+            else
+                reasons.append(localName + QStringLiteral(": ") + reason);
+        }
+        // A token that expired on the way: the next file, and whatever the
+        // user does next, go out with a new one.
+        signInAgainIfTokenRefused();
         ProcessPendingMessages();
         if (FCancel) {
             stopped = true;
@@ -303,8 +358,12 @@ void TRaRavadu::DownloadFiles()
         QString names;
         for (const QString& n : failed)
             names += n + u'\n';
-        ShowMessageBox(QStringLiteral("Could not download the following files:\n\n") + names
-                           + QStringLiteral("\n\nCheck the permissions on the destination folder."),
+        // The folder's permissions are worth a look only when a local file failed.
+        QStringList lines = reasons;
+        if (localFailure)
+            lines.prepend(QStringLiteral("Check the permissions on the destination folder."));
+        ShowMessageBox(QStringLiteral("Could not download the following files:\n\n") + names + QStringLiteral("\n\n")
+                           + lines.join(u'\n'),
                        QStringLiteral("Downloads Incomplete"), 0, FMessageOwner);
     }
     FireProgress();

@@ -1,6 +1,7 @@
 // The emulator's sign-in, paging, files and faults, driven over HTTPS.
 #include "EmulatorClient.h"
 
+#include <csignal>
 #include <set>
 
 namespace qs::test {
@@ -274,6 +275,37 @@ TEST_F(E2eEmulatorFiles, InjectedFaultsHitOnlyMatchingRequests)
     for (const auto& e : log)
         faulted += e.contains("fault") ? 1 : 0;
     EXPECT_EQ(faulted, 5);
+}
+
+// "drop_kept" waits for a request over a connection that served one before;
+// "expired_token_unread" refuses before reading the body and the token
+// stays expired.
+TEST_F(E2eEmulatorFiles, FaultsOfKeptConnectionsAndUnreadBodies)
+{
+    client.signIn();
+    const std::string quota = client.url("/quota");
+    emu.injectFault({{"match", "/quota$"}, {"count", 1}, {"kind", "drop_kept"}});
+    client.raw().set_keep_alive(true);
+    EXPECT_EQ(client.raw().Get(quota)->status, 200) << "a new connection passes it by";
+    EXPECT_FALSE(client.raw().Get(quota)) << "the kept one is dropped";
+    EXPECT_EQ(client.raw().Get(quota)->status, 200);
+    client.raw().set_keep_alive(false);
+
+    const std::int64_t id = client.createEntry(idOf("Big"), "refused.bin", false);
+    emu.injectFault({{"match", "/data$"}, {"count", 1}, {"kind", "expired_token_unread"}});
+    httplib::MultipartFormDataItems items = {{"file", std::string(64 * 1024, 'x'), "refused.bin", "application/octet-stream"}};
+    // The body meets a closed connection: a failed write, not the end of the test.
+    void (*oldHandler)(int) = std::signal(SIGPIPE, SIG_IGN);
+    client.raw().Post(client.url(client.files("/" + std::to_string(id) + "/data")), items);
+    std::signal(SIGPIPE, oldHandler);
+    EXPECT_EQ(client.raw().Get(quota)->status, 401) << "the token expired";
+
+    const ojson log = emu.requestLog();
+    std::vector<std::string> faults;
+    for (const auto& e : log)
+        if (e.contains("fault"))
+            faults.push_back(e["fault"].get<std::string>() + " " + std::to_string(e["status"].get<int>()));
+    EXPECT_EQ(faults, (std::vector<std::string>{"drop_kept 500", "expired_token_unread 401"}));
 }
 
 } // namespace

@@ -157,15 +157,30 @@ TEST_F(E2ePortalFrame, ASignInThatHangsCanBeCancelled)
     auto* cancel = frame->findChild<QToolButton*>(QStringLiteral("tbnProgressCancel"));
     ASSERT_NE(cancel, nullptr);
     bool shown = false;
-    QTimer::singleShot(200, frame, [&] {
+    // Cancelled once the token request has reached the service, so the fault
+    // is spent on it and not left for the next sign-in.
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, frame, [&] {
+        if (!emu->hasLogged("/oauth/token"))
+            return;
+        watch.stop();
         shown = cancel->isVisible();
         cancel->click();
     });
+    watch.start();
     typeLogin(QStringLiteral("demo"), kDemoPassword);
+    EXPECT_FALSE(watch.isActive()) << "the token request reached the service";
     EXPECT_TRUE(shown) << "the Cancel is on screen while signing in";
     EXPECT_FALSE(session().PortalInitialized);
     EXPECT_EQ(session().PortalSignInFailure, SignInFailure::Cancelled);
     EXPECT_EQ(page(), frame->ui().tsLogin);
+    EXPECT_FALSE(frame->IsBusy());
+
+    // A cancelled sign-in leaves nothing in the way of the next.
+    typeLogin(QStringLiteral("demo"), kDemoPassword);
+    EXPECT_TRUE(session().PortalInitialized);
+    EXPECT_EQ(session().PortalSignInFailure, SignInFailure::None);
     EXPECT_FALSE(frame->IsBusy());
 }
 

@@ -472,18 +472,31 @@ TEST_F(E2ePortal, SignInCanBeCancelled)
     // Should the Cancel not work, the deadline ends the test rather than a hang.
     client->transport().setDeadline(10000, 1024 * 1024);
     emu->injectFault({{"match", "/oauth/token$"}, {"count", 1}, {"kind", "trickle"}, {"ms", 20}});
-    QTimer::singleShot(100, [this] {
+    // Cancelled once the token request has reached the service, so the fault
+    // is spent on it and not left for the next sign-in.
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!emu->hasLogged("/oauth/token"))
+            return;
+        watch.stop();
         EXPECT_TRUE(client->isSigningIn());
         client->CancelSignIn();
     });
+    watch.start();
     client->Initialize();
+    EXPECT_FALSE(watch.isActive()) << "the token request reached the service";
     EXPECT_FALSE(session->PortalInitialized);
     EXPECT_EQ(session->PortalSignInFailure, SignInFailure::Cancelled);
     EXPECT_FALSE(client->isSigningIn());
-    // Nothing after the cancelled token request (the trickle itself is
-    // logged only once the service gives up writing it).
+    // Nothing after the cancelled token request.
     for (const json& r : log())
         EXPECT_EQ(r["path"], "/oauth/token");
+
+    // A cancelled sign-in leaves nothing in the way of the next.
+    client->Initialize();
+    EXPECT_TRUE(session->PortalInitialized);
+    EXPECT_EQ(session->PortalSignInFailure, SignInFailure::None);
 }
 
 TEST_F(E2ePortal, AnExpiredTokenSignsOutAndTheNextInitializeSignsIn)

@@ -1,156 +1,43 @@
 // Uploads and downloads of the portal client against the emulator, judged by
 // the requests that reached it, the emulator's state and the local folder.
-#include "portal/PortalCore.h"
-
-#include "portal/PortalPump.h"
-#include "portal/net/PortalUrls.h"
-
-#include "support/PortalEmulator.h"
-#include "support/TestEnv.h"
-
-#include <gtest/gtest.h>
+#include "E2ePortalTransferFixture.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QRegularExpression>
-#include <QItemSelectionModel>
-#include <QTcpServer>
 #include <QTimer>
+
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
 
 namespace qs {
 namespace {
 
-const QString kDemoPassword = QStringLiteral("demo-portal-1");
+using namespace e2e;
 
-json demoSeed()
-{
-    return json::parse(test::PortalEmulator::demoSeed());
-}
+// Files can grow to at most `bytes` while it lives; a write past that fails
+// as on a full disk, whoever runs the test.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-// The demo seed with extra entries in one top-level folder.
-std::string seedWithFilesIn(const std::string& folder, const json& extra)
-{
-    json seed = demoSeed();
-    for (json& f : seed["files"])
-        if (f["name"] == folder)
-            for (const json& e : extra)
-                f["children"].push_back(e);
-    return seed.dump();
-}
-
-QStringList entries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
-
-class E2ePortalTransfer : public testing::Test {
-protected:
-    void TearDown() override
-    {
-        client.reset();
-        test::messages().verifyAndReset();
-    }
-
-    void start(const std::string& seed = test::PortalEmulator::demoSeed())
-    {
-        emu = std::make_unique<test::PortalEmulator>(seed);
-        PortalConfig c = defaultPortalConfig();
-        c.apiHost = emu->host();
-        c.caFile = emu->caFile();
-        client = std::make_unique<TRaRavadu>(session, c);
-        for (int i = 0; i < 6; ++i)
-            client->setTreePlaced(static_cast<PortalTree>(i), true);
-        session->PortalUserName = QStringLiteral("demo");
-        session->PortalPassword = kDemoPassword;
-        client->Initialize();
-        ASSERT_TRUE(session->PortalInitialized);
-        client->OnGetInfo = [this](QString& folder, QString& files) {
-            folder = localFolder;
-            files = localFiles.join(QStringLiteral("\r\n"));
-        };
-        client->OnProgress = [this](const QString& msg, bool& cancel, bool reset) {
-            if (reset)
-                cancel = false;
-            progress.append(msg);
-            if (onProgress)
-                onProgress(msg, cancel);
-        };
-        setPortalWaitHook([this](int ms) { waits.append(ms); });
-        client->LoadFolders({}, true);
-        emu->clearRequestLog();
-        progress.clear();
-    }
-    // Selects a top-level folder as the user's click would (its files load).
-    qint32 selectFolder(const QString& name)
-    {
-        PortalFoldersModel* m = client->vstFolders();
-        for (int r = 0; r < m->rowCount(); ++r)
-            if (m->record(m->index(r, 0)).Name == name) {
-                client->VstExpanding(m->index(r, 0));
-                emu->clearRequestLog();
-                progress.clear();
-                return m->record(m->index(r, 0)).FileID;
-            }
-        ADD_FAILURE() << "no folder " << name.toStdString();
-        return 0;
-    }
-    void selectFiles(const QStringList& names)
-    {
-        PortalFilesModel* m = client->vstFiles();
-        QItemSelectionModel* sel = client->selectionModel(PortalTree::Files);
-        sel->clear();
-        for (const QString& n : names) {
-            int row = -1;
-            for (int r = 0; r < m->rowCount(); ++r)
-                if (m->record(r).Name == n)
-                    row = r;
-            ASSERT_GE(row, 0) << n.toStdString();
-            sel->select(m->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
-    }
-    // "VERB /path [status]" of every request since the last clear, which it clears.
-    QStringList requests()
-    {
-        QStringList out;
-        for (const json& r : emu->requestLog())
-            out.append(QString::fromStdString(r["verb"].get<std::string>() + " " + r["path"].get<std::string>() + " "
-                                              + std::to_string(r["status"].get<int>())));
-        emu->clearRequestLog();
-        return out;
-    }
-    // Names and sizes of the children of a folder in the emulator's state.
-    std::map<std::string, std::int64_t> portalChildren(qint32 folderId)
-    {
-        std::map<std::string, std::int64_t> out;
-        const json state = emu->state();
-        for (const json& e : state["files"])
-            if (e.value("parentId", std::int64_t(0)) == folderId)
-                out[e["friendlyName"].get<std::string>()] = e.value("size", std::int64_t(0));
-        return out;
-    }
-    QString filesUrl(qint32 id) const { return QStringLiteral("/v2/accounts/4711/groups/8801/files/%1").arg(id); }
-    void pointAtClosedPort()
-    {
-        quint16 port = 0;
-        {
-            QTcpServer probe;
-            ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-            port = probe.serverPort();
-        }
-        PortalConfig c = client->transport().config();
-        c.apiHost = QStringLiteral("127.0.0.1:%1").arg(port);
-        client->transport().setConfig(c);
-    }
-
-    std::shared_ptr<PortalSession> session = std::make_shared<PortalSession>();
-    std::unique_ptr<test::PortalEmulator> emu;
-    std::unique_ptr<TRaRavadu> client;
-    QString localFolder;
-    QStringList localFiles;
-    QStringList progress;
-    QList<int> waits;
-    std::function<void(const QString&, bool&)> onProgress;
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
 };
 
 TEST_F(E2ePortalTransfer, UploadIntoAFolderNumbersTakenNames)
@@ -380,31 +267,58 @@ TEST_F(E2ePortalTransfer, DownloadBesideAnExistingFile)
     EXPECT_TRUE(progress.isEmpty());
 }
 
+// Each failure names its cause: the folder's permissions only when the
+// local file could not be written, the network's or the service's reason
+// otherwise.
 TEST_F(E2ePortalTransfer, FailedDownloadsLeaveNoFileAndAreReported)
 {
     start(seedWithFilesIn("Internal", json::array({{{"name", "a.txt"}, {"content", std::string(5000, 'a')}},
                                                   {{"name", "b.txt"}, {"content", "b"}}})));
     selectFolder(QStringLiteral("Internal"));
     localFolder = test::tempPath(QStringLiteral("down"));
-    for (const char* kind : {"truncate", "html500", "expired_token"}) {
-        SCOPED_TRACE(kind);
-        emu->injectFault({{"match", "/download$"}, {"count", 1}, {"kind", kind}});
+    const QString permissions = QStringLiteral("Check the permissions on the destination folder.");
+    const struct {
+        const char* kind; // the emulator's fault on a.txt; "local": a.txt cannot be written
+        QString line;
+    } cases[] = {
+        {"truncate", QStringLiteral("a.txt: the download failed (")},
+        {"drop", QStringLiteral("a.txt: the download failed (")},
+        {"html500", QStringLiteral("a.txt: the portal answered with HTTP status 500")},
+        {"expired_token", QStringLiteral("a.txt: the portal answered with HTTP status 401 (The access token expired)")},
+        {"local", permissions},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const bool local = std::string(c.kind) == "local";
+        if (!local)
+            emu->injectFault({{"match", "/download$"}, {"count", 1}, {"kind", c.kind}});
         selectFiles({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
-        test::messages().expect(QStringLiteral("Could not download the following files:\n\na.txt\n\n\n"
-                                               "Check the permissions on the destination folder."),
+        test::messages().expect(QStringLiteral("Could not download the following files:\n\na.txt\n\n\n") + c.line,
                                 IDOK, QStringLiteral("Downloads Incomplete"));
         progress.clear();
-        client->DownloadFiles();
+        {
+            // b.txt's one byte fits, a.txt's 5000 do not.
+            std::optional<FileSizeLimit> limit;
+            if (local)
+                limit.emplace(100);
+            client->DownloadFiles();
+        }
+        ASSERT_EQ(test::messages().shown().size(), 1);
+        EXPECT_EQ(test::messages().shown()[0].text.contains(permissions), local);
         test::messages().verifyAndReset();
         EXPECT_EQ(entries(localFolder), QStringList{"b.txt"}) << "only the good one, no part file";
         EXPECT_FALSE(progress.contains(QStringLiteral("Successfully Downloaded")));
         QFile::remove(localFolder + QStringLiteral("/b.txt"));
     }
 
-    // Unreachable: both listed, nothing written.
+    // Unreachable: both listed, each with the reason, nothing written.
     pointAtClosedPort();
-    test::messages().expect(QStringLiteral("\n\na.txt\nb.txt\n\n\n"), IDOK, QStringLiteral("Downloads Incomplete"));
+    test::messages().expect(QStringLiteral("\n\na.txt\nb.txt\n\n\na.txt: the download failed ("), IDOK,
+                            QStringLiteral("Downloads Incomplete"));
     client->DownloadFiles();
+    ASSERT_EQ(test::messages().shown().size(), 1);
+    EXPECT_TRUE(test::messages().shown()[0].text.contains(QStringLiteral("\nb.txt: the download failed (")));
+    EXPECT_FALSE(test::messages().shown()[0].text.contains(permissions));
     EXPECT_TRUE(entries(localFolder).isEmpty());
 }
 

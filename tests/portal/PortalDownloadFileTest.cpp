@@ -10,6 +10,8 @@
 #include <QFile>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace qs {
@@ -20,6 +22,28 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);
 }
+
+// Takes the lock of a file, as a running download holds its part file's.
+class LockedFile {
+public:
+    explicit LockedFile(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        m_locked = m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~LockedFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+    bool locked() const { return m_locked; }
+
+private:
+    int m_fd = -1;
+    bool m_locked = false;
+};
 
 TEST(PortalDownloadName, KeepsOnlyACleanLastComponent)
 {
@@ -52,8 +76,10 @@ TEST(PortalDownloadPart, CommitNeverReplacesAndTakesTheNextNumber)
     test::writeFile(QStringLiteral("dl/a_2.txt"), "second");
     // A dangling link counts as taken: nothing is written through it.
     ASSERT_TRUE(QFile::link(dir + QStringLiteral("/../outside.txt"), dir + QStringLiteral("/a_3.txt")));
-    // A leftover part file of another download stays untouched.
-    test::writeFile(QStringLiteral("dl/a.txt.part"), "other");
+    // The part file of a download running now (it holds the lock) stays untouched.
+    const QString running = test::writeFile(QStringLiteral("dl/a.txt.part"), "other");
+    const LockedFile lock(running);
+    ASSERT_TRUE(lock.locked());
 
     DownloadPartFile part(dir, QStringLiteral("a.txt"));
     ASSERT_TRUE(part.open());
@@ -65,6 +91,37 @@ TEST(PortalDownloadPart, CommitNeverReplacesAndTakesTheNextNumber)
     EXPECT_EQ(test::readFile(dir + QStringLiteral("/a.txt.part")), QByteArray("other"));
     EXPECT_FALSE(QFileInfo::exists(test::tempRoot() + QStringLiteral("/outside.txt")));
     EXPECT_EQ(entries(dir), (QStringList{"a.txt", "a.txt.part", "a_2.txt", "a_3.txt", "a_4.txt"}));
+}
+
+// A part file nobody holds was left by a download that was killed: it makes
+// way. Anything else by that name stays.
+TEST(PortalDownloadPart, OnlyAnAbandonedPartFileIsReplaced)
+{
+    const QString dir = test::tempPath(QStringLiteral("dl"));
+    test::writeFile(QStringLiteral("dl/a.txt.part"), "killed half");
+    ASSERT_TRUE(QFile::link(dir + QStringLiteral("/../elsewhere"), dir + QStringLiteral("/b.txt.part")));
+    ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("c.txt.part")));
+
+    DownloadPartFile a(dir, QStringLiteral("a.txt"));
+    ASSERT_TRUE(a.open());
+    EXPECT_EQ(a.partPath(), dir + QStringLiteral("/a.txt.part"));
+    EXPECT_FALSE(LockedFile(a.partPath()).locked()) << "held while the download runs";
+    a.device()->write("new");
+    EXPECT_EQ(a.commit(), dir + QStringLiteral("/a.txt"));
+    EXPECT_EQ(test::readFile(dir + QStringLiteral("/a.txt")), QByteArray("new"));
+
+    DownloadPartFile b(dir, QStringLiteral("b.txt"));
+    ASSERT_TRUE(b.open());
+    EXPECT_EQ(b.partPath(), dir + QStringLiteral("/b.txt.2.part"));
+    DownloadPartFile c(dir, QStringLiteral("c.txt"));
+    ASSERT_TRUE(c.open());
+    EXPECT_EQ(c.partPath(), dir + QStringLiteral("/c.txt.2.part"));
+    b.discard();
+    c.discard();
+    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/b.txt.part")).isSymLink());
+    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/c.txt.part")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(test::tempRoot() + QStringLiteral("/elsewhere")));
+    EXPECT_EQ(entries(dir), (QStringList{"a.txt", "b.txt.part", "c.txt.part"}));
 }
 
 TEST(PortalDownloadPart, UncommittedPartLeavesNothing)

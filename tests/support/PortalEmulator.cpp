@@ -151,6 +151,14 @@ nlohmann::json PortalEmulator::requestLog() const
     return control("GET", "/_emulator/requests");
 }
 
+bool PortalEmulator::hasLogged(const std::string& path) const
+{
+    for (const nlohmann::json& r : requestLog())
+        if (r.value("path", std::string()) == path)
+            return true;
+    return false;
+}
+
 void PortalEmulator::clearRequestLog()
 {
     control("DELETE", "/_emulator/requests");

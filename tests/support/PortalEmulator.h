@@ -39,6 +39,9 @@ public:
     // query (decoded), headers, body, status[, parts, fault]}.
     nlohmann::json requestLog() const;
     void clearRequestLog();
+    // Some request to this path has reached the emulator (and so holds the
+    // fault meant for it).
+    bool hasLogged(const std::string& path) const;
     nlohmann::json outbox() const;
     nlohmann::json state() const;
     // A new state from seedJson (empty: the default seed); clears the log and faults.
@@ -48,7 +51,10 @@ public:
     // "status200" (an error object under status 200) | "trickle" (one byte
     // per ms, without a length, for 30 s) | "oversize" (a download with 6 MiB of NULs more
     // than the file) | "revoke_token" (every token issued so far expires
-    // before this request), "ms": delay}
+    // before this request) | "expired_token_unread" (every token expires and
+    // the 401 goes out before the body is read; the connection then closes)
+    // | "drop_kept" ("drop", but only for a request over a connection that
+    // served an earlier one; others pass it by), "ms": delay}
     void injectFault(const nlohmann::json& fault);
     // Any request to the emulator; the reply parsed as JSON (a string when it
     // is not JSON). Throws std::runtime_error when no reply comes.

@@ -25,6 +25,17 @@ struct RequestContext {
     bool logged = false;
 };
 thread_local RequestContext t_ctx;
+// The connection of the last request this worker served: a connection's
+// requests all run on the worker that accepted it, so a request from the
+// same peer address and port came over a kept connection.
+struct ConnectionKey {
+    std::string remoteAddr;
+    int remotePort = -1;
+    int localPort = -1;
+    bool operator==(const ConnectionKey&) const = default;
+};
+thread_local ConnectionKey t_lastConnection;
+thread_local bool t_keptConnection = false;
 
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 constexpr std::size_t kOversizeExtra = 6 * 1024 * 1024;
@@ -208,6 +219,9 @@ bool Server::takeFault(const httplib::Request& req, Fault& out)
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
         if (!it->verb.empty() && it->verb != req.method)
             continue;
+        // Waits for a request that comes over a connection used before.
+        if (it->kind == "drop_kept" && !t_keptConnection)
+            continue;
         if (!std::regex_search(req.path, it->match))
             continue;
         out = *it;
@@ -237,6 +251,9 @@ bool Server::pause(int ms)
 httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req, httplib::Response& res)
 {
     t_ctx = RequestContext{};
+    const ConnectionKey connection{req.remote_addr, req.remote_port, req.local_port};
+    t_keptConnection = connection == t_lastConnection;
+    t_lastConnection = connection;
     if (req.path.rfind("/_emulator/", 0) == 0) {
         t_ctx.control = true;
         return httplib::Server::HandlerResponse::Unhandled;
@@ -247,7 +264,7 @@ httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req,
     t_ctx.fault = f.kind;
     if (f.kind == "delay") {
         pause(f.ms);
-    } else if (f.kind == "drop") {
+    } else if (f.kind == "drop" || f.kind == "drop_kept") {
         // Logged first: once the connection is gone the client moves on and
         // may read the log before the post-routing hook would run.
         res.status = 500;
@@ -280,6 +297,22 @@ httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req,
         std::lock_guard lock(m_mutex);
         m_portal->revokeTokens();
         return httplib::Server::HandlerResponse::Unhandled;
+    } else if (f.kind == "expired_token_unread") {
+        // The token expires, and the refusal's head goes out before a byte
+        // of the body is read; then the connection is shut, its body unsent
+        // and the request's unread. A client still sending meets a reset.
+        {
+            std::lock_guard lock(m_mutex);
+            m_portal->revokeTokens();
+        }
+        res.status = 401;
+        res.set_header("Connection", "close");
+        const std::string body = text(errorReply(401, "invalid_token", "The access token expired").body);
+        res.set_content_provider(body.size(), kJsonType, [&req](std::size_t, std::size_t, httplib::DataSink&) {
+            dropConnection(req);
+            return false;
+        });
+        return httplib::Server::HandlerResponse::Handled;
     } else if (f.kind == "expired_token") {
         res.set_header("Connection", "close");
         send(res, errorReply(401, "invalid_token", "The access token expired"));

@@ -140,6 +140,8 @@ struct Job {
     bool bodyFailed = false;
     Clock::time_point lastActivity; // of the last byte that went out or came in
     curl_off_t sent = 0;
+    int requestsStarted = 0; // how often libcurl was about to send the request
+    bool repeatRefused = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QByteArray caFile;
     QByteArray gathered; // reply bytes not yet written to the stream
@@ -152,6 +154,7 @@ struct Job {
         gathered.resize(0);
         if (!ok) {
             result.errorText = request->stream->errorString();
+            result.localWriteFailed = true;
             writeFailed = true;
         }
         return ok;
@@ -211,6 +214,21 @@ size_t onSend(char* buffer, size_t size, size_t count, void* user)
         return CURL_READFUNC_ABORT;
     }
     return static_cast<size_t>(got);
+}
+
+// libcurl sends a request a second time, on a new connection, when a kept
+// connection turns out dead before any reply byte came. The service may
+// well have seen the first one (and a download may be counted, an upload
+// stored), so a dropped connection is this request's failure, not a cue
+// to send it again.
+int onRequestAboutToGo(void* user, char*, char*, int, int)
+{
+    Job& job = *static_cast<Job*>(user);
+    if (++job.requestsStarted > 1) {
+        job.repeatRefused = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
 }
 
 // The system's CA certificates with the extra ones, read once and shared
@@ -389,8 +407,16 @@ HttpResult CurlTransfer::run(const Request& request)
         lib.easy_setopt(easy, CURLOPT_PROXY, "");
     lib.easy_setopt(easy, CURLOPT_WRITEFUNCTION, onReceive);
     lib.easy_setopt(easy, CURLOPT_WRITEDATA, &job);
+    lib.easy_setopt(easy, CURLOPT_PREREQDATA, &job);
+    // A libcurl without the hook cannot refuse its own repeat: then no
+    // request may go out on a kept connection.
+    const bool repeatsRefused = lib.easy_setopt(easy, CURLOPT_PREREQFUNCTION, onRequestAboutToGo) == CURLE_OK;
     if (request.verb == "GET") {
         lib.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        if (!repeatsRefused) {
+            lib.easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+            lib.easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        }
     } else {
         lib.easy_setopt(easy, CURLOPT_POST, 1L);
         if (request.verb != "POST")
@@ -482,6 +508,8 @@ HttpResult CurlTransfer::run(const Request& request)
             result.errorText = QStringLiteral("the request was cancelled");
         else if (job.bodyFailed)
             result.errorText = QStringLiteral("the file could not be read to its end");
+        else if (job.repeatRefused)
+            result.errorText = QStringLiteral("the connection was closed before the reply");
         else
             result.errorText = withoutQueries(QString::fromLocal8Bit(
                 job.errorBuffer[0] ? job.errorBuffer : lib.easy_strerror(code)));

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qs {
@@ -20,6 +22,51 @@ constexpr int kMaxNumberedNames = 10000;
 QByteArray native(const QString& path)
 {
     return QFile::encodeName(path);
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The path still names the file open as fd.
+bool pathNamesFile(const QByteArray& path, int fd)
+{
+    struct stat byPath{}, byFd{};
+    return ::lstat(path.constData(), &byPath) == 0 && ::fstat(fd, &byFd) == 0 && sameFile(byPath, byFd);
+}
+
+// Creates path exclusively and locks it; -1 when the name is taken (errno
+// EEXIST) or cannot be made.
+int createLocked(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return -1;
+    // Another download that found the new file before the lock took it
+    // for a killed one's and removed it: the name is free again.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !pathNamesFile(path, fd)) {
+        ::close(fd);
+        errno = EAGAIN;
+        return -1;
+    }
+    return fd;
+}
+
+// Removes a part file that no running download holds: a regular file of
+// this user, unlocked. True when the name is free now.
+bool removeAbandonedPart(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st{};
+    bool removed = false;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+        && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && pathNamesFile(path, fd))
+        removed = ::unlink(path.constData()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 } // namespace
@@ -67,15 +114,25 @@ DownloadPartFile::~DownloadPartFile()
 bool DownloadPartFile::open()
 {
     for (int n = 1; n <= kMaxNumberedNames; ++n) {
-        const QString part = n == 1 ? m_folder + m_name + QStringLiteral(".part")
-                                    : m_folder + m_name + QStringLiteral(".%1.part").arg(n);
-        m_part.setFileName(part);
-        if (m_part.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        m_path = n == 1 ? m_folder + m_name + QStringLiteral(".part")
+                        : m_folder + m_name + QStringLiteral(".%1.part").arg(n);
+        const QByteArray path = native(m_path);
+        int fd = createLocked(path);
+        // A killed download's leftover gives its name back.
+        if (fd < 0 && errno == EEXIST && removeAbandonedPart(path))
+            fd = createLocked(path);
+        const int err = fd < 0 ? errno : 0;
+        if (fd >= 0) {
+            if (!m_part.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+                ::unlink(path.constData());
+                ::close(fd);
+                return false;
+            }
             m_created = true;
             return true;
         }
         // Only a taken name is worth another try.
-        if (!QFileInfo(part).isSymLink() && !QFileInfo::exists(part))
+        if (err != EAGAIN && !QFileInfo(m_path).isSymLink() && !QFileInfo::exists(m_path))
             return false;
     }
     return false;
@@ -85,18 +142,20 @@ QString DownloadPartFile::commit()
 {
     if (!m_created)
         return {};
-    const bool written = m_part.flush() && ::fsync(m_part.handle()) == 0;
-    m_part.close();
-    if (!written || m_part.error() != QFileDevice::NoError) {
+    const bool written = m_part.flush() && ::fsync(m_part.handle()) == 0 && m_part.error() == QFileDevice::NoError;
+    if (!written) {
         discard();
         return {};
     }
+    // Renamed while still open and locked, so no other download takes it
+    // for a killed one's in between.
     const QString target = m_folder + m_name;
     for (int n = 1; n <= kMaxNumberedNames; ++n) {
         const QString candidate = n == 1 ? target : AddFileNameSuffix(target, QStringLiteral("_%1").arg(n));
-        const int err = renameNoReplace(m_part.fileName(), candidate);
+        const int err = renameNoReplace(m_path, candidate);
         if (err == 0) {
             m_created = false;
+            m_part.close();
             return candidate;
         }
         if (err != EEXIST)
@@ -110,8 +169,10 @@ void DownloadPartFile::discard()
 {
     if (!m_created)
         return;
+    // Removed before the lock goes with the close: the name may then be
+    // another download's already.
+    QFile::remove(m_path);
     m_part.close();
-    QFile::remove(m_part.fileName());
     m_created = false;
 }
 

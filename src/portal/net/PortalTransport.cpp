@@ -316,6 +316,7 @@ HttpResult PortalTransport::run(QNetworkRequest& request, const QByteArray& verb
                 }
                 if (!writeFailed && stream->write(chunk) != chunk.size()) {
                     writeFailed = true;
+                    result.localWriteFailed = true;
                     result.errorText = stream->errorString();
                     reply->abort();
                     return;

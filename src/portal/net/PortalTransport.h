@@ -28,6 +28,7 @@ struct HttpResult {
     bool complete = false;     // the whole body arrived (and, when streamed, was written)
     bool cancelled = false;    // stopped by cancel()
     bool timedOut = false;
+    bool localWriteFailed = false; // the reply could not be written where it was to go
     int httpStatus = 0;
     QByteArray body;           // the reply; for a streamed success it stays empty
     qint64 bytesReceived = 0;
