@@ -90,9 +90,12 @@ TEST(PortalFrameLook, UploadAndDownloadArrowsHaveGlyphs)
 TEST(PortalFrameLook, KeyboardFocusIsVisible)
 {
     TfrmQuillstackPortal window;
+    window.show();
+    // The start-up (here: the login page) first; it hides the local panes,
+    // which only the Files tab shows.
+    window.fmePortal()->PortalStartupTimer();
     window.folderModel();  // the local panes, as the Files tab builds them
     window.ui().spnlShell->show();
-    window.show();
     window.activateWindow();
     ASSERT_TRUE(test::processEventsUntil([&] { return window.isActiveWindow(); }));
     Ui::PortalFme& frame = window.fmePortal()->ui();
