@@ -279,6 +279,9 @@ TEST_F(E2ePortalFrame, NameColumnsTakeTheFreeWidthAndKeepTheUsersWidths)
     for (int r = 0; r < rows->rowCount(); ++r) {
         const QString name = rows->record(r).Name;
         EXPECT_GE(items->header()->sectionSize(0), items->fontMetrics().horizontalAdvance(name)) << name.toStdString();
+        // Nor are the values (the account's web addresses).
+        const QString value = rows->record(r).Value;
+        EXPECT_GE(items->header()->sectionSize(1), items->fontMetrics().horizontalAdvance(value)) << value.toStdString();
     }
     frame->ui().tcMain->setCurrentIndex(0);
 

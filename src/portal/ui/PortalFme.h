@@ -141,6 +141,7 @@ private:
     void busyChanged();
     void centreProgressPanel();
     bool sharesFillSide() const;
+    void fitAccountPane();
     // Opens a web address of the account, if it is one we trust.
     void openAccountPage(const QString& AUrl);
     void OpenPortalClick();
