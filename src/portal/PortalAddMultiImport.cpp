@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
+
 namespace qs {
 
 namespace {
@@ -55,16 +57,24 @@ TRecLine SplitImportLine(const QString& ALine, int AMaxFields)
 ImportResult ParseImportText(const QString& AText)
 {
     ImportResult result;
-    const QStringList lines = text::splitLines(AText.trimmed());
+    const QString text = AText.trimmed();
+    const QStringList lines = text::splitLines(text);
     if (lines.size() > kMaxImportLines) {
         result.error = ImportError::TooManyLines;
         return result;
     }
+    // Lines are numbered as the file has them, blank ones at its start included.
+    int firstNumber = 1;
+    for (qsizetype i = 0; i < AText.size() && AText[i].isSpace(); ++i)
+        if (AText[i] == u'\n' || (AText[i] == u'\r' && (i + 1 == AText.size() || AText[i + 1] != u'\n')))
+            ++firstNumber;
     result.lines.reserve(lines.size());
-    for (const QString& line : lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
         if (line.trimmed().isEmpty())
             continue;
         TRecLine split = SplitImportLine(line);
+        split.Number = firstNumber + int(i);
         if (split.Items.size() > kMaxImportFields) {
             result.lines.clear();
             result.error = ImportError::TooManyFields;
@@ -133,27 +143,48 @@ int ImportTotal(int ALineCount, bool AUseFirstRow)
     return std::max(0, AUseFirstRow ? ALineCount : ALineCount - 1);
 }
 
-BulkGuestRows MapImportLines(const TRecLines& ALines, const ImportMapping& AMapping)
+ImportRows MapImportLines(const TRecLines& ALines, const ImportMapping& AMapping)
 {
-    BulkGuestRows rows;
+    ImportRows result;
     if (!AMapping.any())
-        return rows;
+        return result;
+    const int needed = *std::max_element(AMapping.field.begin(), AMapping.field.end());
     const int skip = AMapping.useFirstRow ? 0 : 1;
-    rows.resize(std::max<qsizetype>(1, ALines.size() - skip));
-    qsizetype row = 0;
     for (qsizetype i = skip; i < ALines.size(); ++i) {
         const TRecLineItems& items = ALines[i].Items;
-        bool complete = true;
-        for (int f : AMapping.field)
-            complete = complete && f <= items.size();
-        if (!complete)
+        // A short line fills no row: a row from part of a line would be a
+        // guest the file does not hold.
+        if (items.size() < needed) {
+            result.skipped.append({ALines[i].Number, int(items.size()), needed});
             continue;
+        }
+        BulkGuestRow& row = result.rows.emplace_back();
         for (int c = 0; c < kBulkColumnCount; ++c)
             if (AMapping.field[c] > 0)
-                rows[row][c] = items[AMapping.field[c] - 1].Value;
-        ++row;
+                row[c] = items[AMapping.field[c] - 1].Value;
     }
-    return rows;
+    if (result.rows.isEmpty())
+        result.rows.resize(1);
+    return result;
+}
+
+QString SkippedLinesText(const QList<SkippedImportLine>& ASkipped)
+{
+    constexpr int kNamed = 20;
+    QString text = ASkipped.size() == 1
+                       ? QStringLiteral("1 line of the file was not imported: it holds fewer fields than the chosen "
+                                        "columns need.\n")
+                       : QStringLiteral("%1 lines of the file were not imported: they hold fewer fields than the "
+                                        "chosen columns need.\n")
+                             .arg(ASkipped.size());
+    for (qsizetype i = 0; i < ASkipped.size() && i < kNamed; ++i)
+        text += QStringLiteral("\nLine %1: %2 of %3 fields")
+                    .arg(ASkipped[i].number)
+                    .arg(ASkipped[i].fields)
+                    .arg(ASkipped[i].needed);
+    if (ASkipped.size() > kNamed)
+        text += QStringLiteral("\n... and %1 more").arg(ASkipped.size() - kNamed);
+    return text;
 }
 
 bool IsUploadText(const QString& AText)
@@ -168,37 +199,52 @@ BulkValidation ValidateBulkRows(const BulkGuestRows& ARows, bool APasswordVisibl
     BulkValidation v;
     v.shares.reserve(ARows.size());
     v.failed.resize(ARows.size());
-    QHash<QString, qsizetype> firstRowOfEmail;
+    v.reasons.resize(ARows.size());
+    QHash<QString, QList<qsizetype>> rowsOfEmail;
     for (qsizetype r = 0; r < ARows.size(); ++r) {
         const BulkGuestRow& row = ARows[r];
         auto& failed = v.failed[r];
+        auto& reasons = v.reasons[r];
         const auto cell = [&row](int c) { return row[c].left(kTextLength); };
+        const auto check = [&](int c, bool ok, const QString& reason) {
+            failed[c] = !ok;
+            if (!ok)
+                reasons[c] = reason;
+        };
 
         TRecShare share;
         share.GuestName = cell(bcName).left(kNameLength);
-        failed[bcName] = !IsNotBlank(cell(bcName));
+        check(bcName, IsNotBlank(cell(bcName)), QStringLiteral("The guest needs a name."));
         share.Email = cell(bcEmail);
-        failed[bcEmail] = !IsValidEmail(share.Email);
-        if (!failed[bcEmail]) {
-            const QString key = share.Email.trimmed().toLower();
-            const auto seen = firstRowOfEmail.constFind(key);
-            if (seen == firstRowOfEmail.constEnd()) {
-                firstRowOfEmail.insert(key, r);
-            } else {
-                failed[bcEmail] = true;
-                v.failed[*seen][bcEmail] = true;
-            }
-        }
+        check(bcEmail, IsValidEmail(share.Email), QStringLiteral("This is not a valid e-mail address."));
+        if (!failed[bcEmail])
+            rowsOfEmail[share.Email.trimmed().toLower()].append(r);
         if (APasswordVisible) {
             share.Password = cell(bcPassword);
-            failed[bcPassword] = !IsBlankFreePassword(share.Password);
+            check(bcPassword, IsBlankFreePassword(share.Password),
+                  QStringLiteral("A password cannot hold blanks."));
         }
         if (AFoldersVisible) {
             share.FolderName = cell(bcFolder);
-            failed[bcFolder] = !IsValidFolderName(share.FolderName);
+            check(bcFolder, IsValidFolderName(share.FolderName),
+                  QStringLiteral("A folder name cannot hold \\ / : * ? \" < > | and cannot be . or .."));
             share.Uploads = IsUploadText(cell(bcUpload));
         }
         v.shares.append(share);
+    }
+    for (const QList<qsizetype>& rows : std::as_const(rowsOfEmail)) {
+        if (rows.size() < 2)
+            continue;
+        for (qsizetype r : rows) {
+            QStringList others;
+            for (qsizetype o : rows)
+                if (o != r)
+                    others.append(QString::number(o + 1));
+            v.failed[r][bcEmail] = true;
+            v.reasons[r][bcEmail] = (others.size() == 1 ? QStringLiteral("The same e-mail address is in row ")
+                                                        : QStringLiteral("The same e-mail address is in rows "))
+                                    + others.join(QStringLiteral(", ")) + u'.';
+        }
     }
     for (const auto& failed : v.failed)
         for (bool f : failed)

@@ -18,6 +18,7 @@ struct TRecLineItem {
 using TRecLineItems = QList<TRecLineItem>;
 struct TRecLine {
     TRecLineItems Items;
+    int Number = 0; // the line's number in the file, counting from 1
 };
 using TRecLines = QList<TRecLine>;
 
@@ -65,10 +66,25 @@ struct ImportMapping {
 
 // "Total Items": the lines less a header line when the first row is not used.
 int ImportTotal(int ALineCount, bool AUseFirstRow);
-// The grid rows an import yields: one per data line (at least one); a line
-// lacking a chosen field fills nothing and the next line takes its row, so
-// rows left over at the end stay empty. No chosen field yields no rows.
-BulkGuestRows MapImportLines(const TRecLines& ALines, const ImportMapping& AMapping);
+// A data line that lacks a chosen field: it yields no row.
+struct SkippedImportLine {
+    int number = 0; // in the file, counting from 1
+    int fields = 0; // what the line holds
+    int needed = 0; // the highest field chosen
+    bool operator==(const SkippedImportLine&) const = default;
+};
+
+struct ImportRows {
+    BulkGuestRows rows;
+    QList<SkippedImportLine> skipped;
+};
+
+// The grid rows an import yields: one per data line that holds every chosen
+// field (at least one row, empty when no line did); the other lines are
+// listed as skipped. No chosen field yields no rows.
+ImportRows MapImportLines(const TRecLines& ALines, const ImportMapping& AMapping);
+// What the user is told about skipped lines (the first few named).
+QString SkippedLinesText(const QList<SkippedImportLine>& ASkipped);
 
 // "True", "T" or "1" in any case.
 bool IsUploadText(const QString& AText);
@@ -76,12 +92,13 @@ bool IsUploadText(const QString& AText);
 struct BulkValidation {
     TRecShares shares;  // one per row, failing rows included
     QList<std::array<bool, kBulkColumnCount>> failed;  // per row and column
+    QList<std::array<QString, kBulkColumnCount>> reasons;  // why a cell failed
     bool ok = true;
 };
 
 // Builds a share from each row, reading only the visible columns, and
 // checks each cell. Two rows with the same e-mail (ignoring case) both fail
-// on their e-mail cells.
+// on their e-mail cells, each naming the other rows (counting from 1).
 BulkValidation ValidateBulkRows(const BulkGuestRows& ARows, bool APasswordVisible,
                                 bool AFoldersVisible);
 

@@ -286,7 +286,7 @@ int PortalFilesModel::image(const TRecFile& r, int column) const
 
 PortalGuestsModel::PortalGuestsModel(QObject* parent)
     : PortalListModel(PortalTree::Guests,
-                      {{QStringLiteral("Name"), 150, false, true}, {QStringLiteral("Email"), -1, false, true},
+                      {{QStringLiteral("Name"), 150}, {QStringLiteral("Email"), -1, false, true},
                        {QStringLiteral("Pwd"), 50}}, parent)
 {
 }

@@ -13,12 +13,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDateTime>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace qs {
 namespace {
@@ -66,6 +73,47 @@ protected:
             out.append(QString::fromStdString(r["verb"].get<std::string>() + " " + r["path"].get<std::string>()));
         emu->clearRequestLog();
         return out;
+    }
+    // Signed in with the lists placed.
+    void signIn()
+    {
+        startUp();
+        typeLogin(QStringLiteral("demo"), kDemoPassword);
+        frame->PortalStartupTimer();
+        ASSERT_TRUE(session().PortalInitialized);
+    }
+    // Selects "Clients/Brandt, Alice", whose one share is listed and selected.
+    void selectAlicesShare()
+    {
+        TRaRavadu* p = frame->Portal();
+        PortalFoldersModel* folders = p->vstFolders();
+        QModelIndex clients;
+        for (int r = 0; r < folders->rowCount(); ++r)
+            if (folders->record(folders->index(r, 0)).Name == QStringLiteral("Clients"))
+                clients = folders->index(r, 0);
+        ASSERT_TRUE(clients.isValid());
+        p->VstExpanding(clients);
+        qint32 alice = 0;
+        for (int r = 0; r < folders->rowCount(clients); ++r)
+            if (folders->record(folders->index(r, 0, clients)).Name == QStringLiteral("Brandt, Alice"))
+                alice = folders->record(folders->index(r, 0, clients)).FileID;
+        ASSERT_GT(alice, 0);
+        p->SelectFolderNode(clients, alice);
+        p->LoadSharesFromSelectedFolder(true);
+        ASSERT_EQ(p->vstShares()->rowCount(), 1);
+        p->SelectShareNode(p->vstShares()->record(0).ID);
+        frame->PortalChange(p->vstShares());
+    }
+    // Keys as a fast typist's keyboard hands them over: all queued at once,
+    // each to whatever has the keyboard (the window when nothing has).
+    void postTyping(const QString& text)
+    {
+        for (QChar c : text) {
+            QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : owner.get();
+            const int key = c.toUpper().unicode();
+            QApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c)));
+            QApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
+        }
     }
     PortalSession& session() { return frame->Portal()->session(); }
     QWidget* page() { return frame->ui().pgcMain->currentWidget(); }
@@ -235,7 +283,8 @@ TEST_F(E2ePortalFrame, NameColumnsTakeTheFreeWidthAndKeepTheUsersWidths)
     ASSERT_TRUE(test::processEventsUntil([&] { return files->viewport()->width() > 300; }));
     QHeaderView* header = files->header();
     EXPECT_EQ(header->length(), files->viewport()->width()) << "no empty space beside the columns";
-    EXPECT_GT(header->sectionSize(0), files->viewport()->width() - 65 - 100 - 150 - 5);
+    EXPECT_GE(header->sectionSize(0),
+              files->viewport()->width() - header->sectionSize(1) - header->sectionSize(2) - header->sectionSize(3));
 
     // The account page's names are not cut.
     frame->ui().tcMain->setCurrentIndex(3);
@@ -245,17 +294,20 @@ TEST_F(E2ePortalFrame, NameColumnsTakeTheFreeWidthAndKeepTheUsersWidths)
     for (int r = 0; r < rows->rowCount(); ++r) {
         const QString name = rows->record(r).Name;
         EXPECT_GE(items->header()->sectionSize(0), items->fontMetrics().horizontalAdvance(name)) << name.toStdString();
+        // Nor are the values (the account's web addresses).
+        const QString value = rows->record(r).Value;
+        EXPECT_GE(items->header()->sectionSize(1), items->fontMetrics().horizontalAdvance(value)) << value.toStdString();
     }
     frame->ui().tcMain->setCurrentIndex(0);
 
-    header->resizeSection(3, 220);
+    header->resizeSection(3, 160);
     test::messages().expect(QStringLiteral("logout"), IDYES);
     frame->ui().tbnLogout->click();
     typeLogin(QStringLiteral("demo"), kDemoPassword);
     frame->PortalStartupTimer();
     files = frame->Portal()->view(PortalTree::Files);
     ASSERT_TRUE(test::processEventsUntil([&] { return files->isVisible() && files->viewport()->width() > 300; }));
-    EXPECT_EQ(files->header()->sectionSize(3), 220);
+    EXPECT_EQ(files->header()->sectionSize(3), 160);
     EXPECT_EQ(files->header()->length(), files->viewport()->width());
 }
 
@@ -293,28 +345,8 @@ TEST_F(E2ePortalFrame, SavedCredentialsSignInAtStartUp)
 TEST_F(E2ePortalFrame, ShareResendButtonResendsTheSelectedShare)
 {
     start();
-    startUp();
-    typeLogin(QStringLiteral("demo"), kDemoPassword);
-    frame->PortalStartupTimer();
-    TRaRavadu* p = frame->Portal();
-    PortalFoldersModel* folders = p->vstFolders();
-    QModelIndex clients;
-    for (int r = 0; r < folders->rowCount(); ++r)
-        if (folders->record(folders->index(r, 0)).Name == QStringLiteral("Clients"))
-            clients = folders->index(r, 0);
-    ASSERT_TRUE(clients.isValid());
-    p->VstExpanding(clients);
-    qint32 alice = 0;
-    for (int r = 0; r < folders->rowCount(clients); ++r)
-        if (folders->record(folders->index(r, 0, clients)).Name == QStringLiteral("Brandt, Alice"))
-            alice = folders->record(folders->index(r, 0, clients)).FileID;
-    ASSERT_GT(alice, 0);
-    p->SelectFolderNode(clients, alice);
-    p->LoadSharesFromSelectedFolder(true);
-    ASSERT_EQ(p->vstShares()->rowCount(), 1);
-    p->SelectShareNode(p->GetSelectedShares().isEmpty() ? p->vstShares()->record(0).ID
-                                                        : p->GetSelectedShare().ID);
-    frame->PortalChange(p->vstShares());
+    signIn();
+    selectAlicesShare();
     ASSERT_TRUE(frame->ui().tbnShare_Resend->isEnabled());
     requests();
 
@@ -330,6 +362,149 @@ TEST_F(E2ePortalFrame, ShareResendButtonResendsTheSelectedShare)
     ASSERT_EQ(sent.filter(QStringLiteral("PUT ")).size(), 1) << sent.join(u'\n').toStdString();
     EXPECT_TRUE(sent.filter(QStringLiteral("PUT "))[0].contains(QStringLiteral("/shares/")));
     EXPECT_EQ(emu->outbox().size(), mailsBefore + 1);
+}
+
+// Columns are wide enough for their texts in the frame's font (a large
+// file's size, a date, a long name); a width the user set stays.
+TEST_F(E2ePortalFrame, ColumnsFitTheirTextsAndKeepTheUsersWidths)
+{
+    start();
+    owner->resize(1280, 800);
+    signIn();
+    QTreeView* files = frame->Portal()->view(PortalTree::Files);
+    ASSERT_TRUE(test::processEventsUntil([&] { return files->viewport()->width() > 600; }));
+    TRecFile big;
+    big.FileID = 901;
+    big.Name = QStringLiteral("Scans 2023.zip");
+    big.Size = 3145728000;
+    big.LastModified = QDateTime(QDate(2026, 12, 31), QTime(23, 59)).toSecsSinceEpoch();
+    big.UploadedName = QStringLiteral("Dana Demo (Harbourview Tax)");
+    frame->Portal()->vstFiles()->setRows({big});
+    QHeaderView* header = files->header();
+    const auto whole = [&](int c) {
+        return header->sectionSize(c) >= static_cast<const QAbstractItemView*>(files)->sizeHintForColumn(c);
+    };
+    EXPECT_TRUE(test::processEventsUntil([&] { return whole(1) && whole(2) && whole(3); }))
+        << header->sectionSize(1) << " " << header->sectionSize(2) << " " << header->sectionSize(3);
+    EXPECT_EQ(header->length(), files->viewport()->width()) << "the name takes what is left";
+
+    // The user's width survives the next reload, even when it cuts.
+    header->resizeSection(1, 30);
+    frame->Portal()->vstFiles()->setRows({big});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(1), 30);
+}
+
+// A click on the Share button opens one share dialog, on the label as
+// beside it on its coloured panel.
+TEST_F(E2ePortalFrame, OneClickOnShareOpensOneShareDialog)
+{
+    start();
+    signIn();
+    TRaRavadu* p = frame->Portal();
+    p->selectionModel(PortalTree::Folders)->setCurrentIndex(p->vstFolders()->index(0, 0),
+                                                             QItemSelectionModel::ClearAndSelect);
+    ASSERT_TRUE(frame->ui().urlFolder_Share->isEnabled());
+    for (QWidget* target : {static_cast<QWidget*>(frame->ui().urlFolder_Share),
+                            static_cast<QWidget*>(frame->ui().pnlShareButton)}) {
+        int opened = 0;
+        test::dialogs().expect(QStringLiteral("frmPortalAddShare"), [&](QDialog&) {
+            ++opened;
+            return 0;
+        });
+        const QPointF at(2, 2);
+        const QPointF global = target->mapToGlobal(at);
+        QMouseEvent down(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &down);
+        QApplication::sendEvent(target, &up);
+        EXPECT_EQ(opened, 1) << target->objectName().toStdString();
+    }
+}
+
+// Reloading the share list leaves nothing selected: the commands that need a
+// share are off, whichever way the list came back.
+TEST_F(E2ePortalFrame, ShareCommandsFollowTheListAfterEachReload)
+{
+    start();
+    signIn();
+    TRaRavadu* p = frame->Portal();
+    const struct {
+        const char* what;
+        std::function<void()> reload;
+    } cases[] = {
+        {"the same folder again", [p] { p->LoadSharesFromSelectedFolder(true); }},
+        {"the last share deleted",
+         [this] {
+             test::messages().expect(QStringLiteral("Are you sure you want to delete the selected Share?"), IDYES);
+             // The status after the request stays a while; not spent here.
+             setPortalWaitHook([](int) {});
+             frame->ui().tbnShare_Delete->click();
+             setPortalWaitHook(nullptr);
+         }},
+    };
+    for (const auto& c : cases) {
+        selectAlicesShare();
+        for (QToolButton* b : {frame->ui().tbnShare_Edit, frame->ui().tbnShare_Delete, frame->ui().tbnShare_Resend})
+            ASSERT_TRUE(b->isEnabled()) << c.what;
+        c.reload();
+        EXPECT_TRUE(p->GetSelectedShares().isEmpty()) << c.what;
+        for (QToolButton* b : {frame->ui().tbnShare_Edit, frame->ui().tbnShare_Delete, frame->ui().tbnShare_Resend})
+            EXPECT_FALSE(b->isEnabled()) << c.what << ": " << b->objectName().toStdString();
+        for (const char* item : {"pmiShare_Edit", "pmiShare_Delete", "pmiShare_Resend"})
+            EXPECT_FALSE(frame->action(QLatin1String(item))->isEnabled()) << c.what << ": " << item;
+    }
+}
+
+// A burst of keys reaches a filter box whole, also keys that come while the
+// list reloads, and the list follows the whole text.
+TEST_F(E2ePortalFrame, FastTypingReachesTheFilterWhole)
+{
+    start();
+    signIn();
+    const struct {
+        int tab;
+        QLineEdit* Ui::PortalFme::*edit;
+        QString (TRaRavadu::*filter)() const;
+    } cases[] = {
+        {0, &Ui::PortalFme::edtFolderFilter, &TRaRavadu::FolderFilter},
+        {2, &Ui::PortalFme::edtGuestFilter, &TRaRavadu::GuestFilter},
+    };
+    owner->activateWindow();
+    for (const auto& c : cases) {
+        frame->ui().tcMain->setCurrentIndex(c.tab);
+        QLineEdit* edit = frame->ui().*c.edit;
+        const int width = edit->width();
+        const QList<int> panes = frame->ui().splMain->sizes();
+        const std::string name = edit->objectName().toStdString();
+        edit->setFocus();
+        ASSERT_TRUE(test::processEventsUntil([&] { return QApplication::focusWidget() == edit; })) << name;
+        const auto filtered = [&](const QString& text) {
+            return test::processEventsUntil(
+                [&] { return (frame->Portal()->*c.filter)() == text && !frame->IsBusy(); });
+        };
+
+        postTyping(QStringLiteral("oka"));
+        EXPECT_TRUE(filtered(QStringLiteral("oka"))) << name << ": " << edit->text().toStdString();
+
+        // More keys while the list reloads.
+        bool typedWhileBusy = false;
+        frame->OnChange = [&](QObject*) {
+            if (frame->IsBusy() && !typedWhileBusy) {
+                typedWhileBusy = true;
+                postTyping(QStringLiteral("or"));
+            }
+        };
+        postTyping(QStringLiteral("f"));
+        EXPECT_TRUE(filtered(QStringLiteral("okafor"))) << name << ": " << edit->text().toStdString();
+        frame->OnChange = nullptr;
+        EXPECT_TRUE(typedWhileBusy) << name;
+        EXPECT_EQ(edit->text(), QStringLiteral("okafor")) << name;
+        EXPECT_EQ(edit->cursorPosition(), 6) << name;
+        EXPECT_EQ(QApplication::focusWidget(), edit) << name;
+        EXPECT_EQ(edit->width(), width) << name << ": the box keeps its width";
+        EXPECT_EQ(frame->ui().splMain->sizes(), panes) << name << ": the panes stay";
+    }
 }
 
 } // namespace

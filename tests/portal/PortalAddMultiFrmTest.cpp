@@ -201,6 +201,13 @@ TEST(PortalAddMulti, MarksStayOnFailingCellsUntilTheyChange)
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 5; ++c)
             EXPECT_EQ(marked(grid, r, c), failing.contains({r, c})) << r << "," << c;
+    // A marked cell says why in its hint.
+    const auto hint = [grid](int r, int c) { return grid->item(r, c)->toolTip(); };
+    EXPECT_EQ(hint(0, 1), QStringLiteral("This is not a valid e-mail address."));
+    EXPECT_EQ(hint(1, 1), QStringLiteral("The same e-mail address is in row 3."));
+    EXPECT_EQ(hint(1, 2), QStringLiteral("A password cannot hold blanks."));
+    EXPECT_EQ(hint(2, 1), QStringLiteral("The same e-mail address is in row 2."));
+    EXPECT_TRUE(hint(0, 0).isEmpty());
 
     // Painting again changes nothing; editing a cell clears only its mark.
     grid->grab();
@@ -209,6 +216,7 @@ TEST(PortalAddMulti, MarksStayOnFailingCellsUntilTheyChange)
     EXPECT_TRUE(marked(grid, 1, 1));
     grid->item(2, 1)->setText(QStringLiteral("ann2@x.com"));
     EXPECT_FALSE(marked(grid, 2, 1));
+    EXPECT_TRUE(hint(2, 1).isEmpty()) << "the reason goes with its mark";
     EXPECT_TRUE(marked(grid, 1, 1));
     EXPECT_TRUE(marked(grid, 1, 2));
 
@@ -316,12 +324,15 @@ TEST_F(PortalAddMultiImport, MappingPageThenGrid)
     child<QComboBox>(d, "cmbName")->setCurrentIndex(1);
     child<QComboBox>(d, "cmbEmail")->setCurrentIndex(2);
     child<QComboBox>(d, "cmbFolder")->setCurrentIndex(3);
+    // Bob lacks the folder field: one box after the import names his line.
+    test::messages().expect(QStringLiteral("1 line of the file was not imported: it holds fewer fields than the "
+                                           "chosen columns need.\n\nLine 3: 2 of 3 fields"),
+                            IDOK, QStringLiteral("Import"));
     child<QPushButton>(d, "btnApply")->click();
     EXPECT_FALSE(d.onMappingPage());
     EXPECT_TRUE(child<QPushButton>(d, "btnValidate")->isEnabled());
-    EXPECT_EQ(d.rows(), (BulkGuestRows{{"Smith, Ann", "ann@x.com", "", "Ann", ""}, {}}))
-        << "Bob lacks the folder field: his line is skipped";
-    EXPECT_EQ(child<QLabel>(d, "lblShares")->text(), QStringLiteral("Guests: 2"));
+    EXPECT_EQ(d.rows(), (BulkGuestRows{{"Smith, Ann", "ann@x.com", "", "Ann", ""}})) << "no empty row is left";
+    EXPECT_EQ(child<QLabel>(d, "lblShares")->text(), QStringLiteral("Guests: 1"));
 }
 
 TEST_F(PortalAddMultiImport, NothingChosenLeavesAnEmptyGrid)

@@ -145,13 +145,16 @@ TEST(BulkImportMapping, TotalCountsTheHeaderOnlyWhenTheFirstRowIsUsed)
 
 TEST(BulkImportMapping, LinesBecomeRows)
 {
+    // Blank lines before the header still count in the lines' numbers.
     const TRecLines lines =
-        ParseImportText(QStringLiteral("Name,Email,Folder,Up\n"
+        ParseImportText(QStringLiteral("\r\n\nName,Email,Folder,Up\n"
                                        "Ann,ann@x.com,Ann's,T\n"
-                                       "Bob,bob@x.com\n"  // lacks the folder field
+                                       "Bob,bob@x.com\n"  // line 5 lacks the folder field
+                                       "\n"
                                        "Cy,cy@x.com,Cy,no\n"))
             .lines;
     using Rows = BulkGuestRows;
+    using Skipped = QList<SkippedImportLine>;
     const auto mapping = [](std::array<int, kBulkColumnCount> f, bool first) {
         ImportMapping m;
         m.field = f;
@@ -162,27 +165,55 @@ TEST(BulkImportMapping, LinesBecomeRows)
         const char* what;
         ImportMapping m;
         Rows rows;
+        Skipped skipped;
     } cases[] = {
-        {"nothing chosen", mapping({0, 0, 0, 0, 0}, false), {}},
+        {"nothing chosen", mapping({0, 0, 0, 0, 0}, false), {}, {}},
         {"name and e-mail, header skipped", mapping({1, 2, 0, 0, 0}, false),
          {{"Ann", "ann@x.com", "", "", ""}, {"Bob", "bob@x.com", "", "", ""},
-          {"Cy", "cy@x.com", "", "", ""}}},
+          {"Cy", "cy@x.com", "", "", ""}},
+         {}},
         {"header used", mapping({1, 2, 0, 0, 0}, true),
          {{"Name", "Email", "", "", ""}, {"Ann", "ann@x.com", "", "", ""},
-          {"Bob", "bob@x.com", "", "", ""}, {"Cy", "cy@x.com", "", "", ""}}},
-        {"short line skipped, the row left over stays empty", mapping({1, 2, 0, 3, 4}, false),
-         {{"Ann", "ann@x.com", "", "Ann's", "T"}, {"Cy", "cy@x.com", "", "Cy", "no"}, {}}},
+          {"Bob", "bob@x.com", "", "", ""}, {"Cy", "cy@x.com", "", "", ""}},
+         {}},
+        {"short line skipped and named, no row left empty", mapping({1, 2, 0, 3, 4}, false),
+         {{"Ann", "ann@x.com", "", "Ann's", "T"}, {"Cy", "cy@x.com", "", "Cy", "no"}},
+         {{5, 2, 4}}},
         {"one field to two columns, swapped order", mapping({2, 1, 2, 0, 0}, false),
          {{"ann@x.com", "Ann", "ann@x.com", "", ""}, {"bob@x.com", "Bob", "bob@x.com", "", ""},
-          {"cy@x.com", "Cy", "cy@x.com", "", ""}}},
+          {"cy@x.com", "Cy", "cy@x.com", "", ""}},
+         {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(MapImportLines(lines, c.m), c.rows) << c.what;
+    for (const auto& c : cases) {
+        const ImportRows imported = MapImportLines(lines, c.m);
+        EXPECT_EQ(imported.rows, c.rows) << c.what;
+        EXPECT_EQ(imported.skipped, c.skipped) << c.what;
+    }
 
-    // A header alone still gives the grid its one row.
+    // A header alone, or only short lines, still give the grid its one row.
     EXPECT_EQ(MapImportLines(ParseImportText(QStringLiteral("Name,Email")).lines,
-                             mapping({1, 2, 0, 0, 0}, false)),
+                             mapping({1, 2, 0, 0, 0}, false))
+                  .rows,
               Rows{BulkGuestRow{}});
+    EXPECT_EQ(MapImportLines(ParseImportText(QStringLiteral("Name,Email\nAnn")).lines,
+                             mapping({1, 2, 0, 0, 0}, false))
+                  .rows,
+              Rows{BulkGuestRow{}});
+}
+
+TEST(BulkImportMapping, SkippedLinesAreNamedUpToALimit)
+{
+    EXPECT_EQ(SkippedLinesText({{4, 2, 3}}),
+              QStringLiteral("1 line of the file was not imported: it holds fewer fields than the chosen columns "
+                             "need.\n\nLine 4: 2 of 3 fields"));
+    QList<SkippedImportLine> many;
+    for (int i = 1; i <= 25; ++i)
+        many.append({i + 1, 1, 2});
+    const QString text = SkippedLinesText(many);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("25 lines of the file were not imported"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nLine 21: 1 of 2 fields\n"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Line 22:"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\n... and 5 more"))) << text.toStdString();
 }
 
 TEST(BulkValidation, UploadText)
@@ -254,9 +285,15 @@ TEST(BulkValidation, RowsWithTheSameEmailAreAllMarked)
     const BulkValidation v = ValidateBulkRows(rows, false, false);
     EXPECT_FALSE(v.ok);
     QList<bool> emailMarks;
-    for (const auto& f : v.failed)
-        emailMarks.append(f[bcEmail]);
+    QStringList reasons;
+    for (qsizetype r = 0; r < v.failed.size(); ++r) {
+        emailMarks.append(v.failed[r][bcEmail]);
+        reasons.append(v.reasons[r][bcEmail]);
+    }
     EXPECT_EQ(emailMarks, (QList<bool>{true, false, true, true}));
+    EXPECT_EQ(reasons, (QStringList{"The same e-mail address is in rows 3, 4.", "",
+                                    "The same e-mail address is in rows 1, 4.",
+                                    "The same e-mail address is in rows 1, 3."}));
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include "portal/PortalDemoCredentials.h"
 #include "portal/ui/PortalFme.h"
 
+#include "PortalFrameSupport.h"
+#include "frame/AppCoreEnvironment.h"
+#include "frame/MyUtilsFiles.h"
 #include "support/FakeShell.h"
 #include "support/TestEnv.h"
 
@@ -13,10 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
 #include <QGlyphRun>
 #include <QItemSelectionModel>
 #include <QTextLayout>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <fcntl.h>
@@ -76,6 +83,67 @@ TEST(PortalFrameLook, UploadAndDownloadArrowsHaveGlyphs)
             << b->objectName().toStdString();
         EXPECT_TRUE(drawsAll(b->text(), b->font())) << b->objectName().toStdString();
     }
+}
+
+// A keyboard user sees where the keys go: the flat tool buttons and the
+// local panes draw a frame while they have the keyboard.
+TEST(PortalFrameLook, KeyboardFocusIsVisible)
+{
+    TfrmQuillstackPortal window;
+    window.show();
+    // The start-up (here: the login page) first; it hides the local panes,
+    // which only the Files tab shows.
+    window.fmePortal()->PortalStartupTimer();
+    window.folderModel();  // the local panes, as the Files tab builds them
+    window.ui().spnlShell->show();
+    window.activateWindow();
+    ASSERT_TRUE(test::processEventsUntil([&] { return window.isActiveWindow(); }));
+    Ui::PortalFme& frame = window.fmePortal()->ui();
+    // The two lines at the top edge, where the frame goes.
+    const auto edge = [](QWidget* w) {
+        const QImage img = w->grab().toImage();
+        QList<QRgb> line;
+        for (int y : {0, 1})
+            for (int x = img.width() / 4; x < img.width() * 3 / 4; ++x)
+                line.append(img.pixel(x, y));
+        return line;
+    };
+    QWidget* away = window.ui().jamCombo;
+    for (QWidget* w : std::initializer_list<QWidget*>{frame.tbnHelp, frame.tbnSettings, window.ui().jamFolders,
+                                                       window.ui().jamFiles}) {
+        const std::string name = w->objectName().toStdString();
+        away->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(test::processEventsUntil([&] { return away->hasFocus(); })) << name;
+        const QList<QRgb> without = edge(w);
+        w->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(test::processEventsUntil([&] { return w->hasFocus(); })) << name;
+        EXPECT_NE(edge(w), without) << name;
+    }
+}
+
+// The local folder tree shows the folder it starts in, also once the
+// folders above it have been listed (the file system model lists them on a
+// thread of its own, after the window has asked for the folder).
+TEST(PortalMainWindowLocal, TreeRevealsTheStartFolder)
+{
+    // Enough folders before it that it is out of sight unless scrolled to.
+    for (int i = 0; i < 150; ++i)
+        ASSERT_TRUE(QDir().mkpath(test::tempPath(QStringLiteral("tree/a%1").arg(i, 3, 10, QLatin1Char('0')))));
+    const QString start = test::tempPath(QStringLiteral("tree/zz"));
+    ASSERT_TRUE(QDir().mkpath(start));
+    TrySaveTextFile(GetDataRootPath() + QStringLiteral("/RaRavadu.ini"),
+                    QStringLiteral("[Settings]\r\nShellLastFolder=%1\r\n").arg(start));
+    TfrmQuillstackPortal window;
+    window.ui().spnlShell->show();
+    window.resize(800, 600);
+    window.show();
+    QFileSystemModel* folders = window.folderModel();
+    QTreeView* tree = window.ui().jamFolders;
+    const QModelIndex parent = folders->index(test::tempPath(QStringLiteral("tree")));
+    EXPECT_TRUE(test::processEventsUntil([&] {
+        const QRect at = tree->visualRect(folders->index(start));
+        return folders->rowCount(parent) == 151 && at.isValid() && tree->viewport()->rect().contains(at.center());
+    }));
 }
 
 // The demo hands its password over on a pipe, never in the environment.

@@ -55,6 +55,8 @@ void addTaggedRule(QWidget& w, const char* tag, const QString& body)
 
 // The colour of a panel's border, kept on the panel.
 const char* const kPanelBorderColour = "qsPanelBorderColour";
+// Set on a framed list whose frame shows the keyboard focus.
+const char* const kFocusFrame = "qsFocusFrame";
 
 // The flat tool buttons and the framed panels, drawn by one proxy of the
 // application's style instead of a style sheet per widget: a style sheet puts
@@ -64,7 +66,9 @@ const char* const kPanelBorderColour = "qsPanelBorderColour";
 // A tool button: 1 px of frame and 2 px of padding round its caption, no
 // frame or fill at rest; under the mouse, pressed or checked, a golden frame
 // with rounded corners round a pale yellow gradient. A panel: a plain 1 px
-// border in the colour it was styled with.
+// border in the colour it was styled with. A button or list with the
+// keyboard gets a frame in the highlight colour, so a keyboard user sees
+// where a key press goes.
 class SuiteLookStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -134,6 +138,16 @@ public:
             p->drawPath(outline);
             p->restore();
         }
+        if (tool->state & State_HasFocus) {
+            p->save();
+            p->setRenderHint(QPainter::Antialiasing, true);
+            // Inside a lit button's golden frame, so both show.
+            const QRectF ring = QRectF(tool->rect).adjusted(1.5, 1.5, -1.5, -1.5);
+            p->setPen(QPen(tool->palette.color(QPalette::Active, QPalette::Highlight), kFrame));
+            p->setBrush(Qt::NoBrush);
+            p->drawRoundedRect(ring, 2, 2);
+            p->restore();
+        }
         QStyleOptionToolButton label(*tool);
         const int inset = kFrame + kPadding;
         label.rect = tool->rect.adjusted(inset, inset, -inset, -inset);
@@ -143,6 +157,19 @@ public:
     void drawControl(ControlElement element, const QStyleOption* opt, QPainter* p,
                      const QWidget* w) const override
     {
+        if (element == CE_ShapedFrame && w && w->property(kFocusFrame).toBool()) {
+            QProxyStyle::drawControl(element, opt, p, w);
+            if (opt->state & State_HasFocus) {
+                // Two pixels wide: the frame's own width in most styles.
+                p->save();
+                p->setPen(QPen(opt->palette.color(QPalette::Active, QPalette::Highlight), 1));
+                p->setBrush(Qt::NoBrush);
+                p->drawRect(opt->rect.adjusted(0, 0, -1, -1));
+                p->drawRect(opt->rect.adjusted(1, 1, -2, -2));
+                p->restore();
+            }
+            return;
+        }
         if (element == CE_ShapedFrame && w) {
             const QVariant colour = w->property(kPanelBorderColour);
             if (colour.isValid()) {
@@ -231,6 +258,13 @@ void StylePanel(QFrame& panel)
     panel.setProperty(kPanelBorderColour, QColor(SuiteFrameColor));
     if (panel.style() != suiteLookStyle())
         panel.setStyle(suiteLookStyle());
+}
+
+void StyleFocusFrame(QFrame& view)
+{
+    view.setProperty(kFocusFrame, true);
+    if (view.style() != suiteLookStyle())
+        view.setStyle(suiteLookStyle());
 }
 
 void StyleEdit(QLineEdit& edit)

@@ -23,6 +23,8 @@ void setDefaultRowHeight(QAbstractItemView& view, int height);
 
 // The suite's flat look.
 void StylePanel(QFrame& panel);
+// A list or tree whose frame shows the keyboard focus in the highlight colour.
+void StyleFocusFrame(QFrame& view);
 void StyleEdit(QLineEdit& edit);
 void StyleHeaderLabel(QLabel& label, const QFont& reference);
 void StyleHeaderToolButton(QToolButton& button, const QFont& reference);

@@ -6,6 +6,7 @@
 #include "frame/AppCorePrograms.h"
 #include "frame/MyUtilsPaths.h"
 #include "frame/ui/AppCoreStyling.h"
+#include "frame/ui/ColumnFitter.h"
 #include "platform/WindowDirectory.h"
 #include "platform/ui/WidgetWindowLink.h"
 #include "portal/ui/LocalFilesModel.h"
@@ -177,8 +178,13 @@ void TfrmQuillstackPortal::buildLocalPane()
     m_ui->jamFiles->setModel(m_fileModel);
     m_ui->jamFiles->header()->setStretchLastSection(false);
     m_ui->jamFiles->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (QTreeView* pane : {m_ui->jamFolders, m_ui->jamFiles})
+        StyleFocusFrame(*pane);
+    new ColumnFitter(*m_ui->jamFiles);
     showSelPath();
 
+    connect(m_folderModel, &QFileSystemModel::directoryLoaded, this,
+            [this](const QString& folder) { revealSelPath(folder); });
     connect(m_ui->jamFolders->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { jamFoldersSelected(); });
     connect(m_ui->jamFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -209,10 +215,25 @@ void TfrmQuillstackPortal::showSelPath()
     if (folder.isValid() && m_ui->jamFolders->currentIndex() != folder) {
         m_ui->jamFolders->setCurrentIndex(folder);
         m_ui->jamFolders->scrollTo(folder);
+        // The folders above it are still being listed: each one that comes
+        // in moves it, so it is shown again then.
+        m_revealPath = m_selPath;
     }
     m_ui->jamFiles->clearSelection();
     m_ui->jamFiles->setRootIndex(m_fileModel->setRootPath(m_selPath));
     m_fileModel->followFolder(m_selPath);
+}
+
+void TfrmQuillstackPortal::revealSelPath(const QString& ALoadedFolder)
+{
+    if (m_revealPath.isEmpty() || m_revealPath != m_selPath)
+        return;
+    const QString loaded = QDir::cleanPath(ALoadedFolder);
+    if (m_revealPath != loaded && !m_revealPath.startsWith(IncludePathDelimiter(loaded)))
+        return;
+    const QModelIndex folder = m_folderModel->index(m_revealPath);
+    if (folder.isValid())
+        m_ui->jamFolders->scrollTo(folder);
 }
 
 QString TfrmQuillstackPortal::GetSelPath() const

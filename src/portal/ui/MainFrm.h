@@ -76,6 +76,10 @@ private:
     QFileSystemModel* m_folderModel = nullptr;
     LocalFilesModel* m_fileModel = nullptr;
     QString m_selPath;
+    // The folder the tree shows once the file system model has listed the
+    // folders on its way (it lists them on a thread of its own).
+    QString m_revealPath;
+    void revealSelPath(const QString& ALoadedFolder);
 
     StringList FFilesToUpload;
     bool FRanOnce = false;

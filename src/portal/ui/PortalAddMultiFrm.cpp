@@ -62,6 +62,12 @@ protected:
     }
 };
 
+void unmark(QTableWidgetItem& item)
+{
+    item.setData(kBulkFailedRole, false);
+    item.setToolTip(QString());
+}
+
 QTableWidgetItem* cellItem(QTableWidget* grid, int row, int column)
 {
     QTableWidgetItem* item = grid->item(row, column);
@@ -98,7 +104,7 @@ TfrmPortalAddMulti::TfrmPortalAddMulti(QWidget* AOwner, const TRecShares& AShare
                     for (int c = tl.column(); c <= br.column(); ++c)
                         if (QTableWidgetItem* item = ui->sgItems->item(r, c);
                             item && item->data(kBulkFailedRole).toBool())
-                            item->setData(kBulkFailedRole, false);
+                            unmark(*item);
             });
 
     connect(ui->tbnItem_Add, &QToolButton::clicked, this, &TfrmPortalAddMulti::AddItem);
@@ -282,10 +288,14 @@ bool TfrmPortalAddMulti::Validate()
     for (int r = 0; r < v.failed.size(); ++r)
         for (int c = 0; c < kBulkColumnCount; ++c) {
             QTableWidgetItem* item = grid->item(r, c);
-            if (v.failed[r][c])
-                cellItem(grid, r, c)->setData(kBulkFailedRole, true);
-            else if (item && item->data(kBulkFailedRole).toBool())
-                item->setData(kBulkFailedRole, false);
+            if (v.failed[r][c]) {
+                item = cellItem(grid, r, c);
+                item->setData(kBulkFailedRole, true);
+                // The red text says where; the hint says why.
+                item->setToolTip(v.reasons[r][c]);
+            } else if (item && item->data(kBulkFailedRole).toBool()) {
+                unmark(*item);
+            }
         }
     setCurrent(std::max(0, grid->currentRow()), bcName);
     grid->viewport()->update();
@@ -395,8 +405,12 @@ void TfrmPortalAddMulti::ApplyImport()
     const ImportMapping m = mapping();
     if (!m.any())
         return;
-    setRows(MapImportLines(FLines, m));
+    const ImportRows imported = MapImportLines(FLines, m);
+    setRows(imported.rows);
     ui->sgItems->setFocus();
+    if (!imported.skipped.isEmpty())
+        showMessage(SkippedLinesText(imported.skipped), QStringLiteral("Import"), MessageButtons::OK,
+                    MessageIcon::Warning, this);
 }
 
 void TfrmPortalAddMulti::showEvent(QShowEvent* event)

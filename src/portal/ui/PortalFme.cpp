@@ -8,9 +8,12 @@
 #include "frame/MyUtilsShell.h"
 #include "frame/MyUtilsSystem.h"
 #include "frame/ui/AppCoreStyling.h"
+#include "frame/ui/ColumnFitter.h"
 #include "platform/MessageService.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QItemSelectionModel>
 #include <QTreeView>
 #include <QFileIconProvider>
@@ -172,6 +175,11 @@ TfmePortal::TfmePortal(QWidget* AOwner, bool AStandAlone)
     buildMenus();
     wireCommands();
     wireOperations();
+    // A reload empties a list without telling its selection's watchers; the
+    // commands follow the emptied selection all the same.
+    for (PortalTree which : {PortalTree::Folders, PortalTree::Files, PortalTree::Shares, PortalTree::Guests,
+                             PortalTree::Users, PortalTree::Items})
+        connect(FPortal->model(which), &QAbstractItemModel::modelReset, this, [this] { PortalChange(); });
 
     // 9. Start on the account tab with the start-up page in front.
     m_ui->tcMain->setCurrentIndex(3);
@@ -234,6 +242,8 @@ void TfmePortal::FocusUserName()
 
 TfmePortal::~TfmePortal()
 {
+    if (m_typingInto)
+        qApp->removeEventFilter(this);
     if (FTimer)
         FTimer->stop();
     SaveSettings();
@@ -350,8 +360,22 @@ void TfmePortal::wireCommands()
     });
     connect(u.tcMain, &QTabBar::currentChanged, this, [this](int index) { tcMainChange(index); });
     connect(u.splRight, &QSplitter::splitterMoved, this, [this] { spnlSharesResize(); });
-    connect(u.edtFolderFilter, &QLineEdit::textEdited, this, [this] { edtFolderFilterChange(); });
-    connect(u.edtGuestFilter, &QLineEdit::textEdited, this, [this] { edtGuestFilterChange(); });
+    // A filter reloads its list once typing pauses, not on every key.
+    const auto reloadAfterPause = [this](QLineEdit* edit, void (TfmePortal::*reload)()) {
+        auto* pause = new QTimer(this);
+        pause->setSingleShot(true);
+        pause->setInterval(kFilterPauseMs);
+        connect(edit, &QLineEdit::textEdited, pause, qOverload<>(&QTimer::start));
+        connect(pause, &QTimer::timeout, this, [this, pause, reload] {
+            // Another operation runs: the reload waits for it.
+            if (IsBusy())
+                pause->start();
+            else
+                (this->*reload)();
+        });
+    };
+    reloadAfterPause(u.edtFolderFilter, &TfmePortal::edtFolderFilterChange);
+    reloadAfterPause(u.edtGuestFilter, &TfmePortal::edtGuestFilterChange);
     u.edtUsername->installEventFilter(this);
 }
 
@@ -370,6 +394,14 @@ void TfmePortal::styleControls()
     for (QLineEdit* e : {u.edtFolderFilter, u.edtGuestFilter, u.edtUsername, u.edtPassword, u.edtUserLogin,
                          u.edtGuestLogin})
         StyleEdit(*e);
+    // A filter box keeps one width, whatever it holds and whether its clear
+    // button shows: room for a name in the frame's font, never squeezed by
+    // the buttons beside it, and no pane moves while the user types.
+    for (QLineEdit* e : {u.edtFolderFilter, u.edtGuestFilter}) {
+        const QFontMetrics fm(e->font());
+        const int text = std::max(fm.horizontalAdvance(e->placeholderText()), fm.averageCharWidth() * 16);
+        e->setFixedWidth(std::max(ScaleByDpi(160), text + 2 * e->sizeHint().height()));
+    }
     // "*" for each character of the password.
     u.edtPassword->setStyleSheet(u.edtPassword->styleSheet() + QStringLiteral(" QLineEdit { lineedit-password-character: 42; }"));
     QPalette red = u.lblNoInternet->palette();
@@ -423,9 +455,16 @@ bool TfmePortal::eventFilter(QObject* watched, QEvent* event)
             UpdateShareButton(true);
         else if (event->type() == QEvent::Leave)
             UpdateShareButton(false);
-        else if (event->type() == QEvent::MouseButtonRelease && m_ui->urlFolder_Share->isEnabled()
-                 && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-            RunOperation([this] { FPortal->AddFolderShare(); });
+        else if (event->type() == QEvent::MouseButtonRelease
+                 && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            if (m_ui->urlFolder_Share->isEnabled())
+                RunOperation([this] { FPortal->AddFolderShare(); });
+            // The label passes a release on to its panel: one click, one share.
+            return true;
+        }
+    } else if (m_typingInto && isTypedWhileBusy(watched, event)) {
+        m_typedWhileBusy.emplace_back(static_cast<QKeyEvent*>(event)->clone());
+        return true;
     } else if (watched == m_ui->edtUsername && event->type() == QEvent::FocusIn) {
         m_ui->btnLogin->setDefault(true);
     } else if (watched == this && event->type() == QEvent::Paint && !m_lookFinished) {
@@ -460,6 +499,10 @@ void TfmePortal::placeTrees()
     const auto place = [this](PortalTree which, QWidget* panel, QMenu* menu) {
         QTreeView* v = FPortal->CreateTreeView(which, panel);
         fillPanel(*panel, v);
+        std::shared_ptr<QSet<int>>& userSized = m_userSizedColumns[int(which)];
+        if (!userSized)
+            userSized = std::make_shared<QSet<int>>();
+        new ColumnFitter(*v, userSized);
         if (menu) {
             v->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(v, &QWidget::customContextMenuRequested, menu, [this, v, menu](const QPoint& pos) {

@@ -4,13 +4,18 @@
 #include "portal/PortalCore.h"
 
 #include <QColor>
+#include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
+class QKeyEvent;
+class QLineEdit;
 class QMenu;
 class QTimer;
 
@@ -36,6 +41,9 @@ bool IsSafePortalWebAddress(const QString& AUrl, const QString& AWebDomain);
 class TfmePortal : public QWidget {
     Q_OBJECT
 public:
+    // How long typing in a filter box pauses before the list follows it.
+    static constexpr int kFilterPauseMs = 300;
+
     // AOwner gets the frame as its only content.
     TfmePortal(QWidget* AOwner, bool AStandAlone);
     ~TfmePortal() override;
@@ -127,9 +135,13 @@ private:
     void finishLook();
     void buildFolderImages();
     void setBusyLook(bool ABusy);
+    bool isTypedWhileBusy(QObject* watched, QEvent* event) const;
+    void holdTypingWhileBusy();
+    void replayTypingAfterBusy();
     void busyChanged();
     void centreProgressPanel();
     bool sharesFillSide() const;
+    void fitAccountPane();
     // Opens a web address of the account, if it is one we trust.
     void openAccountPage(const QString& AUrl);
     void OpenPortalClick();
@@ -169,6 +181,12 @@ private:
     bool m_lookFinished = false;
     bool m_startAfterLook = false; // the start-up timer fired before the first paint
     std::function<void()> FPendingClose;
+    // Keys typed into a filter box while an operation runs: held, and given
+    // to the box once the operation has ended.
+    QPointer<QLineEdit> m_typingInto;
+    // Per list: the columns whose widths the user set, kept across sign-ins.
+    QHash<int, std::shared_ptr<QSet<int>>> m_userSizedColumns;
+    std::vector<std::unique_ptr<QKeyEvent>> m_typedWhileBusy;
 };
 
 } // namespace qs

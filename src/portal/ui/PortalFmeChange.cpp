@@ -5,8 +5,11 @@
 #include "ui_PortalFme.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QScrollBar>
+#include <QTreeView>
 
 #include <set>
 
@@ -63,6 +66,8 @@ void TfmePortal::tcMainChange(int AIndex)
         break;
     case kTabAccount:
         u.pgcMain->setCurrentWidget(s.PortalInitialized ? u.tsAccount : u.tsLogin);
+        if (s.PortalInitialized)
+            fitAccountPane();
         break;
     default:
         break;
@@ -70,6 +75,25 @@ void TfmePortal::tcMainChange(int AIndex)
     FBusyDepth--;
     busyChanged();
     PortalChange();
+}
+
+void TfmePortal::fitAccountPane()
+{
+    // The account's values (its web addresses) are read whole: the pane
+    // widens to them, up to half the page.
+    QTreeView* items = FPortal->view(PortalTree::Items);
+    QSplitter* split = m_ui->splAccount;
+    if (!items || split->count() != 2)
+        return;
+    const int need = items->header()->sectionSize(0)
+                     + static_cast<const QAbstractItemView*>(items)->sizeHintForColumn(1)
+                     + 2 * items->frameWidth() + items->verticalScrollBar()->sizeHint().width()
+                     + m_ui->pnlInfo->width() - items->width();
+    const QList<int> sizes = split->sizes();
+    const int total = sizes[0] + sizes[1];
+    const int width = std::min(need, total / 2);
+    if (total > 0 && sizes[0] < width)
+        split->setSizes({width, total - width});
 }
 
 bool TfmePortal::sharesFillSide() const

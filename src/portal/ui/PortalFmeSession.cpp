@@ -10,7 +10,11 @@
 #include "portal/PortalText.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
+
+#include <utility>
 
 namespace qs {
 
@@ -96,8 +100,10 @@ void TfmePortal::setBusyLook(bool ABusy)
     // Disabling takes the keyboard from the control that had it (a folder
     // tree whose selection started a load); it gets it back afterwards
     // unless the user has put the focus somewhere else meanwhile.
-    if (ABusy)
+    if (ABusy) {
         m_focusBeforeBusy = QApplication::focusWidget();
+        holdTypingWhileBusy();
+    }
     // The progress panel is not inside these two, so its Cancel stays live.
     m_ui->pnlTop->setEnabled(!ABusy);
     m_ui->pgcMain->setEnabled(!ABusy);
@@ -107,6 +113,44 @@ void TfmePortal::setBusyLook(bool ABusy)
                && m_focusBeforeBusy->isEnabled() && m_focusBeforeBusy->isVisible()) {
         m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
     }
+    if (!ABusy)
+        replayTypingAfterBusy();
+}
+
+void TfmePortal::holdTypingWhileBusy()
+{
+    // A disabled box takes no keys, and a fast typist goes on typing while
+    // the list reloads: the keys wait here instead of being lost.
+    QWidget* focus = m_focusBeforeBusy.data();
+    if (m_typingInto || (focus != m_ui->edtFolderFilter && focus != m_ui->edtGuestFilter))
+        return;
+    m_typingInto = static_cast<QLineEdit*>(focus);
+    qApp->installEventFilter(this);
+}
+
+bool TfmePortal::isTypedWhileBusy(QObject* watched, QEvent* event) const
+{
+    if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || !watched->isWidgetType())
+        return false;
+    auto* w = static_cast<QWidget*>(watched);
+    // With the box disabled the keys go to the window; the progress panel's
+    // Cancel keeps its keys.
+    if (w == m_progressShell || m_progressShell->isAncestorOf(w))
+        return false;
+    return w == window() || (isAncestorOf(w) && !w->isEnabled());
+}
+
+void TfmePortal::replayTypingAfterBusy()
+{
+    if (!m_typingInto && m_typedWhileBusy.empty())
+        return;
+    qApp->removeEventFilter(this);
+    const QPointer<QLineEdit> into = std::exchange(m_typingInto, nullptr);
+    const std::vector<std::unique_ptr<QKeyEvent>> keys = std::move(m_typedWhileBusy);
+    m_typedWhileBusy.clear();
+    for (const auto& key : keys)
+        if (into)
+            QCoreApplication::sendEvent(into, key.get());
 }
 
 void TfmePortal::PortalProgress(const QString& AMsg, bool& ACancel, bool AResetCancel)
