@@ -198,6 +198,11 @@ TNaming* TNamings::CreateTemp()
     return FTemps.back().get();
 }
 
+void TNamings::FreeTemp(TNaming* ATemp)
+{
+    std::erase_if(FTemps, [ATemp](const std::unique_ptr<TNaming>& t) { return t.get() == ATemp; });
+}
+
 void TNamings::LoadNamings()
 {
     LoadItems(MakeLoader<TNaming>());

@@ -163,8 +163,11 @@ public:
     const QString& RootDir() const { return FRootDir; }
     int LastIndex = -1;
 
-    // A scratch rule owned by the collection but not in its list.
+    // A scratch rule owned by the collection but not in its list; FreeTemp
+    // releases it when its user is done (nothing for one not made here).
     TNaming* CreateTemp();
+    void FreeTemp(TNaming* ATemp);
+    qsizetype TempCount() const { return qsizetype(FTemps.size()); }
     void LoadNamings();
     TNaming* AddNamingEx(const TRecNaming& AData, bool AShared);
     // Adds and saves the default rule when there is none.

@@ -3,9 +3,9 @@
 #include "data/DataModel.h"
 #include "data/ItemTypes.h"
 #include "data/RecordTable.h"
+#include "frame/AppCoreEnvironment.h"
 #include "platform/TextCodec.h"
 
-#include <QDir>
 
 namespace qs {
 
@@ -17,14 +17,9 @@ FieldDefault scaled(int pixels)
     return FieldDefault([pixels](const DataModel* m) { return m ? m->ScaleByDpi(pixels) : pixels; });
 }
 
-// Folders that sit at the system drive's root elsewhere live in the home folder here.
-QString homeFolder(const char* name)
-{
-    return QDir::homePath() + u'/' + QLatin1String(name);
-}
-const FieldDefault myCabinets([](const DataModel*) { return homeFolder("My Cabinets"); });
-const FieldDefault myIndexes([](const DataModel*) { return homeFolder("My Indexes"); });
-const FieldDefault myBackups([](const DataModel*) { return homeFolder("My Backups"); });
+const FieldDefault myCabinets([](const DataModel*) { return GetMyCabinetsPath(); });
+const FieldDefault myIndexes([](const DataModel*) { return GetMyIndexesPath(); });
+const FieldDefault myBackups([](const DataModel*) { return GetMyBackupsPath(); });
 
 const QString kDateFormatsHeader = QStringLiteral("[DateFormats]");
 const QString kBarCodesHeader = QStringLiteral("[BarCodes]");

@@ -445,7 +445,7 @@ void TfrmCabinetsAdd::btnBrowseIndexPathClick()
 {
     if (!FSelCab)
         return;
-    const QString folder = shell().browseForFolder(this, CabinetsAddText::SelectIndexLocation);
+    const QString folder = shell().browseForFolder(this, CabinetsAddText::SelectIndexLocation, FCustomIndexPath);
     if (!folder.isEmpty() && FolderExists(folder))
         FCustomIndexPath = folder;
     UpdateIndexOwner();
@@ -502,7 +502,7 @@ void TfrmCabinetsAdd::btnUpdateFoldersClick()
 
 void TfrmCabinetsAdd::btnBrowseClick()
 {
-    const QString folder = shell().browseForFolder(this, CabinetsAddText::SelectLocation);
+    const QString folder = shell().browseForFolder(this, CabinetsAddText::SelectLocation, ui->edtPath->text());
     if (!folder.isEmpty() && FolderExists(folder))
         ui->edtPath->setText(folder);
     FLastPath = folder;
@@ -517,7 +517,7 @@ void TfrmCabinetsAdd::btnBrowseClick()
 
 void TfrmCabinetsAdd::btnBrowseAltPathClick()
 {
-    const QString folder = shell().browseForFolder(this, CabinetsAddText::SelectAltLocation);
+    const QString folder = shell().browseForFolder(this, CabinetsAddText::SelectAltLocation, ui->edtAltPath->text());
     if (!folder.isEmpty() && FolderExists(folder))
         ui->edtAltPath->setText(folder);
     ui->btnOK->setFocus();

@@ -88,7 +88,7 @@ bool TfrmDrawersAdd::ValidateDrawer()
 
 void TfrmDrawersAdd::btnBrowseClick()
 {
-    const QString folder = shell().browseForFolder(this, DrawersAddText::BrowseTitle);
+    const QString folder = shell().browseForFolder(this, DrawersAddText::BrowseTitle, ui->edtPath->text());
     if (!folder.isEmpty() && FolderExists(folder))
         ui->edtPath->setText(folder);
     ui->btnOK->setFocus();

@@ -162,15 +162,20 @@ TfrmNamingsAdd::TfrmNamingsAdd(QWidget* AOwner, TNaming* ASelNaming, TNamingOpti
     connect(ui->btnOK, &QPushButton::clicked, this, &TfrmNamingsAdd::btnOKClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->btnHelp, &QPushButton::clicked, this, [this] {
-        const ProgramKind kind = GetDataModel().program();
-        if (kind == ProgramKind::Main)
-            ShowHelpTopic(this, QStringLiteral("tools-naming-add.htm"));
-        else if (kind == ProgramKind::Converter)
+        // Every program but the converter uses the suite's help, as the
+        // other dialogs do: Help is never silent.
+        if (GetDataModel().program() == ProgramKind::Converter)
             ShowConvertHelpTopic(this, QStringLiteral("naming-add.htm"));
+        else
+            ShowHelpTopic(this, QStringLiteral("tools-naming-add.htm"));
     });
 }
 
-TfrmNamingsAdd::~TfrmNamingsAdd() = default;
+TfrmNamingsAdd::~TfrmNamingsAdd()
+{
+    // The scratch copy would otherwise live as long as the collection.
+    GetNamings().FreeTemp(FWork);
+}
 
 const TRecNaming& TfrmNamingsAdd::WorkData() const
 {

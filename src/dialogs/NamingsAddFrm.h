@@ -50,7 +50,7 @@ private:
 
     std::unique_ptr<Ui::NamingsAddFrm> ui;
     TNaming* FSelNaming;
-    TNaming* FWork; // scratch copy, owned by the naming collection
+    TNaming* FWork; // scratch copy, owned by the naming collection, freed with the dialog
     TRecNaming FRecInitData;
     bool FRanOnce = false;
     TNamingOptionDlg FDlgType;

@@ -18,6 +18,8 @@
 
 #include "ui_NamingsPickFrm.h"
 
+#include <QSet>
+
 #include <QKeyEvent>
 
 #include <exception>
@@ -289,6 +291,11 @@ void TfrmNamingsPick::UpdateItems()
     // "[Dates]" leads to the date formats, so it can be edited as well.
     const TLeftRow left = selectedLeftRow();
     ui->tbnEdit->setEnabled(!customLists || left == lrCustomList || left == lrDates);
+    // With no row chosen, none may look chosen: a list taking the focus
+    // would otherwise mark its first row, and Enter or OK would then pick
+    // nothing the user could see.
+    if (selectedRow(ui->lvItems) < 0)
+        ui->lvItems->setCurrentIndex(QModelIndex());
     lvItemsChange();
 }
 
@@ -313,9 +320,18 @@ void TfrmNamingsPick::EvaluateNamings()
 void TfrmNamingsPick::EvaluateDates()
 {
     const QDateTime date = evaluationDate();
-    for (const QString& format : text::splitLines(GetCOMData().DateFormatsText))
-        if (!format.isEmpty())
-            addRow(ui->lvItems, FormatDateTimeDashed(format, true, date), -1, -1);
+    // Formats that read alike on this date ("m-d-yyyy" and "mm-dd-yyyy" in
+    // November) are offered once: the rows are what gets inserted.
+    QSet<QString> seen;
+    for (const QString& format : text::splitLines(GetCOMData().DateFormatsText)) {
+        if (format.isEmpty())
+            continue;
+        const QString example = FormatDateTimeDashed(format, true, date);
+        if (!seen.contains(example)) {
+            seen.insert(example);
+            addRow(ui->lvItems, example, -1, -1);
+        }
+    }
     selectRow(ui->lvItems, LastDateIndex);
 }
 

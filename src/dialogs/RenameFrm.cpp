@@ -13,8 +13,13 @@
 
 #include "ui_RenameFrm.h"
 
+#include <QAbstractItemView>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace qs {
 
@@ -48,6 +53,13 @@ bool fileExists(const QString& APath)
     return !APath.isEmpty() && QFileInfo(APath).isFile();
 }
 
+// Tabs, line breaks and the other control characters: no service takes
+// them in a name, and a pasted one is easily missed in the box.
+bool hasControlChar(const QString& AName)
+{
+    return std::any_of(AName.begin(), AName.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
 } // namespace
 
 TfrmRename::TfrmRename(QWidget* AOwner, const QString& AFilePath, bool ADoRename, bool AReadOnlyExt,
@@ -56,6 +68,11 @@ TfrmRename::TfrmRename(QWidget* AOwner, const QString& AFilePath, bool ADoRename
 {
     ui->setupUi(this);
     ui->cbName->setCompleter(nullptr);
+    // The box (its width set by a number of characters in the layout) and
+    // its list never grow with a long name or naming result: the dialog
+    // would leave the screen. The list elides in the middle and shows the
+    // whole entry as a tooltip; the box scrolls.
+    ui->cbName->view()->setTextElideMode(Qt::ElideMiddle);
     // A bare name never stands for a file on this disk.
     FDoRename = ADoRename && AItem == riPath && fileExists(AFilePath);
     FReadOnlyExt = AReadOnlyExt;
@@ -118,12 +135,12 @@ void TfrmRename::Initialize()
     if (ConvertToJPGMode) {
         setWindowTitle(QStringLiteral("Convert Copy to JPG"));
         ui->lblPrompt->setText(QStringLiteral("You are about to convert the following file:"));
-        ui->lblSubPrompt->setText(QStringLiteral("Name: %1").arg(EscapeAmpersands(FFileName.left(FFileName.size() - FExtLen) + QStringLiteral(".tif"))));
+        setNameLabel(QStringLiteral("Name: "), FFileName.left(FFileName.size() - FExtLen) + QStringLiteral(".tif"));
         ui->lblName->setText(QStringLiteral("Save As:"));
     } else if (DuplicateMode) {
         setWindowTitle(QStringLiteral("Duplicate File"));
         ui->lblPrompt->setText(QStringLiteral("You are about to duplicate the following file:"));
-        ui->lblSubPrompt->setText(FFileName);
+        setNameLabel(QString(), FFileName);
         ui->lblName->setText(QStringLiteral("New Name:"));
         FItemNoExt = ExtractFileNameOnly(
             GetNextNumberedName(FFilePath, IncrementDigits, IncrementFillGaps, IncrementUnderscore, false, 1));
@@ -132,6 +149,7 @@ void TfrmRename::Initialize()
         ui->lblPrompt->setText(QStringLiteral(
             "Enter the name and file type for the new file to be created from the image on the clipboard."));
         ui->lblSubPrompt->clear();
+        ui->lblSubPrompt->setToolTip(QString());
         ui->lblName->setText(QStringLiteral("Save As:"));
         const QSignalBlocker block(ui->cbExt);
         ui->cbExt->show();
@@ -139,12 +157,12 @@ void TfrmRename::Initialize()
     } else if (FExtLen > 0) {
         setWindowTitle(QStringLiteral("Rename File"));
         ui->lblPrompt->setText(QStringLiteral("You are about to rename the following file:"));
-        ui->lblSubPrompt->setText(QStringLiteral("Old Name:    %1").arg(EscapeAmpersands(FFileName)));
+        setNameLabel(QStringLiteral("Old Name:    "), FFileName);
         ui->lblName->setText(QStringLiteral("New Name:"));
     } else {
         setWindowTitle(QStringLiteral("Rename"));
         ui->lblPrompt->setText(QStringLiteral("You are about to rename the following item:"));
-        ui->lblSubPrompt->setText(QStringLiteral("Old Name:    %1").arg(EscapeAmpersands(FFileName)));
+        setNameLabel(QStringLiteral("Old Name:    "), FFileName);
         ui->lblName->setText(QStringLiteral("New Name:"));
     }
 
@@ -169,6 +187,27 @@ void TfrmRename::Initialize()
     ComputeNewPath(false);
     ui->cbName->lineEdit()->selectAll();
     ui->cbName->setFocus();
+}
+
+int TfrmRename::widthBound() const
+{
+    // The work area of the owner's screen (the dialog is placed there),
+    // less room for the window frame and the dialog's margins.
+    const QWidget* anchor = owner() ? owner()->window() : nullptr;
+    const QScreen* screen = anchor ? anchor->screen() : this->screen();
+    const int area = screen ? screen->availableGeometry().width() : 1024;
+    return std::max(200, area - 60);
+}
+
+void TfrmRename::setNameLabel(const QString& APrefix, const QString& AName)
+{
+    // A plain label: "&" shows as it is. A name too long for the screen is
+    // cut in the middle, where the telling start and the extension survive.
+    const QFontMetrics fm(ui->lblSubPrompt->font());
+    const int room = std::min(widthBound(), fm.averageCharWidth() * 100) - fm.horizontalAdvance(APrefix);
+    const QString shown = fm.elidedText(AName, Qt::ElideMiddle, std::max(room, fm.averageCharWidth() * 10));
+    ui->lblSubPrompt->setText(APrefix + shown);
+    ui->lblSubPrompt->setToolTip(shown == AName ? QString() : AName);
 }
 
 void TfrmRename::ComputeNewPath(bool AValidating)
@@ -216,8 +255,10 @@ void TfrmRename::PopulateNamingList(bool AIsPopup)
         const QString text = ui->cbName->currentText();
         const QSignalBlocker block(ui->cbName);
         ui->cbName->clear();
-        for (const TNamingRow& row : std::as_const(rows))
+        for (const TNamingRow& row : std::as_const(rows)) {
             ui->cbName->addItem(row.Text);
+            ui->cbName->setItemData(ui->cbName->count() - 1, row.Text, Qt::ToolTipRole);
+        }
         ui->cbName->setCurrentIndex(-1);
         ui->cbName->setEditText(text);
         return;
@@ -275,6 +316,10 @@ bool TfrmRename::Validate()
     }
     if (!IsValidName(FNewName, false)) {
         refuse(RenameText::InvalidName, RenameText::InvalidNameCaption, true);
+        return false;
+    }
+    if (hasControlChar(FNewName)) {
+        refuse(RenameText::ControlChar, RenameText::InvalidNameCaption, true);
         return false;
     }
     return true;

@@ -46,6 +46,8 @@ inline const QString InvalidName = QStringLiteral(
     "You have entered an invalid name. A name cannot be \".\" or \"..\" nor can it include any of the "
     "following characters:\n\n\\ / : * ? \" < > \u00A6");
 inline const QString InvalidNameCaption = QStringLiteral("Invalid Name");
+inline const QString ControlChar = QStringLiteral(
+    "You have entered an invalid name. A name cannot include tabs, line breaks or other control characters.");
 } // namespace RenameText
 
 // Asks for a new name of one file or folder. The name box offers the names
@@ -73,6 +75,9 @@ protected:
 
 private:
     void ComputeNewPath(bool AValidating);
+    // The widest the dialog's contents may get on the owner's screen.
+    int widthBound() const;
+    void setNameLabel(const QString& APrefix, const QString& AName);
     void prepare();
     void refuse(const QString& AText, const QString& ACaption, bool AFocusName);
     void cbExtChange(int AIndex);

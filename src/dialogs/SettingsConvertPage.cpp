@@ -60,7 +60,7 @@ void TSettingsConvertPage::LoadPage()
 
 void TSettingsConvertPage::BrowseBackupPath()
 {
-    const QString folder = shell().browseForFolder(this, ConvertText::BrowseTitle);
+    const QString folder = shell().browseForFolder(this, ConvertText::BrowseTitle, GetCOMData().ConvertBackupPath);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
     TCOMData& com = GetCOMData();

@@ -8,6 +8,7 @@
 
 #include "ui_SettingsFormatsPage.h"
 
+#include <QKeyEvent>
 #include <QRegularExpression>
 
 namespace qs {
@@ -36,6 +37,7 @@ TSettingsFormatsPage::TSettingsFormatsPage(TfrmSuiteSettings& AForm)
         QStringLiteral("QListWidget::item { height: %1px; }").arg(ScaleByDpi(19)));
 
     connect(ui->btnAdd, &QPushButton::clicked, this, &TSettingsFormatsPage::btnAddClick);
+    ui->edtDate->installEventFilter(this);
     connect(ui->btnRemove, &QPushButton::clicked, this, &TSettingsFormatsPage::btnRemoveClick);
     connect(ui->btnClear, &QPushButton::clicked, this, &TSettingsFormatsPage::btnClearClick);
     connect(ui->btnUp, &QPushButton::clicked, this, &TSettingsFormatsPage::btnUpClick);
@@ -86,6 +88,20 @@ void TSettingsFormatsPage::LoadPage()
 void TSettingsFormatsPage::SavePage()
 {
     GetCOMData().DateFormatsText = Formats().join(QStringLiteral("\r\n")).trimmed();
+}
+
+bool TSettingsFormatsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter in the entry box adds what was typed; left to the window, it
+    // would press OK and drop the typed format.
+    if (watched == ui->edtDate && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            btnAddClick();
+            return true;
+        }
+    }
+    return TSettingsPage::eventFilter(watched, event);
 }
 
 bool TSettingsFormatsPage::ValidateAddFormat()

@@ -39,6 +39,7 @@ public:
 protected:
     void LoadPage() override;
     void SavePage() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void btnAddClick();

@@ -220,7 +220,9 @@ void TSettingsIndexerPage::stepInterval(int ADelta)
 
 void TSettingsIndexerPage::browseRoot(bool ANetwork)
 {
-    const QString folder = shell().browseForFolder(this, IndexerText::BrowseTitle);
+    const TCOMData& current = GetCOMData();
+    const QString folder = shell().browseForFolder(
+        this, IndexerText::BrowseTitle, ANetwork ? current.IndexNetworkRootPath : current.IndexRootPath);
     if (folder.isEmpty() || !FolderExists(folder))
         return;
     TCOMData& com = GetCOMData();

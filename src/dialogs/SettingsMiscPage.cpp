@@ -168,7 +168,7 @@ void TSettingsMiscPage::updateEmail()
 
 void TSettingsMiscPage::btnRecycleBinBrowseClick()
 {
-    const QString folder = shell().browseForFolder(this, QStringLiteral("Select Recycle Bin Path"));
+    const QString folder = shell().browseForFolder(this, QStringLiteral("Select Recycle Bin Path"), ui->edtRecycleBinPath->text());
     if (!folder.isEmpty()) {
         if (!IsNetworkPath(folder)) {
             ShowMessageBox(MiscText::NetworkRequired, MiscText::NetworkRequiredCaption, 0, this);

@@ -19,9 +19,11 @@ inline const QString CouldNotCreate =
 inline const QString CouldNotCreateCaption = QStringLiteral("Could Not Create Folder");
 inline const QString BlankRecycle = QStringLiteral("You cannot have a blank Recycle Bin Path.");
 inline const QString BlankRecycleCaption = QStringLiteral("Blank Recycle Bin Path");
+// "/" separates folders here, so it is no forbidden character: the path
+// must start with it instead.
 inline const QString InvalidRecycle = QStringLiteral(
-    "The Default Recycle Bin has an invalid path. A path cannot be \".\" or \"..\" nor can it "
-    "use any of the following characters:\n\n/ * ? \" < > \u00A6");
+    "The Default Recycle Bin has an invalid path. A path must be absolute (start with \"/\"), cannot be \".\" "
+    "or \"..\" nor can it use any of the following characters:\n\n\\ : * ? \" < > \u00A6");
 inline const QString InvalidRecycleCaption = QStringLiteral("Invalid Recycle Bin Path");
 } // namespace PathsText
 

@@ -137,7 +137,7 @@ void TSettingsScanPage::updateEnabled()
 
 void TSettingsScanPage::browseBatchDir()
 {
-    const QString folder = shell().browseForFolder(this, ScanText::BatchBrowseTitle);
+    const QString folder = shell().browseForFolder(this, ScanText::BatchBrowseTitle, ui->edtOCRBatchDir->text());
     if (!folder.isEmpty() && FolderExists(folder))
         ui->edtOCRBatchDir->setText(folder);
 }

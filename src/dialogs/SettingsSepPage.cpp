@@ -64,7 +64,7 @@ void TSettingsSepPage::updateEnabled()
 
 void TSettingsSepPage::browse()
 {
-    const QString folder = shell().browseForFolder(this, SepText::BrowseTitle);
+    const QString folder = shell().browseForFolder(this, SepText::BrowseTitle, GetCOMData().SeparatorsPath);
     if (folder.isEmpty() || !FolderExists(folder))
         return;
     TCOMData& com = GetCOMData();

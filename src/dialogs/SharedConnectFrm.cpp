@@ -72,6 +72,9 @@ TfrmSharedConnect::TfrmSharedConnect(QWidget* AOwner)
 
     cbxSharedDisabledClick();
     UpdateUI(true);
+    // Typing goes to the folder box, not to the "Clear Path" link that
+    // comes first in the layout.
+    ui->edtSharedDir->setFocus();
 }
 
 TfrmSharedConnect::~TfrmSharedConnect() = default;
@@ -113,7 +116,7 @@ void TfrmSharedConnect::cbxSharedDisabledClick()
 
 void TfrmSharedConnect::btnBrowseClick()
 {
-    const QString folder = shell().browseForFolder(this, SharedConnectText::BrowseTitle);
+    const QString folder = shell().browseForFolder(this, SharedConnectText::BrowseTitle, ui->edtSharedDir->text());
     if (folder.isEmpty() || !FolderExists(folder))
         return;
     ui->edtSharedDir->setText(folder);

@@ -94,6 +94,10 @@ TfrmSuiteSettings::TfrmSuiteSettings(QWidget* AOwner)
         ui->pgcSettings->addWidget(page);
         FPages[size_t(i)] = page;
     }
+    // Reading order for Tab: the list, the shown page's controls, then Help,
+    // OK, Cancel. The pages join the focus chain after the buttons, so the
+    // list moves there too: Cancel, list, pages, and round to Help.
+    QWidget::setTabOrder(ui->btnCancel, ui->lbItems);
 
     connect(ui->lbItems, &QListWidget::currentRowChanged, this, &TfrmSuiteSettings::lbItemsClick);
     connect(ui->btnOK, &QPushButton::clicked, this, &TfrmSuiteSettings::btnOKClick);
@@ -245,7 +249,7 @@ void TfrmSuiteSettings::AddTab(TSetsTabTypes ATabType, int ARow)
     FTabSet << ATabType;
     auto* data = new TSetsItemData;
     data->TabType = ATabType;
-    auto* item = new QListWidgetItem(u' ' + SetsTabTitle(ATabType));
+    auto* item = new QListWidgetItem(u' ' + SetsTabTitle(ATabType, SetsGroupPages(FRec.GroupType)));
     item->setData(Qt::UserRole, QVariant::fromValue<void*>(data));
     item->setSizeHint(QSize(0, ScaleByDpi(25)));
     const QSignalBlocker block(ui->lbItems);
@@ -327,7 +331,7 @@ void TfrmSuiteSettings::SelectTab(TSetsTabTypes ATabType)
         const QSignalBlocker block(ui->lbItems);
         ui->lbItems->setCurrentRow(row);
     }
-    QString title = QStringLiteral(" %1").arg(SetsTabTitle(ATabType));
+    QString title = QStringLiteral(" %1").arg(SetsTabTitle(ATabType, Tabs()));
     if (FSetOfReadOnlyTabs.contains(ATabType))
         title += QStringLiteral(" (Read-Only)");
     ui->lblTitle->setText(title);

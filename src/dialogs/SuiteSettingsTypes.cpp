@@ -41,6 +41,13 @@ QString SetsTabTitle(TSetsTabTypes ATabType)
     return {};
 }
 
+QString SetsTabTitle(TSetsTabTypes ATabType, const QList<TSetsTabTypes>& APages)
+{
+    if (ATabType == sttVellConvert && APages.contains(sttGeneral))
+        return QStringLiteral("VellConvert");
+    return SetsTabTitle(ATabType);
+}
+
 QList<TSetsTabTypes> SetsGroupPages(TSetsGroupTypes AGroupType)
 {
     switch (AGroupType) {

@@ -88,6 +88,9 @@ struct TSetsPolicy {
 
 // The title in the page list and the page header.
 QString SetsTabTitle(TSetsTabTypes ATabType);
+// The title in a list of APages: the converter's "General" page is named
+// after its program where the suite's own "General" page is listed too.
+QString SetsTabTitle(TSetsTabTypes ATabType, const QList<TSetsTabTypes>& APages);
 // The group's pages in list order.
 QList<TSetsTabTypes> SetsGroupPages(TSetsGroupTypes AGroupType);
 // The group's pages less those the policy, the group or the administrator

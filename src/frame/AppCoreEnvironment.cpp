@@ -294,6 +294,10 @@ QString GetMainInstallPath()
 
 QString GetHelpPath()
 {
+    // Without a registered install root the help ships beside the program;
+    // a folder built from the empty root would be "/Help".
+    if (GetInstallRoot().isEmpty())
+        return join(GetAppDir(), QStringLiteral("Help"));
     return ExtractFilePath(GetMainInstallPath()) + QStringLiteral("Help");
 }
 
@@ -322,19 +326,30 @@ QString GetPixToolsScannerExePath()
     return join(GetAppDir(), QStringLiteral("PixTools/QuillstackScannerPT"));
 }
 
+namespace {
+
+// Folders that sit at the system drive's root elsewhere live in the home
+// folder here: the root is no place a user may write.
+QString homeFolder(const char* name)
+{
+    return QDir::homePath() + u'/' + QLatin1String(name);
+}
+
+} // namespace
+
 QString GetMyCabinetsPath()
 {
-    return GetSystemDrive() + QStringLiteral("/My Cabinets");
+    return homeFolder("My Cabinets");
 }
 
 QString GetMyIndexesPath()
 {
-    return GetSystemDrive() + QStringLiteral("/My Indexes");
+    return homeFolder("My Indexes");
 }
 
 QString GetMyBackupsPath()
 {
-    return GetSystemDrive() + QStringLiteral("/My Backups");
+    return homeFolder("My Backups");
 }
 
 QString GetMyJobsPath()

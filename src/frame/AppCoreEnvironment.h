@@ -73,6 +73,7 @@ TRecCustom ReadCustomSettings();
 // counts, since it decides which programs the suite starts.
 QString GetInstallRoot();
 QString GetMainInstallPath();
+// The install root's Help folder; the program folder's without a root.
 QString GetHelpPath();
 QString GetUserGuidePath();
 QString GetQuillstackExePath();
@@ -81,10 +82,12 @@ QString GetAppDir();
 QString GetVellIndexerExePath();
 QString GetPixToolsScannerExePath();
 
-// Default folders at the root of the system drive.
+// The default cabinet, index and backup roots, in the home folder: the
+// settings' defaults and every check of an untouched default use these.
 QString GetMyCabinetsPath();
 QString GetMyIndexesPath();
 QString GetMyBackupsPath();
+// The default jobs folder at the root of the system drive.
 QString GetMyJobsPath();
 QString GetMyDocumentsPath();
 

@@ -92,7 +92,7 @@ bool LinuxShell::moveToTrash(const QString& path)
     return QFile::moveToTrash(path);
 }
 
-QString LinuxShell::browseForFolder(QObject*, const QString&)
+QString LinuxShell::browseForFolder(QObject*, const QString&, const QString&)
 {
     return {};
 }

@@ -96,6 +96,23 @@ TEST_F(NamingsAdd, InsertsFieldsAndIncrementStyles)
     EXPECT_TRUE(child<QLineEdit>(d, "edtIncrement")->text().isEmpty());
 }
 
+// Each editor's scratch copy goes with the editor, whether OK or Cancel
+// closed it, rather than piling up until the program ends.
+TEST_F(NamingsAdd, ScratchCopiesAreFreedWithTheirEditor)
+{
+    addNaming(QStringLiteral("Invoice «ORIGINAL Name»"), ncFile);
+    for (int result : {int(QDialog::Rejected), int(QDialog::Accepted), int(QDialog::Rejected)}) {
+        QString name = QStringLiteral("Invoice «ORIGINAL Name»");
+        test::dialogs().expect(QStringLiteral("frmNamingsAdd"), [result](QDialog& d) {
+            if (result == QDialog::Accepted)
+                child<QPushButton>(d, "btnOK")->click();
+            return result == QDialog::Accepted ? d.result() : result;
+        });
+        ShowEditNamingOption(nullptr, name);
+        EXPECT_EQ(GetNamings().TempCount(), 0);
+    }
+}
+
 TEST_F(NamingsAdd, ValidatesAndStores)
 {
     addNaming(QStringLiteral("Invoice «ORIGINAL Name»"), ncFile);

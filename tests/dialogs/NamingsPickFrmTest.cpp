@@ -154,6 +154,41 @@ TEST_F(NamingsPick, RightRowsAreEvaluatedForTheItemAndTheChosenDate)
     EXPECT_EQ(rows(items(*f)), (QStringList{"Invoice Report", "Folder Report"}));
 }
 
+// Formats that read alike on the chosen date give one row.
+TEST_F(NamingsPick, DatesListEachDistinctExampleOnce)
+{
+    GetCOMData().DateFormatsText = QStringLiteral("m-d-yyyy\r\nmm-dd-yyyy\r\nyyyy\r\nyyyy-m-d");
+    LastPickerTab = 1;
+    auto d = picker(true);
+    selectLeft(*d, QStringLiteral("[Dates]"));
+    dateBox(*d)->setDate(QDate(2025, 11, 30));
+    EXPECT_EQ(rows(items(*d)), (QStringList{"11-30-2025", "2025", "2025-11-30"}));
+    dateBox(*d)->setDate(QDate(2025, 3, 5));
+    EXPECT_EQ(rows(items(*d)), (QStringList{"3-5-2025", "03-05-2025", "2025", "2025-3-5"}));
+}
+
+// A list with no chosen row shows none as chosen, also once it has the
+// focus: what looks chosen is what Enter and OK give.
+TEST_F(NamingsPick, NoRowLooksChosenUnlessItIs)
+{
+    addNaming(QStringLiteral("Invoice «ORIGINAL Name»"), ncFile);
+    addNaming(QStringLiteral("Other «ORIGINAL Name»"), ncFile);
+    LastPickerTab = 0;
+    auto d = picker();
+    d->show();
+    d->activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(items(*d)->hasFocus());
+    EXPECT_EQ(selected(items(*d)), -1);
+    EXPECT_FALSE(items(*d)->currentIndex().isValid());
+    EXPECT_EQ(d->SelectedNaming(), nullptr);
+    // A row the user picks is both current and selected.
+    key(items(*d), Qt::Key_Down);
+    EXPECT_EQ(selected(items(*d)), 0);
+    EXPECT_EQ(items(*d)->currentRow(), 0);
+    d->hide();
+}
+
 TEST_F(NamingsPick, RemembersTabRowsAndWindowSizeAcrossPickers)
 {
     addNaming(QStringLiteral("A «ORIGINAL Name»"), ncFile);

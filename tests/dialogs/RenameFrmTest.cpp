@@ -5,7 +5,10 @@
 #include "data/Settings.h"
 #include "dialogs/RenameFrm.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,8 +67,13 @@ TEST_F(RenameFrm, ShowsThePathByModeAndItem)
         // An existing local file proposes the next free numbered name.
         {docs + "/Report.pdf", riPath, 0, "Rename File", "You are about to rename the following file:",
          "Old Name:    Report.pdf", "Report 01", true, "pdf"},
+        // A plain label: "&" shows as it is, never doubled.
         {docs + "/A&B.txt", riPath, 0, "Rename File", "You are about to rename the following file:",
-         "Old Name:    A&&B.txt", "A&B 01", true, "txt"},
+         "Old Name:    A&B.txt", "A&B 01", true, "txt"},
+        {"Tom & Jerry.pdf", riBareFile, 0, "Rename File", "You are about to rename the following file:",
+         "Old Name:    Tom & Jerry.pdf", "Tom & Jerry", true, "pdf"},
+        {docs + "/A&B.txt", riPath, 2, "Convert Copy to JPG", "You are about to convert the following file:",
+         "Name: A&B.tif", "A&B 01", true, "txt"},
         {docs + "/Report.pdf", riPath, 1, "Duplicate File", "You are about to duplicate the following file:",
          "Report.pdf", "Report 01", true, "pdf"},
         {docs + "/Report.pdf", riPath, 2, "Convert Copy to JPG", "You are about to convert the following file:",
@@ -116,6 +124,10 @@ TEST_F(RenameFrm, RefusesInOrderWithTheDesignedTexts)
         {docs + "/Report.pdf", false, "Tax: 2024", RenameText::InvalidName, RenameText::InvalidNameCaption},
         {docs + "/Notes", false, "..", RenameText::InvalidName, RenameText::InvalidNameCaption},
         {docs + "/Notes", false, "a|b", RenameText::InvalidName, RenameText::InvalidNameCaption},
+        // No control character reaches a file system or a service.
+        {docs + "/Notes", false, "a\tb", RenameText::ControlChar, RenameText::InvalidNameCaption},
+        {docs + "/Report.pdf", false, "Tax\x1B" "2024", RenameText::ControlChar, RenameText::InvalidNameCaption},
+        {docs + "/Notes", false, "a\x7F" "b", RenameText::ControlChar, RenameText::InvalidNameCaption},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -215,6 +227,44 @@ TEST_F(RenameFrm, OffersTheNamingRulesOfTheItemsContext)
     d.Initialize();
     EXPECT_EQ(nameBox(d)->count(), 0);
     EXPECT_EQ(nameBox(d)->currentText(), QStringLiteral("Report"));
+}
+
+// A long portal name must not push "&...", the extension or Cancel off the
+// screen: the width is bounded, the naming list elides in the middle and
+// tells the whole entry in its tooltip, and the old name is cut the same way.
+TEST_F(RenameFrm, ALongNameKeepsTheDialogOnTheScreen)
+{
+    addNaming(QStringLiteral("Invoice «ORIGINAL Name»"), ncFile);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.setGeometry(area);
+    owner.show();
+    const QString words = QStringLiteral("Quarterly statement of the client account ").repeated(8).left(300);
+    const QString solid = QString(u'x').repeated(300);
+    for (const QString& stem : {words, solid}) {
+        SCOPED_TRACE(stem.left(20).toStdString());
+        const QString name = stem + QStringLiteral(".pdf");
+        TfrmRename d(&owner, name, false, true, false, nullptr, riBareFile);
+        d.Initialize();
+        d.show();
+        EXPECT_LE(d.frameGeometry().width(), area.width());
+        EXPECT_TRUE(area.contains(d.frameGeometry()));
+        // Every control of the name row stays within the dialog.
+        for (const char* control : {"btnName", "edtExt", "btnCancel"}) {
+            const QWidget* w = d.findChild<QWidget*>(QString::fromLatin1(control));
+            EXPECT_TRUE(d.rect().contains(QRect(w->mapTo(&d, QPoint(0, 0)), w->size()))) << control;
+        }
+        EXPECT_EQ(nameBox(d)->currentText(), stem);
+        ASSERT_EQ(nameBox(d)->count(), 2);
+        EXPECT_EQ(nameBox(d)->itemData(1, Qt::ToolTipRole).toString(), QStringLiteral("Invoice ") + stem);
+        EXPECT_EQ(nameBox(d)->view()->textElideMode(), Qt::ElideMiddle);
+        const QLabel* old = d.findChild<QLabel*>(QStringLiteral("lblSubPrompt"));
+        EXPECT_EQ(old->toolTip(), name);
+        EXPECT_TRUE(old->text().startsWith(QStringLiteral("Old Name:    Quarterly")) ||
+                    old->text().startsWith(QStringLiteral("Old Name:    xxx")));
+        EXPECT_TRUE(old->text().endsWith(QStringLiteral(".pdf")));
+        d.hide();
+    }
 }
 
 TEST_F(RenameFrm, TypingSurvivesALaterActivation)

@@ -277,9 +277,24 @@ TEST_F(SettingsPages, CabinetRootBrowseKeepsOnlyExistingFolders)
         EXPECT_EQ(edit->text(), shown);
     }
     EXPECT_EQ(test::shell().browseTitles.last(), QStringLiteral("Select Cabinet Root Folder"));
+    // The picker opens at the path in the box.
+    EXPECT_EQ(test::shell().browseStarts, (QStringList{"/old", "/old", "/old"}));
     EXPECT_TRUE(find<QPushButton>(w, "btnOK")->isDefault());
     // Kept with the page until OK.
     EXPECT_EQ(GetCOMData().CabRootPath, QStringLiteral("/old"));
+}
+
+// The settings' own default cabinet root, untouched, passes the Manage
+// Files check without a box and without being made.
+TEST_F(SettingsPages, UntouchedDefaultCabinetRootPassesWithoutABox)
+{
+    const QString root = GetCOMData().CabRootPath;
+    ASSERT_FALSE(QDir(root).exists()) << "the test needs a missing default root";
+    TfrmSuiteSettings w(nullptr);
+    w.Initialize(request(sgtAll));
+    EXPECT_EQ(find<QLineEdit>(w, "edtCabRootPath")->text(), root);
+    EXPECT_TRUE(w.Page(sttHub)->Validate()); // a box would be unscripted
+    EXPECT_FALSE(QDir(root).exists());
 }
 
 TEST_F(SettingsPages, RecycleBinChoiceMapsToItsStoredText)

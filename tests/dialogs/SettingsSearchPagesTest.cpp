@@ -466,6 +466,18 @@ TEST_F(IndexerPage, ValidateIndexerChecksAndCreatesTheRoot)
     }
 }
 
+// The settings' own default root, untouched, is accepted without existing:
+// OK asks to create no folder the user never chose.
+TEST_F(IndexerPage, UntouchedDefaultRootPassesWithoutABox)
+{
+    const QString root = GetCOMData().IndexRootPath;
+    ASSERT_FALSE(QDir(root).exists()) << "the test needs a missing default root";
+    TSettingsIndexerPage& page = open();
+    EXPECT_TRUE(page.Validate());
+    EXPECT_TRUE(test::messages().shown().isEmpty());
+    EXPECT_FALSE(QDir(root).exists());
+}
+
 TEST_F(IndexerPage, RefusedRootKeepsTheWindowOpen)
 {
     int applied = 0;

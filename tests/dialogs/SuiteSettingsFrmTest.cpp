@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -180,7 +181,9 @@ TEST_F(SuiteSettings, WindowAsksTheDataCoreAndShowsUnbuiltPagesOnlyForAll)
     EXPECT_EQ(rows(w),
               QStringList({" General", " Manage Files", " PDF", " Preview", " Scan & OCR",
                            " Barcodes", " Save/Open Dialogs", " Separators", " Date Formats",
-                           " Miscellaneous", " Shared Settings", " General", " VellAgent"}));
+                           " Miscellaneous", " Shared Settings", " VellConvert", " VellAgent"}));
+    // Named after its program only beside the suite's own "General" page.
+    EXPECT_EQ(SetsTabTitle(sttVellConvert, SetsGroupPages(sgtVellConvert)), QStringLiteral("General"));
     components.everything = true;
     GetPOLData().DenyPreview = true;
     w.Initialize(request(sgtAll));
@@ -383,6 +386,27 @@ TEST_F(SuiteSettings, OkStoresOnlyEnteredPagesInTheUsersFile)
     EXPECT_EQ(
         GetCOMData().DateFormatsText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).first(),
         QStringLiteral("d mmm"));
+}
+
+// Enter in the entry box does what Add does; it never reaches OK, which
+// would close the window and drop the typed format.
+TEST_F(SuiteSettings, EnterInTheFormatBoxAddsTheFormat)
+{
+    test::dialogs().expect(QStringLiteral("frmSuiteSettings"), [](QDialog& d) {
+        auto* entry = child<QLineEdit>(d, "edtDate");
+        enter(entry);
+        for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+            entry->setText(key == Qt::Key_Return ? QStringLiteral("d mmm") : QStringLiteral("yy-m"));
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QStringLiteral("\r"));
+            QApplication::sendEvent(entry, &press);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(entry->text(), QString());
+        }
+        EXPECT_EQ(formats(d), (QStringList{"yy-m", "d mmm", "yyyy", "mm", "dd"}));
+        d.hide();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(ShowSuiteSettings(nullptr, request(sgtFormats)));
 }
 
 TEST_F(SuiteSettings, AdministratorStoresIntoTheGroup)

@@ -79,23 +79,55 @@ TEST(EscForm, OpensCentredOnItsOwnersWindow)
     dialog.resize(200, 100);
     dialog.show();
     const QRect f = owner.frameGeometry();
-    EXPECT_EQ(dialog.pos(), QPoint(f.left() + f.width() / 2 - 100, f.top() + f.height() / 2 - 50));
+    // Frame on frame: the dialog's window frame is centred on the owner's.
+    EXPECT_EQ(dialog.frameGeometry().center(), f.center());
     EXPECT_EQ(dialog.size(), QSize(200, 100));
 }
 
-TEST(EscForm, DialogLargerThanTheMonitorIsCutToItLessTenPixels)
+TEST(EscForm, DialogLargerThanTheWorkAreaIsCutToItLessTenPixels)
 {
-    const QRect monitor = QGuiApplication::primaryScreen()->geometry();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QWidget owner;
-    owner.setGeometry(monitor.left() + 20, monitor.top() + 20, 300, 200);
+    owner.setGeometry(area.left() + 20, area.top() + 20, 300, 200);
     owner.show();
 
     TEscForm dialog(&owner);
-    dialog.resize(monitor.width() + 500, monitor.height() + 300);
+    dialog.resize(area.width() + 500, area.height() + 300);
     dialog.show();
-    EXPECT_EQ(dialog.size(), QSize(monitor.width() - 10, monitor.height() - 10));
-    // Wider than the owner: aligned with its top-left corner, not moved back.
-    EXPECT_EQ(dialog.pos(), owner.frameGeometry().topLeft());
+    // Cut to the area less ten pixels and the window frame.
+    const QRect f = owner.frameGeometry();
+    const QRect g = owner.geometry();
+    EXPECT_EQ(dialog.size(), QSize(area.width() - 10 - (f.width() - g.width()),
+                                   area.height() - 10 - (f.height() - g.height())));
+    EXPECT_TRUE(area.contains(dialog.frameGeometry()));
+}
+
+// A dialog opened from a window near an edge of the screen (a dialog opened
+// from another dialog, say) is moved back until its buttons can be reached;
+// one that fits around its owner's centre stays centred.
+TEST(EscForm, DialogStaysInsideTheWorkAreaOfItsOwnersScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        QRect owner;
+    };
+    const QList<Case> cases = {
+        {"near the bottom edge", QRect(area.left() + 40, area.bottom() - 120, 300, 100)},
+        {"near the right edge", QRect(area.right() - 150, area.top() + 40, 140, 300)},
+        {"in the bottom-right corner", QRect(area.right() - 60, area.bottom() - 60, 50, 50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget owner;
+        owner.setGeometry(c.owner);
+        owner.show();
+        TEscForm dialog(&owner);
+        dialog.resize(420, 360);
+        dialog.show();
+        EXPECT_EQ(dialog.size(), QSize(420, 360));
+        EXPECT_TRUE(area.contains(dialog.frameGeometry()));
+    }
 }
 
 TEST(EscForm, OwnerlessDialogIsLeftWhereQtPutsIt)

@@ -116,3 +116,32 @@ TEST(Shell, BrowseForFolderRunsThroughTheModalRunner)
     EXPECT_EQ(shell.browseForFolder(nullptr, "Pick one"), "");
     EXPECT_EQ(LinuxShell().browseForFolder(nullptr, "Pick one"), "");
 }
+
+// The picker opens where the user's box points, else in the home folder;
+// never in the program's working folder.
+TEST(Shell, BrowseForFolderStartsAtTheGivenFolderOrHome)
+{
+    QtShell shell;
+    const QString typed = test::tempPath("typed/path");
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(test::tempPath("work"));
+    const struct {
+        QString start, expected;
+    } cases[] = {
+        {typed, typed},
+        {" " + typed + " ", typed},
+        {typed + "/missing", QDir::homePath()},
+        {"", QDir::homePath()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start.toStdString());
+        QString seen;
+        test::dialogs().expect("BrowseForFolder", [&seen](QDialog& d) {
+            seen = static_cast<QFileDialog&>(d).directory().absolutePath();
+            return int(QDialog::Rejected);
+        });
+        shell.browseForFolder(nullptr, "Pick one", c.start);
+        EXPECT_EQ(QDir::cleanPath(seen), QDir::cleanPath(c.expected));
+    }
+    QDir::setCurrent(before);
+}

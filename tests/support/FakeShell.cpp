@@ -40,9 +40,10 @@ bool FakeShell::moveToTrash(const QString& path)
     return QDir().rename(path, dest);
 }
 
-QString FakeShell::browseForFolder(QObject*, const QString& title)
+QString FakeShell::browseForFolder(QObject*, const QString& title, const QString& startFolder)
 {
     browseTitles.append(title);
+    browseStarts.append(startFolder);
     return folderAnswer;
 }
 

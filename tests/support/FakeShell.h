@@ -23,7 +23,7 @@ public:
     bool runProgram(const QString& program, const QStringList& args,
                     const QString& workingDir) override;
     bool moveToTrash(const QString& path) override;
-    QString browseForFolder(QObject* owner, const QString& title) override;
+    QString browseForFolder(QObject* owner, const QString& title, const QString& startFolder = {}) override;
 
     // Answers.
     bool openResult = true;
@@ -37,6 +37,7 @@ public:
     QList<Run> runs;
     QStringList trashRequests;
     QStringList browseTitles;
+    QStringList browseStarts;
 
     void reset();
 };

@@ -23,7 +23,8 @@ protected:
 };
 
 // Base of every dialog: Esc cancels (result mrCancel) whichever control has
-// the focus, and the dialog opens centred on its owner, on screen, not topmost.
+// the focus, and the dialog opens centred on its owner, inside the work area
+// of the owner's screen, not topmost.
 class TEscForm : public QDialog {
     Q_OBJECT
 public:
@@ -31,8 +32,9 @@ public:
     ~TEscForm() override;
 
     QWidget* owner() const { return m_owner; }
-    // Centres the dialog on the window holding AOwner, cut to that window's
-    // monitor; nothing for a null owner.
+    // Centres the dialog on the window holding AOwner where it fits, and keeps
+    // it whole inside the available area of that window's screen (cut to that
+    // area when larger); nothing for a null owner.
     void CenterOnOwner(QWidget* AOwner);
 
     void setVisible(bool visible) override;
@@ -46,6 +48,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void keepInsideOwnersScreen();
+
     QPointer<QWidget> m_owner;
 };
 

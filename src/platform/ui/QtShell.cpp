@@ -3,11 +3,13 @@
 #include "platform/MessageService.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace qs {
 
-QString QtShell::browseForFolder(QObject* owner, const QString& title)
+QString QtShell::browseForFolder(QObject* owner, const QString& title, const QString& startFolder)
 {
     QWidget* parent = qobject_cast<QWidget*>(owner);
     if (!parent)
@@ -17,6 +19,9 @@ QString QtShell::browseForFolder(QObject* owner, const QString& title)
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // Never the program's working folder, which means nothing to the user.
+    const QString start = startFolder.trimmed();
+    dialog.setDirectory(!start.isEmpty() && QFileInfo(start).isDir() ? start : QDir::homePath());
     if (modalRunner().run(dialog) != QDialog::Accepted)
         return {};
     const QStringList chosen = dialog.selectedFiles();
