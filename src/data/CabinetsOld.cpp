@@ -286,8 +286,11 @@ void TCabinets::AddCabinetToList(std::unique_ptr<TCabinet> ACab)
     TRecCabinet& d = ACab->Data();
     if (skipFolderless(d))
         return;
+    // Placed below the cabinets' root as a new cabinet is, whatever its kind:
+    // a cabinet left on "" or "/" would keep its drawers and files at the
+    // file-system root.
     const QString path = ACab->Path().trimmed();
-    if (ACab->IsAdvanced() && (path.isEmpty() || path == u"/"))
+    if (path.isEmpty() || path == u"/")
         d.Path = IncludePathDelimiter(CabRootDir()) + d.Name;
     // Lists converted from comma files may lack it; a cabinet needs its own.
     if (d.DefaultIndexName.trimmed().isEmpty())

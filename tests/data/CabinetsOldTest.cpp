@@ -229,14 +229,17 @@ TEST_F(CabinetsOldTest, ConversionSkipsCabinetsWhoseNameCannotBeTheirFolder)
     // list, kind 0 from the comma list on "/".
     writeUtf8(data("VirtualCabinets.ini"), "[Clients/2024]\r\nAnn=/c/ann\r\n[..]\r\nBob=/c/bob\r\n"
                                            "[Clients]\r\nCy=/c/cy\r\n");
-    writeUtf8(data("Cabinets.cdef"), "\"a/b\",,0,,0,,1\r\n..,/,0\r\nDocs,/p/docs\r\n");
+    // Kind 0 with no path and a name that can be its folder is placed below
+    // the cabinets' root, as kind 1 is, never left at the file-system root.
+    writeUtf8(data("Cabinets.cdef"), "\"a/b\",,0,,0,,1\r\n..,/,0\r\nDocs,/p/docs\r\nPlain,,0\r\n");
     cabs().ConvertToDB();
     QStringList names;
     for (int i = 0; i < cabs().Count(); ++i)
         names << cabs().GetName(i);
     names.sort();
-    EXPECT_EQ(names, QStringList({QStringLiteral("Clients"), QStringLiteral("Docs")}));
+    EXPECT_EQ(names, QStringList({QStringLiteral("Clients"), QStringLiteral("Docs"), QStringLiteral("Plain")}));
     EXPECT_EQ(cabs().GetPath(QStringLiteral("Clients")), folder("cabs") + QStringLiteral("/Clients"));
+    EXPECT_EQ(cabs().GetPath(QStringLiteral("Plain")), folder("cabs") + QStringLiteral("/Plain"));
     const QString log = GetLogFile().GetLogFileText(GetLogFile().GetFileName(lfConvertErrors));
     for (const char* name : {"Clients/2024", "..", "a/b"})
         EXPECT_TRUE(log.contains(QStringLiteral("SKIPPED CABINET - %1:").arg(QString::fromUtf8(name)))) << name;
