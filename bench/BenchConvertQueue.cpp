@@ -78,8 +78,9 @@ int main(int argc, char** argv)
     std::printf("Queue of %d lines: longest hold of the queue's lock %lld ms (whole call %.0f ms); "
                 "goal under 500 ms\n",
                 kLines, static_cast<long long>(g_longestHold), g_callMs);
-    if (g_longestHold >= 500)
+    const int rc = g_longestHold >= 500 ? 1 : 0;
+    if (rc != 0)
         std::printf("FAIL: a hold of the queue's lock took 0.5 s or more\n");
     benchmark::Shutdown();
-    return 0;
+    return rc;
 }

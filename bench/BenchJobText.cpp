@@ -8,6 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -42,6 +47,30 @@ void BM_ReadJobWith20000Destinations(benchmark::State& state)
 }
 BENCHMARK(BM_ReadJobWith20000Destinations)->Unit(benchmark::kMillisecond);
 
+// Best of three reads (noise only adds time) against the goal of one second.
+int checkGoal()
+{
+    const QString text = jobText();
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int pass = 0; pass < 3; ++pass) {
+        QElapsedTimer t;
+        t.start();
+        qs::TRecConvertJob job;
+        qs::TDataUtils::TextToRecConvertJob(text, job, true);
+        best = std::min(best, t.nsecsElapsed());
+        if (job.Destinations.size() != kBlocks) {
+            std::printf("FAIL: %lld destinations read back\n", static_cast<long long>(job.Destinations.size()));
+            return 1;
+        }
+    }
+    std::printf("a job with %d destinations read in %.0f ms (goal: under one second)\n", kBlocks, double(best) / 1e6);
+    if (best >= 1'000'000'000) {
+        std::printf("FAIL: reading the job took one second or more\n");
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -50,5 +79,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return checkGoal();
 }

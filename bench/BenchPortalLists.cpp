@@ -1,12 +1,19 @@
 // Merging long file listings into the session, and filling and sorting the
-// files list, at the sizes of a large account.
+// files list, at the sizes of a large account. The goals: both linear (1M
+// records take at most 12 times as long as 100k), and a reset and sort by
+// name of 100k rows under 30 ms.
 #include "portal/PortalModels.h"
 #include "portal/PortalSession.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -45,26 +52,46 @@ void evictCaches()
     benchmark::ClobberMemory();
 }
 
+// The client merges each record as it reads it from a listing and hands it
+// over; a listing seen again finds every file known and skips it.
+void mergeIntoSession(qs::PortalSession& session, qs::TRecFiles listing, const qs::TRecFiles& again)
+{
+    for (int i = 1; i <= kFolders; ++i) {
+        qs::TRecFile folder;
+        folder.FileID = i;
+        folder.IsFolder = true;
+        session.AddFolderToArray(folder);
+    }
+    for (qs::TRecFile& f : listing)
+        session.AddFolderToArray(std::move(f));
+    for (const qs::TRecFile& f : again)
+        session.AddFolderToArray(f);
+    benchmark::DoNotOptimize(session.GetFiles(1).size());
+}
+
+// The listing as it arrives: records of its own, not shared with `files`.
+qs::TRecFiles freshCopy(const qs::TRecFiles& files)
+{
+    qs::TRecFiles rows = files;
+    rows.detach();
+    return rows;
+}
+
+// Times the merge alone: the listing is built and the session released
+// outside the timed part.
 void BM_MergeFilesIntoSession(benchmark::State& state)
 {
     const qs::TRecFiles files = makeFiles(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
+        qs::TRecFiles listing = freshCopy(files);
+        auto session = std::make_unique<qs::PortalSession>();
         evictCaches();
         state.ResumeTiming();
-        qs::PortalSession session;
-        for (int i = 1; i <= kFolders; ++i) {
-            qs::TRecFile folder;
-            folder.FileID = i;
-            folder.IsFolder = true;
-            session.AddFolderToArray(folder);
-        }
-        for (const qs::TRecFile& f : files)
-            session.AddFolderToArray(f);
-        // The same listing again: every file is found and skipped.
-        for (const qs::TRecFile& f : files)
-            session.AddFolderToArray(f);
-        benchmark::DoNotOptimize(session.GetFiles(1).size());
+        mergeIntoSession(*session, std::move(listing), files);
+        state.PauseTiming();
+        session.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetComplexityN(state.range(0));
@@ -76,6 +103,13 @@ BENCHMARK(BM_MergeFilesIntoSession)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+void resetAndSort(qs::PortalFilesModel& model, qs::TRecFiles rows, int column)
+{
+    model.setRows(std::move(rows));
+    model.sort(column, Qt::AscendingOrder);
+    benchmark::DoNotOptimize(model.rowCount());
+}
+
 void BM_FilesModelResetAndSort(benchmark::State& state)
 {
     const qs::TRecFiles files = makeFiles(int(state.range(0)));
@@ -85,18 +119,17 @@ void BM_FilesModelResetAndSort(benchmark::State& state)
         state.PauseTiming();
         // The frame hands the model a list of its own, built from the
         // session's records while loading.
-        qs::TRecFiles rows = files;
-        rows.detach();
+        qs::TRecFiles rows = freshCopy(files);
         evictCaches();
         state.ResumeTiming();
-        model.setRows(std::move(rows));
-        model.sort(column, Qt::AscendingOrder);
-        benchmark::DoNotOptimize(model.rowCount());
+        resetAndSort(model, std::move(rows), column);
     }
     state.SetLabel(column == 0 ? "by name" : (column == 1 ? "by size" : "by date"));
 }
 BENCHMARK(BM_FilesModelResetAndSort)
+    ->Args({10000, 0})
     ->Args({100000, 0})
+    ->Args({1000000, 0})
     ->Args({100000, 1})
     ->Args({100000, 2})
     ->Unit(benchmark::kMillisecond);
@@ -112,6 +145,70 @@ void BM_FilesModelReset(benchmark::State& state)
 }
 BENCHMARK(BM_FilesModelReset)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Wall time of the best of `passes` rounds (noise only adds time), each
+// started cold.
+// Wall time of the best of `passes` rounds (noise only adds time), each
+// started cold; `prepare` and `finish` run outside the timed part.
+template <class Prepare, class Run, class Finish>
+double bestMs(int passes, Prepare prepare, Run run, Finish finish)
+{
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int pass = 0; pass < passes; ++pass) {
+        auto input = prepare();
+        evictCaches();
+        QElapsedTimer t;
+        t.start();
+        auto output = run(std::move(input));
+        best = std::min(best, t.nsecsElapsed());
+        finish(std::move(output));
+    }
+    return double(best) / 1e6;
+}
+
+int checkGoals()
+{
+    int rc = 0;
+    const auto linear = [&rc](const char* what, double small, double large) {
+        const double ratio = large / small;
+        std::printf("%s: 100k %.1f ms, 1M %.1f ms, 1M/100k %.1fx (goal 12x or less): %s\n", what, small, large,
+                    ratio, ratio <= 12 ? "met" : "MISSED");
+        if (ratio > 12) {
+            std::printf("FAIL: %s grows faster than the records\n", what);
+            rc = 1;
+        }
+    };
+    const qs::TRecFiles small = makeFiles(100000), large = makeFiles(1000000);
+    const auto copyOf = [](const qs::TRecFiles& f) { return [&f] { return freshCopy(f); }; };
+    const auto release = [](auto) {};
+    const auto merge = [](const qs::TRecFiles& again) {
+        return [&again](qs::TRecFiles listing) {
+            auto session = std::make_unique<qs::PortalSession>();
+            mergeIntoSession(*session, std::move(listing), again);
+            return session;
+        };
+    };
+    linear("session merge", bestMs(5, copyOf(small), merge(small), release),
+           bestMs(3, copyOf(large), merge(large), release));
+
+    qs::PortalFilesModel model(nullptr);
+    const auto sortByName = [&model](qs::TRecFiles rows) {
+        resetAndSort(model, std::move(rows), 0);
+        return 0;
+    };
+    const qs::TRecFiles tiny = makeFiles(10000);
+    const double sort10k = bestMs(9, copyOf(tiny), sortByName, release);
+    const double sort100k = bestMs(5, copyOf(small), sortByName, release);
+    const double sort1M = bestMs(3, copyOf(large), sortByName, release);
+    std::printf("files list reset and sort by name: 10k %.1f ms, 100k %.1f ms (goal under 30 ms): %s\n", sort10k,
+                sort100k, sort100k < 30 ? "met" : "MISSED");
+    if (sort100k >= 30) {
+        std::printf("FAIL: resetting and sorting 100k rows took 30 ms or more\n");
+        rc = 1;
+    }
+    linear("files list reset and sort by name", sort100k, sort1M);
+    return rc;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -119,6 +216,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    const int rc = checkGoals();
     benchmark::Shutdown();
-    return 0;
+    return rc;
 }

@@ -43,6 +43,9 @@
 
 namespace {
 
+// Ours against a bare Qt window, start to first paint, under Xvfb.
+constexpr double kGoalOursBare = 1.40;
+
 // Reports the first paint of the watched window and quits.
 class FirstPaint : public QObject {
 public:
@@ -194,8 +197,9 @@ int runParent(int argc, char** argv)
     }
     const Series &ours = series[0], &bare = series[1], &text = series[2];
     std::printf("start to first paint, platform %s, %d rounds (medians)\n", qPrintable(platform), rounds);
-    std::printf("ours %.1f ms, bare Qt window %.1f ms, ratio ours/bare %.2f (target 1.50 or less)\n",
-                median(ours.toPaint), median(bare.toPaint), median(ratio));
+    const double oursBare = median(ratio);
+    std::printf("ours %.1f ms, bare Qt window %.1f ms, ratio ours/bare %.2f (goal 1.40 or less under Xvfb: %s)\n",
+                median(ours.toPaint), median(bare.toPaint), oursBare, oursBare <= kGoalOursBare ? "met" : "MISSED");
     std::printf("bare window with one line of text %.1f ms, ratio ours/that %.2f\n", median(text.toPaint),
                 median(ratioText));
     std::printf("CPU time to first paint: ours %.1f ms, bare %.1f ms, ratio %.2f; with text %.1f ms, ratio %.2f\n",
@@ -203,7 +207,7 @@ int runParent(int argc, char** argv)
                 median(ratioCpuText));
     std::printf("for reference, start to exit: ours %.1f ms, bare %.1f ms, ratio %.2f\n", median(ours.toExit),
                 median(bare.toExit), median(ratioExit));
-    return 0;
+    return oursBare <= kGoalOursBare ? 0 : 1;
 }
 
 } // namespace

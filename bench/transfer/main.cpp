@@ -278,7 +278,8 @@ public:
             fail("the account or group could not be read");
     }
 
-    void run()
+    // True when every goal is met.
+    bool run()
     {
         const qint64 size = m_opt.sizeMiB * kMiB;
         const QString source = m_work + QStringLiteral("/source.bin");
@@ -348,13 +349,14 @@ public:
         const double upRatio = ratio(upOurs, upCurl);
         const double downRatio = ratio(downOurs, downCurl);
         std::printf("\nratio ours/curl (curl's time / ours, median of rounds): upload %.2f, download %.2f "
-                    "(target 0.90 or better)\n",
+                    "(goal 1.00 or better)\n",
                     upRatio, downRatio);
         const qint64 peak = std::max(worstPeak(upOurs), worstPeak(downOurs));
-        std::printf("our peak RSS above idle (worst round): upload %.1f MiB, download %.1f MiB (target under 64 MiB)\n",
+        std::printf("our peak RSS above idle (worst round): upload %.1f MiB, download %.1f MiB (goal under 16 MiB)\n",
                     static_cast<double>(worstPeak(upOurs)) / kMiB, static_cast<double>(worstPeak(downOurs)) / kMiB);
-        const bool met = upRatio >= 0.9 && downRatio >= 0.9 && peak < 64 * kMiB;
-        std::printf("targets: %s\n", met ? "met" : "MISSED");
+        const bool met = upRatio >= 1.0 && downRatio >= 1.0 && peak < 16 * kMiB;
+        std::printf("goals: %s\n", met ? "met" : "MISSED");
+        return met;
     }
 
 private:
@@ -579,7 +581,8 @@ int run(int argc, char** argv)
     try {
         QDir().mkpath(work.path() + QStringLiteral("/certs"));
         Bench bench(*opt, work.path());
-        bench.run();
+        if (!bench.run())
+            return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qs_bench_transfer: %s\n", e.what());
         return 1;

@@ -147,23 +147,45 @@ int PortalFilesModel::compare(const TRecFile& a, const TRecFile& b, int column)
     }
 }
 
+namespace {
+
+constexpr qsizetype kPrefetchAhead = 16;
+
+void prefetchRecord(const TRecFile* r)
+{
+    const char* p = reinterpret_cast<const char*>(r);
+    for (size_t at = 0; at < sizeof(TRecFile); at += 64)
+        __builtin_prefetch(p + at, 1);
+}
+
+} // namespace
+
 void PortalFilesModel::sort(int column, Qt::SortOrder order)
 {
     const qsizetype n = m_rows.size();
     const QList<TRecFile>& rows = std::as_const(m_rows);
     // Sort keys: each row's text case-folded once into one buffer, and the
-    // first code units past the prefix that all rows share packed into an
-    // integer, so most comparisons never leave the key array.
+    // first code units past the prefix that all rows share packed into two
+    // integers, so most comparisons never leave the key array: in a long
+    // list, names that agree on their first few units are many (numbered
+    // names), and each look into the texts is a read from far away.
     struct Key {
-        quint64 head;  // up to four UTF-16 units, the first one highest
+        quint64 head;  // units 0-3 past the shared prefix, the first one highest
+        quint64 head2; // units 4-7
         qint64 value;
         qint32 id;
         qint32 row;
         qint32 start;  // the folded text in `folded`
         qint32 size;
     };
-    std::vector<Key> keys(static_cast<size_t>(n));
+    std::vector<Key> keys;
+    keys.reserve(static_cast<size_t>(n));
+    // Sized once: growing it would copy every text folded so far again.
+    size_t foldedSize = 0;
+    for (const TRecFile& r : rows)
+        foldedSize += size_t(column == 3 ? r.UploadedName.size() : r.Name.size());
     std::u16string folded;
+    folded.reserve(foldedSize);
     for (qsizetype i = 0; i < n; ++i) {
         const TRecFile& r = rows[i];
         const QString& text = column == 3 ? r.UploadedName : r.Name;
@@ -185,8 +207,8 @@ void PortalFilesModel::sort(int column, Qt::SortOrder order)
             folded.resize(start);
             folded.append(reinterpret_cast<const char16_t*>(t.utf16()), size_t(t.size()));
         }
-        keys[size_t(i)] = Key{0, column == 1 ? r.Size : r.LastModified, r.FileID, qint32(i), qint32(start),
-                              qint32(folded.size() - start)};
+        keys.push_back(Key{0, 0, column == 1 ? r.Size : r.LastModified, r.FileID, qint32(i), qint32(start),
+                           qint32(folded.size() - start)});
     }
     const auto textOf = [&folded](const Key& k) {
         return std::u16string_view(folded).substr(size_t(k.start), size_t(k.size));
@@ -201,13 +223,18 @@ void PortalFilesModel::sort(int column, Qt::SortOrder order)
     }
     for (Key& k : keys) {
         const std::u16string_view t = textOf(k);
-        for (size_t j = 0; j < 4; ++j)
-            k.head = (k.head << 16) | (common + j < t.size() ? t[common + j] : 0);
+        const auto unit = [&t](size_t at) -> quint64 { return at < t.size() ? t[at] : 0; };
+        for (size_t j = 0; j < 4; ++j) {
+            k.head = (k.head << 16) | unit(common + j);
+            k.head2 = (k.head2 << 16) | unit(common + 4 + j);
+        }
     }
     // Code-unit order, as QString::compare: a shorter text before its extensions.
     const auto compareText = [&](const Key& a, const Key& b) -> int {
         if (a.head != b.head)
             return a.head < b.head ? -1 : 1;
+        if (a.head2 != b.head2)
+            return a.head2 < b.head2 ? -1 : 1;
         const int c = textOf(a).compare(textOf(b));
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     };
@@ -240,6 +267,11 @@ void PortalFilesModel::sort(int column, Qt::SortOrder order)
     // A list that no one else holds gives its records up; a shared one is copied.
     const bool own = m_rows.isDetached();
     for (qsizetype to = 0; to < n; ++to) {
+        // The records are read in sorted order, all over a long list: ask for
+        // the ones a few steps ahead now, so their memory is read while this
+        // one moves.
+        if (to + kPrefetchAhead < n)
+            prefetchRecord(rows.constData() + keys[size_t(to + kPrefetchAhead)].row);
         const qint32 from = keys[size_t(to)].row;
         if (own)
             sorted.append(std::move(m_rows[from]));

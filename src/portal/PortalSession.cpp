@@ -72,16 +72,17 @@ int PortalSession::IndexOfGuestFromEmail(const QString& AEmail) const
     return -1;
 }
 
-void PortalSession::AddFolderToArray(const TRecFile& R)
+template <class File>
+void PortalSession::addFolderToArray(File&& R)
 {
     if (R.IsFolder) {
         const qsizetype i = m_folderIndex.value(R.FileID, -1);
         if (i >= 0) {
-            m_folders[i].Data = R;
+            m_folders[i].Data = std::forward<File>(R);
             return;
         }
         m_folderIndex.insert(R.FileID, m_folders.size());
-        m_folders.append(TRecExFolder{R, {}, {}, {}});
+        m_folders.append(TRecExFolder{std::forward<File>(R), {}, {}, {}});
         return;
     }
     const qsizetype parent = m_folderIndex.value(R.ParentID, -1);
@@ -93,7 +94,17 @@ void PortalSession::AddFolderToArray(const TRecFile& R)
     if (slot != 0)
         return;
     slot = qint32(folder.Children.size()) + 1;
-    folder.Children.append(R);
+    folder.Children.append(std::forward<File>(R));
+}
+
+void PortalSession::AddFolderToArray(const TRecFile& R)
+{
+    addFolderToArray(R);
+}
+
+void PortalSession::AddFolderToArray(TRecFile&& R)
+{
+    addFolderToArray(std::move(R));
 }
 
 void PortalSession::AddGuestToArray(const TRecGuest& R)

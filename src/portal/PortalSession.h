@@ -54,7 +54,9 @@ public:
 
     // A folder is added or replaced by id; a file joins its known parent
     // folder once (files at the root and of unknown folders are not kept).
+    // A record handed over as a temporary is moved in, not copied.
     void AddFolderToArray(const TRecFile& R);
+    void AddFolderToArray(TRecFile&& R);
     // A guest is added or replaced by id.
     void AddGuestToArray(const TRecGuest& R);
     void AddShareToFolder(qint32 AFolderID, const TRecShare& R);
@@ -90,6 +92,8 @@ public:
     void QueuePasswordEmailStatus(const TRecGuest& AGuest);
 
 private:
+    template <class File>
+    void addFolderToArray(File&& R);
     void rebuildFolderIndex();
     void rebuildGuestIndex();
     void queueStatus(const QString& prefix, const QString& email);

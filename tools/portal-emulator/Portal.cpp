@@ -217,13 +217,19 @@ Json Portal::shareJson(const Share& s) const
 
 Json Portal::page(const std::vector<Json>& items, int page, int pageSize, bool endless)
 {
+    return Portal::page(items.size(), [&items](std::size_t i) { return items[i]; }, page, pageSize, endless);
+}
+
+Json Portal::page(std::size_t count, const std::function<Json(std::size_t)>& item, int page, int pageSize,
+                  bool endless)
+{
     if (page < 1)
         page = 1;
     const std::size_t first = static_cast<std::size_t>(page - 1) * static_cast<std::size_t>(pageSize);
     Json list = Json::array();
-    for (std::size_t i = first; i < items.size() && i < first + static_cast<std::size_t>(pageSize); ++i)
-        list.push_back(items[i]);
-    const bool more = first + static_cast<std::size_t>(pageSize) < items.size();
+    for (std::size_t i = first; i < count && i < first + static_cast<std::size_t>(pageSize); ++i)
+        list.push_back(item(i));
+    const bool more = first + static_cast<std::size_t>(pageSize) < count;
     return {{"nextPage", more || endless}, {"page", list}};
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -149,6 +150,9 @@ private:
     Json memberJson(const Member& m) const;
     Json shareJson(const Share& s) const;
     static Json page(const std::vector<Json>& items, int page, int pageSize, bool endless);
+    // The same page of `count` items, making only its own items.
+    static Json page(std::size_t count, const std::function<Json(std::size_t)>& item, int page, int pageSize,
+                     bool endless);
 
     Guest* guestByEmail(const std::string& email);
     Member* memberByUsername(const std::string& username);

@@ -56,11 +56,14 @@ Reply Portal::listChildren(std::int64_t folderId, int pageNo, bool endless) cons
         if (!f->isFolder())
             return errorReply(400, "not_a_folder", "\"" + f->name + "\" is not a folder.");
     }
-    std::vector<Json> items;
+    // Only the page's own entries are turned into JSON: a large folder is
+    // listed in hundreds of pages, and each would otherwise pay for all.
+    std::vector<const Entry*> children;
     for (const auto& [id, e] : m_entries)
         if (e.parentId == folderId)
-            items.push_back(fileJson(e));
-    return {200, page(items, pageNo, m_pageSize, endless)};
+            children.push_back(&e);
+    return {200, page(children.size(), [&](std::size_t i) { return fileJson(*children[i]); }, pageNo, m_pageSize,
+                      endless)};
 }
 
 Reply Portal::file(std::int64_t id) const
