@@ -1,4 +1,5 @@
 #include "platform/Registry.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestEnv.h"
 
@@ -204,13 +205,9 @@ TEST(FileRegistry, MachineHiveInAFolderTheUserCannotWrite)
     FileRegistry store;
     ASSERT_TRUE(store.writeValue(RegHive::HKLM, QStringLiteral("Software\\Q"), QStringLiteral("v"),
                                  RegValue::string(QStringLiteral("before"))));
-    const QString machine = qEnvironmentVariable("QS_REGISTRY_MACHINE_DIR");
-    ASSERT_EQ(::chmod(QFile::encodeName(machine).constData(), 0555), 0);
-    const bool writable = ::access(QFile::encodeName(machine).constData(), W_OK) == 0;
-    if (writable) {
-        ::chmod(QFile::encodeName(machine).constData(), 0755);
-        GTEST_SKIP() << "this process writes read-only folders (root)";
-    }
+    test::ReadOnlyFolder machine(qEnvironmentVariable("QS_REGISTRY_MACHINE_DIR"));
+    if (!machine.readOnly())
+        GTEST_SKIP() << "this process writes read-only folders and may not mount (root)";
 
     EXPECT_FALSE(store.writeValue(RegHive::HKLM, QStringLiteral("Software\\Q"), QStringLiteral("v"),
                                   RegValue::string(QStringLiteral("after"))));
@@ -228,7 +225,6 @@ TEST(FileRegistry, MachineHiveInAFolderTheUserCannotWrite)
     // The user's hive is unaffected.
     EXPECT_TRUE(store.writeValue(RegHive::HKCU, QStringLiteral("K"), QStringLiteral("v"),
                                  RegValue::dword(1)));
-    ::chmod(QFile::encodeName(machine).constData(), 0755);
 }
 
 TEST(FileRegistry, UnreadableFileIsNeverOverwritten)

@@ -2,6 +2,7 @@
 #include "portal/PortalCore.h"
 #include "portal/net/PortalDownloadFile.h"
 
+#include "support/ReadOnlyFolder.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -140,13 +141,13 @@ TEST(PortalDownloadPart, UncommittedPartLeavesNothing)
     EXPECT_TRUE(entries(dir).isEmpty());
 
     // A folder that cannot be written: no part, no file.
-    const QString locked = test::tempPath(QStringLiteral("locked"));
-    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
-    DownloadPartFile refused(locked, QStringLiteral("d.bin"));
-    if (::geteuid() != 0) {
-        EXPECT_FALSE(refused.open());
-    }
-    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString lockedPath = test::tempPath(QStringLiteral("locked"));
+    test::ReadOnlyFolder locked(lockedPath);
+    if (!locked.readOnly())
+        GTEST_SKIP() << "this process writes read-only folders and may not mount (root)";
+    DownloadPartFile refused(lockedPath, QStringLiteral("d.bin"));
+    EXPECT_FALSE(refused.open());
+    EXPECT_TRUE(entries(lockedPath).isEmpty());
 }
 
 TEST(PortalDownloadPart, RenameNoReplaceReportsATakenName)
