@@ -3,6 +3,7 @@
 #include "frame/AdvisoryFileLock.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
+#include "platform/AtomicFile.h"
 #include "platform/CacheReset.h"
 #include "platform/Clock.h"
 #include "platform/TextCodec.h"
@@ -130,6 +131,8 @@ Removal removeLockIf(const QByteArray& path, const std::function<bool(const Lock
             return Removal::Kept;
         if (::unlink(path.constData()) == 0 || errno == ENOENT)
             return Removal::Removed;
+        if (!mayPassOnRetry(errno))
+            return Removal::Kept;
         if (i + 1 < kUnlockTries)
             clock().sleep(kUnlockPauseMs);
     }

@@ -9,47 +9,66 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace qs {
 
 namespace {
 
 // Another suite program may hold the file for a moment; every attempt is a
-// complete read or write, with a pause between attempts.
+// complete read or write, with a pause between attempts. An error that no
+// pause mends (a missing folder, no access, a read-only or full disk) ends
+// the attempts at once, so the window does not stand still for seconds.
 constexpr int kAttempts = 16;
 constexpr int kPauseMs = 200;
 
+// An attempt returns 0 when it succeeded, else the errno of its failure.
 template <typename Attempt> bool withRetries(Attempt attempt)
 {
     for (int i = 0; i < kAttempts; ++i) {
-        if (attempt())
+        const int err = attempt();
+        if (err == 0)
             return true;
+        if (!mayPassOnRetry(err))
+            return false;
         if (i + 1 < kAttempts)
             clock().sleep(kPauseMs);
     }
     return false;
 }
 
-bool loadOnce(const QString& fileName, QString& text, QString* error = nullptr)
+int loadOnce(const QString& fileName, QString& text, QString* error = nullptr)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(err));
+        return err;
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         if (error)
             *error = f.errorString();
-        return false;
+        return EIO;
     }
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) {
         if (error)
             *error = f.errorString();
-        return false;
+        return EIO;
     }
     text = text::withCrLf(text::decode(bytes));
-    return true;
+    return 0;
 }
 
-bool saveOnce(const QString& fileName, const QByteArray& bytes)
+int saveOnce(const QString& fileName, const QByteArray& bytes)
 {
-    return saveFileAtomically(fileName, bytes);
+    return saveFileAtomically(fileName, bytes) ? 0 : errno;
 }
 
 bool isHeader(const QString& line, const QString& header)
@@ -86,7 +105,7 @@ QString LoadFileText(const QString& AFileName)
 {
     QString text;
     QString error;
-    if (!loadOnce(AFileName, text, &error))
+    if (loadOnce(AFileName, text, &error) != 0)
         throw FileError(
             QStringLiteral("Cannot read \"%1\": %2").arg(AFileName, error).toStdString());
     return text;

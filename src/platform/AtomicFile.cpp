@@ -26,6 +26,7 @@ bool fail(QString* error, const QString& what, int err)
 {
     if (error)
         *error = QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(err)));
+    errno = err;
     return false;
 }
 
@@ -68,6 +69,24 @@ int createBeside(const QByteArray& target, QByteArray& tempName)
 }
 
 } // namespace
+
+bool mayPassOnRetry(int err)
+{
+    switch (err) {
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+    case EBUSY:
+    case ETXTBSY:
+    case EINTR:
+    case EDEADLK:
+    case ENOLCK:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool saveFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
                         const AtomicSaveOptions& options)

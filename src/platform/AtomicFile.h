@@ -21,10 +21,16 @@ struct AtomicSaveOptions {
 // folder, every write, the sync and the close checked, and only then
 // renamed into place. On any failure (a full disk, a lost file server) the
 // old file stays as it was, the new file is removed and the call returns
-// false with the reason in error. A path that is a symbolic link replaces
+// false with the reason in error and its code in errno. A path that is a symbolic link replaces
 // the file it points to. Every whole-file save of the program goes through
 // here.
 bool saveFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
                         const AtomicSaveOptions& options = {});
+
+// Whether a file call that failed with err (an errno value) may succeed when
+// tried again a moment later: another program holding the file or a lock on
+// it. A missing folder, a refused access, a read-only or full disk stay as
+// they are, so a caller gives up on them at once.
+bool mayPassOnRetry(int err);
 
 } // namespace qs

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/SystemFolders.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <sys/mount.h>
 
 #include <functional>
 
@@ -80,36 +84,55 @@ TEST(MyUtilsTextFiles, RefusesAtOnceWhatCanNeverWork)
     EXPECT_THROW(LoadFileText(test::tempRoot() + "/missing.txt"), FileError);
 }
 
-TEST(MyUtilsTextFiles, SaveRetriesSixteenTimesAndRecovers)
+// A pause mends only a file that another program holds; anything else (a
+// folder in the way, a read-only folder, a file that cannot be read) fails
+// at once instead of holding the window for three seconds.
+TEST(MyUtilsTextFiles, PermanentErrorsAreNotRetried)
 {
-    ActingClock clock;
-    ScopedClock scoped(clock);
-    // A folder where the file should go: every write fails.
-    const QString blocked = tempPath("blocked");
-    EXPECT_FALSE(TrySaveTextFile(blocked, "x"));
-    EXPECT_EQ(clock.sleeps(), QList<int>(15, 200));
-
-    // The obstacle goes away while we wait: the third attempt works.
-    clock.onSleep = [&](int n) {
-        if (n == 17)
-            QDir(blocked).removeRecursively();
-    };
-    EXPECT_TRUE(TrySaveTextFile(blocked, "x"));
-    EXPECT_EQ(clock.sleeps().size(), 17);
-    EXPECT_EQ(test::readFile(blocked), utf16(u"x\r\n"));
-}
-
-TEST(MyUtilsTextFiles, LoadRetriesSixteenTimes)
-{
-    // A file that exists but cannot be read, even by root.
-    const QString unreadable = QStringLiteral("/proc/self/mem");
-    if (!QFileInfo(unreadable).isFile())
-        GTEST_SKIP() << "no /proc";
     ManualClock clock;
     ScopedClock scoped(clock);
+    EXPECT_FALSE(TrySaveTextFile(tempPath("blocked"), "x"));
+    const QString folder = tempPath("read-only");
+    const QString kept = folder + QStringLiteral("/kept.txt");
+    ASSERT_TRUE(TrySaveTextFile(kept, "old"));
+    {
+        test::ReadOnlyFolder readOnly(folder);
+        if (readOnly.readOnly())
+            EXPECT_FALSE(TrySaveTextFile(kept, "new"));
+    }
+    EXPECT_EQ(test::readFile(kept), utf16(u"old\r\n"));
+    // A file that exists but cannot be read, even by root.
+    const QString unreadable = QStringLiteral("/proc/self/mem");
     QString text;
-    EXPECT_FALSE(TryLoadTextFile(unreadable, text));
+    if (QFileInfo(unreadable).isFile())
+        EXPECT_FALSE(TryLoadTextFile(unreadable, text));
+    EXPECT_TRUE(clock.sleeps().isEmpty()) << clock.sleeps().size();
+}
+
+// A file in use (here: another file mounted over it, which refuses the
+// replacement with EBUSY) is tried sixteen times, and a save that finds it
+// free on a later attempt succeeds.
+TEST(MyUtilsTextFiles, SaveRetriesAFileInUseSixteenTimesAndRecovers)
+{
+    const QString target = test::writeFile(QStringLiteral("busy/target.txt"), "old");
+    const QString over = test::writeFile(QStringLiteral("busy-over.txt"), "over");
+    const QByteArray targetPath = QFile::encodeName(target);
+    if (::mount(QFile::encodeName(over).constData(), targetPath.constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no bind mount here";
+    auto unmount = qScopeGuard([&] { ::umount2(targetPath.constData(), MNT_DETACH); });
+    ActingClock clock;
+    ScopedClock scoped(clock);
+    EXPECT_FALSE(TrySaveTextFile(target, "x"));
     EXPECT_EQ(clock.sleeps(), QList<int>(15, 200));
+
+    // The file comes free while we wait: the third attempt works.
+    clock.onSleep = [&](int n) {
+        if (n == 17)
+            ::umount2(targetPath.constData(), MNT_DETACH);
+    };
+    EXPECT_TRUE(TrySaveTextFile(target, "x"));
+    EXPECT_EQ(clock.sleeps().size(), 17);
+    EXPECT_EQ(test::readFile(target), utf16(u"x\r\n"));
 }
 
 TEST(MyUtilsTextFiles, Sections)
