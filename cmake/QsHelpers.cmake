@@ -38,7 +38,7 @@ function(qs_add_test_area area)
   # A position-dependent executable: the loader then has millions fewer
   # relocations to apply (sanitizer metadata) at each of its many starts.
   target_link_options(${exe} PRIVATE -no-pie)
-  set(env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
+  set(env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=1"
           "QT_QPA_PLATFORM=offscreen"
           "QS_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}"
           "QS_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
