@@ -22,6 +22,8 @@
 namespace qs {
 namespace {
 
+using test::child;
+
 class DialogsKeyboard : public test::SettingsPagesFixture {
 protected:
     static void showActive(QWidget& AWindow)

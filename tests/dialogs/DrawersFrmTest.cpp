@@ -8,6 +8,7 @@
 #include "frame/MyUtilsFiles.h"
 #include "frame/TalkCore.h"
 #include "platform/Clock.h"
+#include "support/ChildWidget.h"
 #include "support/FakeMailClient.h"
 
 #include <QAction>
@@ -22,6 +23,8 @@
 namespace qs {
 namespace {
 
+using test::child;
+
 using test::dialogs;
 using test::messages;
 
@@ -33,13 +36,6 @@ protected:
         DrawersFixture::TearDown();
     }
 
-    template <class T>
-    static T* child(QDialog& d, const char* AName)
-    {
-        T* w = d.findChild<T*>(QString::fromLatin1(AName));
-        EXPECT_NE(w, nullptr) << AName;
-        return w;
-    }
     // Whether the tool button of an action can be pressed.
     static bool usable(QDialog& d, const char* AAction)
     {

@@ -1,6 +1,7 @@
 // The naming editor: field kinds by Files/Folders, insertion, validation,
 // what OK stores and that Cancel leaves the rule as it was.
 #include "DialogsFixture.h"
+#include "support/ChildWidget.h"
 
 #include "data/Settings.h"
 #include "dialogs/NamingsAddFrm.h"
@@ -13,6 +14,8 @@
 namespace qs {
 namespace {
 
+using test::child;
+
 const QString kRequired = QStringLiteral("A name is required. You must enter a name.");
 const QString kInvalid = QStringLiteral("You have entered an invalid name. A name cannot be \".\" or \"..\" nor can it "
                                         "include any of the following characters:\n\n\\ / : * ? \" < > \u00A6");
@@ -23,10 +26,6 @@ protected:
     {
         DialogsFixture::SetUp();
         GetCOMData().DateFormatsText = QStringLiteral("yyyy\r\nyyyy-mm-dd");
-    }
-    template <class T> static T* child(QDialog& d, const char* name)
-    {
-        return d.findChild<T*>(QString::fromLatin1(name));
     }
     static QStringList options(QDialog& d)
     {

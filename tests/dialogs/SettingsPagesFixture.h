@@ -11,6 +11,7 @@
 #include "dialogs/SettingsPage.h"
 #include "dialogs/SuiteSettingsFrm.h"
 #include "frame/MyUtilsFiles.h"
+#include "support/ChildWidget.h"
 #include "support/FakeComponents.h"
 #include "support/FakeShell.h"
 
@@ -22,6 +23,7 @@
 #include <functional>
 
 namespace qs::test {
+
 
 // The rows of a drop-down list, in order.
 inline QStringList comboRows(QComboBox* ABox)
@@ -66,12 +68,6 @@ protected:
         return rec;
     }
 
-    template <class T> static T* child(QWidget& AWindow, const char* AName)
-    {
-        T* w = AWindow.findChild<T*>(QString::fromLatin1(AName));
-        EXPECT_NE(w, nullptr) << AName;
-        return w;
-    }
 
     // The common settings as stored text, for whole-record comparisons.
     static QString comText(TCOMData AData) { return COMDataToText(AData); }

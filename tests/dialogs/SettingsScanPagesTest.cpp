@@ -19,6 +19,8 @@
 namespace qs {
 namespace {
 
+using test::child;
+
 using test::comboRows;
 using test::SettingsPagesFixture;
 

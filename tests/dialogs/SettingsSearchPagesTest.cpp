@@ -26,6 +26,8 @@
 namespace qs {
 namespace {
 
+using test::child;
+
 using test::comboRows;
 using test::SettingsPagesFixture;
 

@@ -8,6 +8,7 @@
 #include "data/Settings.h"
 #include "dialogs/SharedConnectFrm.h"
 #include "frame/TalkCore.h"
+#include "support/ChildWidget.h"
 #include "support/FakeShell.h"
 
 #include <QCheckBox>
@@ -23,6 +24,8 @@
 
 namespace qs {
 namespace {
+
+using test::child;
 
 using test::tempPath;
 
@@ -47,10 +50,6 @@ protected:
         GetConfigFile().SetSharedDir(ADir);
         GetConfigFile().SetSharedDisabled(ADisabled);
         GetDataCore().ResetSharedDirInfo();
-    }
-    template <typename T> static T* child(QDialog& d, const char* name)
-    {
-        return d.findChild<T*>(QString::fromLatin1(name));
     }
     static QLineEdit* edit(QDialog& d) { return child<QLineEdit>(d, "edtSharedDir"); }
     static QPushButton* ok(QDialog& d) { return child<QPushButton>(d, "btnOK"); }

@@ -12,6 +12,7 @@
 #include "dialogs/SuiteSettingsFrm.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsRegistry.h"
+#include "support/ChildWidget.h"
 #include "support/FakeComponents.h"
 
 #include <QApplication>
@@ -29,6 +30,8 @@
 namespace qs {
 namespace {
 
+using test::child;
+
 TSetsRec request(TSetsGroupTypes AGroup, bool AIsAdmin = false, int AGroupID = 0)
 {
     TSetsRec rec;
@@ -38,12 +41,6 @@ TSetsRec request(TSetsGroupTypes AGroup, bool AIsAdmin = false, int AGroupID = 0
     return rec;
 }
 
-template <class T> T* child(QWidget& AWindow, const char* AName)
-{
-    T* w = AWindow.findChild<T*>(QString::fromLatin1(AName));
-    EXPECT_NE(w, nullptr) << AName;
-    return w;
-}
 
 QStringList rows(QWidget& AWindow)
 {

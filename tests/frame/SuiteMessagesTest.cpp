@@ -1,5 +1,6 @@
 #include "frame/ui/SuiteMessages.h"
 
+#include "support/ChildWidget.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -15,17 +16,12 @@
 namespace qs {
 namespace {
 
+using test::child;
+
 const QString kDialog = QStringLiteral("frmSuiteMessages");
 const char* const kPanels[] = {"pnlOK",          "pnlOKCancel",       "pnlYesNo",
                                "pnlYesNoCancel", "pnlAllYesNoCancel", "pnlYesAllNoCancel"};
 
-template <typename T = QWidget>
-T* child(QDialog& d, const char* name)
-{
-    T* w = d.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
 
 QStringList visiblePanels(QDialog& d)
 {

@@ -2,6 +2,7 @@
 // script, judged by the emulator's request log and outbox.
 #include "PortalFrameSupport.h"
 #include "ShareFixture.h"
+#include "support/ChildWidget.h"
 
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsFiles.h"
@@ -20,6 +21,8 @@
 
 namespace qs {
 namespace {
+
+using test::child;
 
 using nlohmann::json;
 using test::dialogs;
@@ -66,12 +69,6 @@ protected:
                 return;
             }
         ADD_FAILURE() << "no guest " << email.toStdString();
-    }
-    template <class W> static W* child(QWidget& d, const char* name)
-    {
-        W* w = d.findChild<W*>(QLatin1String(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
     }
     static int press(QDialog& d)
     {

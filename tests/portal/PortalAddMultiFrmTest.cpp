@@ -1,6 +1,7 @@
 // The bulk-guest dialog driven offscreen: columns, keys, marks, import.
 #include "portal/ui/PortalAddMultiFrm.h"
 
+#include "support/ChildWidget.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +19,8 @@
 namespace qs {
 namespace {
 
-template <class W>
-W* child(QWidget& d, const char* name)
-{
-    W* w = d.findChild<W*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
+using test::child;
+
 
 void press(QWidget* target, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
