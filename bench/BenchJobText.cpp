@@ -5,14 +5,13 @@
 #include "data/ConvertJobRecord.h"
 #include "data/DataUtils.h"
 
+#include "BenchGoal.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
-#include <algorithm>
 #include <cstdio>
-#include <limits>
 
 namespace {
 
@@ -47,21 +46,19 @@ void BM_ReadJobWith20000Destinations(benchmark::State& state)
 }
 BENCHMARK(BM_ReadJobWith20000Destinations)->Unit(benchmark::kMillisecond);
 
-// Best of three reads (noise only adds time) against the goal of one second.
+// Best of three reads against the goal of one second.
 int checkGoal()
 {
     const QString text = jobText();
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int pass = 0; pass < 3; ++pass) {
-        QElapsedTimer t;
-        t.start();
+    qsizetype read = 0;
+    const qint64 best = qs::bench::bestCpuNs(3, [&] {
         qs::TRecConvertJob job;
         qs::TDataUtils::TextToRecConvertJob(text, job, true);
-        best = std::min(best, t.nsecsElapsed());
-        if (job.Destinations.size() != kBlocks) {
-            std::printf("FAIL: %lld destinations read back\n", static_cast<long long>(job.Destinations.size()));
-            return 1;
-        }
+        read = job.Destinations.size();
+    });
+    if (read != kBlocks) {
+        std::printf("FAIL: %lld destinations read back\n", static_cast<long long>(read));
+        return 1;
     }
     std::printf("a job with %d destinations read in %.0f ms (goal: under one second)\n", kBlocks, double(best) / 1e6);
     if (best >= 1'000'000'000) {

@@ -5,6 +5,8 @@
 #include "data/DataModel.h"
 #include "data/Namings.h"
 
+#include "BenchGoal.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -12,10 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -115,32 +114,15 @@ void BM_EvaluateNamings500(benchmark::State& state)
 }
 BENCHMARK(BM_EvaluateNamings500)->Unit(benchmark::kMillisecond);
 
-// This thread's CPU time: the goals are for one core, whatever else the
-// machine runs.
-qint64 cpuNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-// Best of a few passes (noise only adds time) against the goals.
+// Best of a few passes against the goals.
 int checkGoals(Setup& setup)
 {
-    qint64 evaluations = std::numeric_limits<qint64>::max();
-    for (int pass = 0; pass < 3; ++pass) {
-        const qint64 start = cpuNs();
+    const qint64 evaluations = qs::bench::bestCpuNs(3, [&] {
         for (int i = 0; i < 100000; ++i)
             benchmark::DoNotOptimize(setup.evaluate());
-        evaluations = std::min(evaluations, cpuNs() - start);
-    }
-    qint64 all = std::numeric_limits<qint64>::max();
+    });
     qsizetype rows = 0;
-    for (int pass = 0; pass < 5; ++pass) {
-        const qint64 start = cpuNs();
-        rows = setup.evaluateAll().size();
-        all = std::min(all, cpuNs() - start);
-    }
+    const qint64 all = qs::bench::bestCpuNs(5, [&] { rows = setup.evaluateAll().size(); });
     std::printf("CPU time: 100,000 evaluations %.0f ms (\"%s\"); EvaluateNamings over 500 rules %.2f ms, "
                 "%lld rows\n",
                 double(evaluations) / 1e6, qPrintable(setup.evaluate()), double(all) / 1e6,

@@ -3,15 +3,14 @@
 // sub-folders each. The goal: either under one second.
 #include "data/TemplatesTree.h"
 
+#include "BenchGoal.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QStringList>
 
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <limits>
 
 namespace {
 
@@ -52,25 +51,14 @@ void BM_TextToTemplateTreeNested(benchmark::State& state)
 }
 BENCHMARK(BM_TextToTemplateTreeNested)->Unit(benchmark::kMillisecond);
 
-// This thread's CPU time: the goal is for one core, whatever else runs.
-qint64 cpuNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 // Best of three passes (noise only adds time) against the goal.
 int checkGoal(const char* what, const QString& text)
 {
-    qint64 best = std::numeric_limits<qint64>::max();
     int nodes = 0;
-    for (int pass = 0; pass < 3; ++pass) {
-        const qint64 start = cpuNs();
+    const qint64 best = qs::bench::bestCpuNs(3, [&] {
         const qs::TTemplateNodes tree = qs::TextToTemplateTree(text);
-        best = std::min(best, cpuNs() - start);
         nodes = qs::TemplateTreeCount(tree);
-    }
+    });
     std::printf("CPU time: %s, %d folders: %.0f ms\n", what, nodes, double(best) / 1e6);
     if (best > 1'000'000'000) {
         std::printf("FAIL: %s took more than one second\n", what);
