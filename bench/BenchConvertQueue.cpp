@@ -2,8 +2,8 @@
 // files that do not exist, so the first call drops them all): the longest
 // single hold of the queue's lock. Other programs take a lock over after
 // about 2.5 s; the goal is a hold under 0.5 s.
-#include "data/ConvertJobs.h"
-#include "data/DataModel.h"
+#include "data/jobs/ConvertJobs.h"
+#include "data/core/DataModel.h"
 #include "frame/MyFile.h"
 
 #include <benchmark/benchmark.h>

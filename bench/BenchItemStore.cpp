@@ -2,8 +2,8 @@
 // changed. A reload must not read any file's text: after the first load
 // every file's text is replaced by garbage with its old modification time,
 // so a reload that read a file would drop its item.
-#include "data/BasicDataCoreAccess.h"
-#include "data/DataItems.h"
+#include "data/core/BasicDataCoreAccess.h"
+#include "data/store/DataItems.h"
 #include "data/ItemFiles.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // (about 1.1 MB), as a job file in the shared job folder may hold: every
 // computer reads it at start-up, on the GUI thread, so it must take well
 // under a second.
-#include "data/ConvertJobRecord.h"
-#include "data/DataUtils.h"
+#include "data/jobs/ConvertJobRecord.h"
+#include "data/store/DataUtils.h"
 
 #include "BenchGoal.h"
 

@@ -2,8 +2,8 @@
 // two modifiers, the user and a barcode from the callback) evaluated over
 // and over, and EvaluateNamings over 500 rules as the rename dialog runs
 // it. The goals: 100,000 evaluations under one second, 500 rules under 20 ms.
-#include "data/DataModel.h"
-#include "data/Namings.h"
+#include "data/core/DataModel.h"
+#include "data/naming/Namings.h"
 
 #include "BenchGoal.h"
 

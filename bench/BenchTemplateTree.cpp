@@ -1,7 +1,7 @@
 // Reading folder-template text into its sorted tree: 100,000 top-level
 // names in scattered order, and a tree of 1,000 folders with 100
 // sub-folders each. The goal: either under one second.
-#include "data/TemplatesTree.h"
+#include "data/cabinets/TemplatesTree.h"
 
 #include "BenchGoal.h"
 

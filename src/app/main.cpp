@@ -1,4 +1,4 @@
-#include "data/DataCore.h"
+#include "data/core/DataCore.h"
 #include "frame/ui/ProgramEntry.h"
 #include "portal/ui/MainFrm.h"
 #include "portal/PortalDemoCredentials.h"

@@ -1,6 +1,6 @@
 #include "dialogs/BarcodesFrm.h"
 
-#include "data/Settings.h"
+#include "data/settings/Settings.h"
 #include "frame/MyUtilsSystem.h"
 #include "platform/MessageService.h"
 #include "platform/TextCodec.h"

@@ -1,9 +1,9 @@
 #include "dialogs/CabinetsAddFrm.h"
 
-#include "data/OutlookCore.h"
-#include "data/Cabinets.h"
-#include "data/DataCore.h"
-#include "data/Settings.h"
+#include "data/outlook/OutlookCore.h"
+#include "data/cabinets/Cabinets.h"
+#include "data/core/DataCore.h"
+#include "data/settings/Settings.h"
 #include "frame/AppCore.h"
 #include "frame/AppCorePrograms.h"
 #include "frame/MyUtilsFiles.h"

@@ -1,7 +1,7 @@
 #include "dialogs/CustomListsAddFrm.h"
 
-#include "data/CustomLists.h"
-#include "data/Settings.h"
+#include "data/naming/CustomLists.h"
+#include "data/settings/Settings.h"
 #include "dialogs/TextInsert.h"
 #include "frame/AppCorePrograms.h"
 #include "frame/ui/SuiteMessages.h"

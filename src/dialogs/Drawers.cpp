@@ -1,7 +1,7 @@
 #include "dialogs/Drawers.h"
 
-#include "data/Cabinets.h"
-#include "data/TemplatesTree.h"
+#include "data/cabinets/Cabinets.h"
+#include "data/cabinets/TemplatesTree.h"
 #include "dialogs/DrawersAddFrm.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"

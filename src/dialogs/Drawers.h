@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ItemTypes.h"
+#include "data/store/ItemTypes.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>

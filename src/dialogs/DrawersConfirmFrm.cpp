@@ -1,6 +1,6 @@
 #include "dialogs/DrawersConfirmFrm.h"
 
-#include "data/Cabinets.h"
+#include "data/cabinets/Cabinets.h"
 #include "frame/AppCorePrograms.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"

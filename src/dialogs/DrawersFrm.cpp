@@ -1,7 +1,7 @@
 #include "dialogs/DrawersFrm.h"
 
-#include "data/Cabinets.h"
-#include "data/OutlookCore.h"
+#include "data/cabinets/Cabinets.h"
+#include "data/outlook/OutlookCore.h"
 #include "dialogs/Drawers.h"
 #include "dialogs/DrawersConfirmFrm.h"
 #include "frame/AppCorePrograms.h"

@@ -1,9 +1,9 @@
 #include "dialogs/NamingsAddFrm.h"
 
-#include "data/DataModel.h"
-#include "data/Namings.h"
-#include "data/Settings.h"
-#include "dialogs/SuiteSettingsFrm.h"
+#include "data/core/DataModel.h"
+#include "data/naming/Namings.h"
+#include "data/settings/Settings.h"
+#include "dialogs/settings/SuiteSettingsFrm.h"
 #include "dialogs/TextInsert.h"
 #include "frame/AppCorePrograms.h"
 #include "frame/MyUtilsPaths.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/ItemTypes.h"
-#include "data/NamingText.h"
+#include "data/store/ItemTypes.h"
+#include "data/naming/NamingText.h"
 #include "frame/ui/AppCoreForms.h"
 
 #include <functional>

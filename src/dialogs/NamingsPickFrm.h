@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Namings.h"
+#include "data/naming/Namings.h"
 #include "frame/ui/AppCoreForms.h"
 
 #include <QDateTime>

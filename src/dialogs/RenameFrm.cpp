@@ -1,7 +1,7 @@
 #include "dialogs/RenameFrm.h"
 
-#include "data/Namings.h"
-#include "data/Settings.h"
+#include "data/naming/Namings.h"
+#include "data/settings/Settings.h"
 #include "dialogs/NamingsPickFrm.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"

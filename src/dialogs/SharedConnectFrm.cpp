@@ -1,8 +1,8 @@
 #include "dialogs/SharedConnectFrm.h"
 
-#include "data/ConfigFile.h"
-#include "data/DataCore.h"
-#include "data/Settings.h"
+#include "data/core/ConfigFile.h"
+#include "data/core/DataCore.h"
+#include "data/settings/Settings.h"
 #include "frame/AppCorePrograms.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/TalkCore.h"

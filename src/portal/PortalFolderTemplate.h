@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/TemplatesTree.h"
+#include "data/cabinets/TemplatesTree.h"
 
 namespace qs {
 

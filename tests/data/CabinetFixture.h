@@ -2,9 +2,9 @@
 
 // A data model on the test's temporary folders with a fake clock, the
 // recording shell and an in-memory registry, and helpers for cabinet tests.
-#include "data/BasicDataCoreAccess.h"
-#include "data/Cabinets.h"
-#include "data/Settings.h"
+#include "data/core/BasicDataCoreAccess.h"
+#include "data/cabinets/Cabinets.h"
+#include "data/settings/Settings.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "support/FakeShell.h"

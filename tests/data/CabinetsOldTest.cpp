@@ -4,7 +4,7 @@
 // item files.
 #include "data/CabinetFixture.h"
 
-#include "data/OutlookFolders.h"
+#include "data/outlook/OutlookFolders.h"
 #include "frame/MyLogFile.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"

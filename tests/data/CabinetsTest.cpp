@@ -3,7 +3,7 @@
 // path questions.
 #include "data/CabinetFixture.h"
 #include "data/ItemFiles.h"
-#include "data/Namings.h"
+#include "data/naming/Namings.h"
 
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsFiles.h"

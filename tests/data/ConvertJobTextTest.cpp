@@ -1,9 +1,9 @@
 // The conversion job's text and the per-run records exchanged with the
 // conversion agent: golden round trips, numbered blocks, defaults, the
 // options file and the conversions between job, OCR profile and options.
-#include "data/DataUtils.h"
-#include "data/RecordTable.h"
-#include "data/SettingsData.h"
+#include "data/store/DataUtils.h"
+#include "data/store/RecordTable.h"
+#include "data/settings/SettingsData.h"
 
 #include "frame/MyUtilsFiles.h"
 #include "platform/TextCodec.h"

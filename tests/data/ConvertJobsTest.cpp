@@ -1,9 +1,9 @@
 // Conversion jobs: taking inputs from the shared queues in priority order,
 // the queue's clean-up and age rule, schedule windows, the skip list, job
 // IDs, the history files, gathering inputs, and the checks before saving.
-#include "data/BasicDataCoreAccess.h"
-#include "data/ConvertJobs.h"
-#include "data/DataCore.h"
+#include "data/core/BasicDataCoreAccess.h"
+#include "data/jobs/ConvertJobs.h"
+#include "data/core/DataCore.h"
 
 #include "frame/MyFile.h"
 #include "frame/MyLogFile.h"

@@ -1,10 +1,10 @@
 // The data core: the shared folder and its caches, administrators, change
 // notices, the local copy of shared folders, the start-up load, the
 // ScanSnap registration and the feature switches.
-#include "data/DataCore.h"
-#include "data/DataItems.h"
-#include "data/Settings.h"
-#include "data/Users.h"
+#include "data/core/DataCore.h"
+#include "data/store/DataItems.h"
+#include "data/settings/Settings.h"
+#include "data/core/Users.h"
 
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsFiles.h"

@@ -1,6 +1,6 @@
 // Golden texts of every item layout, their older forms, the row conversion
 // and the database column mapping.
-#include "data/DataUtils.h"
+#include "data/store/DataUtils.h"
 
 #include "support/TestEnv.h"
 

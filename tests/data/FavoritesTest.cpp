@@ -1,8 +1,8 @@
 // Favourites: the collection and the older "Favorites.xml".
-#include "data/Favorites.h"
+#include "data/cabinets/Favorites.h"
 #include "data/CabinetFixture.h"
-#include "data/DataCore.h"
-#include "data/OutlookFolders.h"
+#include "data/core/DataCore.h"
+#include "data/outlook/OutlookFolders.h"
 #include "frame/MyLogFile.h"
 
 namespace qs {

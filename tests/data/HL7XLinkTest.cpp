@@ -1,8 +1,8 @@
 // The HL7 PID segment both ways, the patient record text, the XLink export
 // of a drawer folder, and the forward-only query with bound values.
-#include "data/DBQuery.h"
-#include "data/DataUtils.h"
-#include "data/HL7PID.h"
+#include "data/store/DBQuery.h"
+#include "data/store/DataUtils.h"
+#include "data/cabinets/HL7PID.h"
 
 #include "frame/MyDataUtils.h"
 #include "frame/MyUtilsFiles.h"

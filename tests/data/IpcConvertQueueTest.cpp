@@ -1,8 +1,8 @@
 // Another program appends to a job's queue through the locked list file
 // while two programs take inputs from it: every line is taken exactly once.
 // And a line whose file comes back while a taker walks the queue stays.
-#include "data/BasicDataCoreAccess.h"
-#include "data/ConvertJobs.h"
+#include "data/core/BasicDataCoreAccess.h"
+#include "data/jobs/ConvertJobs.h"
 
 #include "frame/MyFile.h"
 #include "frame/MyUtilsFiles.h"

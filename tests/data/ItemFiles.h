@@ -3,7 +3,7 @@
 // Writes item files as the suite's other programs do: UTF-16LE with a
 // byte-order mark, CR LF after every line, and a modification time set
 // explicitly, so reload tests decide what "changed" means.
-#include "data/ItemTypes.h"
+#include "data/store/ItemTypes.h"
 #include "platform/TextCodec.h"
 
 #include <QDateTime>

@@ -1,11 +1,11 @@
 // The item store: incremental loads and reloads, group admission, repair of
 // misnamed files, IDs and names, the view state, deleting and sharing.
-#include "data/BasicDataCoreAccess.h"
-#include "data/DataItems.h"
-#include "data/DataUtils.h"
+#include "data/core/BasicDataCoreAccess.h"
+#include "data/store/DataItems.h"
+#include "data/store/DataUtils.h"
 #include "data/ItemFiles.h"
-#include "data/ConfigFile.h"
-#include "data/Users.h"
+#include "data/core/ConfigFile.h"
+#include "data/core/Users.h"
 #include "frame/AppCore.h"
 
 #include "frame/MyLogFile.h"

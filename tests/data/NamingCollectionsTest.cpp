@@ -2,9 +2,9 @@
 // and the plain-text export.
 #include "NamingFixture.h"
 
-#include "data/CustomLists.h"
-#include "data/DataCore.h"
-#include "data/NamingLoads.h"
+#include "data/naming/CustomLists.h"
+#include "data/core/DataCore.h"
+#include "data/naming/NamingLoads.h"
 #include "frame/IniFileEx.h"
 #include "frame/MyUtilsFiles.h"
 #include "support/FakeShell.h"

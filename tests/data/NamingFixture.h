@@ -2,9 +2,9 @@
 
 // A data model for naming tests: a temporary data folder, a fixed clock and
 // user, and cabinets the FOLDER fields can find.
-#include "data/BasicDataCoreAccess.h"
-#include "data/DataModel.h"
-#include "data/Namings.h"
+#include "data/core/BasicDataCoreAccess.h"
+#include "data/core/DataModel.h"
+#include "data/naming/Namings.h"
 #include "platform/Clock.h"
 #include "support/TestEnv.h"
 

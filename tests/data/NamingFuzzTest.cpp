@@ -3,7 +3,7 @@
 // always lies inside the destination folder.
 #include "NamingFixture.h"
 
-#include "data/Destinations.h"
+#include "data/jobs/Destinations.h"
 
 #include <gtest/gtest.h>
 

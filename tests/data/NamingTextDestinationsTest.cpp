@@ -2,9 +2,9 @@
 // folders and paths, including hostile field values.
 #include "NamingFixture.h"
 
-#include "data/ConvertJobRecord.h"
-#include "data/Destinations.h"
-#include "data/NamingText.h"
+#include "data/jobs/ConvertJobRecord.h"
+#include "data/jobs/Destinations.h"
+#include "data/naming/NamingText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The older settings texts: plain Name=Value lines under older key names,
 // read onto the present records. Only the named fields change; a missing or
 // empty value gives 0, false or "" unless a key says otherwise.
-#include "data/DataUtils.h"
-#include "data/SettingsData.h"
-#include "data/SettingsText.h"
+#include "data/store/DataUtils.h"
+#include "data/settings/SettingsData.h"
+#include "data/settings/SettingsText.h"
 
 #include <gtest/gtest.h>
 

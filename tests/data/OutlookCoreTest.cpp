@@ -1,11 +1,11 @@
 // The contact-folder reader on a fake mail client: the connection tries,
 // the folder walk with its skip rules and error texts, the saved contact-folder
 // list, and contacts read as drawers.
-#include "data/BasicDataCoreAccess.h"
-#include "data/Cabinets.h"
-#include "data/DataModel.h"
-#include "data/OutlookCore.h"
-#include "data/Settings.h"
+#include "data/core/BasicDataCoreAccess.h"
+#include "data/cabinets/Cabinets.h"
+#include "data/core/DataModel.h"
+#include "data/outlook/OutlookCore.h"
+#include "data/settings/Settings.h"
 #include "frame/ProgressCore.h"
 #include "platform/Clock.h"
 #include "support/FakeMailClient.h"

@@ -1,7 +1,7 @@
 // The generic record reader and writer and the block rules every record
 // text of the data model relies on.
-#include "data/DataModel.h"
-#include "data/RecordTable.h"
+#include "data/core/DataModel.h"
+#include "data/store/RecordTable.h"
 #include "platform/Clock.h"
 
 #include "support/TestEnv.h"

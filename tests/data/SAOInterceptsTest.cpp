@@ -1,6 +1,6 @@
 // The Save and Open dialog intercepts: "Filters.ini" and "Intercepts.ini" to
 // level and lists, the file as written, and the lookup by level.
-#include "data/SAOIntercepts.h"
+#include "data/settings/SAOIntercepts.h"
 
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsRegistry.h"

@@ -1,11 +1,11 @@
 // Scan and OCR profiles: their text, the defaults that depend on where an
 // OCR block is read, the collections with their built-in profile, sharing,
 // the default OCR profile file and the scan options handed to the scanner.
-#include "data/BasicDataCoreAccess.h"
-#include "data/DataCore.h"
-#include "data/DataUtils.h"
+#include "data/core/BasicDataCoreAccess.h"
+#include "data/core/DataCore.h"
+#include "data/store/DataUtils.h"
 #include "data/ItemFiles.h"
-#include "data/ScanJobs.h"
+#include "data/jobs/ScanJobs.h"
 
 #include "frame/MyUtilsFiles.h"
 #include "platform/Clock.h"

@@ -1,10 +1,10 @@
 // The settings object: files of a fresh user, the group merge of common
 // settings and policy switches, what is saved back, the admin program and
 // the vendor password.
-#include "data/BasicDataCoreAccess.h"
-#include "data/Settings.h"
-#include "data/SettingsText.h"
-#include "data/Users.h"
+#include "data/core/BasicDataCoreAccess.h"
+#include "data/settings/Settings.h"
+#include "data/settings/SettingsText.h"
+#include "data/core/Users.h"
 
 #include "frame/MyUtilsFiles.h"
 #include "platform/StringList.h"

@@ -1,8 +1,8 @@
 // The text of the six settings records: defaults, key order, the quirky
 // keys, the COMData blocks, DPI-scaled defaults and one round trip each.
-#include "data/DataModel.h"
-#include "data/RecordTable.h"
-#include "data/SettingsText.h"
+#include "data/core/DataModel.h"
+#include "data/store/RecordTable.h"
+#include "data/settings/SettingsText.h"
 
 #include "platform/TextCodec.h"
 #include "support/TestEnv.h"

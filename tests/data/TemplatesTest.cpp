@@ -1,8 +1,8 @@
 // Folder templates: tree text, level trimming, folder creation with hostile
 // node names, the collection and the older template files.
-#include "data/DataCore.h"
-#include "data/BasicDataCoreAccess.h"
-#include "data/Templates.h"
+#include "data/core/DataCore.h"
+#include "data/core/BasicDataCoreAccess.h"
+#include "data/cabinets/Templates.h"
 #include "frame/MyUtilsFiles.h"
 #include "platform/Clock.h"
 #include "support/TestEnv.h"

@@ -1,10 +1,10 @@
 // Users and groups in the shared folder, the configuration file, the
 // product sections and branding.
-#include "data/BasicDataCoreAccess.h"
-#include "data/ConfigFile.h"
-#include "data/DataAppCore.h"
+#include "data/core/BasicDataCoreAccess.h"
+#include "data/core/ConfigFile.h"
+#include "data/core/DataAppCore.h"
 #include "data/ItemFiles.h"
-#include "data/Users.h"
+#include "data/core/Users.h"
 
 #include "frame/MyUtilsFiles.h"
 #include "platform/Registry.h"

@@ -2,7 +2,7 @@
 // refused empty selection.
 #include "DialogsFixture.h"
 
-#include "data/Settings.h"
+#include "data/settings/Settings.h"
 #include "dialogs/BarcodesFrm.h"
 
 #include <QListWidget>

@@ -3,9 +3,9 @@
 // index buttons and the location change of an indexed cabinet.
 #include "DialogsFixture.h"
 
-#include "data/Cabinets.h"
-#include "data/DataCore.h"
-#include "data/Settings.h"
+#include "data/cabinets/Cabinets.h"
+#include "data/core/DataCore.h"
+#include "data/settings/Settings.h"
 #include "dialogs/CabinetsAddFrm.h"
 #include "frame/AppCore.h"
 #include "frame/IniFileEx.h"

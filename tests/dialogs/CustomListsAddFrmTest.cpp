@@ -1,8 +1,8 @@
 // The custom-list editor: its refusals, what OK stores, Sort and Add Field.
 #include "DialogsFixture.h"
 
-#include "data/CustomLists.h"
-#include "data/Settings.h"
+#include "data/naming/CustomLists.h"
+#include "data/settings/Settings.h"
 #include "dialogs/CustomListsAddFrm.h"
 
 #include <QComboBox>

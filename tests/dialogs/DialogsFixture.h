@@ -2,10 +2,10 @@
 
 // The process's data model on a temporary data folder, as the dialogs reach
 // it through GetNamings, GetCustomLists and GetPOLData.
-#include "data/BasicDataCoreAccess.h"
-#include "data/DataModel.h"
-#include "data/ItemTypes.h"
-#include "data/Namings.h"
+#include "data/core/BasicDataCoreAccess.h"
+#include "data/core/DataModel.h"
+#include "data/store/ItemTypes.h"
+#include "data/naming/Namings.h"
 #include "support/TestEnv.h"
 
 #include <QDialog>

@@ -4,7 +4,7 @@
 // box, and Help without an installed help file gives one clear box.
 #include "SettingsPagesFixture.h"
 
-#include "data/CustomLists.h"
+#include "data/naming/CustomLists.h"
 #include "dialogs/CustomListsAddFrm.h"
 #include "dialogs/NamingsAddFrm.h"
 #include "dialogs/NamingsPickFrm.h"

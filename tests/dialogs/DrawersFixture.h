@@ -4,7 +4,7 @@
 // list, the drawer dialogs and the drawers window.
 #include "DialogsFixture.h"
 
-#include "data/Cabinets.h"
+#include "data/cabinets/Cabinets.h"
 
 #include <QDateTime>
 #include <QFile>

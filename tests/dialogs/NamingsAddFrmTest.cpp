@@ -3,7 +3,7 @@
 #include "DialogsFixture.h"
 #include "support/ChildWidget.h"
 
-#include "data/Settings.h"
+#include "data/settings/Settings.h"
 #include "dialogs/NamingsAddFrm.h"
 
 #include <QLineEdit>

@@ -2,11 +2,11 @@
 // file, OK results, what it remembers, and the way in from the rename dialog.
 #include "DialogsFixture.h"
 
-#include "data/CustomLists.h"
-#include "data/Settings.h"
+#include "data/naming/CustomLists.h"
+#include "data/settings/Settings.h"
 #include "dialogs/NamingsPickFrm.h"
 #include "dialogs/RenameFrm.h"
-#include "dialogs/SuiteSettingsFrm.h"
+#include "dialogs/settings/SuiteSettingsFrm.h"
 #include "platform/TextCodec.h"
 
 #include <QCheckBox>

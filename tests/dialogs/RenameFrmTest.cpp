@@ -2,7 +2,7 @@
 // order, the bare-name call of the portal and the naming list.
 #include "DialogsFixture.h"
 
-#include "data/Settings.h"
+#include "data/settings/Settings.h"
 #include "dialogs/RenameFrm.h"
 
 #include <QAbstractItemView>

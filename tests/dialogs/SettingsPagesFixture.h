@@ -4,12 +4,12 @@
 // that answers per component, for the tests of the individual pages.
 #include "DialogsFixture.h"
 
-#include "data/ComponentDetector.h"
-#include "data/DataCore.h"
-#include "data/Settings.h"
-#include "data/SettingsText.h"
-#include "dialogs/SettingsPage.h"
-#include "dialogs/SuiteSettingsFrm.h"
+#include "data/core/ComponentDetector.h"
+#include "data/core/DataCore.h"
+#include "data/settings/Settings.h"
+#include "data/settings/SettingsText.h"
+#include "dialogs/settings/SettingsPage.h"
+#include "dialogs/settings/SuiteSettingsFrm.h"
 #include "frame/MyUtilsFiles.h"
 #include "support/ChildWidget.h"
 #include "support/FakeComponents.h"

@@ -2,10 +2,10 @@
 // window in turn.
 #include "SettingsPagesFixture.h"
 
-#include "data/ScanJobs.h"
-#include "dialogs/SettingsBarCodesPage.h"
-#include "dialogs/SettingsScanPage.h"
-#include "dialogs/SettingsSepPage.h"
+#include "data/jobs/ScanJobs.h"
+#include "dialogs/settings/SettingsBarCodesPage.h"
+#include "dialogs/settings/SettingsScanPage.h"
+#include "dialogs/settings/SettingsSepPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>

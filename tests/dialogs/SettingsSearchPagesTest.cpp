@@ -1,10 +1,10 @@
 // The Search, DtSearch and Preview pages of the settings window.
 #include "SettingsPagesFixture.h"
 
-#include "data/Cabinets.h"
-#include "dialogs/SettingsIndexerPage.h"
-#include "dialogs/SettingsPreviewPage.h"
-#include "dialogs/SettingsSearchPage.h"
+#include "data/cabinets/Cabinets.h"
+#include "dialogs/settings/SettingsIndexerPage.h"
+#include "dialogs/settings/SettingsPreviewPage.h"
+#include "dialogs/settings/SettingsSearchPage.h"
 #include "frame/AppCoreEnvironment.h"
 
 #include <QCheckBox>

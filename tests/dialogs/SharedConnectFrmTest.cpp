@@ -3,9 +3,9 @@
 // anywhere).
 #include "DialogsFixture.h"
 
-#include "data/ConfigFile.h"
-#include "data/DataCore.h"
-#include "data/Settings.h"
+#include "data/core/ConfigFile.h"
+#include "data/core/DataCore.h"
+#include "data/settings/Settings.h"
 #include "dialogs/SharedConnectFrm.h"
 #include "frame/TalkCore.h"
 #include "support/ChildWidget.h"

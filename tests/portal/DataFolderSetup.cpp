@@ -1,8 +1,8 @@
 #include "DataFolderSetup.h"
 
-#include "data/CustomLists.h"
-#include "data/ItemTypes.h"
-#include "data/Namings.h"
+#include "data/naming/CustomLists.h"
+#include "data/store/ItemTypes.h"
+#include "data/naming/Namings.h"
 
 namespace qs::test {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // A component detector for tests: says installed what it is told.
-#include "data/ComponentDetector.h"
+#include "data/core/ComponentDetector.h"
 
 #include <QSet>
 #include <QString>

@@ -8,8 +8,8 @@
 //     and lasts until the go file exists (so a test can change the disk
 //     between the walk over the lines and the locked edit); logs
 //     "taken <path>" (empty when nothing was usable), then "done".
-#include "data/BasicDataCoreAccess.h"
-#include "data/ConvertJobs.h"
+#include "data/core/BasicDataCoreAccess.h"
+#include "data/jobs/ConvertJobs.h"
 #include "frame/MyFile.h"
 #include "platform/Clock.h"
 

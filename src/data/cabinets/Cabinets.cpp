@@ -1,0 +1,750 @@
+#include "data/cabinets/Cabinets.h"
+
+#include "data/settings/Settings.h"
+#include "data/cabinets/TemplatesTree.h"
+#include "frame/AppCoreEnvironment.h"
+#include "frame/IniFileEx.h"
+#include "frame/MyUtilsFiles.h"
+#include "frame/MyUtilsPaths.h"
+#include "frame/MyUtilsSystem.h"
+#include "frame/TalkCore.h"
+#include "platform/Clock.h"
+#include "platform/MessageService.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <stdexcept>
+
+// Cabinets and their drawers: the record's rules, drawer edits, the drawer
+// map, the cabinet-files link, loading, adding, deleting and the cabinets the
+// program makes by itself.
+namespace qs {
+
+namespace {
+
+// The stored folder as the program shows it: no trailing "/", except that
+// the file-system root stays "/".
+QString shownPath(const QString& AStored)
+{
+    const QString r = ExcludePathDelimiter(AStored);
+    if (r.trimmed().isEmpty() && AStored.trimmed().startsWith(u'/'))
+        return QStringLiteral("/");
+    return r;
+}
+
+bool removeLinkFile(const QString& ALink)
+{
+    // The link itself, never what a symlink of that name points at.
+    const QFileInfo fi(ALink);
+    return (fi.exists() || fi.isSymLink()) && QFile::remove(ALink);
+}
+
+} // namespace
+
+// ---- TCabinet ----------------------------------------------------------------------------
+
+TCabinet::TCabinet(TDataItems* AOwner) : TDataItemOf(AOwner) {}
+
+TCabinet::~TCabinet() = default;
+
+TCabinets* TCabinet::Cabs() const
+{
+    return dynamic_cast<TCabinets*>(Owner);
+}
+
+QString TCabinet::Path() const
+{
+    return shownPath(FData.Path);
+}
+
+QString TCabinet::AltPath() const
+{
+    return shownPath(FData.AltPath);
+}
+
+QString TCabinet::TypeIDText() const
+{
+    switch (FData.TypeID) {
+    case ctStandard: return QStringLiteral("Standard");
+    case ctAdvanced: return QStringLiteral("Advanced");
+    case ctOutlook: return QStringLiteral("Outlook");
+    case ctOutlookPub: return QStringLiteral("OutlookPub");
+    case ctOutlookEmail: return QStringLiteral("Outlook Email");
+    default: return {};
+    }
+}
+
+QString TCabinet::GetTypeIDStr() const
+{
+    if (IsAdvanced())
+        return QStringLiteral("Yes");
+    if (IsOutlook())
+        return QStringLiteral("Outlook");
+    return QStringLiteral("-");
+}
+
+bool TCabinet::IsNetwork() const
+{
+    return IsNetworkPath(Path());
+}
+
+bool TCabinet::SharedDenyEdit() const
+{
+    return Shared && !FData.SharedEdit && !(Owner && Owner->Model().dataCore().IsAdmin());
+}
+
+QString TCabinet::GetSection() const
+{
+    return IsOutlook() ? FData.FixedName : FData.Name;
+}
+
+QString TCabinet::DrawerMapFilePath() const
+{
+    return IncludePathDelimiter(FData.Path) + kDrawerMapFileName;
+}
+
+int TCabinet::IndexOfDrawerName(const QString& AName) const
+{
+    for (int i = 0; i < FData.Drawers.size(); ++i)
+        if (FData.Drawers[i].Name.compare(AName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TCabinet::IndexOfDrawerID(int AID) const
+{
+    if (AID <= 0)
+        return -1;
+    for (int i = 0; i < FData.Drawers.size(); ++i)
+        if (FData.Drawers[i].ID == AID)
+            return i;
+    return -1;
+}
+
+int TCabinet::IndexOfDrawerAppID(const QString& AAppID) const
+{
+    if (AAppID.trimmed().isEmpty())
+        return -1;
+    for (int i = 0; i < FData.Drawers.size(); ++i)
+        if (FData.Drawers[i].AppID.compare(AAppID, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString TCabinet::GetDrawerPath(const TRecDrawer& ARec) const
+{
+    if (!ARec.Path.isEmpty())
+        return ARec.Path;
+    // The name becomes a folder of the cabinet: only a single valid name may.
+    const QString part = !ARec.AppID.isEmpty() && ARec.DefaultPathID == 1 ? ARec.AppID : ARec.Name;
+    if (!IsOnePathName(part))
+        return {};
+    return IncludePathDelimiter(FData.Path) + part;
+}
+
+QString TCabinet::GetDrawerPathFromName(const QString& ADrawer) const
+{
+    const int i = IndexOfDrawerName(ADrawer);
+    return i < 0 ? QString() : GetDrawerPath(FData.Drawers[i]);
+}
+
+void TCabinet::GetDrawerPaths(QStringList& AList) const
+{
+    if (IsAdvanced()) {
+        for (const TRecDrawer& d : FData.Drawers)
+            AList.append(GetDrawerPath(d));
+        return;
+    }
+    const qsizetype from = AList.size();
+    ListSubFolders(AList, FData.Path);
+    const QString base = IncludePathDelimiter(FData.Path);
+    for (qsizetype i = from; i < AList.size(); ++i)
+        AList[i] = base + QFileInfo(AList[i]).fileName();
+}
+
+void TCabinet::CreateDefaultVirtDrawerPaths()
+{
+    for (TRecDrawer& d : FData.Drawers) {
+        if (d.Name.isEmpty() || !d.Path.trimmed().isEmpty() || !IsOnePathName(d.Name))
+            continue;
+        d.Path = IncludePathDelimiter(FData.Path) + d.Name;
+        ForceFolder(d.Path);
+    }
+}
+
+bool TCabinet::changedOnDisk() const
+{
+    return HasChanged();
+}
+
+void TCabinet::saveSelf()
+{
+    if (TCabinets* cabs = Cabs())
+        cabs->AddUpdateCabinet(this);
+}
+
+bool TCabinet::AddUpdateDrawer(TRecDrawer& ADwrRec, int AIndex)
+{
+    if (!IsAdvanced() || ADwrRec.Name.isEmpty())
+        return true;
+    if (changedOnDisk())
+        return false;
+    if (AIndex < 0)
+        FData.Drawers.append(ADwrRec);
+    else if (AIndex < FData.Drawers.size())
+        FData.Drawers[AIndex] = ADwrRec;
+    else
+        return false;
+    saveSelf();
+    return true;
+}
+
+bool TCabinet::AddDrawer(const QString& ADwrName, const QString& ADwrPath, bool AForcePath)
+{
+    if (!IsAdvanced())
+        return false;
+    if (AForcePath && !FolderExists(ADwrPath))
+        return false;
+    TRecDrawer d;
+    d.Name = ADwrName;
+    d.Path = ADwrPath;
+    return AddUpdateDrawer(d, -1);
+}
+
+void TCabinet::AddDrawers(const QStringList& ANameList, const QStringList& APathList,
+                          bool AForcePath)
+{
+    const qsizetype n = std::min(ANameList.size(), APathList.size());
+    for (qsizetype i = 0; i < n; ++i)
+        AddDrawer(ANameList[i], APathList[i], AForcePath);
+}
+
+bool TCabinet::RemoveDrawer(const QString& ADwrName)
+{
+    if (!IsAdvanced())
+        return true;
+    const int i = IndexOfDrawerName(ADwrName);
+    if (i < 0)
+        return true;
+    if (changedOnDisk())
+        return false;
+    FData.Drawers.removeAt(i);
+    saveSelf();
+    return true;
+}
+
+bool TCabinet::RemoveAllDrawers()
+{
+    if (!IsAdvanced())
+        return true;
+    if (changedOnDisk())
+        return false;
+    FData.Drawers.clear();
+    saveSelf();
+    return true;
+}
+
+QString TCabinet::GetDrawerFromMap(const QString& AAppID) const
+{
+    const QString file = DrawerMapFilePath();
+    QString text;
+    if (!QFileInfo(file).isFile() || !TryLoadTextFile(file, text))
+        return {};
+    // The first line of that name wherever it stands, as the suite's other
+    // programs read this file.
+    for (const QString& line : text.split(u'\n')) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        if (line.left(eq).compare(AAppID, Qt::CaseInsensitive) == 0) {
+            QString value = line.mid(eq + 1);
+            if (value.endsWith(u'\r'))
+                value.chop(1);
+            return value;
+        }
+    }
+    return {};
+}
+
+void TCabinet::SetDrawerMap(const QString& AAppID, const QString& ADrawer)
+{
+    if (AAppID.trimmed().isEmpty() || ADrawer.trimmed().isEmpty())
+        return;
+    const QString file = DrawerMapFilePath();
+    Clock& clock = Owner ? Owner->Model().clock() : qs::clock();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        TIniFileEx ini(file);
+        if (ini.WriteString(QStringLiteral("Drawers"), AAppID, ADrawer))
+            break;
+        clock.sleep(250);
+    }
+    SetFileHidden(file);
+}
+
+void TCabinet::UpdateLinkedDrawer(bool AForceDelete)
+{
+    if (IsAdvanced())
+        return;
+    const QString link = IncludePathDelimiter(FData.Path) + kCabinetFilesLink;
+    if (AForceDelete || FData.ShowCabFiles == 0) {
+        removeLinkFile(link);
+        return;
+    }
+    TCabinets* cabs = Cabs();
+    if (QFileInfo(link).exists() || QFileInfo(link).isSymLink()) {
+        const QString target = cabs ? cabs->ResolveLink(link) : QString();
+        if (ExcludePathDelimiter(target).compare(ExcludePathDelimiter(FData.Path),
+                                                 Qt::CaseInsensitive) != 0)
+            removeLinkFile(link);
+    }
+    // Our own small link file, never a symlink: a link to its own folder would
+    // be a cycle for every recursive walk.
+    if (!QFileInfo(link).exists() && !QFileInfo(link).isSymLink() && FolderExists(FData.Path) &&
+        Owner)
+        Owner->Model().shell().createShortcut(link, FData.Path);
+}
+
+void TCabinet::EnableLogStr(bool AEnable)
+{
+    FLogStrFlag = AEnable;
+    if (!AEnable)
+        FLogStr.clear();
+}
+
+void TCabinet::WriteToLogStr(const QString& AStr)
+{
+    if (FLogStrFlag)
+        FLogStr += AStr + u'\n';
+}
+
+// ---- TCabinets ---------------------------------------------------------------------------
+
+TCabinets::TCabinets(DataModel& AModel) : TDataItems(AModel, itCabinet)
+{
+    FRootDir = AModel.dataRoot();
+    for (int kind = 0; kind <= ctOutlookEmail; ++kind)
+        FCategoryList[kind] = QStringList();
+    ConvertToXML(IncludePathDelimiter(FRootDir) + QStringLiteral("Cabinets.cdef"));
+    ConvertToXML(IncludePathDelimiter(FRootDir) + QStringLiteral("SysCabinets.cdef"));
+}
+
+TCabinets::~TCabinets() = default;
+
+QString TCabinets::CabRootDir()
+{
+    FCabRootDir = Model().Settings().COMData.CabRootPath;
+    if (FCabRootDir.trimmed().isEmpty())
+        FCabRootDir = GetMyCabinetsPath();
+    return FCabRootDir;
+}
+
+void TCabinets::SetCabRootDir(const QString& AValue)
+{
+    FCabRootDir = AValue;
+    Model().Settings().COMData.CabRootPath = AValue;
+}
+
+QString TCabinets::ResolveLink(const QString& ALinkFile) const
+{
+    const QFileInfo fi(ALinkFile);
+    if (fi.isSymLink())
+        return fi.symLinkTarget();
+    return Model().shell().resolveShortcut(ALinkFile);
+}
+
+QList<TCabinet*> TCabinets::AllCabinets() const
+{
+    QList<TCabinet*> r;
+    for (const TItemList* list : {&Items, &TempItems})
+        for (qsizetype i = 0; i < list->Count(); ++i)
+            if (auto* c = dynamic_cast<TCabinet*>(list->Item(i)))
+                r.append(c);
+    return r;
+}
+
+// ---- access ----
+
+TCabinet* TCabinets::Get_Item(const QString& AName) const
+{
+    return Get_Item(IndexOf(AName));
+}
+
+TCabinet* TCabinets::Get_Item(int AIndex) const
+{
+    if (AIndex < 0 || AIndex >= Items.Count())
+        return nullptr;
+    return dynamic_cast<TCabinet*>(Items.Item(AIndex));
+}
+
+QString TCabinets::GetPath(const QString& AName) const
+{
+    const TCabinet* c = Get_Item(AName);
+    return c ? c->Path() : QString();
+}
+
+QString TCabinets::GetName(int AIndex) const
+{
+    const TCabinet* c = Get_Item(AIndex);
+    return c ? c->Name() : QString();
+}
+
+int TCabinets::IndexOf(const QString& AName) const
+{
+    return int(Items.IndexOfName(AName));
+}
+
+int TCabinets::IndexOfFixedName(const QString& AFixedName, int ATypeID) const
+{
+    if (AFixedName.trimmed().isEmpty())
+        return -1;
+    for (int i = 0; i < Items.Count(); ++i) {
+        const TCabinet* c = Get_Item(i);
+        if (c && c->TypeID() == ATypeID &&
+            c->Data().FixedName.compare(AFixedName, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int TCabinets::IndexOfEntryID(const QString& AEntryID) const
+{
+    if (AEntryID.trimmed().isEmpty())
+        return -1;
+    for (int i = 0; i < Items.Count(); ++i)
+        if (const TCabinet* c = Get_Item(i);
+            c && c->Data().EntryID.compare(AEntryID, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TCabinets::IndexOfStoreID(const QString& AStoreID) const
+{
+    if (AStoreID.trimmed().isEmpty())
+        return -1;
+    for (int i = 0; i < Items.Count(); ++i)
+        if (const TCabinet* c = Get_Item(i);
+            c && c->Data().StoreID.compare(AStoreID, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+TCabinet* TCabinets::GetCabinetFromID(int AID) const
+{
+    for (int i = 0; i < Items.Count(); ++i)
+        if (TCabinet* c = Get_Item(i); c && c->ID() == AID)
+            return c;
+    return nullptr;
+}
+
+bool TCabinets::SelCabNoDelete() const
+{
+    const TCabinet* c = Selected();
+    return c && c->Data().NoDelete;
+}
+
+int TCabinets::VisibleCount() const
+{
+    int n = 0;
+    for (int i = 0; i < Items.Count(); ++i)
+        if (const TCabinet* c = Get_Item(i); c && c->StatusID() == 0)
+            ++n;
+    return n;
+}
+
+int TCabinets::AdvancedCount() const
+{
+    int n = 0;
+    for (int i = 0; i < Items.Count(); ++i)
+        if (const TCabinet* c = Get_Item(i); c && c->IsAdvanced())
+            ++n;
+    return n;
+}
+
+bool TCabinets::HasOutlookCabinet() const
+{
+    for (int i = 0; i < Items.Count(); ++i)
+        if (const TCabinet* c = Get_Item(i); c && c->IsOutlook())
+            return true;
+    return false;
+}
+
+const QStringList* TCabinets::GetCategories(int ATypeID) const
+{
+    const auto it = FCategoryList.find(ATypeID);
+    return it == FCategoryList.end() ? nullptr : &it->second;
+}
+
+void TCabinets::AddCategories(int ATypeID, const QString& ACategories)
+{
+    if (ATypeID <= 0)
+        return;
+    QStringList& list = FCategoryList[ATypeID];
+    const QStringList lines = ACategories.trimmed().replace(u',', u'\n').split(u'\n');
+    for (const QString& raw : lines) {
+        const QString c = raw.trimmed();
+        if (!list.contains(c))
+            list.append(c);
+    }
+}
+
+// ---- loading ----
+
+void TCabinets::LoadCabinets()
+{
+    LoadItems(MakeLoader<TCabinet>());
+    LoadOutlookFolders();
+    for (TCabinet* c : AllCabinets())
+        if (c->IsStandard() && c->Drawers().isEmpty())
+            LoadCabinetDrawers(c);
+}
+
+void TCabinets::ReloadCabinet(TCabinet* ACab)
+{
+    if (!ACab)
+        return;
+    ACab->UpdatePDataFromFile();
+    LoadCabinetDrawers(ACab);
+}
+
+void TCabinets::LoadCabinetDrawers(TCabinet* ACab)
+{
+    // Advanced cabinets keep their list; so do the Outlook kinds, whose
+    // contact and mail drawers have no other copy here than the item file.
+    if (!ACab || !ACab->IsStandard())
+        return;
+    TRecDrawers& drawers = ACab->Drawers();
+    if (drawers.isEmpty())
+        drawers.append(TRecDrawer());
+    drawers.resize(1);
+    drawers[0].Name = kCabinetRootDrawer;
+    drawers[0].Path = ACab->StoredPath();
+}
+
+void TCabinets::LoadFilterCabinetDrawers(TCabinet* ACab)
+{
+    if (!ACab)
+        return;
+    for (TCabinet* c : AllCabinets())
+        if (c->Data().FilterCabID == ACab->ID())
+            LoadCabinetDrawers(c);
+}
+
+void TCabinets::LoadAdvancedCabinets()
+{
+    for (TCabinet* c : AllCabinets())
+        LoadCabinetDrawers(c);
+}
+
+void TCabinets::SyncNames()
+{
+    for (qsizetype i = 0; i < Items.Count(); ++i)
+        Items.SetName(i, Items.Item(i)->Name());
+}
+
+// ---- changes ----
+
+TCabinet* TCabinets::AddCabinet(const QString& ACabinetName, const QString& ACabinetPath,
+                                int ATypeID, bool AShared)
+{
+    TRecCabinet rec;
+    rec.Name = ACabinetName;
+    rec.Path = ACabinetPath;
+    rec.TypeID = ATypeID;
+    return AddCabinetEx(rec, AShared);
+}
+
+TCabinet* TCabinets::AddCabinetEx(const TRecCabinet& AData, bool AShared)
+{
+    if (AData.Name.trimmed().isEmpty() || IndexOf(AData.Name) >= 0)
+        return nullptr;
+    auto cab = std::make_unique<TCabinet>(this);
+    cab->Data() = AData;
+    cab->Shared = AShared;
+    if (!prepareNew(cab.get()))
+        return nullptr;
+    TCabinet* p = cab.get();
+    Items.Add(p->Name(), std::move(cab));
+    AddUpdateCabinet(p);
+    return p;
+}
+
+bool TCabinets::lacksFolder(const TRecCabinet& AData)
+{
+    const QString path = AData.Path.trimmed();
+    const bool none = std::all_of(path.begin(), path.end(), [](QChar ch) { return ch == u'/'; });
+    return none && !IsOnePathName(AData.Name);
+}
+
+bool TCabinets::prepareNew(TCabinet* AItem)
+{
+    if (lacksFolder(AItem->Data()))
+        return false;
+    TRecCabinet& d = AItem->Data();
+    const QString path = d.Path.trimmed();
+    if (path.isEmpty() || path == u"/")
+        d.Path = IncludePathDelimiter(CabRootDir()) + d.Name;
+    d.DefaultIndexName = CreateDefaultIndexName();
+    return true;
+}
+
+void TCabinets::AddUpdateCabinet(TCabinet* AItem)
+{
+    if (!AItem)
+        return;
+    if (Items.IndexOfItem(AItem) < 0 && TempItems.IndexOfItem(AItem) < 0 && !prepareNew(AItem))
+        return;
+    AddUpdateItem(AItem, false, false);
+    LoadCabinetDrawers(AItem);
+    LoadFilterCabinetDrawers(AItem);
+    AItem->UpdateLinkedDrawer(false);
+}
+
+void TCabinets::DeleteCabinet(const QString& AName)
+{
+    DeleteCabinet(IndexOf(AName));
+}
+
+void TCabinets::DeleteCabinet(int AIndex)
+{
+    try {
+        TCabinet* c = Get_Item(AIndex);
+        if (!c)
+            return;
+        c->DeleteIndexDir();
+        DeleteItem(c);
+    } catch (const std::exception&) {
+        MessageRequest r;
+        r.text = QStringLiteral("Erro in Delete Cabinet");
+        r.caption = QStringLiteral("Message");
+        Model().showMessage(r);
+    }
+}
+
+bool TCabinets::ShareCabinet(TCabinet* AItem)
+{
+    if (!AItem)
+        return false;
+    auto copy = std::make_unique<TCabinet>(this);
+    copy->Data() = AItem->Data();
+    copy->Shared = true;
+    return ShareItem(AItem, std::move(copy));
+}
+
+void TCabinets::UpdateLinkedDrawers(bool AForceShow)
+{
+    for (TCabinet* c : AllCabinets()) {
+        if (c->IsAdvanced() || Items.IndexOfItem(c) < 0)
+            continue;
+        if (AForceShow && !c->IsNetwork()) {
+            const QString folder = IncludePathDelimiter(c->StoredPath());
+            for (const QString& name : {c->LastName, c->Name()})
+                if (IsOnePathName(QStringLiteral("Files in %1.lnk").arg(name)))
+                    removeLinkFile(folder + QStringLiteral("Files in %1.lnk").arg(name));
+            c->Data().ShowCabFiles = 0;
+            AddUpdateCabinet(c);
+        } else {
+            c->UpdateLinkedDrawer(false);
+        }
+    }
+}
+
+// ---- automatic cabinets ----
+
+void TCabinets::GetPaperPortCabinets(QStringList& AList) const
+{
+    RegistryStore& reg = Model().registry();
+    for (int n = 0; n <= 50; ++n) {
+        const QString key =
+            QStringLiteral("Software\\ScanSoft\\PaperPort Desktop Group\\Desktops\\Desktop%1").arg(n);
+        if (!reg.keyExists(HKEY_CURRENT_USER, key))
+            continue;
+        const auto text = [&](const QString& name) {
+            const std::optional<RegValue> v = reg.readValue(HKEY_CURRENT_USER, key, name);
+            return v && v->isString() ? v->data.toString() : QString();
+        };
+        QString name = text(QStringLiteral("Name"));
+        if (name.trimmed().isEmpty())
+            name = QStringLiteral("PaperPort%1").arg(n + 1);
+        AList.append(name + u'=' + text(QStringLiteral("Path")));
+    }
+}
+
+void TCabinets::CreatePaperPortCabinets()
+{
+    QStringList lines;
+    GetPaperPortCabinets(lines);
+    bool added = false;
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        const QString name = line.left(eq);
+        const QString path = line.mid(eq + 1);
+        if (IndexOf(name) >= 0 || !FolderExists(path))
+            continue;
+        if (TCabinet* c = AddCabinet(name, path, ctStandard, false)) {
+            c->Data().ShowCabFiles = 0;
+            AddUpdateCabinet(c);
+            added = true;
+        }
+    }
+    if (added)
+        RefreshSuitePrograms(false, QString());
+}
+
+void TCabinets::CreateMyDocumentsCabinet()
+{
+    const QString name = QStringLiteral("My Documents");
+    const QString path = GetMyDocumentsPath();
+    if (IndexOf(name) >= 0 || !FolderExists(path))
+        return;
+    if (AddCabinet(name, path, ctStandard, false))
+        RefreshSuitePrograms(false, QString());
+}
+
+void TCabinets::CreateDefaultCabinet(const QString& AName, const QString& APath)
+{
+    QString name = AName;
+    if (name.trimmed().isEmpty()) {
+        if (!APath.trimmed().isEmpty()) {
+            name = QFileInfo(ExcludePathDelimiter(APath)).fileName();
+            if (name.isEmpty())
+                name = QString(APath).remove(u'/').remove(u':');
+        } else {
+            name = QStringLiteral("New Cabinet");
+        }
+    }
+    if (name.trimmed().isEmpty())
+        return;
+    QString path = APath;
+    const bool samples = APath.trimmed().isEmpty();
+    if (samples) {
+        // The name becomes a folder below the cabinet root.
+        if (!IsOnePathName(name))
+            return;
+        QString root = Model().Settings().COMData.CabRootPath;
+        if (root.trimmed().isEmpty())
+            root = CabRootDir();
+        path = IncludePathDelimiter(root) + name;
+    }
+    if (IndexOf(name) >= 0)
+        return;
+    ForceFolder(path);
+    if (!FolderExists(path))
+        return;
+    if (samples)
+        ForceFolder(IncludePathDelimiter(path) + QStringLiteral("Drawer 1/Folder 1"));
+    AddCabinet(name, path, ctStandard, false);
+    RefreshSuitePrograms(false, QString());
+}
+
+// ---- the process's cabinets ----
+
+TCabinets& GetCabinets()
+{
+    return GetDataModel().Cabinets();
+}
+
+} // namespace qs

@@ -1,0 +1,372 @@
+#include "data/settings/Settings.h"
+
+#include "data/core/DataCoreAccess.h"
+#include "data/settings/SettingsText.h"
+#include "data/core/Users.h"
+#include "frame/MyFile.h"
+#include "frame/MyUtilsFiles.h"
+#include "frame/MyUtilsPaths.h"
+#include "platform/CredentialStore.h"
+#include "platform/MessageService.h"
+#include "platform/StringList.h"
+
+#include <QFileInfo>
+
+#include <exception>
+
+namespace qs {
+
+TSettings::TSettings(DataModel& AModel) : FModel(AModel)
+{
+    for (TItemType t : {itPOLData, itCOMData, itHUBData, itSAOData, itCVTData, itADMData})
+        ParseText(t, QString());
+    ForceFolder(FModel.dataRoot() + QStringLiteral("/Settings"));
+}
+
+bool TSettings::sharedDisabled() const
+{
+    return FModel.dataCore().SharedDisabled();
+}
+
+bool TSettings::isAdminExempt(const TCOMData& AGroup) const
+{
+    return AGroup.EnableAllForAdmin && FModel.dataCore().IsAdmin();
+}
+
+TCOMData TSettings::freshCOMData() const
+{
+    TCOMData c;
+    TextToCOMData(QString(), c, &FModel);
+    return c;
+}
+
+QString TSettings::ObjectText(TItemType AType)
+{
+    switch (AType) {
+    case itCOMData: return COMDataToText(COMData);
+    case itPOLData: return POLDataToText(POLData);
+    case itHUBData: return HUBDataToText(HUBData);
+    case itSAOData: return SAODataToText(SAOData);
+    case itCVTData: return CVTDataToText(CVTData);
+    case itADMData: return ADMDataToText(ADMData);
+    default: return QString();
+    }
+}
+
+void TSettings::ParseText(TItemType AType, const QString& AText)
+{
+    switch (AType) {
+    case itCOMData: TextToCOMData(AText, COMData, &FModel); break;
+    case itPOLData: TextToPOLData(AText, POLData, &FModel); break;
+    case itHUBData: TextToHUBData(AText, HUBData, &FModel); break;
+    case itSAOData: TextToSAOData(AText, SAOData, &FModel); break;
+    case itCVTData: TextToCVTData(AText, CVTData, &FModel); break;
+    case itADMData: TextToADMData(AText, ADMData, &FModel); break;
+    default: break;
+    }
+}
+
+QString TSettings::GetSettingsFileName(TItemType AType) const
+{
+    QString folder;
+    switch (AType) {
+    case itCOMData:
+    case itHUBData:
+    case itSAOData:
+    case itCVTData:
+    case itPOLData:
+        if (FModel.IsAdminProgram())
+            return QString();
+        folder = FModel.dataRoot() + QStringLiteral("/Settings");
+        break;
+    case itADMData: {
+        const QString shared = FModel.dataCore().SharedDir().trimmed();
+        if (shared.isEmpty() || !FolderExists(shared))
+            return QString();
+        folder = ExcludePathDelimiter(shared) + QStringLiteral("/Settings");
+        break;
+    }
+    default: return QString();
+    }
+    ForceFolder(folder);
+    return folder + u'/' + ItemTypeName(AType) + QStringLiteral(".ini");
+}
+
+void TSettings::LoadAllUserSettings(bool ADoCnCheck)
+{
+    Q_UNUSED(ADoCnCheck);
+    QString step;
+    try {
+        LoadSettings(itPOLData);
+        step = QStringLiteral("B");
+        LoadSettings(itCOMData);
+        step = QStringLiteral("C");
+        LoadSettings(itHUBData);
+        step = QStringLiteral("D");
+        LoadSettings(itSAOData);
+        step = QStringLiteral("E");
+        LoadSettings(itCVTData);
+        step = QStringLiteral("F");
+    } catch (const std::exception&) {
+        if (FModel.program() == ProgramKind::Main) {
+            MessageRequest r;
+            r.text = QStringLiteral("Error in LoadAllUserSettings: Line ") + step;
+            r.caption = QStringLiteral("Error");
+            FModel.showMessage(r);
+        }
+    }
+}
+
+void TSettings::LoadSettings(TItemType AType)
+{
+    const QString fileName = GetSettingsFileName(AType);
+    QString text;
+    if (!fileName.isEmpty() && QFileInfo(fileName).isFile() && !TryLoadTextFile(fileName, text))
+        text.clear();
+    switch (AType) {
+    case itCOMData:
+        COMDataLocalText = text;
+        TextToCOMData(text, COMData, &FModel);
+        ResetCOMData(true, COMData, nullptr);
+        SyncCOMData(FModel.ActiveGroupID());
+        break;
+    case itPOLData:
+        POLDataLocalText = text;
+        // The local file's own switches never apply: the groups decide.
+        TextToPOLData(QString(), POLData, &FModel);
+        SyncPOLData(FModel.UserGroupIDs());
+        break;
+    case itADMData:
+        ParseText(AType, text);
+        adoptVendorPassword(text);
+        break;
+    default:
+        ParseText(AType, text);
+        break;
+    }
+    // Checked after the merge, which may have written the file already.
+    if (!fileName.isEmpty() && !QFileInfo::exists(fileName))
+        SaveSettingsText(AType, QString());
+}
+
+void TSettings::LoadSettingsEx(TItemType AType)
+{
+    const QString fileName = GetSettingsFileName(AType);
+    QString text;
+    if (!fileName.isEmpty() && QFileInfo(fileName).isFile() && !TryLoadTextFile(fileName, text))
+        text.clear();
+    ParseText(AType, text);
+    if (AType == itADMData)
+        adoptVendorPassword(text);
+}
+
+void TSettings::adoptVendorPassword(const QString& AText)
+{
+    CredentialStore& store = FModel.credentials();
+    const QString clear = ADMDataStoredVendorPassword(AText);
+    if (!clear.isEmpty()) {
+        // Only once the store holds it does the clear text leave the file.
+        if (store.write(VendorPasswordKey(), clear)) {
+            ADMData.RCVendorPassword = clear;
+            SaveSettingsText(itADMData, ADMDataToText(ADMData));
+        } else {
+            ADMData.RCVendorPassword = clear;
+        }
+        return;
+    }
+    ADMData.RCVendorPassword = store.read(VendorPasswordKey()).value_or(QString());
+}
+
+void TSettings::SaveSettings(TItemType AType)
+{
+    QString text;
+    switch (AType) {
+    case itCOMData: text = GetCOMDataText(FModel.ActiveGroupID()); break;
+    case itPOLData: text = GetPOLDataText(); break;
+    case itADMData: {
+        CredentialStore& store = FModel.credentials();
+        if (ADMData.RCVendorPassword.isEmpty())
+            store.remove(VendorPasswordKey());
+        else
+            store.write(VendorPasswordKey(), ADMData.RCVendorPassword);
+        text = ObjectText(AType);
+        break;
+    }
+    default: text = ObjectText(AType); break;
+    }
+    SaveSettingsText(AType, text);
+}
+
+void TSettings::SaveSettingsText(TItemType AType, const QString& AText)
+{
+    const QString text = AText.isEmpty() ? ObjectText(AType) : AText;
+    const QString fileName = GetSettingsFileName(AType);
+    if (!fileName.isEmpty())
+        GetMyFile().SaveText(fileName, text);
+}
+
+QString TSettings::GetCOMDataText(int AGroupID)
+{
+    if (AGroupID <= 0 || sharedDisabled())
+        return COMDataToText(COMData);
+    TCOMData own;
+    TextToCOMData(COMDataLocalText, own, &FModel);
+    TCOMData merged;
+    TextToCOMData(COMDataToText(COMData), merged, &FModel);
+    ResetCOMData(true, merged, &own);
+    return COMDataToText(merged);
+}
+
+QString TSettings::GetPOLDataText()
+{
+    if (sharedDisabled())
+        return POLDataToText(POLData);
+    TPOLData own;
+    TextToPOLData(POLDataLocalText, own, &FModel);
+    return POLDataToText(own);
+}
+
+void TSettings::ResetCOMData(bool AResetGroupItems, TCOMData& ACOMData, const TCOMData* ASrcCOMData)
+{
+    if (ASrcCOMData) {
+        const TCOMData& s = *ASrcCOMData;
+        if (ACOMData.ForceSeparatorsPath) {
+            ACOMData.SeparatorsPath = s.SeparatorsPath;
+            ACOMData.SeparatorsUsePath = s.SeparatorsUsePath;
+        }
+        if (ACOMData.ForceIndexNetworkRootPath)
+            ACOMData.IndexNetworkRootPath = s.IndexNetworkRootPath;
+        if (ACOMData.ForceStartupMode)
+            ACOMData.StartupMode = s.StartupMode;
+        if (ACOMData.ForceRecyclePath)
+            ACOMData.RecyclePath = s.RecyclePath;
+        if (ACOMData.ForceIndexExcludes)
+            ACOMData.IndexExcludes = s.IndexExcludes;
+        if (ACOMData.ForceDateFormats)
+            ACOMData.DateFormatsText = s.DateFormatsText;
+        if (ACOMData.ForceBarCodes)
+            ACOMData.BarCodesText = s.BarCodesText;
+    }
+    if (AResetGroupItems) {
+        ACOMData.EnableAllForAdmin = false;
+        ACOMData.ForceSeparatorsPath = false;
+        ACOMData.ForceIndexNetworkRootPath = false;
+        ACOMData.ForceIndexExcludes = false;
+        ACOMData.ForceStartupMode = false;
+        ACOMData.ForceRecyclePath = false;
+        ACOMData.ForceDateFormats = false;
+        ACOMData.ForceBarCodes = false;
+    }
+}
+
+void TSettings::SyncCOMData(int AGroupID)
+{
+    if (AGroupID <= 0 || sharedDisabled())
+        return;
+    TCOMData g = freshCOMData();
+    LoadGroupCOMData(AGroupID, &g);
+    if (!g.HasData || isAdminExempt(g))
+        return;
+    if (COMData.HasData) {
+        COMData.ForceSeparatorsPath = g.ForceSeparatorsPath && !g.SeparatorsPath.trimmed().isEmpty();
+        COMData.ForceIndexNetworkRootPath =
+            g.ForceIndexNetworkRootPath && !g.IndexNetworkRootPath.trimmed().isEmpty();
+        COMData.ForceIndexExcludes = g.ForceIndexExcludes && !g.IndexExcludes.trimmed().isEmpty();
+        COMData.ForceStartupMode = g.ForceStartupMode;
+        COMData.ForceRecyclePath = g.ForceRecyclePath;
+        COMData.ForceDateFormats = g.ForceDateFormats;
+        COMData.ForceBarCodes = g.ForceBarCodes;
+        ResetCOMData(false, COMData, &g);
+    } else {
+        // No settings of the user's own yet: the group's become them.
+        TextToCOMData(COMDataToText(g), COMData, &FModel);
+        SaveSettings(itCOMData);
+    }
+}
+
+void TSettings::SyncPOLData(const TGroupIDArray& AGroupIDs)
+{
+    if (AGroupIDs.isEmpty() || sharedDisabled())
+        return;
+    TCOMData g = freshCOMData();
+    StringList acc;
+    for (qsizetype i = 0; i < AGroupIDs.size(); ++i) {
+        LoadGroupCOMData(AGroupIDs[i], &g);
+        if (g.HasData && !isAdminExempt(g)) {
+            LoadGroupPOLData(AGroupIDs[i]);
+            if (i < 2) {
+                acc.setText(POLDataToText(POLData));
+            } else {
+                const StringList cur = StringList::fromText(POLDataToText(POLData));
+                for (qsizetype k = 0; k < cur.count(); ++k) {
+                    if (cur.valueAt(k) == QLatin1String("0"))
+                        acc.setValue(cur.nameAt(k), QStringLiteral("0"));
+                }
+            }
+        }
+        TextToPOLData(acc.text(), POLData, &FModel);
+    }
+}
+
+namespace {
+
+// Groups are addressed by ID: a missing group file leaves its slot at the
+// list's end, so list positions and IDs can differ.
+TGroup* groupOf(DataModel& model, int AGroupID)
+{
+    return AGroupID > 0 ? model.Groups().GroupFromID(AGroupID) : nullptr;
+}
+
+} // namespace
+
+void TSettings::LoadGroupCOMData(int AGroupID, TCOMData* ACOMData)
+{
+    if (AGroupID <= 0 || sharedDisabled())
+        return;
+    if (const TGroup* group = groupOf(FModel, AGroupID))
+        TextToCOMData(group->Data().COMDataText, ACOMData ? *ACOMData : COMData, &FModel);
+}
+
+void TSettings::LoadGroupPOLData(int AGroupID)
+{
+    if (const TGroup* group = groupOf(FModel, AGroupID))
+        TextToPOLData(group->Data().POLDataText, POLData, &FModel);
+}
+
+void TSettings::SaveGroupCOMData(int AGroupID)
+{
+    if (TGroup* group = groupOf(FModel, AGroupID)) {
+        group->Data().COMDataText = COMDataToText(COMData);
+        FModel.Groups().AddUpdateItem(group, false, false);
+    }
+}
+
+void TSettings::SaveGroupPOLData(int AGroupID)
+{
+    if (TGroup* group = groupOf(FModel, AGroupID)) {
+        group->Data().POLDataText = POLDataToText(POLData);
+        FModel.Groups().AddUpdateItem(group, false, false);
+    }
+}
+
+TSettings& GetSettings()
+{
+    return GetDataModel().Settings();
+}
+
+TCOMData& GetCOMData()
+{
+    return GetSettings().COMData;
+}
+
+THUBData& GetHUBData()
+{
+    return GetSettings().HUBData;
+}
+
+TPOLData& GetPOLData()
+{
+    return GetSettings().POLData;
+}
+
+} // namespace qs

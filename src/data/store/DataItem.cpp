@@ -1,0 +1,288 @@
+#include "data/store/DataItems.h"
+
+#include "data/store/DataUtils.h"
+#include "data/store/ItemFileIO.h"
+#include "frame/MyUtilsFiles.h"
+#include "frame/MyUtilsPaths.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace qs {
+
+namespace {
+
+using namespace itemio;
+
+QString zeroPadded(int value)
+{
+    return QStringLiteral("%1").arg(value, 5, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+// ---- TDataItem -------------------------------------------------------------------
+
+TDataItem::TDataItem(TDataItems* AOwner) : Owner(AOwner) {}
+
+TDataItem::~TDataItem()
+{
+    Owner = nullptr;
+    PData = nullptr;
+}
+
+int TDataItem::ID() const
+{
+    return Owner ? GetPDataID(Owner->ItemType(), PData) : 0;
+}
+
+void TDataItem::SetID(int AValue)
+{
+    if (Owner)
+        SetPDataID(Owner->ItemType(), PData, AValue);
+}
+
+int TDataItem::StatusID() const
+{
+    return Owner ? GetPDataStatusID(Owner->ItemType(), PData) : 0;
+}
+
+void TDataItem::SetStatusID(int AValue)
+{
+    if (Owner)
+        SetPDataStatusID(Owner->ItemType(), PData, AValue);
+}
+
+int TDataItem::TagID() const
+{
+    return Owner ? GetPDataTagID(Owner->ItemType(), PData) : 0;
+}
+
+void TDataItem::SetTagID(int AValue)
+{
+    if (Owner)
+        SetPDataTagID(Owner->ItemType(), PData, AValue);
+}
+
+QString TDataItem::Name() const
+{
+    return Owner ? GetPDataName(Owner->ItemType(), PData) : QString();
+}
+
+void TDataItem::SetName(const QString& AValue)
+{
+    if (Owner)
+        SetPDataName(Owner->ItemType(), PData, AValue);
+}
+
+int TDataItem::IDEx() const
+{
+    if (!Owner)
+        return 0;
+    return Shared ? ID() + kSharedIDOffset : ID();
+}
+
+QString TDataItem::GetDataFileName() const
+{
+    if (!Owner || ID() <= 0)
+        return QString();
+    const QString dir = Owner->GetSettingsDir(Shared, false);
+    if (dir.isEmpty())
+        return QString();
+    return IncludePathDelimiter(dir) + ItemFileName(Owner->ItemType(), ID());
+}
+
+QString TDataItem::GetUserDataFileName() const
+{
+    if (!Owner || ID() <= 0)
+        return QString();
+    return IncludePathDelimiter(Owner->GetSettingsDir(false, false)) + QStringLiteral("User-") +
+           Owner->TypeName() + u'-' + zeroPadded(IDEx()) + QStringLiteral(".txt");
+}
+
+bool TDataItem::HasChanged() const
+{
+    // An item renumbered only in memory is still backed by the file it came from.
+    const QString path = FSourceFileName.isEmpty() ? GetDataFileName() : FSourceFileName;
+    const QDateTime modified = modifiedTime(path);
+    return modified.isValid() && modified != LastDataFileDateTime;
+}
+
+bool TDataItem::CanModifyIniFile() const
+{
+    if (!Shared)
+        return true;
+    return Owner && Owner->Model().dataCore().IsAdmin();
+}
+
+bool TDataItem::UpdatePDataFromFile()
+{
+    if (!Owner || !PData)
+        return false;
+    const QString dataFile = GetDataFileName();
+    const QString path = FSourceFileName.isEmpty() ? dataFile : FSourceFileName;
+    QString text;
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !TryLoadTextFile(path, text))
+        return false;
+    if (!TDataItems::HoldsItem(text, TDataUtils::GetDefaultSection(Owner->ItemType())))
+        return false;
+    const bool renumbered = path != dataFile;
+    const int id = ID();
+    TDataUtils::DataTextToPData(Owner->ItemType(), text, PData);
+    if (renumbered)
+        SetID(id);
+    LastDataFileDateTime = modifiedTime(path);
+    return true;
+}
+
+bool TDataItem::SaveDataToFile(bool AOnlyIfNotExists)
+{
+    if (!Owner || !PData)
+        return false;
+    if (ID() == 0)
+        SetID(Owner->GetNextID(Shared, true));
+    const QString file = GetDataFileName();
+    if (file.isEmpty())
+        return false;
+    if (AOnlyIfNotExists && QFileInfo(file).isFile())
+        return true;
+    if (!writeTextFile(file, TDataUtils::PDataToDataText(Owner->ItemType(), PData)))
+        return false;
+    LastDataFileDateTime = modifiedTime(file);
+    setSource(file);
+    return true;
+}
+
+void TDataItem::LoadUserSettings()
+{
+    const QString file = GetUserDataFileName();
+    QString text;
+    if (file.isEmpty() || !QFileInfo(file).isFile() || !TryLoadTextFile(file, text))
+        return;
+    text = text.trimmed();
+    if (!text.isEmpty())
+        TDataUtils::UserTextToPData(Owner->ItemType(), text, PData);
+}
+
+void TDataItem::SaveUserSettings()
+{
+    if (!Owner || !Owner->IsUserSettingsEnabled)
+        return;
+    const QString text = TDataUtils::PDataToUserText(Owner->ItemType(), PData);
+    const QString file = GetUserDataFileName();
+    if (!text.isEmpty() && !file.isEmpty())
+        writeTextFile(file, text);
+}
+
+void TDataItem::SetTagID(int AGroupID, int AValue)
+{
+    // Only the 32 bits of TagID; group numbers below 1 have no bit.
+    if (AGroupID < 1 || AGroupID > 32)
+        return;
+    const quint32 bit = quint32(1) << (AGroupID - 1);
+    quint32 tag = quint32(TagID());
+    tag = AValue == 1 ? (tag | bit) : (tag & ~bit);
+    SetTagID(int(tag));
+}
+
+bool TDataItem::IsExcluded(int AGroupID) const
+{
+    const quint32 tag = quint32(TagID());
+    const bool bitSet =
+        tag != 0 && AGroupID >= 1 && AGroupID <= 32 && (tag & (quint32(1) << (AGroupID - 1)));
+    const bool isUser = Owner && Owner->ItemType() == itUser;
+    return bitSet != isUser;
+}
+
+bool TDataItem::CanShare(const TGroupIDArray& AGroupIDs) const
+{
+    return std::any_of(AGroupIDs.begin(), AGroupIDs.end(),
+                       [this](int g) { return !IsExcluded(g); });
+}
+
+// ---- TItemList -------------------------------------------------------------------
+
+qsizetype TItemList::IndexOfName(const QString& AName) const
+{
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        if (m_lines[i].item && sameText(m_lines[i].name, AName))
+            return qsizetype(i);
+    }
+    return -1;
+}
+
+qsizetype TItemList::IndexOfItem(const TDataItem* AItem) const
+{
+    if (!AItem)
+        return -1;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        if (m_lines[i].item.get() == AItem)
+            return qsizetype(i);
+    }
+    return -1;
+}
+
+void TItemList::Add(const QString& AName, std::unique_ptr<TDataItem> AItem)
+{
+    m_lines.push_back(Line{AName, std::move(AItem)});
+}
+
+void TItemList::Insert(qsizetype AIndex, const QString& AName, std::unique_ptr<TDataItem> AItem)
+{
+    m_lines.insert(m_lines.begin() + AIndex, Line{AName, std::move(AItem)});
+}
+
+std::unique_ptr<TDataItem> TItemList::Take(qsizetype AIndex)
+{
+    std::unique_ptr<TDataItem> item = std::move(m_lines[size_t(AIndex)].item);
+    m_lines.erase(m_lines.begin() + AIndex);
+    return item;
+}
+
+void TItemList::Move(qsizetype AFrom, qsizetype ATo)
+{
+    if (AFrom == ATo)
+        return;
+    Line line = std::move(m_lines[size_t(AFrom)]);
+    m_lines.erase(m_lines.begin() + AFrom);
+    m_lines.insert(m_lines.begin() + ATo, std::move(line));
+}
+
+void TItemList::Exchange(qsizetype A, qsizetype B)
+{
+    std::swap(m_lines[size_t(A)], m_lines[size_t(B)]);
+}
+
+void TItemList::SortByName()
+{
+    std::stable_sort(m_lines.begin(), m_lines.end(), [](const Line& a, const Line& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+}
+
+qsizetype TItemList::SortedPosition(const QString& AName) const
+{
+    const auto it = std::upper_bound(m_lines.begin(), m_lines.end(), AName,
+                                     [](const QString& name, const Line& l) {
+                                         return name.compare(l.name, Qt::CaseInsensitive) < 0;
+                                     });
+    return qsizetype(it - m_lines.begin());
+}
+
+void TItemList::Reorder(const std::vector<qsizetype>& AOrder)
+{
+    std::vector<Line> lines;
+    lines.reserve(m_lines.size());
+    for (qsizetype i : AOrder)
+        lines.push_back(std::move(m_lines[size_t(i)]));
+    m_lines = std::move(lines);
+}
+
+void TItemList::Clear()
+{
+    while (!m_lines.empty())
+        m_lines.pop_back();
+}
+
+} // namespace qs

@@ -1,0 +1,472 @@
+#include "data/store/DataItems.h"
+
+#include "data/store/DataUtils.h"
+#include "data/store/ItemFileIO.h"
+#include "frame/MyLogFile.h"
+#include "frame/MyUtilsFiles.h"
+#include "frame/MyUtilsPaths.h"
+#include "platform/MessageService.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace qs {
+
+using namespace itemio;
+
+// ---- TDataItems: basics and lookups ------------------------------------------------
+
+TDataItems::TDataItems(DataModel& AModel, TItemType AItemType)
+    : FModel(AModel), FItemType(AItemType)
+{
+    IsUserSettingsEnabled = AModel.IsUserSettingsProgram();
+    Data.Sorted = !(IsUserSettingsEnabled || AItemType == itGroup);
+}
+
+TDataItems::~TDataItems()
+{
+    Clear();
+}
+
+QString TDataItems::TypeName() const
+{
+    return ItemTypeName(FItemType);
+}
+
+void TDataItems::Clear()
+{
+    TempItems.Clear();
+    Items.Clear();
+}
+
+TDataItem* TDataItems::GetItem(const QString& AName) const
+{
+    const qsizetype i = Items.IndexOfName(AName);
+    return i >= 0 ? Items.Item(i) : nullptr;
+}
+
+TDataItem* TDataItems::GetItem(qsizetype AIndex) const
+{
+    return AIndex >= 0 && AIndex < Items.Count() ? Items.Item(AIndex) : nullptr;
+}
+
+TDataItem* TDataItems::GetItemFromID(int AID, bool AIsShared) const
+{
+    if (AID <= 0)
+        return nullptr;
+    if (AID > kSharedIDOffset) {
+        AID -= kSharedIDOffset;
+        AIsShared = true;
+    }
+    for (qsizetype i = 0; i < Items.Count(); ++i) {
+        TDataItem* item = Items.Item(i);
+        if (item && item->Shared == AIsShared && item->ID() == AID)
+            return item;
+    }
+    return nullptr;
+}
+
+// File names compare exactly: on this system "Cabinet-00007.ini" and
+// "cabinet-00007.ini" are two files.
+TDataItem* TDataItems::GetItemFromFileName(const QString& AFileName, bool AIsShared) const
+{
+    for (qsizetype i = 0; i < Items.Count(); ++i) {
+        TDataItem* item = Items.Item(i);
+        if (item && item->Shared == AIsShared && item->GetDataFileName() == AFileName)
+            return item;
+    }
+    return nullptr;
+}
+
+QString TDataItems::GetItemNameFromID(int AID) const
+{
+    const TDataItem* item = GetItemFromID(AID, false);
+    return item ? item->Name() : QString();
+}
+
+QString TDataItems::GetSharedItemNameFromID(int AID) const
+{
+    const TDataItem* item = GetItemFromID(AID, true);
+    return item ? item->Name() : QString();
+}
+
+int TDataItems::GetItemID(const QString& AName) const
+{
+    const TDataItem* item = GetItem(AName);
+    return item ? item->ID() : 0;
+}
+
+TDataItem* TDataItems::GetSharedItem(const QString& AName) const
+{
+    for (qsizetype i = 0; i < Items.Count(); ++i) {
+        TDataItem* item = Items.Item(i);
+        if (item && item->Shared && sameText(Items.Name(i), AName))
+            return item;
+    }
+    return nullptr;
+}
+
+int TDataItems::GetSharedItemID(const QString& AName) const
+{
+    const TDataItem* item = GetSharedItem(AName);
+    return item ? item->ID() : 0;
+}
+
+bool TDataItems::NameExists(const QString& AName) const
+{
+    return Items.IndexOfName(AName) >= 0;
+}
+
+bool TDataItems::SharedNameExists(const QString& AName) const
+{
+    return GetSharedItem(AName) != nullptr;
+}
+
+bool TDataItems::DataFileExists(const QString& AFileName) const
+{
+    for (qsizetype i = 0; i < Items.Count(); ++i) {
+        const TDataItem* item = Items.Item(i);
+        if (item && item->GetDataFileName() == AFileName)
+            return true;
+    }
+    return false;
+}
+
+QSet<int> TDataItems::takenIDs(bool AShared) const
+{
+    QSet<int> taken;
+    for (const TItemList* list : {&Items, &TempItems}) {
+        for (qsizetype i = 0; i < list->Count(); ++i) {
+            const TDataItem* item = list->Item(i);
+            if (item && item->Shared == AShared && item->ID() > 0)
+                taken.insert(item->ID());
+        }
+    }
+    // Files another program wrote since the last load are taken too.
+    const QString dir = GetSettingsDir(AShared, false);
+    if (!dir.isEmpty()) {
+        const QString prefix = TypeName() + u'-';
+        const QStringList names = QDir(dir).entryList({prefix + QStringLiteral("*.ini")}, QDir::Files);
+        for (const QString& name : names) {
+            bool ok = false;
+            const int id = name.mid(prefix.size(), name.size() - prefix.size() - 4).toInt(&ok);
+            if (ok && id > 0)
+                taken.insert(id);
+        }
+    }
+    return taken;
+}
+
+int TDataItems::GetNextID(bool AShared, bool AFillGaps) const
+{
+    const QSet<int> taken = takenIDs(AShared);
+    int next = 1;
+    if (AFillGaps) {
+        while (taken.contains(next))
+            ++next;
+    } else {
+        for (int id : taken)
+            next = std::max(next, id + 1);
+    }
+    // Above 10000 an ID would read as the shared item's IDEx.
+    return next <= kMaxItemID ? next : 0;
+}
+
+QString TDataItems::GetNextName(const QString& AName) const
+{
+    if (!GetItem(AName))
+        return AName;
+    for (int n = 1;; ++n) {
+        const QString candidate = AName + u'_' + QString::number(n);
+        if (!NameExists(candidate))
+            return candidate;
+    }
+}
+
+QString TDataItems::GetSettingsDir(bool AShared, bool AImport) const
+{
+    const QString root = FModel.dataRoot();
+    const QString folder = ItemTypeFolderName(FItemType);
+    if (AImport) {
+        const QString direct = root + QStringLiteral("/Import/") + folder;
+        if (FolderExists(direct))
+            return direct;
+        const QString nested = root + QStringLiteral("/Import/Settings/") + folder;
+        return FolderExists(nested) ? nested : QString();
+    }
+    if (!AShared)
+        return root + QStringLiteral("/Settings/") + folder;
+    DataCoreAccess& core = FModel.dataCore();
+    // The switch, not reachability: an unreachable folder has its local copy.
+    if (core.SharedSwitchedOff())
+        return QString();
+    const QString shared = core.SharedDir().trimmed();
+    if (shared.isEmpty())
+        return QString();
+    if (FolderExists(shared))
+        return ExcludePathDelimiter(shared) + QStringLiteral("/Settings/") + folder;
+    if (FModel.IsAdminProgram())
+        return QString();
+    core.SetIsSharedCached(true);
+    return root + QStringLiteral("/Shared/Settings/") + folder;
+}
+
+// ---- loading ---------------------------------------------------------------------------
+
+bool TDataItems::HoldsItem(const QString& AText, const QString& AHeader)
+{
+    // No header: empty, cut short or foreign. A header without a "Name" key:
+    // cut short before it, or the older layout of templates and custom lists
+    // (a header and the tree or list text). Neither is an item to load, and
+    // neither is evidence enough to delete the text.
+    if (!HasSection(AText, AHeader))
+        return false;
+    TMyDataUtils block;
+    block.setText(SectionText(AText, AHeader, SectionMode::Block));
+    return block.indexOfName(QStringLiteral("Name")) >= 0;
+}
+
+void TDataItems::showLoadError(const QString& AWhere, const QString& AStep) const
+{
+    MessageRequest r;
+    r.text = AWhere + QStringLiteral(" [") + TypeName() + QStringLiteral("] at Line ") + AStep;
+    r.caption = QStringLiteral("Message");
+    FModel.showMessage(r);
+}
+
+void TDataItems::LoadItems(const TOnLoadItems& AOnLoadItems)
+{
+    QString step = QStringLiteral("A");
+    try {
+        for (TItemList* list : {&Items, &TempItems}) {
+            for (qsizetype i = 0; i < list->Count(); ++i)
+                list->Item(i)->CanRemove = true;
+        }
+        step = QStringLiteral("B");
+        LoadItemsCore(true, AOnLoadItems, false);
+        step = QStringLiteral("C");
+        LoadItemsCore(false, AOnLoadItems, false);
+        step = QStringLiteral("D");
+        for (TItemList* list : {&Items, &TempItems}) {
+            for (qsizetype i = list->Count() - 1; i >= 0; --i) {
+                const TDataItem* item = list->Item(i);
+                if (item->CanRemove && !item->IsTemp)
+                    list->Take(i);
+            }
+        }
+        // A waiting item whose name became free moves up, as it would had
+        // its file been read afresh.
+        bool promoted = false;
+        for (qsizetype i = 0; i < TempItems.Count();) {
+            if (!NameExists(TempItems.Name(i))) {
+                const QString name = TempItems.Name(i);
+                Items.Add(name, TempItems.Take(i));
+                promoted = true;
+            } else {
+                ++i;
+            }
+        }
+        if (promoted)
+            sortIfSorted();
+        step = QStringLiteral("E");
+        LoadUserSettings();
+        step = QStringLiteral("F");
+        ApplySortOrder();
+        if (FItemType != itGroup)
+            HasUpdated = true;
+    } catch (const std::exception&) {
+        showLoadError(QStringLiteral("Error in LoadItems"), step);
+    }
+}
+
+void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, bool AImport)
+{
+    if (!AOnLoadItems)
+        return;
+    QString step = QStringLiteral("A");
+    QHash<QString, int> names;
+    FLoadNames = nullptr;
+    try {
+        RedoItems = false;
+        const QString dir = GetSettingsDir(AShared, AImport);
+        if (!dir.isEmpty() && FolderExists(dir)) {
+            const QString prefix = IncludePathDelimiter(dir);
+            // Items are matched by the file they were read from, waiting ones
+            // included, so none is read twice or lost by a renumbering.
+            // Keyed by the file name inside this folder; the views point into
+            // the items' paths, which stay put until every file is matched.
+            QHash<QStringView, TDataItem*> byName;
+            byName.reserve(Items.Count() + TempItems.Count());
+            for (const TItemList* list : {&Items, &TempItems}) {
+                for (qsizetype i = 0; i < list->Count(); ++i) {
+                    TDataItem* item = list->Item(i);
+                    const QString& source = item->FSourceFileName;
+                    if (item->Shared == AShared && source.size() > prefix.size() &&
+                        source.startsWith(prefix))
+                        byName.insert(QStringView(source).mid(prefix.size()), item);
+                }
+            }
+            // Unchanged files are settled at once; new and changed ones are
+            // handled in name order, which decides who waits on a name clash.
+            struct Pending {
+                QString key;
+                QString path;
+                qint64 modifiedMs;
+                qint64 size;
+                TDataItem* item;
+            };
+            std::vector<Pending> pending;
+            for (const IniFile& fi : listIniFiles(dir)) {
+                // Exactly the file an item came from: a name that differs
+                // only in case is another file, read as a new one.
+                TDataItem* item = byName.value(QStringView(fi.name));
+                if (item && item->LastDataFileDateTime.isValid() &&
+                    item->LastDataFileDateTime.toMSecsSinceEpoch() == fi.modifiedMs) {
+                    item->CanRemove = false;
+                    continue;
+                }
+                const QString path = prefix + fi.name;
+                if (!item) {
+                    // A file skipped before is read again only once it changed.
+                    const auto skipped = FSkippedFiles.constFind(path);
+                    if (skipped != FSkippedFiles.cend() &&
+                        skipped.value() == std::pair(fi.modifiedMs, fi.size))
+                        continue;
+                }
+                pending.push_back(Pending{fold(fi.name), path, fi.modifiedMs, fi.size, item});
+            }
+            byName.clear();
+            // Names equal without case keep one order: the exact name decides.
+            std::sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
+                return a.key != b.key ? a.key < b.key : a.path < b.path;
+            });
+            if (!pending.empty()) {
+                for (qsizetype i = 0; i < Items.Count(); ++i)
+                    ++names[fold(Items.Name(i))];
+                FLoadNames = &names;
+            }
+            const QString header = TDataUtils::GetDefaultSection(FItemType);
+            for (const Pending& p : pending) {
+                if (TDataItem* item = p.item) {
+                    step = QStringLiteral("B");
+                    const bool read = item->UpdatePDataFromFile();
+                    step = QStringLiteral("CC");
+                    if (read) {
+                        AddUpdateItem(item, true, true);
+                        // A changed file may now exclude the user's groups.
+                        const bool admitted = !item->Shared || FItemType == itUser ||
+                                              FItemType == itGroup ||
+                                              item->CanShare(FModel.UserGroupIDs());
+                        item->CanRemove = !admitted;
+                    }
+                    continue;
+                }
+                QString text;
+                if (!TryLoadTextFile(p.path, text) && !TryLoadTextFile(p.path, text)) {
+                    FSkippedFiles.insert(p.path, {p.modifiedMs, p.size});
+                    continue;
+                }
+                if (!HoldsItem(text, header)) {
+                    // Half-written, foreign or of the older layout: never
+                    // parsed into defaults, never renumbered or deleted;
+                    // logged once per change of the file.
+                    GetLogFile().ConvertErrorsWrite(QStringLiteral("SKIPPED SETTINGS - ") + p.path);
+                    FSkippedFiles.insert(p.path, {p.modifiedMs, p.size});
+                    continue;
+                }
+                FSkippedFiles.remove(p.path);
+                step = QStringLiteral("D");
+                TRecRecord rec;
+                void* pdata = GetPDataOfType(FItemType, rec);
+                if (!pdata)
+                    continue;
+                step = QStringLiteral("E");
+                TDataUtils::DataTextToPData(FItemType, text, pdata);
+                step = QStringLiteral("F");
+                std::unique_ptr<TDataItem> created = AOnLoadItems(pdata, AShared);
+                if (!created)
+                    continue;
+                created->OpenFileName = p.path;
+                created->setSource(p.path);
+                created->LastDataFileDateTime = fromMSecs(p.modifiedMs);
+                if (AImport) {
+                    created->SetID(0);
+                    created->SetName(GetNextName(created->Name()));
+                    FModel.dataCore().SetHasImports(true);
+                }
+                const int id = created->ID();
+                if (id <= 0 || id > kMaxItemID || p.path != created->GetDataFileName()) {
+                    created->SetID(0);
+                    created->Redo = true;
+                    RedoItems = true;
+                }
+                created->CanRemove = false;
+                step = QStringLiteral("G");
+                LoadItem(std::move(created));
+            }
+        }
+        FLoadNames = nullptr;
+        step = QStringLiteral("H");
+        RedoProblemItems();
+    } catch (const std::exception&) {
+        FLoadNames = nullptr;
+        showLoadError(QStringLiteral("Error in LoadItemsCore"), step);
+    }
+}
+
+bool TDataItems::LoadItem(std::unique_ptr<TDataItem> AItem)
+{
+    if (!AItem)
+        return false;
+    bool admitted = !AItem->Shared || FItemType == itUser || FItemType == itGroup ||
+                    AItem->CanShare(FModel.UserGroupIDs());
+    if (admitted && AItem->Name().isEmpty()) {
+        if (AItem->CanModifyIniFile() && !AItem->OpenFileName.isEmpty()) {
+            DeleteFileOrFolder(AItem->OpenFileName, true);
+            GetLogFile().ConvertErrorsWrite(QStringLiteral("DELETE SETTTINGS A - ") +
+                                            AItem->OpenFileName);
+        }
+        admitted = false;
+    }
+    if (!admitted)
+        return false;
+    const QString name = AItem->Name();
+    const bool taken = FLoadNames ? FLoadNames->value(fold(name)) > 0 : NameExists(name);
+    if (taken) {
+        TempItems.Add(name, std::move(AItem));
+        return true;
+    }
+    if (FLoadNames)
+        ++(*FLoadNames)[fold(name)];
+    if (Data.Sorted)
+        Items.Insert(Items.SortedPosition(name), name, std::move(AItem));
+    else
+        Items.Add(name, std::move(AItem));
+    return true;
+}
+
+void TDataItems::RedoProblemItems()
+{
+    RedoItems = false;
+    for (qsizetype i = 0; i < Items.Count(); ++i) {
+        TDataItem* item = Items.Item(i);
+        if (!item->Redo)
+            continue;
+        item->SetID(GetNextID(item->Shared, true));
+        const bool mayWrite = item->CanModifyIniFile();
+        const bool saved = mayWrite && item->SaveDataToFile(false);
+        item->Redo = false;
+        const QString old = item->OpenFileName;
+        if (saved && !old.isEmpty() && old != item->GetDataFileName() && !DataFileExists(old)) {
+            DeleteFileOrFolder(old, true);
+            GetLogFile().ConvertErrorsWrite(QStringLiteral("DELETE SETTTINGS B - ") + old);
+        }
+    }
+    for (qsizetype i = 0; i < Items.Count(); ++i)
+        Items.Item(i)->OpenFileName.clear();
+}
+
+} // namespace qs

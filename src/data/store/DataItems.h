@@ -1,0 +1,236 @@
+#pragma once
+
+#include "data/core/DataModel.h"
+#include "data/store/ItemTypes.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The item store: every collection of the suite is a TDataItems of one item
+// type, every item a TDataItem owning one record and backed by one text file,
+// local (the data folder) or shared (the office's shared folder). Loads are
+// incremental: unchanged items keep their objects, changed files update them
+// in place, vanished or now-excluded items are freed. Callers therefore keep
+// names or IDEx across loads, never item pointers.
+namespace qs {
+
+class TDataItems;
+
+class TDataItem {
+public:
+    explicit TDataItem(TDataItems* AOwner);
+    virtual ~TDataItem();
+    TDataItem(const TDataItem&) = delete;
+    TDataItem& operator=(const TDataItem&) = delete;
+
+    TDataItems* Owner = nullptr; // not owned
+    void* PData = nullptr;       // the subclass's record
+    QString OpenFileName;        // the file it was loaded from, until the load's repair step
+    bool Redo = false;           // its file must be renumbered
+    bool CanRemove = false;      // load bookkeeping
+    bool IsTemp = false;         // no file backs it; a load never removes it
+    QDateTime LastDataFileDateTime;
+    bool Shared = false;
+    bool Hidden = false;
+
+    int ID() const;
+    void SetID(int AValue);
+    int StatusID() const;
+    void SetStatusID(int AValue);
+    int TagID() const;
+    void SetTagID(int AValue);
+    QString Name() const;
+    void SetName(const QString& AValue);
+    // ID + 10000 for a shared item, ID for a local one.
+    int IDEx() const;
+
+    // <folder>/<Type>-NNNNN.ini; empty without owner, ID or folder.
+    QString GetDataFileName() const;
+    // <local folder>/User-<Type>-NNNNN.txt (by IDEx).
+    QString GetUserDataFileName() const;
+    // The file it was last read from or written to.
+    const QString& SourceFileName() const { return FSourceFileName; }
+
+    bool HasChanged() const;
+    bool CanModifyIniFile() const;
+    bool UpdatePDataFromFile();
+    bool SaveDataToFile(bool AOnlyIfNotExists);
+    void LoadUserSettings();
+    void SaveUserSettings();
+    // Bit AGroupID-1 set for AValue 1, cleared otherwise; groups 1..32 only.
+    void SetTagID(int AGroupID, int AValue);
+    // For a user: not a member of the group; for other items: excluded for it.
+    bool IsExcluded(int AGroupID) const;
+    // Some listed group does not exclude it.
+    bool CanShare(const TGroupIDArray& AGroupIDs) const;
+
+private:
+    friend class TDataItems;
+    void setSource(const QString& APath) { FSourceFileName = APath; }
+    QString FSourceFileName;
+};
+
+// An item holding its record R in FData.
+template <class R> class TDataItemOf : public TDataItem {
+public:
+    explicit TDataItemOf(TDataItems* AOwner) : TDataItem(AOwner) { PData = &FData; }
+    R& Data() { return FData; }
+    const R& Data() const { return FData; }
+
+protected:
+    R FData{};
+};
+
+// Lines of names, each owning its item.
+class TItemList {
+public:
+    qsizetype Count() const { return qsizetype(m_lines.size()); }
+    const QString& Name(qsizetype i) const { return m_lines[size_t(i)].name; }
+    TDataItem* Item(qsizetype i) const { return m_lines[size_t(i)].item.get(); }
+    // First line of that name (without case) that has an item; -1 when none.
+    qsizetype IndexOfName(const QString& AName) const;
+    qsizetype IndexOfItem(const TDataItem* AItem) const;
+    void Add(const QString& AName, std::unique_ptr<TDataItem> AItem);
+    void Insert(qsizetype AIndex, const QString& AName, std::unique_ptr<TDataItem> AItem);
+    std::unique_ptr<TDataItem> Take(qsizetype AIndex);
+    void SetName(qsizetype AIndex, const QString& AName) { m_lines[size_t(AIndex)].name = AName; }
+    void Move(qsizetype AFrom, qsizetype ATo);
+    void Exchange(qsizetype A, qsizetype B);
+    // By name without case; lines of equal names keep their order.
+    void SortByName();
+    // Where AName belongs in a list sorted by name.
+    qsizetype SortedPosition(const QString& AName) const;
+    void Reorder(const std::vector<qsizetype>& AOrder);
+    void Clear();
+
+private:
+    struct Line {
+        QString name;
+        std::unique_ptr<TDataItem> item;
+    };
+    std::vector<Line> m_lines;
+};
+
+// Creates the item of a freshly parsed record: an item of the collection's
+// class owned by the collection, with a copy of the record and the shared flag.
+using TOnLoadItems = std::function<std::unique_ptr<TDataItem>(const void* PData, bool AShared)>;
+
+class TDataItems {
+public:
+    TDataItems(DataModel& AModel, TItemType AItemType);
+    virtual ~TDataItems();
+    TDataItems(const TDataItems&) = delete;
+    TDataItems& operator=(const TDataItems&) = delete;
+
+    DataModel& Model() const { return FModel; }
+    TItemType ItemType() const { return FItemType; }
+    QString TypeName() const;
+
+    QString LastSelName;
+    bool IsUserSettingsEnabled = false;
+    TRecDataItems Data;
+    bool RedoItems = false;
+    bool HasUpdated = false;
+    TItemList Items;
+    // Items whose name is taken in Items, and local items that sharing displaced.
+    TItemList TempItems;
+
+    qsizetype Count() const { return Items.Count(); }
+    bool Sorted() const { return Data.Sorted; }
+
+    void Clear();
+
+    // ---- lookups ----
+    TDataItem* GetItem(const QString& AName) const;
+    TDataItem* GetItem(qsizetype AIndex) const;
+    // Above 10000: the shared item with ID - 10000.
+    TDataItem* GetItemFromID(int AID, bool AIsShared) const;
+    TDataItem* GetItemFromFileName(const QString& AFileName, bool AIsShared) const;
+    QString GetItemNameFromID(int AID) const;
+    QString GetSharedItemNameFromID(int AID) const;
+    int GetItemID(const QString& AName) const;
+    TDataItem* GetSharedItem(const QString& AName) const;
+    int GetSharedItemID(const QString& AName) const;
+    bool NameExists(const QString& AName) const;
+    bool SharedNameExists(const QString& AName) const;
+    bool DataFileExists(const QString& AFileName) const;
+
+    // The next free ID of the local or shared folder: with AFillGaps the
+    // smallest, else one above the highest. IDs of waiting items and of the
+    // item files on disk count as taken. 0 when no ID up to 10000 is free.
+    int GetNextID(bool AShared, bool AFillGaps) const;
+    // AName, or AName_1, AName_2, ... whichever no item bears.
+    QString GetNextName(const QString& AName) const;
+
+    // ---- loading ----
+    void LoadItems(const TOnLoadItems& AOnLoadItems);
+    void LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, bool AImport);
+    // Admits a loaded item into Items or TempItems; frees a refused one.
+    bool LoadItem(std::unique_ptr<TDataItem> AItem);
+    void RedoProblemItems();
+    // The text under AHeader carries an item: the header and a "Name" key.
+    static bool HoldsItem(const QString& AText, const QString& AHeader);
+
+    // ---- changes ----
+    void AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASkipUpdateMsg);
+    // Takes a new item into the list and saves it.
+    TDataItem* AddNewItem(std::unique_ptr<TDataItem> AItem, bool ASkipSaveToFile,
+                          bool ASkipUpdateMsg);
+    void DeleteItem(TDataItem* AItem);
+    // Shares the local AItem as ANewItem (a copy of it, not yet listed).
+    bool ShareItem(TDataItem* AItem, std::unique_ptr<TDataItem> ANewItem);
+    void SaveDataToFile(bool AOnlyIfNotExists);
+    bool ConvertItemsToDB();
+    void ReSetTagIDs(int AGroupID);
+    void SortItems();
+    void UnsortItems() { Data.Sorted = false; }
+    void ExchangeEx(const QString& AName1, const QString& AName2);
+    void MoveEx(TDataItem* AItem1, TDataItem* AItem2);
+
+    // ---- view state ----
+    void LoadUserSettings();
+    void SaveUserSettings();
+    void SaveSortOrder() { SaveUserSettings(); }
+    void ApplySortOrder();
+    void DeleteUserTxtFiles();
+    QString GetItemsFileName() const;
+    QString GetSettingsDir(bool AShared, bool AImport) const;
+
+    // Creates items of class TItem for LoadItems.
+    template <class TItem> TOnLoadItems MakeLoader()
+    {
+        return [this](const void* PData, bool AShared) -> std::unique_ptr<TDataItem> {
+            auto item = std::make_unique<TItem>(this);
+            using R = std::remove_reference_t<decltype(item->Data())>;
+            item->Data() = *static_cast<const R*>(PData);
+            item->Shared = AShared;
+            return item;
+        };
+    }
+
+protected:
+    // Cabinets in the main program and its agent keep a text per item.
+    bool HasItemUserTexts() const;
+
+private:
+    void showLoadError(const QString& AWhere, const QString& AStep) const;
+    void postNotice(bool AShared) const;
+    void sortIfSorted();
+    QSet<int> takenIDs(bool AShared) const;
+
+    DataModel& FModel;
+    TItemType FItemType;
+    // While a load runs: folded names of Items, so admission stays linear.
+    QHash<QString, int>* FLoadNames = nullptr;
+    // Files a load skipped (unreadable, or no item in them) with the
+    // modification time and size they had: read again only once changed.
+    QHash<QString, std::pair<qint64, qint64>> FSkippedFiles;
+};
+
+} // namespace qs

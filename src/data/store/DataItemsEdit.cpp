@@ -1,0 +1,312 @@
+#include "data/store/DataItems.h"
+
+#include "data/store/DataUtils.h"
+#include "data/store/ItemFileIO.h"
+#include "frame/MyUtilsFiles.h"
+#include "frame/MyUtilsPaths.h"
+#include "platform/MessageService.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+// Adding, saving, deleting and sharing items; order and the per-user view state.
+namespace qs {
+
+using namespace itemio;
+
+// ---- changes ---------------------------------------------------------------------------
+
+void TDataItems::postNotice(bool AShared) const
+{
+    if (AShared && !FModel.IsAdminProgram())
+        FModel.dataCore().PostTransactionUpdateMessage();
+}
+
+void TDataItems::sortIfSorted()
+{
+    if (Data.Sorted)
+        Items.SortByName();
+}
+
+void TDataItems::AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASkipUpdateMsg)
+{
+    if (!AItem || !AItem->PData)
+        return;
+    QString step = QStringLiteral("A");
+    try {
+        const QString name = AItem->Name();
+        if (!name.isEmpty()) {
+            const qsizetype i = Items.IndexOfItem(AItem);
+            if (i >= 0) {
+                if (FLoadNames) {
+                    --(*FLoadNames)[fold(Items.Name(i))];
+                    ++(*FLoadNames)[fold(name)];
+                }
+                Items.SetName(i, name);
+            } else if (const qsizetype t = TempItems.IndexOfItem(AItem); t >= 0) {
+                TempItems.SetName(t, name);
+            }
+            step = QStringLiteral("B");
+            if (!ASkipSaveToFile)
+                AItem->SaveDataToFile(false);
+            step = QStringLiteral("C");
+            if (Data.Sorted) {
+                step = QStringLiteral("D");
+                Items.SortByName();
+            }
+            step = QStringLiteral("E");
+        }
+        step = QStringLiteral("F");
+        if (!ASkipUpdateMsg && AItem->Shared && !FModel.IsAdminProgram() && FItemType != itGroup) {
+            step = QStringLiteral("G");
+            FModel.dataCore().PostTransactionUpdateMessage();
+        }
+    } catch (const std::exception&) {
+        MessageRequest r;
+        r.text = step;
+        r.caption = QStringLiteral("Message");
+        FModel.showMessage(r);
+    }
+}
+
+TDataItem* TDataItems::AddNewItem(std::unique_ptr<TDataItem> AItem, bool ASkipSaveToFile,
+                                  bool ASkipUpdateMsg)
+{
+    if (!AItem || !AItem->PData || AItem->Name().isEmpty())
+        return nullptr;
+    TDataItem* item = AItem.get();
+    Items.Add(item->Name(), std::move(AItem));
+    AddUpdateItem(item, ASkipSaveToFile, ASkipUpdateMsg);
+    return item;
+}
+
+void TDataItems::DeleteItem(TDataItem* AItem)
+{
+    if (!AItem || !AItem->PData)
+        return;
+    if (FItemType == itGroup) {
+        // Group slots stay: a deleted group becomes a free one.
+        AItem->SetName(QStringLiteral("<Group %1>").arg(AItem->ID()));
+        AItem->SetStatusID(1);
+        AddUpdateItem(AItem, false, false);
+        return;
+    }
+    const bool shared = AItem->Shared;
+    // The file the item was read from or saved to; its data file name only
+    // when it has none. Never a file that another listed item came from (a
+    // waiting twin still on the file this item's ID names).
+    QString dataFile =
+        AItem->SourceFileName().isEmpty() ? AItem->GetDataFileName() : AItem->SourceFileName();
+    for (const TItemList* list : {&Items, &TempItems}) {
+        for (qsizetype i = 0; i < list->Count() && !dataFile.isEmpty(); ++i) {
+            const TDataItem* other = list->Item(i);
+            if (other != AItem && other->SourceFileName() == dataFile)
+                dataFile.clear();
+        }
+    }
+    const QString userFile = AItem->GetUserDataFileName();
+    if (const qsizetype i = Items.IndexOfItem(AItem); i >= 0) {
+        const QString name = Items.Name(i);
+        Items.Take(i);
+        if (const qsizetype t = TempItems.IndexOfName(name); t >= 0) {
+            const QString waiting = TempItems.Name(t);
+            Items.Insert(i, waiting, TempItems.Take(t));
+        }
+    } else if (const qsizetype t = TempItems.IndexOfItem(AItem); t >= 0) {
+        TempItems.Take(t);
+    }
+    for (const QString& file : {dataFile, userFile}) {
+        if (!file.isEmpty() && QFileInfo(file).isFile())
+            DeleteFileOrFolder(file, true);
+    }
+    postNotice(shared);
+}
+
+bool TDataItems::ShareItem(TDataItem* AItem, std::unique_ptr<TDataItem> ANewItem)
+{
+    if (!AItem || !ANewItem || AItem->Shared)
+        return false;
+    try {
+        const QString name = AItem->Name();
+        if (TDataItem* existing = GetSharedItem(name)) {
+            MessageRequest r;
+            r.text = QStringLiteral("An Item with the name \"%1\" already exists.\n\nDo you want to "
+                                    "replace it?")
+                         .arg(name);
+            r.caption = QStringLiteral("Item Already Exists");
+            r.buttons = MessageButtons::YesNoCancel;
+            if (FModel.showMessage(r) != IDYES)
+                return false;
+            DeleteItem(existing);
+        }
+        if (GetSharedItem(name))
+            return false;
+        ANewItem->SetID(0);
+        ANewItem->Shared = true;
+        TDataItem* shared = ANewItem.get();
+        Items.Add(name, std::move(ANewItem));
+        AddUpdateItem(shared, false, false);
+        // The shared copy takes the local item's line; the local item waits
+        // (its file stays).
+        std::unique_ptr<TDataItem> owned = Items.Take(Items.IndexOfItem(shared));
+        if (const qsizetype i = Items.IndexOfItem(AItem); i >= 0) {
+            std::unique_ptr<TDataItem> local = Items.Take(i);
+            Items.Insert(i, name, std::move(owned));
+            TempItems.Add(name, std::move(local));
+        } else {
+            Items.Add(name, std::move(owned));
+        }
+        if (FItemType != itGroup)
+            postNotice(true);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TDataItems::SaveDataToFile(bool AOnlyIfNotExists)
+{
+    for (qsizetype i = 0; i < Items.Count(); ++i)
+        Items.Item(i)->SaveDataToFile(AOnlyIfNotExists);
+}
+
+bool TDataItems::ConvertItemsToDB()
+{
+    const bool keep = IsUserSettingsEnabled;
+    IsUserSettingsEnabled = false;
+    for (qsizetype i = 0; i < Items.Count(); ++i)
+        AddUpdateItem(Items.Item(i), false, false);
+    IsUserSettingsEnabled = keep;
+    SaveUserSettings();
+    return false;
+}
+
+void TDataItems::ReSetTagIDs(int AGroupID)
+{
+    for (qsizetype i = 0; i < Items.Count(); ++i) {
+        TDataItem* item = Items.Item(i);
+        if (!item->Shared)
+            continue;
+        item->SetTagID(AGroupID, 0);
+        AddUpdateItem(item, false, false);
+    }
+}
+
+void TDataItems::SortItems()
+{
+    Items.SortByName();
+    Data.Sorted = true;
+}
+
+void TDataItems::ExchangeEx(const QString& AName1, const QString& AName2)
+{
+    const qsizetype a = Items.IndexOfName(AName1);
+    const qsizetype b = Items.IndexOfName(AName2);
+    if (a >= 0 && b >= 0)
+        Items.Exchange(a, b);
+}
+
+void TDataItems::MoveEx(TDataItem* AItem1, TDataItem* AItem2)
+{
+    const qsizetype a = Items.IndexOfItem(AItem1);
+    const qsizetype b = Items.IndexOfItem(AItem2);
+    if (a >= 0 && b >= 0 && a != b)
+        Items.Move(a, b);
+}
+
+// ---- view state ------------------------------------------------------------------------
+
+bool TDataItems::HasItemUserTexts() const
+{
+    const ProgramKind p = FModel.program();
+    return FItemType == itCabinet && (p == ProgramKind::Main || p == ProgramKind::Agent);
+}
+
+QString TDataItems::GetItemsFileName() const
+{
+    return IncludePathDelimiter(GetSettingsDir(false, false)) + QStringLiteral("User-") +
+           TypeName() + QStringLiteral("s.txt");
+}
+
+void TDataItems::LoadUserSettings()
+{
+    if (!IsUserSettingsEnabled)
+        return;
+    // No file means no saved view: the collection keeps its own defaults.
+    const QString file = GetItemsFileName();
+    QString text;
+    if (QFileInfo(file).isFile() && TryLoadTextFile(file, text))
+        TDataUtils::TextToRecDataItems(FItemType, text, Data);
+    for (const QString& entry : Data.HiddenIDs.split(u',', Qt::SkipEmptyParts)) {
+        if (TDataItem* item = GetItemFromID(entry.trimmed().toInt(), false))
+            item->Hidden = true;
+    }
+    if (HasItemUserTexts()) {
+        for (qsizetype i = 0; i < Items.Count(); ++i)
+            Items.Item(i)->LoadUserSettings();
+    }
+}
+
+void TDataItems::SaveUserSettings()
+{
+    if (!IsUserSettingsEnabled)
+        return;
+    DeleteUserTxtFiles();
+    if (HasItemUserTexts()) {
+        for (qsizetype i = 0; i < Items.Count(); ++i)
+            Items.Item(i)->SaveUserSettings();
+    }
+    QStringList hidden;
+    QStringList order;
+    for (qsizetype i = 0; i < Items.Count(); ++i) {
+        const TDataItem* item = Items.Item(i);
+        if (item->Hidden)
+            hidden.append(QString::number(item->IDEx()));
+        order.append(QString::number(item->IDEx()));
+    }
+    Data.HiddenIDs = hidden.join(u',');
+    Data.SortOrderIDs = order.join(u',');
+    writeTextFile(GetItemsFileName(), TDataUtils::RecDataItemsToText(FItemType, Data));
+}
+
+void TDataItems::ApplySortOrder()
+{
+    if (!IsUserSettingsEnabled)
+        return;
+    if (Data.Sorted) {
+        SortItems();
+        return;
+    }
+    QHash<int, qsizetype> byIDEx;
+    for (qsizetype i = 0; i < Items.Count(); ++i)
+        byIDEx.insert(Items.Item(i)->IDEx(), i);
+    std::vector<qsizetype> order;
+    std::vector<bool> placed(size_t(Items.Count()), false);
+    for (const QString& entry : Data.SortOrderIDs.split(u',', Qt::SkipEmptyParts)) {
+        const int n = entry.trimmed().toInt();
+        if (n <= 0)
+            continue;
+        const qsizetype i = byIDEx.value(n, -1);
+        if (i >= 0 && !placed[size_t(i)]) {
+            placed[size_t(i)] = true;
+            order.push_back(i);
+        }
+    }
+    for (qsizetype i = 0; i < Items.Count(); ++i) {
+        if (!placed[size_t(i)])
+            order.push_back(i);
+    }
+    Items.Reorder(order);
+}
+
+void TDataItems::DeleteUserTxtFiles()
+{
+    const QString dir = GetSettingsDir(false, false);
+    const QString pattern = QStringLiteral("User-") + TypeName() + QStringLiteral("-*.txt");
+    for (const QString& name : QDir(dir).entryList({pattern}, QDir::Files))
+        DeleteFileOrFolder(IncludePathDelimiter(dir) + name, true);
+}
+
+} // namespace qs

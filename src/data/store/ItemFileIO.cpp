@@ -1,0 +1,84 @@
+#include "data/store/ItemFileIO.h"
+
+#include "frame/MyFile.h"
+#include "frame/MyUtilsFiles.h"
+#include "frame/MyUtilsPaths.h"
+
+#include <QFile>
+
+#include <cstring>
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace qs::itemio {
+
+namespace {
+
+qint64 msecsOf(const struct stat& st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+}
+
+} // namespace
+
+QString fold(const QString& s)
+{
+    return s.toCaseFolded();
+}
+
+bool sameText(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QDateTime fromMSecs(qint64 ms)
+{
+    // UTC: a local time per file would cost more than its stat.
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+QDateTime modifiedTime(const QString& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return QDateTime();
+    return fromMSecs(msecsOf(st));
+}
+
+std::vector<IniFile> listIniFiles(const QString& dir)
+{
+    std::vector<IniFile> files;
+    DIR* d = ::opendir(QFile::encodeName(dir).constData());
+    if (!d)
+        return files;
+    const int fd = ::dirfd(d);
+    while (const dirent* e = ::readdir(d)) {
+        if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+            continue;
+        const size_t len = std::strlen(e->d_name);
+        if (len < 4 || ::strcasecmp(e->d_name + len - 4, ".ini") != 0)
+            continue;
+        struct stat st {};
+        if (::fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        files.push_back(
+            IniFile{QFile::decodeName(QByteArray::fromRawData(e->d_name, qsizetype(len))),
+                    msecsOf(st), qint64(st.st_size)});
+    }
+    ::closedir(d);
+    return files;
+}
+
+bool writeTextFile(const QString& path, const QString& text)
+{
+    if (!ForceFolder(ExtractFilePath(path)))
+        return false;
+    TMyFile& file = GetMyFile();
+    file.SaveText(path, text);
+    return file.Sucess();
+}
+
+} // namespace qs::itemio
