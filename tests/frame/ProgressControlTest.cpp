@@ -1,4 +1,5 @@
 #include "frame/ui/ProgressControl.h"
+#include "support/ChildWidget.h"
 #include "support/PeerProcess.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ struct Panel {
     }
     template <typename T = QWidget> T* child(const char* name) const
     {
-        return host->findChild<T*>(QString::fromLatin1(name));
+        return test::child<T>(*host, name);
     }
     QString msg() const { return child<QLabel>("pnlMsg")->text(); }
     bool shown(const char* name) const { return !child(name)->isHidden(); }
