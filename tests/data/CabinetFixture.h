@@ -2,12 +2,12 @@
 
 // A data model on the test's temporary folders with a fake clock, the
 // recording shell and an in-memory registry, and helpers for cabinet tests.
-#include "data/core/BasicDataCoreAccess.h"
 #include "data/cabinets/Cabinets.h"
 #include "data/settings/Settings.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "support/FakeShell.h"
+#include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -26,19 +26,15 @@ protected:
     void build(ProgramKind program, const QString& userName = {})
     {
         model.reset();
-        DataServices s;
-        s.dataRoot = test::tempPath(QStringLiteral("data"));
-        s.program = program;
-        s.programSet = true;
-        s.clock = &fakeClock;
-        s.shell = &test::shell();
-        s.registry = &registry;
-        s.userName = userName;
-        model = std::make_unique<DataModel>(s);
-        auto c = std::make_unique<BasicDataCoreAccess>();
-        c->sharedDir = test::tempPath(QStringLiteral("shared"));
-        model->setDataCore(std::move(c));
-        model->SetUserGroupIDs({1});
+        model = test::DataModelBuilder()
+                    .program(program)
+                    .clock(fakeClock)
+                    .shell(test::shell())
+                    .registry(registry)
+                    .user(userName)
+                    .sharedDir()
+                    .groups({1})
+                    .build();
         model->Settings().COMData.CabRootPath = test::tempPath(QStringLiteral("cabs"));
         model->Settings().COMData.IndexRootPath = test::tempPath(QStringLiteral("indexes"));
     }

@@ -1,7 +1,6 @@
 // Conversion jobs: taking inputs from the shared queues in priority order,
 // the queue's clean-up and age rule, schedule windows, the skip list, job
 // IDs, the history files, gathering inputs, and the checks before saving.
-#include "data/core/BasicDataCoreAccess.h"
 #include "data/jobs/ConvertJobs.h"
 #include "data/core/DataCore.h"
 
@@ -9,6 +8,7 @@
 #include "frame/MyLogFile.h"
 #include "frame/MyUtilsFiles.h"
 #include "platform/Clock.h"
+#include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -26,17 +26,8 @@ protected:
     void SetUp() override
     {
         fakeClock.setNow(QDateTime::currentDateTime());
-        DataServices s;
-        s.dataRoot = test::tempPath(QStringLiteral("data"));
-        s.program = ProgramKind::Main;
-        s.programSet = true;
-        s.clock = &fakeClock;
-        model = std::make_unique<DataModel>(s);
-        auto c = std::make_unique<BasicDataCoreAccess>();
-        c->sharedDir = test::tempPath(QStringLiteral("shared"));
-        QDir().mkpath(c->sharedDir);
-        model->setDataCore(std::move(c));
-        model->SetUserGroupIDs({1});
+        QDir().mkpath(test::tempPath(QStringLiteral("shared")));
+        model = test::DataModelBuilder().program(ProgramKind::Main).clock(fakeClock).sharedDir().groups({1}).build();
         jobs().NotifyAgent = [this] { ++notices; };
     }
 
@@ -675,17 +666,15 @@ TEST_F(ConvertJobChecks, PairsOfEnabledJobs)
 TEST_F(ConvertJobChecks, VerifyUsesItsModelsBoxesAndTheShowAgainBox)
 {
     test::ScriptedMessages own;
-    DataServices s;
-    s.dataRoot = test::tempPath(QStringLiteral("own"));
-    s.program = ProgramKind::Main;
-    s.programSet = true;
-    s.clock = &fakeClock;
-    s.messages = &own;
-    DataModel m(s);
-    auto c = std::make_unique<BasicDataCoreAccess>();
-    c->sharedDir = test::tempPath(QStringLiteral("ownshared"));
-    m.setDataCore(std::move(c));
-    m.SetUserGroupIDs({1});
+    const auto ownModel = test::DataModelBuilder()
+                              .dataRoot(test::tempPath(QStringLiteral("own")))
+                              .program(ProgramKind::Main)
+                              .clock(fakeClock)
+                              .messages(own)
+                              .sharedDir(test::tempPath(QStringLiteral("ownshared")))
+                              .groups({1})
+                              .build();
+    DataModel& m = *ownModel;
     TConvertJobs& js = m.ConvertJobs();
     js.NotifyAgent = [] {};
     const QString in = test::tempPath(QStringLiteral("SA/In"));

@@ -13,6 +13,7 @@
 #include "platform/TextCodec.h"
 #include "support/FakeComponents.h"
 #include "support/FakeShell.h"
+#include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -37,13 +38,7 @@ protected:
     void build(ProgramKind kind)
     {
         model.reset();
-        DataServices s;
-        s.dataRoot = test::tempPath(QStringLiteral("data"));
-        s.userName = QStringLiteral("ann");
-        s.program = kind;
-        s.programSet = true;
-        s.clock = &clock;
-        model = std::make_unique<DataModel>(s);
+        model = test::DataModelBuilder().user(QStringLiteral("ann")).program(kind).clock(clock).build();
         core = &model->DataCore();
         core->SetComponentDetector(&components);
     }
@@ -144,13 +139,8 @@ TEST_F(DataCoreTest, ChangeNoticeNamesAndBytes)
 {
     const QString shared = test::tempPath(QStringLiteral("office"));
     writeKeyFile(shared, false, 1);
-    DataServices s;
-    s.dataRoot = model->dataRoot();
-    s.userName = QStringLiteral("Smith & \"Jones\" <é>");
-    s.program = ProgramKind::Main;
-    s.programSet = true;
-    s.clock = &clock;
-    model = std::make_unique<DataModel>(s);
+    const QString user = QStringLiteral("Smith & \"Jones\" <é>");
+    model = test::DataModelBuilder().dataRoot(model->dataRoot()).user(user).program(ProgramKind::Main).clock(clock).build();
     core = &model->DataCore();
     core->ApplicationName = QStringLiteral("QuillstackPortal");
 
@@ -171,7 +161,7 @@ TEST_F(DataCoreTest, ChangeNoticeNamesAndBytes)
     EXPECT_EQ(bytes, expected);
     TRecTransaction rec;
     ASSERT_TRUE(TDataCore::ReadTransactionUpdateMessage(local + u'/' + names[1], rec));
-    EXPECT_EQ(rec.Username, s.userName);
+    EXPECT_EQ(rec.Username, user);
     EXPECT_EQ(rec.Application, QStringLiteral("QuillstackPortal"));
 
     // A notice that declares entities is refused, not expanded.

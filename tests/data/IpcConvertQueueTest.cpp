@@ -1,12 +1,12 @@
 // Another program appends to a job's queue through the locked list file
 // while two programs take inputs from it: every line is taken exactly once.
 // And a line whose file comes back while a taker walks the queue stays.
-#include "data/core/BasicDataCoreAccess.h"
 #include "data/jobs/ConvertJobs.h"
 
 #include "frame/MyFile.h"
 #include "frame/MyUtilsFiles.h"
 #include "support/PeerProcess.h"
+#include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -25,15 +25,7 @@ namespace {
 struct QueueModel {
     QueueModel()
     {
-        DataServices s;
-        s.dataRoot = test::tempPath(QStringLiteral("data"));
-        s.program = ProgramKind::Main;
-        s.programSet = true;
-        model = std::make_unique<DataModel>(s);
-        auto core = std::make_unique<BasicDataCoreAccess>();
-        core->sharedDir = test::tempPath(QStringLiteral("shared"));
-        model->setDataCore(std::move(core));
-        model->SetUserGroupIDs({1});
+        model = test::DataModelBuilder().program(ProgramKind::Main).sharedDir().groups({1}).build();
         model->ConvertJobs().NotifyAgent = [] {};
     }
 

@@ -11,6 +11,7 @@
 #include "frame/MyLogFile.h"
 #include "frame/MyUtilsFiles.h"
 #include "platform/Clock.h"
+#include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -34,17 +35,9 @@ protected:
     void build(ProgramKind program)
     {
         items.reset();
-        DataServices s;
-        s.dataRoot = test::tempPath(QStringLiteral("data"));
-        s.program = program;
-        s.programSet = true;
-        s.clock = &fakeClock;
-        model = std::make_unique<DataModel>(s);
-        auto c = std::make_unique<BasicDataCoreAccess>();
-        c->sharedDir = test::tempPath(QStringLiteral("shared"));
-        core = c.get();
-        model->setDataCore(std::move(c));
-        model->SetUserGroupIDs({1});
+        test::DataModelBuilder b;
+        model = b.program(program).clock(fakeClock).sharedDir().groups({1}).build();
+        core = b.core();
         items = std::make_unique<TDataItems>(*model, itNaming);
         local = items->GetSettingsDir(false, false);
         shared = items->GetSettingsDir(true, false);
@@ -468,10 +461,7 @@ public:
 
 TEST(ItemUserTexts, CabinetsKeepAViewPerUser)
 {
-    DataServices s;
-    s.dataRoot = test::tempPath(QStringLiteral("data"));
-    s.program = ProgramKind::Main;
-    s.programSet = true;
+    const DataServices s = test::DataModelBuilder().program(ProgramKind::Main).services();
     DataModel model(s);
     TDataItems cabinets(model, itCabinet);
     auto cab = std::make_unique<TCabinetItem>(&cabinets);
@@ -499,10 +489,9 @@ TEST(ItemUserTexts, CabinetsKeepAViewPerUser)
 
 TEST(ProcessDataModel, OneModelWithItsMembers)
 {
-    DataServices s;
-    s.dataRoot = test::tempPath(QStringLiteral("data"));
-    s.dpi = 120;
-    DataModel& model = InitializeData(s);
+    test::DataModelBuilder b;
+    DataModel& model = b.dpi(120).initialize();
+    const DataServices& s = b.services();
     EXPECT_EQ(&GetDataModel(), &model);
     EXPECT_EQ(model.ScaleByDpi(96), 120);
     EXPECT_EQ(&GetUsers(), &model.Users());

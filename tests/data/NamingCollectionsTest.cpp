@@ -8,6 +8,7 @@
 #include "frame/IniFileEx.h"
 #include "frame/MyUtilsFiles.h"
 #include "support/FakeShell.h"
+#include "support/TestDataModel.h"
 
 #include <gtest/gtest.h>
 
@@ -53,13 +54,8 @@ TEST_F(NamingCollections, RulesAddDefaultLoadEvaluateAndDelete)
     namings.AddNamingEx(device, false);
 
     // A fresh model reads the files back.
-    DataServices s;
-    s.dataRoot = m.model->dataRoot();
-    s.userName = QStringLiteral("alice");
-    s.programSet = true;
-    s.clock = &m.clock;
-    DataModel fresh(s);
-    fresh.setDataCore(std::make_unique<BasicDataCoreAccess>());
+    DataModel fresh(
+        test::DataModelBuilder().dataRoot(m.model->dataRoot()).user(QStringLiteral("alice")).clock(m.clock).services());
     LoadNamingRules(fresh);
     TNamings& loaded = fresh.Namings();
     ASSERT_EQ(loaded.Count(), 3);
@@ -144,11 +140,7 @@ TEST_F(NamingCollections, CustomListsSortedAndFoundWithoutCase)
     lists.AddUpdateCustomList(zebra);
     lists.DeleteCustomList(QStringLiteral("MANGO"));
 
-    DataServices s;
-    s.dataRoot = m.model->dataRoot();
-    s.programSet = true;
-    DataModel fresh(s);
-    fresh.setDataCore(std::make_unique<BasicDataCoreAccess>());
+    DataModel fresh(test::DataModelBuilder().dataRoot(m.model->dataRoot()).services());
     fresh.CustomLists().LoadCustomLists();
     EXPECT_EQ(names(fresh.CustomLists()), (QStringList{QStringLiteral("Apple"), QStringLiteral("zebra")}));
     EXPECT_EQ(fresh.CustomLists().GetCustomList(QStringLiteral("Zebra"))->ListText(),
@@ -205,12 +197,7 @@ TEST(NamingStartUp, ConvertsOnceLoadsAndAddsTheDefault)
 {
     ManualClock clock;
     const auto start = [&] {
-        DataServices s;
-        s.dataRoot = tempPath(QStringLiteral("data"));
-        s.program = ProgramKind::Other;
-        s.programSet = true;
-        s.clock = &clock;
-        auto model = std::make_unique<DataModel>(s);
+        auto model = test::DataModelBuilder().clock(clock).build();
         model->DataCore().InitializeDataCore();
         return model;
     };

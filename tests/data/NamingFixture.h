@@ -2,11 +2,9 @@
 
 // A data model for naming tests: a temporary data folder, a fixed clock and
 // user, and cabinets the FOLDER fields can find.
-#include "data/core/BasicDataCoreAccess.h"
-#include "data/core/DataModel.h"
 #include "data/naming/Namings.h"
 #include "platform/Clock.h"
-#include "support/TestEnv.h"
+#include "support/TestDataModel.h"
 
 #include <QMap>
 
@@ -34,18 +32,9 @@ class NamingModel {
 public:
     NamingModel()
     {
-        DataServices s;
-        s.dataRoot = tempPath(QStringLiteral("data"));
-        s.userName = QStringLiteral("alice");
-        s.program = ProgramKind::Other;
-        s.programSet = true;
-        s.clock = &clock;
-        model = std::make_unique<DataModel>(s);
-        auto core = std::make_unique<BasicDataCoreAccess>();
-        core->sharedDir = tempPath(QStringLiteral("shared"));
-        dataCore = core.get();
-        model->setDataCore(std::move(core));
-        model->SetUserGroupIDs({1});
+        DataModelBuilder b;
+        model = b.user(QStringLiteral("alice")).clock(clock).sharedDir().groups({1}).build();
+        dataCore = b.core();
         auto c = std::make_unique<FakeNamingCabinets>();
         cabinets = c.get();
         model->setNamingCabinets(std::move(c));

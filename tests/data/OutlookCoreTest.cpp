@@ -1,7 +1,6 @@
 // The contact-folder reader on a fake mail client: the connection tries,
 // the folder walk with its skip rules and error texts, the saved contact-folder
 // list, and contacts read as drawers.
-#include "data/core/BasicDataCoreAccess.h"
 #include "data/cabinets/Cabinets.h"
 #include "data/core/DataModel.h"
 #include "data/outlook/OutlookCore.h"
@@ -9,6 +8,7 @@
 #include "frame/ProgressCore.h"
 #include "platform/Clock.h"
 #include "support/FakeMailClient.h"
+#include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -43,16 +43,7 @@ class OutlookCoreTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        DataServices s;
-        s.dataRoot = test::tempPath(QStringLiteral("data"));
-        s.clock = &fakeClock;
-        s.program = ProgramKind::Other;
-        s.programSet = true;
-        DataModel& model = InitializeData(s);
-        auto core = std::make_unique<BasicDataCoreAccess>();
-        core->sharedDir = test::tempPath(QStringLiteral("shared"));
-        model.setDataCore(std::move(core));
-        model.SetUserGroupIDs({1});
+        DataModel& model = test::DataModelBuilder().clock(fakeClock).sharedDir().groups({1}).initialize();
         model.Settings().COMData.CabRootPath = cabRoot();
     }
     void TearDown() override { FreeData(); }

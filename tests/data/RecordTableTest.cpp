@@ -4,6 +4,7 @@
 #include "data/store/RecordTable.h"
 #include "platform/Clock.h"
 
+#include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -159,9 +160,7 @@ TEST(RecordTable, NewFlagResetsFieldsOutsideTheTable)
 
 TEST(RecordTable, DefaultFromTheContext)
 {
-    DataServices s;
-    s.dpi = 144;
-    DataModel model(s);
+    DataModel model(test::DataModelBuilder().dpi(144).services());
     EXPECT_EQ(readSample(QString(), &model).Width, 150);
     EXPECT_EQ(readSample(QStringLiteral("Width=80\r\n"), &model).Width, 80);
 }

@@ -1,7 +1,6 @@
 // Scan and OCR profiles: their text, the defaults that depend on where an
 // OCR block is read, the collections with their built-in profile, sharing,
 // the default OCR profile file and the scan options handed to the scanner.
-#include "data/core/BasicDataCoreAccess.h"
 #include "data/core/DataCore.h"
 #include "data/store/DataUtils.h"
 #include "data/ItemFiles.h"
@@ -9,6 +8,7 @@
 
 #include "frame/MyUtilsFiles.h"
 #include "platform/Clock.h"
+#include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -201,17 +201,8 @@ class ScanJobsStore : public testing::Test {
 protected:
     void SetUp() override
     {
-        DataServices s;
-        s.dataRoot = test::tempPath(QStringLiteral("data"));
-        s.program = ProgramKind::Main;
-        s.programSet = true;
-        s.clock = &fakeClock;
-        model = std::make_unique<DataModel>(s);
-        auto c = std::make_unique<BasicDataCoreAccess>();
-        c->sharedDir = test::tempPath(QStringLiteral("shared"));
-        QDir().mkpath(c->sharedDir);
-        model->setDataCore(std::move(c));
-        model->SetUserGroupIDs({1});
+        QDir().mkpath(test::tempPath(QStringLiteral("shared")));
+        model = test::DataModelBuilder().program(ProgramKind::Main).clock(fakeClock).sharedDir().groups({1}).build();
     }
 
     QStringList filesIn(const TDataItems& items, bool shared) const

@@ -8,6 +8,7 @@
 
 #include "frame/MyUtilsFiles.h"
 #include "platform/StringList.h"
+#include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -35,17 +36,9 @@ protected:
     void build(ProgramKind kind)
     {
         model.reset();
-        DataServices s;
-        s.dataRoot = test::tempPath(QStringLiteral("data"));
-        s.userName = QStringLiteral("ann");
-        s.program = kind;
-        s.programSet = true;
-        s.dpi = 96;
-        model = std::make_unique<DataModel>(s);
-        auto c = std::make_unique<BasicDataCoreAccess>();
-        c->sharedDir = test::tempPath(QStringLiteral("shared"));
-        core = c.get();
-        model->setDataCore(std::move(c));
+        test::DataModelBuilder b;
+        model = b.user(QStringLiteral("ann")).program(kind).dpi(96).sharedDir().build();
+        core = b.core();
     }
 
     QString settingsFile(const QString& name) const

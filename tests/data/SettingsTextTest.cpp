@@ -5,6 +5,7 @@
 #include "data/settings/SettingsText.h"
 
 #include "platform/TextCodec.h"
+#include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,7 @@ QStringList linesOf(const QString& text)
 
 DataModel makeModel(int dpi)
 {
-    DataServices s;
-    s.dpi = dpi;
-    s.dataRoot = test::tempPath(QStringLiteral("data"));
-    s.program = ProgramKind::Other;
-    s.programSet = true;
-    return DataModel(s);
+    return DataModel(test::DataModelBuilder().dpi(dpi).services());
 }
 
 TEST(SettingsText, EmptyTextGivesTheDefaults)

@@ -1,10 +1,10 @@
 // Folder templates: tree text, level trimming, folder creation with hostile
 // node names, the collection and the older template files.
 #include "data/core/DataCore.h"
-#include "data/core/BasicDataCoreAccess.h"
 #include "data/cabinets/Templates.h"
 #include "frame/MyUtilsFiles.h"
 #include "platform/Clock.h"
+#include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -23,16 +23,7 @@ protected:
     {
         templates.reset();
         model.reset();
-        DataServices s;
-        s.dataRoot = test::tempPath(QStringLiteral("data"));
-        s.program = ProgramKind::Other;
-        s.programSet = true;
-        s.clock = &fakeClock;
-        model = std::make_unique<DataModel>(s);
-        auto c = std::make_unique<BasicDataCoreAccess>();
-        c->sharedDir = test::tempPath(QStringLiteral("shared"));
-        model->setDataCore(std::move(c));
-        model->SetUserGroupIDs({1});
+        model = test::DataModelBuilder().clock(fakeClock).sharedDir().groups({1}).build();
         model->DataCore().SetSharedDir(test::tempPath(QStringLiteral("shared")));
         model->DataCore().OldSharedGroupDir = test::tempPath(QStringLiteral("oldshared"));
         templates = std::make_unique<TTemplates>(*model);

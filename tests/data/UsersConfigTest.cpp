@@ -8,6 +8,7 @@
 
 #include "frame/MyUtilsFiles.h"
 #include "platform/Registry.h"
+#include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -23,16 +24,9 @@ class UsersGroups : public testing::Test {
 protected:
     void SetUp() override
     {
-        DataServices s;
-        s.dataRoot = test::tempPath(QStringLiteral("data"));
-        s.userName = QStringLiteral("ann");
-        s.program = ProgramKind::Main;
-        s.programSet = true;
-        model = std::make_unique<DataModel>(s);
-        auto c = std::make_unique<BasicDataCoreAccess>();
-        c->sharedDir = test::tempPath(QStringLiteral("shared"));
-        core = c.get();
-        model->setDataCore(std::move(c));
+        test::DataModelBuilder b;
+        model = b.user(QStringLiteral("ann")).program(ProgramKind::Main).sharedDir().build();
+        core = b.core();
         groupsDir = model->Groups().GetSettingsDir(true, false);
         usersDir = model->Users().GetSettingsDir(true, false);
     }
@@ -143,9 +137,7 @@ TEST(ConfigFile, GeneralAndProductSections)
     config.SetComputerName();
     EXPECT_FALSE(config.ComputerName().isEmpty());
 
-    DataServices s;
-    s.dataRoot = root;
-    DataModel model(s);
+    DataModel model(test::DataModelBuilder().dataRoot(root).services());
     TAppCore app(model, appVellConvert);
     EXPECT_EQ(app.Section, QStringLiteral("VellConvert"));
     app.SetVersion(QStringLiteral("9.1"));
@@ -165,9 +157,7 @@ TEST(ConfigFile, GeneralAndProductSections)
 
 TEST(Branding, NamesAndShortNames)
 {
-    DataServices s;
-    s.dataRoot = test::tempPath(QStringLiteral("data"));
-    DataModel model(s);
+    DataModel model(test::DataModelBuilder().services());
     const TBrandingCore suite(model, appQuillstack);
     const TBrandingCore converter(model, appVellConvert);
     EXPECT_EQ(suite.ProductName(), QStringLiteral("Quillstack"));

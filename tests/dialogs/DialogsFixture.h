@@ -2,10 +2,10 @@
 
 // The process's data model on a temporary data folder, as the dialogs reach
 // it through GetNamings, GetCustomLists and GetPOLData.
-#include "data/core/BasicDataCoreAccess.h"
 #include "data/core/DataModel.h"
 #include "data/store/ItemTypes.h"
 #include "data/naming/Namings.h"
+#include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
 #include <QDialog>
@@ -19,16 +19,7 @@ class DialogsFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DataServices s;
-        s.dataRoot = tempPath(QStringLiteral("data"));
-        s.userName = QStringLiteral("alice");
-        s.program = ProgramKind::Other;
-        s.programSet = true;
-        DataModel& model = InitializeData(s);
-        auto core = std::make_unique<BasicDataCoreAccess>();
-        core->sharedDir = tempPath(QStringLiteral("shared"));
-        model.setDataCore(std::move(core));
-        model.SetUserGroupIDs({1});
+        DataModelBuilder().user(QStringLiteral("alice")).sharedDir().groups({1}).initialize();
     }
     void TearDown() override { FreeData(); }
 

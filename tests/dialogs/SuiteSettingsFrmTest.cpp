@@ -220,12 +220,7 @@ TEST_F(SuiteSettings, PolicyLocksMarkPagesReadOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header.toStdString());
         TearDown();
-        DataServices s;
-        s.dataRoot = test::tempPath(QStringLiteral("data"));
-        s.userName = QStringLiteral("alice");
-        s.program = c.program;
-        s.programSet = true;
-        InitializeData(s).SetUserGroupIDs({1});
+        test::DataModelBuilder().user(QStringLiteral("alice")).program(c.program).groups({1}).initialize();
         GetPOLData().DenySettingsEdit = c.denySettings;
         GetPOLData().DenySAOSettingsEdit = c.denySAO;
         TfrmSuiteSettings w(nullptr);
