@@ -164,6 +164,51 @@ void PortalEmulator::clearRequestLog()
     control("DELETE", "/_emulator/requests");
 }
 
+RequestLog PortalEmulator::takeLog()
+{
+    RequestLog log = readLog();
+    clearRequestLog();
+    return log;
+}
+
+QStringList RequestLog::lines(bool withStatus) const
+{
+    QStringList out;
+    for (const nlohmann::json& r : m_entries) {
+        std::string line = r["verb"].get<std::string>() + " " + r["path"].get<std::string>();
+        if (withStatus)
+            line += " " + std::to_string(r["status"].get<int>());
+        out.append(QString::fromStdString(line));
+    }
+    return out;
+}
+
+RequestLog RequestLog::with(std::string_view verb, std::string_view pathEnd) const
+{
+    nlohmann::json out = nlohmann::json::array();
+    for (const nlohmann::json& r : m_entries)
+        if ((verb.empty() || r["verb"].get_ref<const std::string&>() == verb) &&
+            r["path"].get_ref<const std::string&>().ends_with(pathEnd))
+            out.push_back(r);
+    return RequestLog(std::move(out));
+}
+
+QStringList RequestLog::paths() const
+{
+    QStringList out;
+    for (const nlohmann::json& r : m_entries)
+        out.append(QString::fromStdString(r["path"].get<std::string>()));
+    return out;
+}
+
+QList<nlohmann::json> RequestLog::bodies() const
+{
+    QList<nlohmann::json> out;
+    for (const nlohmann::json& r : m_entries)
+        out.append(nlohmann::json::parse(r["body"].get<std::string>(), nullptr, false));
+    return out;
+}
+
 nlohmann::json PortalEmulator::outbox() const
 {
     return control("GET", "/_emulator/outbox");

@@ -8,12 +8,15 @@
 // group 2001) with one member, the creator: user name "owner", password
 // "owner-pass", e-mail "owner@example.com". Any client_id is accepted.
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 class QProcess;
 namespace httplib {
@@ -21,6 +24,30 @@ class SSLClient;
 }
 
 namespace qs::test {
+
+// The requests that reached the emulator, as tests look at them.
+class RequestLog {
+public:
+    RequestLog() = default;
+    explicit RequestLog(nlohmann::json entries) : m_entries(std::move(entries)) {}
+
+    // {verb, path, query (decoded), headers, body, status[, parts, fault]} each.
+    const nlohmann::json& entries() const& { return m_entries; }
+    // By value from a temporary, so a loop over readLog().with(...).entries() is safe.
+    nlohmann::json entries() && { return std::move(m_entries); }
+    size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    // "VERB /path", or "VERB /path status" with withStatus, one a request.
+    QStringList lines(bool withStatus = false) const;
+    // The requests with this verb (any verb when empty) whose path ends with pathEnd.
+    RequestLog with(std::string_view verb, std::string_view pathEnd = {}) const;
+    QStringList paths() const;
+    // The bodies, parsed; one that is not JSON gives a discarded value.
+    QList<nlohmann::json> bodies() const;
+
+private:
+    nlohmann::json m_entries = nlohmann::json::array();
+};
 
 class PortalEmulator {
 public:
@@ -39,6 +66,9 @@ public:
     // query (decoded), headers, body, status[, parts, fault]}.
     nlohmann::json requestLog() const;
     void clearRequestLog();
+    RequestLog readLog() const { return RequestLog(requestLog()); }
+    // The log since the last clear, which it clears.
+    RequestLog takeLog();
     // Some request to this path has reached the emulator (and so holds the
     // fault meant for it).
     bool hasLogged(const std::string& path) const;
