@@ -1,6 +1,6 @@
 // Guests imported through the bulk-guest dialog reach the emulator as
 // guests with one top-level folder each.
-#include "E2ePortalOpsFixture.h"
+#include "support/PortalClientFixture.h"
 
 #include "portal/ui/PortalAddMultiFrm.h"
 
@@ -14,11 +14,11 @@
 namespace qs {
 namespace {
 
-class E2ePortalAddMulti : public test::E2ePortalOpsFixture {
+class E2ePortalAddMulti : public test::PortalClientFixture {
 protected:
     void SetUp() override
     {
-        startWith(test::PortalEmulator::demoSeed());
+        start(test::PortalEmulator::demoSeed());
         client->LoadGuests(true);
         requests();
     }

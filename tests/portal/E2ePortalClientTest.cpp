@@ -5,8 +5,7 @@
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsFiles.h"
 
-#include "support/PortalEmulator.h"
-#include "support/TestEnv.h"
+#include "support/PortalClientFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +15,7 @@
 namespace qs {
 namespace {
 
-const QString kDemoPassword = QStringLiteral("demo-portal-1");
+using test::kDemoPassword;
 
 // Every Qt message of the test, to prove the password never reaches a log.
 QStringList& capturedMessages()
@@ -42,7 +41,7 @@ std::string nestedShareSeed()
     return seed.dump();
 }
 
-class E2ePortalClient : public testing::Test {
+class E2ePortalClient : public test::PortalClientFixture {
 protected:
     void SetUp() override
     {
@@ -58,60 +57,15 @@ protected:
         QString ini;
         TryLoadTextFile(GetDataRootPath() + QStringLiteral("/RaRavadu.ini"), ini);
         EXPECT_FALSE(ini.contains(kDemoPassword));
+        PortalClientFixture::TearDown();
     }
 
-    void start(const std::string& seed = test::PortalEmulator::demoSeed())
+    // The emulator and a client of it, not yet signed in.
+    void startClient(const std::string& seed = test::PortalEmulator::demoSeed())
     {
-        emu = std::make_unique<test::PortalEmulator>(seed);
-        client = makeClient(emu->host());
+        startEmulator(seed);
+        client = makeClient();
     }
-    std::unique_ptr<TRaRavadu> makeClient(const QString& host)
-    {
-        PortalConfig c = defaultPortalConfig();
-        c.apiHost = host;
-        c.caFile = emu->caFile();
-        auto cl = std::make_unique<TRaRavadu>(session, c);
-        for (int i = 0; i < 6; ++i)
-            cl->setTreePlaced(static_cast<PortalTree>(i), true);
-        return cl;
-    }
-    void signIn(const QString& user = QStringLiteral("demo"), const QString& password = kDemoPassword)
-    {
-        session->PortalUserName = user;
-        session->PortalPassword = password;
-        client->Initialize();
-        ASSERT_TRUE(session->PortalInitialized);
-        emu->clearRequestLog();
-    }
-    // "GET /path" per request since the last clear, which it clears.
-    QStringList requests()
-    {
-        QStringList out;
-        for (const json& r : emu->requestLog())
-            out.append(QString::fromStdString(r["verb"].get<std::string>() + " " + r["path"].get<std::string>()));
-        emu->clearRequestLog();
-        return out;
-    }
-    QModelIndex folderNode(const QString& name, const QModelIndex& parent = {})
-    {
-        PortalFoldersModel* m = client->vstFolders();
-        for (int r = 0; r < m->rowCount(parent); ++r)
-            if (m->record(m->index(r, 0, parent)).Name == name)
-                return m->index(r, 0, parent);
-        ADD_FAILURE() << "no folder " << name.toStdString();
-        return {};
-    }
-    QStringList names(QAbstractItemModel* m, const QModelIndex& parent = {})
-    {
-        QStringList out;
-        for (int r = 0; r < m->rowCount(parent); ++r)
-            out.append(m->index(r, 0, parent).data().toString());
-        return out;
-    }
-
-    std::shared_ptr<PortalSession> session = std::make_shared<PortalSession>();
-    std::unique_ptr<test::PortalEmulator> emu;
-    std::unique_ptr<TRaRavadu> client;
 
 private:
     QtMessageHandler m_previousHandler = nullptr;
@@ -119,7 +73,7 @@ private:
 
 TEST_F(E2ePortalClient, SignInOnceAndTellFailuresApart)
 {
-    start();
+    startClient();
     session->PortalUserName = QStringLiteral("demo");
     session->PortalPassword = kDemoPassword;
     client->Initialize();
@@ -178,7 +132,7 @@ TEST_F(E2ePortalClient, SignInOnceAndTellFailuresApart)
 
 TEST_F(E2ePortalClient, FoldersLoadLazilyAndFromTheCache)
 {
-    start();
+    startClient();
     signIn();
     QStringList progress;
     client->OnProgress = [&](const QString& msg, bool&, bool) { progress.append(msg); };
@@ -223,7 +177,7 @@ TEST_F(E2ePortalClient, FoldersLoadLazilyAndFromTheCache)
 
 TEST_F(E2ePortalClient, InheritedSharesComeNearestFirstAndGrey)
 {
-    start(nestedShareSeed());
+    startClient(nestedShareSeed());
     signIn();
     client->LoadFolders({}, true);
     const QModelIndex clients = folderNode(QStringLiteral("Clients"));
@@ -253,7 +207,7 @@ TEST_F(E2ePortalClient, InheritedSharesComeNearestFirstAndGrey)
 
 TEST_F(E2ePortalClient, FailedShareFetchIsAskedForAgain)
 {
-    start();
+    startClient();
     signIn();
     client->LoadFolders({}, true);
     const QModelIndex clients = folderNode(QStringLiteral("Clients"));
@@ -273,7 +227,7 @@ TEST_F(E2ePortalClient, FailedShareFetchIsAskedForAgain)
 
 TEST_F(E2ePortalClient, SelectionDuringALoadWinsWhenItEnds)
 {
-    start();
+    startClient();
     signIn();
     client->LoadFolders({}, true);
     const QModelIndex clients = folderNode(QStringLiteral("Clients"));
@@ -296,7 +250,7 @@ TEST_F(E2ePortalClient, SelectionDuringALoadWinsWhenItEnds)
 
 TEST_F(E2ePortalClient, NestedItemsDepthFirst)
 {
-    start();
+    startClient();
     signIn();
     const TRecFiles top = client->RequestFoldersAndFiles(0);
     ASSERT_FALSE(top.isEmpty());
@@ -315,7 +269,7 @@ TEST_F(E2ePortalClient, NestedItemsDepthFirst)
 
 TEST_F(E2ePortalClient, MembersAndAccountRows)
 {
-    start();
+    startClient();
     signIn();
     client->LoadUsers(true);
     EXPECT_EQ(requests(), (QStringList{"GET /v2/accounts/4711/members", "GET /v2/accounts/4711/quota"}));

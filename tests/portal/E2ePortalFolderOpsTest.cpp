@@ -1,6 +1,6 @@
 // Folder and file commands against the emulator, judged by the requests that
 // reached it and by the lists afterwards.
-#include "E2ePortalOpsFixture.h"
+#include "support/PortalClientFixture.h"
 
 #include "DataFolderSetup.h"
 #include "portal/net/PortalUrls.h"
@@ -27,9 +27,9 @@ std::string seed()
     return s.dump();
 }
 
-class E2ePortalFolderOps : public test::E2ePortalOpsFixture {
+class E2ePortalFolderOps : public test::PortalClientFixture {
 protected:
-    void SetUp() override { startWith(seed()); }
+    void SetUp() override { start(seed()); }
     void selectFiles(const QList<int>& rows) { selectRows(PortalTree::Files, rows); }
     // The rename dialog answers with newName through its OK button.
     static void expectNameDialog(const QString& newName)
@@ -140,10 +140,7 @@ TEST_F(E2ePortalFolderOps, RenamePostsToTheParentAndReselects)
     });
     client->RenamedSelectedNode();
     EXPECT_EQ(names(client->vstFiles()), QStringList{QStringLiteral("Questionnaire 2024.txt")});
-    QList<json> posted;
-    for (const json& r : emu->requestLog())
-        if (r["verb"] == "POST")
-            posted.append(json::parse(r["body"].get<std::string>()));
+    const QList<json> posted = bodiesOf("POST");
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted[0]["friendlyName"], "Questionnaire 2024.txt") << "the bare new name, the extension once";
     EXPECT_EQ(client->GetSelectedFile().Name, QStringLiteral("Questionnaire 2024.txt"));
@@ -177,9 +174,7 @@ TEST_F(E2ePortalFolderOps, DeletingAFolderGoesChildrenFirst)
                                      "Deleting Sub Folder Payroll", "Deleting Sub Folder Greenleaf Bakery",
                                      "Deleting Sub Folder Okafor, Tomas", "Deleting Folder Clients"}));
     QStringList deleted;
-    for (const json& r : emu->requestLog()) {
-        if (r["verb"] != "DELETE")
-            continue;
+    for (const json& r : emu->readLog().with("DELETE").entries()) {
         EXPECT_LT(r["status"].get<int>(), 300) << r["path"];
         const QString path = QString::fromStdString(r["path"]);
         deleted.append(path.mid(path.lastIndexOf(u'/') + 1));
@@ -245,9 +240,8 @@ TEST_F(E2ePortalFolderOps, TemplateFoldersInOrderBelowTheSelection)
                             QStringLiteral("Invalid Name"));
     client->ApplyFolderTemplate(QStringLiteral("Tax\n\t2023\n\t2024\nOKAFOR, TOMAS\n\tLetters\nBad:Name\n\tNever\nAudit"));
     QStringList made;
-    for (const json& r : emu->requestLog())
-        if (r["verb"] == "POST")
-            made.append(QString::fromStdString(json::parse(r["body"].get<std::string>())["friendlyName"]));
+    for (const json& b : bodiesOf("POST"))
+        made.append(QString::fromStdString(b["friendlyName"]));
     // Siblings go in name order, as the template tree keeps them.
     EXPECT_EQ(made, (QStringList{"Audit", "Letters", "Tax", "2023", "2024"}));
     const json log = emu->requestLog();
@@ -267,9 +261,8 @@ TEST_F(E2ePortalFolderOps, TemplateFoldersInOrderBelowTheSelection)
     cancelOn = QStringLiteral("Adding New Folder... B");
     client->ApplyFolderTemplate(QStringLiteral("A\n\tB\n\tC\nD"));
     QStringList bodies;
-    for (const json& r : emu->requestLog())
-        if (r["verb"] == "POST")
-            bodies.append(QString::fromStdString(json::parse(r["body"].get<std::string>())["friendlyName"]));
+    for (const json& b : bodiesOf("POST"))
+        bodies.append(QString::fromStdString(b["friendlyName"]));
     EXPECT_EQ(bodies, QStringList{"A"});
 }
 

@@ -66,14 +66,7 @@ protected:
         frame->ui().edtPassword->setText(password);
         frame->ui().btnLogin->click();
     }
-    QStringList requests()
-    {
-        QStringList out;
-        for (const json& r : emu->requestLog())
-            out.append(QString::fromStdString(r["verb"].get<std::string>() + " " + r["path"].get<std::string>()));
-        emu->clearRequestLog();
-        return out;
-    }
+    QStringList requests() { return emu->takeLog().lines(); }
     // Signed in with the lists placed.
     void signIn()
     {

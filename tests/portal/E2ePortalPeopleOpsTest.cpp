@@ -1,6 +1,6 @@
 // Guest and member commands against the emulator, driven through their
 // dialogs and judged by the requests that reached it.
-#include "E2ePortalOpsFixture.h"
+#include "support/PortalClientFixture.h"
 
 #include <QCheckBox>
 #include <QRegularExpression>
@@ -25,11 +25,11 @@ int pressOK(QDialog& d)
     return d.result();
 }
 
-class E2ePortalPeopleOps : public test::E2ePortalOpsFixture {
+class E2ePortalPeopleOps : public test::PortalClientFixture {
 protected:
     void SetUp() override
     {
-        startWith(test::PortalEmulator::demoSeed());
+        start(test::PortalEmulator::demoSeed());
         client->LoadGuests(true);
         client->LoadUsers(true);
         requests();
@@ -251,10 +251,7 @@ TEST_F(E2ePortalPeopleOps, BulkGuestsSkipKnownAndFailedRows)
                             IDOK, QStringLiteral("Portal Error"));
     client->AddMultipleGuests(rows, true, true, true);
 
-    QStringList posts;
-    for (const json& r : emu->requestLog())
-        if (r["verb"] == "POST")
-            posts.append(QString::fromStdString(r["path"].get<std::string>()));
+    const QStringList posts = emu->readLog().with("POST").paths();
     const QString guests = kAccount + "/guests";
     const QString root = kAccount + "/groups/8801/files";
     QStringList created = posts;
@@ -266,10 +263,7 @@ TEST_F(E2ePortalPeopleOps, BulkGuestsSkipKnownAndFailedRows)
     EXPECT_EQ(bodies[1]["passwordEnabled"], 1);
     EXPECT_EQ(bodies[2]["friendlyName"], "Shared Folder");
     // Both guests share the one folder, without password or e-mail.
-    QList<json> shares;
-    for (const json& r : emu->requestLog())
-        if (r["verb"] == "POST" && r["path"].get<std::string>().ends_with("/shares"))
-            shares.append(json::parse(r["body"].get<std::string>()));
+    const QList<json> shares = emu->readLog().with("POST", "/shares").bodies();
     ASSERT_EQ(shares.size(), 2);
     EXPECT_EQ(shares[0]["email"], "kim@example.com");
     EXPECT_EQ(shares[1]["email"], "lou@example.com");

@@ -4,8 +4,7 @@
 
 #include "platform/Clock.h"
 
-#include "support/PortalEmulator.h"
-#include "support/TestEnv.h"
+#include "support/PortalClientFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -38,22 +37,21 @@ std::string seedWithMembers(int extra, const std::string& ownerName = "owner",
     return seed.dump();
 }
 
-class E2ePortal : public testing::Test {
+class E2ePortal : public test::PortalClientFixture {
 protected:
-    void start(const std::string& seed)
+    // The emulator on seed (a running one takes it afresh) and a client of it.
+    void startClient(const std::string& seed)
     {
         if (emu) {
             emu->reset(seed);
             return;
         }
-        emu = std::make_unique<test::PortalEmulator>(seed);
-        PortalConfig c = defaultPortalConfig();
-        c.apiHost = emu->host();
-        c.caFile = emu->caFile();
-        client = std::make_unique<TRaRavadu>(session, c);
+        startEmulator(seed);
+        client = makeClient({}, false);
     }
 
-    void signIn(const QString& user = QStringLiteral("owner"), const QString& password = QStringLiteral("owner-pass"))
+    // Signs in request by request, as the wire tests want to see each one.
+    void signInByRequests(const QString& user = QStringLiteral("owner"), const QString& password = QStringLiteral("owner-pass"))
     {
         session->PortalUserName = user;
         session->PortalPassword = password;
@@ -67,10 +65,6 @@ protected:
 
     // The requests that reached the service, without the control calls.
     json log() const { return emu->requestLog(); }
-
-    std::shared_ptr<PortalSession> session = std::make_shared<PortalSession>();
-    std::unique_ptr<test::PortalEmulator> emu;
-    std::unique_ptr<TRaRavadu> client;
 };
 
 std::vector<std::string> keysOf(const std::string& body)
@@ -84,8 +78,8 @@ std::vector<std::string> keysOf(const std::string& body)
 
 TEST_F(E2ePortal, SignInRequests)
 {
-    start(seedWithMembers(0));
-    signIn();
+    startClient(seedWithMembers(0));
+    signInByRequests();
     EXPECT_EQ(session->PortalAccount.ID, 1001);
     EXPECT_TRUE(session->PortalAccount.Enabled);
     EXPECT_EQ(session->PortalAccount.FriendlyName, QStringLiteral("Test Account"));
@@ -123,8 +117,8 @@ TEST_F(E2ePortal, CredentialsArriveUnchanged)
 {
     const std::string user = "a&b=c+d\xC3\xBC";
     const std::string password = "p&w=1+2 \xC3\xB6%";
-    start(seedWithMembers(0, user, password));
-    signIn(QString::fromStdString(user), QString::fromStdString(password));
+    startClient(seedWithMembers(0, user, password));
+    signInByRequests(QString::fromStdString(user), QString::fromStdString(password));
     client->RequestAccessToken();
     const json l = log();
     ASSERT_EQ(l.size(), 1u);
@@ -137,7 +131,7 @@ TEST_F(E2ePortal, CredentialsArriveUnchanged)
 // which carries the password or the access token.
 TEST_F(E2ePortal, ErrorTextsLeaveTheQueryOut)
 {
-    start({});
+    startClient({});
     session->PortalUserName = QStringLiteral("owner");
     session->PortalPassword = QStringLiteral("not-the-Pa55word");
     EXPECT_TRUE(client->RequestAccessToken().isEmpty());
@@ -148,7 +142,7 @@ TEST_F(E2ePortal, ErrorTextsLeaveTheQueryOut)
     EXPECT_FALSE(refused.errorText.contains(QStringLiteral("not-the-Pa55word")));
     EXPECT_FALSE(refused.errorText.contains(QStringLiteral("password=")));
 
-    signIn();
+    signInByRequests();
     emu->injectFault({{"match", "/quota"}, {"count", 1}, {"kind", "html500"}});
     client->RequestQuota();
     const HttpResult& failed = client->transport().lastResult();
@@ -164,8 +158,8 @@ TEST_F(E2ePortal, PagedListsMakeOneRequestPerPage)
         size_t pages;
     };
     for (const Case c : {Case{1, 1}, Case{5, 3}}) {
-        start(seedWithMembers(c.extraMembers));
-        signIn();
+        startClient(seedWithMembers(c.extraMembers));
+        signInByRequests();
         const TRecUsers users = client->RequestUsers();
         EXPECT_EQ(users.size(), c.extraMembers + 1);
         const json l = log();
@@ -185,8 +179,8 @@ TEST_F(E2ePortal, PagedListsMakeOneRequestPerPage)
 
 TEST_F(E2ePortal, EndlessPagingStopsAtTheEmptyPage)
 {
-    start(seedWithMembers(3));
-    signIn();
+    startClient(seedWithMembers(3));
+    signInByRequests();
     emu->injectFault({{"match", "/members"}, {"count", 100}, {"kind", "endless_paging"}});
     EXPECT_EQ(client->RequestUsers().size(), 4);
     EXPECT_EQ(log().size(), 3u);  // two full pages, then the empty one
@@ -194,8 +188,8 @@ TEST_F(E2ePortal, EndlessPagingStopsAtTheEmptyPage)
 
 TEST_F(E2ePortal, ErrorDetailsInTheBoxes)
 {
-    start(seedWithMembers(1));
-    signIn();
+    startClient(seedWithMembers(1));
+    signInByRequests();
     // An error object with "error_description" only.
     messages().expect(QStringLiteral("Error in New Folder\n\n"), IDOK, QStringLiteral("Portal Error"));
     EXPECT_EQ(client->RequestNewFolder(0, QStringLiteral("existing")).FileID, 0);
@@ -226,8 +220,8 @@ TEST_F(E2ePortal, ErrorDetailsInTheBoxes)
 
 TEST_F(E2ePortal, FoldersCreateRenameDelete)
 {
-    start(seedWithMembers(0));
-    signIn();
+    startClient(seedWithMembers(0));
+    signInByRequests();
     const TRecFile report = client->RequestNewFolder(0, QStringLiteral("Report."));
     ASSERT_GT(report.FileID, 0);
     EXPECT_EQ(report.Name, QStringLiteral("Report"));
@@ -263,8 +257,8 @@ TEST_F(E2ePortal, FoldersCreateRenameDelete)
 
 TEST_F(E2ePortal, GuestBodies)
 {
-    start(seedWithMembers(0));
-    signIn();
+    startClient(seedWithMembers(0));
+    signInByRequests();
     TRecGuest g;
     g.ID = 5;
     g.Name = QStringLiteral("Gus \"G\" M\u00FCller");
@@ -300,8 +294,8 @@ TEST_F(E2ePortal, MemberAddUpdateDelete)
 {
     ManualClock clk(QDateTime(QDate(2026, 2, 3), QTime(4, 5, 42)));
     ScopedClock scoped(clk);
-    start(seedWithMembers(0));
-    signIn();
+    startClient(seedWithMembers(0));
+    signInByRequests();
     TRecUser u;
     u.Email = QStringLiteral("new@example.com");
     u.Name = QStringLiteral("New");
@@ -336,8 +330,8 @@ TEST_F(E2ePortal, MemberAddUpdateDelete)
 
 TEST_F(E2ePortal, UploadAndDownloadStream)
 {
-    start(seedWithMembers(0));
-    signIn();
+    startClient(seedWithMembers(0));
+    signInByRequests();
     const TRecFile folder = client->RequestNewFolder(0, QStringLiteral("Up"));
     QByteArray content;
     for (int i = 0; i < 300000; ++i)
@@ -381,8 +375,8 @@ TEST_F(E2ePortal, UploadAndDownloadStream)
 
 TEST_F(E2ePortal, CancelAbortsTheReplyInFlight)
 {
-    start(seedWithMembers(0));
-    signIn();
+    startClient(seedWithMembers(0));
+    signInByRequests();
     emu->injectFault({{"match", "/quota"}, {"count", 1}, {"kind", "delay"}, {"ms", 1000}});
     // Runs inside the request's own event loop, as a Cancel button would.
     QTimer::singleShot(0, [this] { client->transport().cancel(); });
@@ -395,8 +389,8 @@ TEST_F(E2ePortal, CancelAbortsTheReplyInFlight)
 
 TEST_F(E2ePortal, ADroppedConnectionIsAnErrorAndNothingIsSentTwice)
 {
-    start(seedWithMembers(0));
-    signIn();
+    startClient(seedWithMembers(0));
+    signInByRequests();
     const QString tempFile = test::writeFile(QStringLiteral("drop/up.txt"), "payload");
     const qint32 folder = client->RequestNewFolder(0, QStringLiteral("Target")).FileID;
     ASSERT_GT(folder, 0);
@@ -449,8 +443,8 @@ TEST_F(E2ePortal, ADroppedConnectionIsAnErrorAndNothingIsSentTwice)
 
 TEST_F(E2ePortal, AReplyThatTricklesEndsAtTheDeadline)
 {
-    start(seedWithMembers(0));
-    signIn();
+    startClient(seedWithMembers(0));
+    signInByRequests();
     // The idle time-out alone would never fire: a byte comes every 20 ms.
     client->transport().setTimeouts(5000, 5000);
     client->transport().setDeadline(500, 1024 * 1024);
@@ -466,7 +460,7 @@ TEST_F(E2ePortal, AReplyThatTricklesEndsAtTheDeadline)
 
 TEST_F(E2ePortal, SignInCanBeCancelled)
 {
-    start(seedWithMembers(0));
+    startClient(seedWithMembers(0));
     session->PortalUserName = QStringLiteral("owner");
     session->PortalPassword = QStringLiteral("owner-pass");
     // Should the Cancel not work, the deadline ends the test rather than a hang.
@@ -501,7 +495,7 @@ TEST_F(E2ePortal, SignInCanBeCancelled)
 
 TEST_F(E2ePortal, AnExpiredTokenSignsOutAndTheNextInitializeSignsIn)
 {
-    start(seedWithMembers(0));
+    startClient(seedWithMembers(0));
     session->PortalUserName = QStringLiteral("owner");
     session->PortalPassword = QStringLiteral("owner-pass");
     client->Initialize();

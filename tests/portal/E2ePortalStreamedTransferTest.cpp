@@ -5,8 +5,7 @@
 #include "portal/net/PortalProtocolBodies.h"
 #include "portal/net/PortalUrls.h"
 
-#include "support/PortalEmulator.h"
-#include "support/TestEnv.h"
+#include "support/PortalClientFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +18,16 @@
 namespace qs {
 namespace {
 
-class E2eStreamedTransfer : public testing::Test {
+class E2eStreamedTransfer : public test::PortalClientFixture {
 protected:
     void SetUp() override
     {
-        emu = std::make_unique<test::PortalEmulator>(test::PortalEmulator::demoSeed());
-        config = defaultPortalConfig();
-        config.apiHost = emu->host();
-        config.caFile = emu->caFile();
-        client = std::make_unique<TRaRavadu>(session, config);
-        session->PortalUserName = QStringLiteral("demo");
-        session->PortalPassword = QStringLiteral("demo-portal-1");
-        client->Initialize();
-        ASSERT_TRUE(session->PortalInitialized);
+        startEmulator();
+        config = emulatorConfig();
+        client = makeClient({}, false);
+        signIn();
+        if (HasFatalFailure())
+            return;
         const json state = emu->state();
         for (const json& e : state["files"])
             if (e["friendlyName"] == "Internal")
@@ -51,18 +47,8 @@ protected:
         return parsed.is_object() ? QString::number(parsed.value("id", 0)) : QString();
     }
 
-    int requestsTo(const std::string& pathEnd)
-    {
-        int n = 0;
-        for (const json& r : emu->requestLog())
-            if (r["path"].get<std::string>().ends_with(pathEnd))
-                ++n;
-        return n;
-    }
+    int requestsTo(const std::string& pathEnd) { return static_cast<int>(emu->readLog().with({}, pathEnd).size()); }
 
-    std::shared_ptr<PortalSession> session = std::make_shared<PortalSession>();
-    std::unique_ptr<test::PortalEmulator> emu;
-    std::unique_ptr<TRaRavadu> client;
     PortalConfig config;
     qint32 folderId = 0;
 };

@@ -2,26 +2,16 @@
 // The fixture of the upload and download tests against the emulator: a
 // signed-in client on the demo seed, the local folder and files it is
 // given, and the requests that reached the emulator.
-#include "portal/PortalCore.h"
-
-#include "portal/PortalPump.h"
 #include "portal/net/PortalUrls.h"
 
-#include "support/PortalEmulator.h"
-#include "support/TestEnv.h"
-
-#include <gtest/gtest.h>
+#include "support/PortalClientFixture.h"
 
 #include <QDir>
-#include <QItemSelectionModel>
 #include <QTcpServer>
 
-#include <functional>
 #include <map>
 
 namespace qs::e2e {
-
-inline const QString kDemoPassword = QStringLiteral("demo-portal-1");
 
 inline json demoSeed()
 {
@@ -45,42 +35,17 @@ inline QStringList entries(const QString& folder)
                                   QDir::Name);
 }
 
-class E2ePortalTransfer : public testing::Test {
+class E2ePortalTransfer : public test::PortalClientFixture {
 protected:
-    void TearDown() override
-    {
-        client.reset();
-        test::messages().verifyAndReset();
-    }
-
     void start(const std::string& seed = test::PortalEmulator::demoSeed())
     {
-        emu = std::make_unique<test::PortalEmulator>(seed);
-        PortalConfig c = defaultPortalConfig();
-        c.apiHost = emu->host();
-        c.caFile = emu->caFile();
-        client = std::make_unique<TRaRavadu>(session, c);
-        for (int i = 0; i < 6; ++i)
-            client->setTreePlaced(static_cast<PortalTree>(i), true);
-        session->PortalUserName = QStringLiteral("demo");
-        session->PortalPassword = kDemoPassword;
-        client->Initialize();
-        ASSERT_TRUE(session->PortalInitialized);
+        PortalClientFixture::start(seed);
+        if (HasFatalFailure())
+            return;
         client->OnGetInfo = [this](QString& folder, QString& files) {
             folder = localFolder;
             files = localFiles.join(QStringLiteral("\r\n"));
         };
-        client->OnProgress = [this](const QString& msg, bool& cancel, bool reset) {
-            if (reset)
-                cancel = false;
-            progress.append(msg);
-            if (onProgress)
-                onProgress(msg, cancel);
-        };
-        setPortalWaitHook([this](int ms) { waits.append(ms); });
-        client->LoadFolders({}, true);
-        emu->clearRequestLog();
-        progress.clear();
     }
     // Selects a top-level folder as the user's click would (its files load).
     qint32 selectFolder(const QString& name)
@@ -110,16 +75,8 @@ protected:
             sel->select(m->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
     }
-    // "VERB /path [status]" of every request since the last clear, which it clears.
-    QStringList requests()
-    {
-        QStringList out;
-        for (const json& r : emu->requestLog())
-            out.append(QString::fromStdString(r["verb"].get<std::string>() + " " + r["path"].get<std::string>() + " "
-                                              + std::to_string(r["status"].get<int>())));
-        emu->clearRequestLog();
-        return out;
-    }
+    // "VERB /path status" of every request since the last clear, which it clears.
+    QStringList requests() { return PortalClientFixture::requests(true); }
     // Names and sizes of the children of a folder in the emulator's state.
     std::map<std::string, std::int64_t> portalChildren(qint32 folderId)
     {
@@ -144,14 +101,8 @@ protected:
         client->transport().setConfig(c);
     }
 
-    std::shared_ptr<PortalSession> session = std::make_shared<PortalSession>();
-    std::unique_ptr<test::PortalEmulator> emu;
-    std::unique_ptr<TRaRavadu> client;
     QString localFolder;
     QStringList localFiles;
-    QStringList progress;
-    QList<int> waits;
-    std::function<void(const QString&, bool&)> onProgress;
 };
 
 } // namespace qs::e2e
