@@ -2,6 +2,7 @@
 
 #include "data/core/ConfigFile.h"
 #include "data/core/DataCorePaths.h"
+#include "data/DataLog.h"
 #include "data/jobs/ConvertJobs.h"
 #include "data/naming/NamingLoads.h"
 #include "data/jobs/ScanJobsLoads.h"
@@ -275,7 +276,10 @@ void TDataCore::SetAdminDir(const QString& AValue)
 {
     const QString value = FolderExists(AValue) ? AValue : QString();
     FAdminDirEx = value;
-    TrySaveTextFile(FModel.dataRoot() + QStringLiteral("/QuillstackAdmin.ini"), value);
+    // Kept for this run all the same; the next start falls back on the old file.
+    const QString pointer = FModel.dataRoot() + QStringLiteral("/QuillstackAdmin.ini");
+    if (!TrySaveTextFile(pointer, value))
+        qCWarning(lcData) << "Administration folder not saved:" << pointer;
 }
 
 bool TDataCore::HasAdminDir() const
@@ -368,7 +372,8 @@ void TDataCore::BecomeAdministrator()
             lines.append(user);
             if (!TrySaveTextFile(path, lines.text())) {
                 FModel.clock().sleep(1000);
-                TrySaveTextFile(path, lines.text());
+                if (!TrySaveTextFile(path, lines.text()))
+                    qCWarning(lcData) << "Administrators not saved:" << path;
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "data/core/DataCore.h"
 
 #include "data/core/DataCorePaths.h"
+#include "data/DataLog.h"
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsShell.h"
@@ -12,8 +13,6 @@
 #include <QFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-
-#include <exception>
 
 // The change notices computers leave each other in the shared folder, and
 // the local copy of the shared folders.
@@ -40,34 +39,37 @@ void clearFolder(const QString& AFolder)
 
 void TDataCore::PostTransactionUpdateMessage(const QString& APath)
 {
-    try {
-        QString folder = APath;
-        if (folder.isEmpty()) {
-            const QString transactions = SharedDirTransactions();
-            if (transactions.isEmpty())
-                return;
-            folder = transactions + QStringLiteral("/Local");
-        }
-        if (!FolderExists(folder))
+    QString folder = APath;
+    if (folder.isEmpty()) {
+        const QString transactions = SharedDirTransactions();
+        if (transactions.isEmpty())
             return;
-        const QString stamp = FModel.clock().now().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
-        const QString name = GetUniqueFileName(
-            joinPath(folder, QStringLiteral("UPDATE-") + stamp + QStringLiteral("-001.txt")));
-        // Written by an XML writer: names may hold "&", "<" or quotes.
-        QString line;
-        QXmlStreamWriter xml(&line);
-        xml.writeStartElement(QStringLiteral("QSUpdate"));
-        xml.writeAttribute(QStringLiteral("Computer"), GetComputerNameStr());
-        xml.writeAttribute(QStringLiteral("Username"), FModel.userName());
-        xml.writeAttribute(QStringLiteral("Application"), ApplicationName);
-        xml.writeEndElement();
-        QFile f(name);
-        // Never over another computer's notice that took the name meanwhile.
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return;
-        f.write(text::toAnsi(line.trimmed()));
-    } catch (const std::exception&) {
+        folder = transactions + QStringLiteral("/Local");
     }
+    if (!FolderExists(folder))
+        return;
+    const QString stamp = FModel.clock().now().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
+    const QString name = GetUniqueFileName(
+        joinPath(folder, QStringLiteral("UPDATE-") + stamp + QStringLiteral("-001.txt")));
+    // Written by an XML writer: names may hold "&", "<" or quotes.
+    QString line;
+    QXmlStreamWriter xml(&line);
+    xml.writeStartElement(QStringLiteral("QSUpdate"));
+    xml.writeAttribute(QStringLiteral("Computer"), GetComputerNameStr());
+    xml.writeAttribute(QStringLiteral("Username"), FModel.userName());
+    xml.writeAttribute(QStringLiteral("Application"), ApplicationName);
+    xml.writeEndElement();
+    QFile f(name);
+    // Never over another computer's notice that took the name meanwhile.
+    // Nobody waits for a notice, so a failed one is only logged: the other
+    // computers miss this change until the next.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        qCWarning(lcData) << "Change notice not written:" << name << f.errorString();
+        return;
+    }
+    const QByteArray bytes = text::toAnsi(line.trimmed());
+    if (f.write(bytes) != bytes.size() || !f.flush())
+        qCWarning(lcData) << "Change notice not written:" << name << f.errorString();
 }
 
 bool TDataCore::ReadTransactionUpdateMessage(const QString& AFileName, TRecTransaction& ARec)
@@ -145,14 +147,11 @@ void TDataCore::CopySharedFolder(const QString& AFolder)
 
 void TDataCore::CopySharedFolders()
 {
-    try {
-        if (GetSharedDisabled() || GetSharedDir().trimmed().isEmpty() || !CanAccessSharedDir())
-            return;
-        for (const char* folder : {"Forms", "Stamps", "Settings"})
-            CopySharedFolder(QString::fromLatin1(folder));
-        CopySharedStamps();
-    } catch (const std::exception&) {
-    }
+    if (GetSharedDisabled() || GetSharedDir().trimmed().isEmpty() || !CanAccessSharedDir())
+        return;
+    for (const char* folder : {"Forms", "Stamps", "Settings"})
+        CopySharedFolder(QString::fromLatin1(folder));
+    CopySharedStamps();
 }
 
 void TDataCore::CleanPIDsFolder()

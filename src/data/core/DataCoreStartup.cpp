@@ -1,6 +1,7 @@
 #include "data/core/DataCore.h"
 
 #include "data/core/DataCorePaths.h"
+#include "data/DataLog.h"
 #include "data/settings/Settings.h"
 #include "data/core/Users.h"
 #include "frame/AppCoreEnvironment.h"
@@ -103,34 +104,34 @@ void TDataCore::moveImportsToTrash()
 int TDataCore::ConvertToVer9()
 {
     int result = 0;
-    try {
-        const QString localSettings = GetPathSettingsFile(false);
-        const QString sharedSettings = GetPathSettingsFile(true);
-        if (QFileInfo(FModel.dataRoot() + QStringLiteral("/Application.mdb")).isFile() &&
-            !QFileInfo::exists(localSettings))
-            result += 1;
-        if (!sharedSettings.isEmpty() &&
-            QFileInfo(joinPath(GetSharedDir().trimmed(), QStringLiteral("Application.mdb"))).isFile() &&
-            !QFileInfo::exists(sharedSettings))
-            result += 2;
-        if (result > 0) {
-            const QString converter = GetAppDir() + QStringLiteral("/QsConvertData");
-            if (QFileInfo(converter).isFile() && FModel.shell().runProgram(converter, {}, GetAppDir())) {
-                for (int i = 0; i < 20 && !QFileInfo::exists(localSettings); ++i)
-                    FModel.clock().sleep(200);
-            } else {
-                GetLogFile().ConvertErrorsWrite(
-                    QStringLiteral("The older database was found, but the converter QsConvertData is not installed."));
-            }
+    const QString localSettings = GetPathSettingsFile(false);
+    const QString sharedSettings = GetPathSettingsFile(true);
+    if (QFileInfo(FModel.dataRoot() + QStringLiteral("/Application.mdb")).isFile() &&
+        !QFileInfo::exists(localSettings))
+        result += 1;
+    if (!sharedSettings.isEmpty() &&
+        QFileInfo(joinPath(GetSharedDir().trimmed(), QStringLiteral("Application.mdb"))).isFile() &&
+        !QFileInfo::exists(sharedSettings))
+        result += 2;
+    if (result > 0) {
+        const QString converter = GetAppDir() + QStringLiteral("/QsConvertData");
+        if (QFileInfo(converter).isFile() && FModel.shell().runProgram(converter, {}, GetAppDir())) {
+            for (int i = 0; i < 20 && !QFileInfo::exists(localSettings); ++i)
+                FModel.clock().sleep(200);
+        } else {
+            GetLogFile().ConvertErrorsWrite(
+                QStringLiteral("The older database was found, but the converter QsConvertData is not installed."));
         }
-        ForceFolder(QFileInfo(localSettings).absolutePath());
-        if (!QFileInfo::exists(localSettings))
-            TrySaveTextFile(localSettings, QString());
-        if (!sharedSettings.isEmpty() && !QFileInfo::exists(sharedSettings)) {
-            ForceFolder(QFileInfo(sharedSettings).absolutePath());
-            TrySaveTextFile(sharedSettings, QString());
-        }
-    } catch (const std::exception&) {
+    }
+    // Empty settings files mark the conversion done; without them it is
+    // only tried again at the next start.
+    ForceFolder(QFileInfo(localSettings).absolutePath());
+    if (!QFileInfo::exists(localSettings) && !TrySaveTextFile(localSettings, QString()))
+        qCWarning(lcData) << "Settings file not created:" << localSettings;
+    if (!sharedSettings.isEmpty() && !QFileInfo::exists(sharedSettings)) {
+        ForceFolder(QFileInfo(sharedSettings).absolutePath());
+        if (!TrySaveTextFile(sharedSettings, QString()))
+            qCWarning(lcData) << "Settings file not created:" << sharedSettings;
     }
     return result;
 }
