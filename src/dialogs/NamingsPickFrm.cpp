@@ -22,8 +22,6 @@
 
 #include <QKeyEvent>
 
-#include <exception>
-
 namespace qs {
 
 bool ShowSkipConfirm = false;
@@ -46,15 +44,6 @@ QS_REGISTER_CACHE_RESET(&resetPickerModule);
 
 constexpr int kKindRole = Qt::UserRole;      // left rows: what the row stands for
 constexpr int kIndexRole = Qt::UserRole + 1; // collection index of a list or naming
-
-// Tab switches, focus moves and key handling never break the picker.
-template <class F> void swallow(F&& AFunction)
-{
-    try {
-        AFunction();
-    } catch (const std::exception&) {
-    }
-}
 
 int selectedRow(const QListWidget* AList)
 {
@@ -168,7 +157,7 @@ void TfrmNamingsPick::showEvent(QShowEvent* event)
 {
     prepare();
     TEscForm::showEvent(event);
-    swallow([this] { ui->lvItems->setFocus(); });
+    ui->lvItems->setFocus();
 }
 
 void TfrmNamingsPick::prepare()
@@ -195,25 +184,23 @@ void TfrmNamingsPick::Initialize()
 
 void TfrmNamingsPick::tcTabsChange()
 {
-    swallow([this] {
-        FillLists();
-        const bool customLists = TabIndex() == tabCustomLists;
-        ui->pnlLists->setVisible(customLists);
-        ui->lvLists->setVisible(customLists);
-        ui->pnlName->setVisible(TabIndex() > 0);
-        {
-            const QSignalBlocker block(ui->lvLists);
-            ui->lvLists->clearSelection();
-            selectRow(ui->lvLists, customLists ? LastListIndex : 0);
-        }
-        UpdateItems();
-        if (!FHasNameChanged && ui->edtName->isVisible())
-            ui->edtName->setFocus();
-        if (customLists)
-            ui->lvLists->setFocus();
-        else
-            ui->lvItems->setFocus();
-    });
+    FillLists();
+    const bool customLists = TabIndex() == tabCustomLists;
+    ui->pnlLists->setVisible(customLists);
+    ui->lvLists->setVisible(customLists);
+    ui->pnlName->setVisible(TabIndex() > 0);
+    {
+        const QSignalBlocker block(ui->lvLists);
+        ui->lvLists->clearSelection();
+        selectRow(ui->lvLists, customLists ? LastListIndex : 0);
+    }
+    UpdateItems();
+    if (!FHasNameChanged && ui->edtName->isVisible())
+        ui->edtName->setFocus();
+    if (customLists)
+        ui->lvLists->setFocus();
+    else
+        ui->lvItems->setFocus();
 }
 
 void TfrmNamingsPick::FillLists()
@@ -515,30 +502,28 @@ bool TfrmNamingsPick::previewKeyPress(QKeyEvent* event)
 {
     if (event->modifiers() == Qt::ControlModifier) {
         bool handled = false;
-        swallow([&] {
-            switch (event->key()) {
-            case Qt::Key_L:
-                if (tabVisible(tabCustomLists)) {
-                    ui->tcTabs->setCurrentIndex(tabCustomLists);
-                    handled = true;
-                }
-                break;
-            case Qt::Key_N:
-                if (tabVisible(tabNamingOptions)) {
-                    ui->tcTabs->setCurrentIndex(tabNamingOptions);
-                    handled = true;
-                }
-                break;
-            case Qt::Key_I:
-                if (TabIndex() == tabCustomLists) {
-                    InsertIntoName();
-                    handled = true;
-                }
-                break;
-            default:
-                break;
+        switch (event->key()) {
+        case Qt::Key_L:
+            if (tabVisible(tabCustomLists)) {
+                ui->tcTabs->setCurrentIndex(tabCustomLists);
+                handled = true;
             }
-        });
+            break;
+        case Qt::Key_N:
+            if (tabVisible(tabNamingOptions)) {
+                ui->tcTabs->setCurrentIndex(tabNamingOptions);
+                handled = true;
+            }
+            break;
+        case Qt::Key_I:
+            if (TabIndex() == tabCustomLists) {
+                InsertIntoName();
+                handled = true;
+            }
+            break;
+        default:
+            break;
+        }
         if (handled)
             return true;
     }
@@ -558,21 +543,19 @@ bool TfrmNamingsPick::eventFilter(QObject* watched, QEvent* event)
 bool TfrmNamingsPick::listKeyPress(QObject* AList, QKeyEvent* AEvent)
 {
     bool handled = false;
-    swallow([&] {
-        const bool customLists = TabIndex() == tabCustomLists;
-        if (AList == ui->lvItems) {
-            if (AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter) {
-                PickSelectedItem();
-                handled = true;
-            } else if (AEvent->key() == Qt::Key_Left && customLists) {
-                ui->lvLists->setFocus();
-                handled = true;
-            }
-        } else if (AEvent->key() == Qt::Key_Right && customLists) {
-            ui->lvItems->setFocus();
+    const bool customLists = TabIndex() == tabCustomLists;
+    if (AList == ui->lvItems) {
+        if (AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter) {
+            PickSelectedItem();
+            handled = true;
+        } else if (AEvent->key() == Qt::Key_Left && customLists) {
+            ui->lvLists->setFocus();
             handled = true;
         }
-    });
+    } else if (AEvent->key() == Qt::Key_Right && customLists) {
+        ui->lvItems->setFocus();
+        handled = true;
+    }
     return handled;
 }
 

@@ -1,5 +1,6 @@
 #include "frame/AppCoreEnvironment.h"
 
+#include "frame/FrameLog.h"
 #include "frame/IniFileEx.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
@@ -259,7 +260,9 @@ TRecCustom ReadCustomSettings()
     TRecCustom r;
     const QString file = join(GetDataRootPath(), QStringLiteral("Settings-Custom.ini"));
     if (!QFileInfo::exists(file)) {
-        TrySaveTextFile(file, QStringLiteral("[Custom]"));
+        // Only an empty file for the office to fill in: the defaults hold without it.
+        if (!TrySaveTextFile(file, QStringLiteral("[Custom]")))
+            qCWarning(lcFrame) << "Custom settings file not created:" << file;
     } else {
         QString text;
         if (TryLoadTextFile(file, text))

@@ -1,6 +1,7 @@
 #include "frame/MyFile.h"
 
 #include "frame/AdvisoryFileLock.h"
+#include "frame/FrameLog.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
 #include "platform/AtomicFile.h"
@@ -452,9 +453,12 @@ QString TMyFile::Execute(const TRecMyFile& ARec)
                         FInfo = kCouldNotSave;
                 }
             }
-        } catch (...) {
+        } catch (const std::exception& e) {
             // A bad request (an insert beyond the list) or a failing callback
             // changes nothing; the lock is released all the same.
+            qCWarning(lcFrame) << "List file left unchanged:" << ARec.FileName << e.what();
+        } catch (...) {
+            qCWarning(lcFrame) << "List file left unchanged:" << ARec.FileName;
         }
         Unlock(ARec.FileName, lock);
         if (!lockLost)

@@ -1,6 +1,7 @@
 #include "frame/MyLogFile.h"
 
 #include "frame/AppCoreEnvironment.h"
+#include "frame/FrameLog.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
 #include "frame/MyUtilsShell.h"
@@ -131,7 +132,8 @@ void TMyLogFile::WriteLineToFile(const QString& AFileName, const QString& AStr, 
     // A file that arrived longer than the cap is cut down to it, not by one.
     if (lines.size() > kMaxLogLines)
         lines.remove(0, lines.size() - kMaxLogLines);
-    TrySaveTextFile(AFileName, lines.join(QStringLiteral("\r\n")));
+    if (!TrySaveTextFile(AFileName, lines.join(QStringLiteral("\r\n"))))
+        qCWarning(lcFrame) << "Log file not written:" << AFileName;
 }
 
 void TMyLogFile::WriteLineToFileEx(TLogFile ALogFile, const QString& AStr)
@@ -143,7 +145,8 @@ void TMyLogFile::WriteLineToFileEx(TLogFile ALogFile, const QString& AStr)
 
 void TMyLogFile::WriteTextToFile(const QString& AFileName, const QString& AStr)
 {
-    TrySaveTextFile(AFileName, withoutSecretQueries(AStr));
+    if (!TrySaveTextFile(AFileName, withoutSecretQueries(AStr)))
+        qCWarning(lcFrame) << "Log file not written:" << AFileName;
 }
 
 void TMyLogFile::CopyAsLastFile(const QString& AFileName)

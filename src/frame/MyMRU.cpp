@@ -1,5 +1,6 @@
 #include "frame/MyMRU.h"
 
+#include "frame/FrameLog.h"
 #include "frame/MyUtilsStrings.h"
 #include "frame/TextFileEncoding.h"
 #include "platform/AtomicFile.h"
@@ -47,7 +48,8 @@ void TMyMRU::SaveMRU()
 {
     const QString t = FList.text();
     m_encoding = encodingToWrite(t, m_encoding);
-    saveFileAtomically(FFileName, text::encode(t, m_encoding));
+    if (!saveFileAtomically(FFileName, text::encode(t, m_encoding)))
+        qCWarning(lcFrame) << "Recent list not written:" << FFileName;
 }
 
 void TMyMRU::ClearMRU()

@@ -7,6 +7,7 @@
 #include "platform/CredentialStore.h"
 #include "platform/Shell.h"
 #include "platform/StringList.h"
+#include "portal/PortalLog.h"
 #include "portal/PortalPump.h"
 
 #include <QFileInfo>
@@ -41,6 +42,14 @@ StringList readSettingsFile(const QString& path)
     if (!TryLoadTextFile(path, text))
         text.clear();
     return StringList::fromText(text);
+}
+
+// Nobody is there to tell when the settings are written (at start, on close
+// and on sign-out), so a failed write is logged.
+void writeSettingsFile(const QString& path, const QString& text)
+{
+    if (!TrySaveTextFile(path, text))
+        qCWarning(lcPortal) << "Portal settings not written:" << path;
 }
 
 } // namespace
@@ -83,7 +92,7 @@ void TRaRavadu::LoadSettings()
 {
     const QString path = settingsFilePath();
     if (!QFileInfo::exists(path))
-        TrySaveTextFile(path, kSettingsHeader + QStringLiteral("\r\n"));
+        writeSettingsFile(path, kSettingsHeader + QStringLiteral("\r\n"));
     TRecSettings& s = FSession->PortalSettings;
     if (QFileInfo::exists(path)) {
         StringList file = readSettingsFile(path);
@@ -116,7 +125,7 @@ void TRaRavadu::LoadSettings()
             if (!oldPassword.isEmpty() && !s.UserName.isEmpty())
                 credentialStore().write(portalCredentialKey(s.UserName), oldPassword);
             file.setValue(QStringLiteral("Password"), QString());
-            TrySaveTextFile(path, file.text());
+            writeSettingsFile(path, file.text());
         }
         if (!oldPassword.isEmpty())
             s.Password = oldPassword;
@@ -135,7 +144,7 @@ void TRaRavadu::SaveSettings()
 {
     const QString path = settingsFilePath();
     if (!QFileInfo::exists(path))
-        TrySaveTextFile(path, kSettingsHeader + QStringLiteral("\r\n"));
+        writeSettingsFile(path, kSettingsHeader + QStringLiteral("\r\n"));
     TRecSettings& s = FSession->PortalSettings;
     const QString previousUser = s.UserName;
     // Credentials the service just refused are not worth keeping in place of
@@ -186,7 +195,7 @@ void TRaRavadu::SaveSettings()
     // The window, the frame and the client each save on close; only a
     // change is worth a write (and its sync to disk).
     if (file.text() != before)
-        TrySaveTextFile(path, file.text());
+        writeSettingsFile(path, file.text());
 }
 
 void TRaRavadu::Initialize()
@@ -267,7 +276,7 @@ void TRaRavadu::ForgetSavedCredentials()
         StringList file = readSettingsFile(path);
         file.setValue(QStringLiteral("UserName"), QString());
         file.setValue(QStringLiteral("Password"), QString());
-        TrySaveTextFile(path, file.text());
+        writeSettingsFile(path, file.text());
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/TextCodec.h"
 #include "support/FakeComponents.h"
 #include "support/FakeShell.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
@@ -30,6 +31,31 @@ namespace qs {
 namespace {
 
 using test::FakeComponents;
+
+// The data model's warnings while the object lives; everything else goes on
+// to the handler before it.
+class DataWarnings {
+public:
+    DataWarnings() : m_previous(qInstallMessageHandler(&DataWarnings::handle)) { s_current = this; }
+    ~DataWarnings()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    const QStringList& caught() const { return m_caught; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (s_current && type == QtWarningMsg && qstrcmp(context.category, "qs.data") == 0)
+            s_current->m_caught.append(message);
+        else if (s_current && s_current->m_previous)
+            s_current->m_previous(type, context, message);
+    }
+    static inline DataWarnings* s_current = nullptr;
+    QtMessageHandler m_previous;
+    QStringList m_caught;
+};
 
 class DataCoreTest : public testing::Test {
 protected:
@@ -175,6 +201,24 @@ TEST_F(DataCoreTest, ChangeNoticeNamesAndBytes)
     core->ClearTransactionsFolders();
     EXPECT_TRUE(QDir(local).exists() == false && QDir(shared + QStringLiteral("/Transactions")).exists());
     EXPECT_TRUE(QDir(model->dataRoot() + QStringLiteral("/Transactions")).isEmpty());
+}
+
+// Nobody waits for a change notice, so one that cannot be written is only
+// logged, with the file it was meant for.
+TEST_F(DataCoreTest, AChangeNoticeThatCannotBeWrittenIsLogged)
+{
+    const QString shared = test::tempPath(QStringLiteral("office"));
+    writeKeyFile(shared, false, 1);
+    const QString local = test::tempPath(QStringLiteral("office/Transactions/Local"));
+    test::ReadOnlyFolder readOnly(local);
+    if (!readOnly.readOnly())
+        GTEST_SKIP() << "this system cannot make a folder read-only";
+    DataWarnings warnings;
+    core->PostTransactionUpdateMessage();
+    EXPECT_TRUE(QDir(local).isEmpty());
+    ASSERT_EQ(warnings.caught().size(), 1);
+    EXPECT_TRUE(warnings.caught().first().contains(local + QStringLiteral("/UPDATE-20260314-092653589-001.txt")))
+        << warnings.caught().first().toStdString();
 }
 
 TEST_F(DataCoreTest, LocalCopyOfSharedFolders)

@@ -3,25 +3,22 @@
 #include "data/settings/Settings.h"
 #include "data/cabinets/TemplatesTree.h"
 #include "frame/AppCoreEnvironment.h"
-#include "frame/IniFileEx.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
 #include "frame/MyUtilsSystem.h"
 #include "frame/TalkCore.h"
-#include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <stdexcept>
 
-// Cabinets and their drawers: the record's rules, drawer edits, the drawer
-// map, the cabinet-files link, loading, adding, deleting and the cabinets the
-// program makes by itself.
+// Cabinets: the record's rules, loading, adding, deleting and the cabinets
+// the program makes by itself. Their drawers, the drawer map and the
+// cabinet-files link are in CabinetsDrawers.cpp.
 namespace qs {
 
 namespace {
@@ -34,13 +31,6 @@ QString shownPath(const QString& AStored)
     if (r.trimmed().isEmpty() && AStored.trimmed().startsWith(u'/'))
         return QStringLiteral("/");
     return r;
-}
-
-bool removeLinkFile(const QString& ALink)
-{
-    // The link itself, never what a symlink of that name points at.
-    const QFileInfo fi(ALink);
-    return (fi.exists() || fi.isSymLink()) && QFile::remove(ALink);
 }
 
 } // namespace
@@ -100,212 +90,6 @@ bool TCabinet::SharedDenyEdit() const
 QString TCabinet::GetSection() const
 {
     return IsOutlook() ? FData.FixedName : FData.Name;
-}
-
-QString TCabinet::DrawerMapFilePath() const
-{
-    return IncludePathDelimiter(FData.Path) + kDrawerMapFileName;
-}
-
-int TCabinet::IndexOfDrawerName(const QString& AName) const
-{
-    for (int i = 0; i < FData.Drawers.size(); ++i)
-        if (FData.Drawers[i].Name.compare(AName, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-int TCabinet::IndexOfDrawerID(int AID) const
-{
-    if (AID <= 0)
-        return -1;
-    for (int i = 0; i < FData.Drawers.size(); ++i)
-        if (FData.Drawers[i].ID == AID)
-            return i;
-    return -1;
-}
-
-int TCabinet::IndexOfDrawerAppID(const QString& AAppID) const
-{
-    if (AAppID.trimmed().isEmpty())
-        return -1;
-    for (int i = 0; i < FData.Drawers.size(); ++i)
-        if (FData.Drawers[i].AppID.compare(AAppID, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-QString TCabinet::GetDrawerPath(const TRecDrawer& ARec) const
-{
-    if (!ARec.Path.isEmpty())
-        return ARec.Path;
-    // The name becomes a folder of the cabinet: only a single valid name may.
-    const QString part = !ARec.AppID.isEmpty() && ARec.DefaultPathID == 1 ? ARec.AppID : ARec.Name;
-    if (!IsOnePathName(part))
-        return {};
-    return IncludePathDelimiter(FData.Path) + part;
-}
-
-QString TCabinet::GetDrawerPathFromName(const QString& ADrawer) const
-{
-    const int i = IndexOfDrawerName(ADrawer);
-    return i < 0 ? QString() : GetDrawerPath(FData.Drawers[i]);
-}
-
-void TCabinet::GetDrawerPaths(QStringList& AList) const
-{
-    if (IsAdvanced()) {
-        for (const TRecDrawer& d : FData.Drawers)
-            AList.append(GetDrawerPath(d));
-        return;
-    }
-    const qsizetype from = AList.size();
-    ListSubFolders(AList, FData.Path);
-    const QString base = IncludePathDelimiter(FData.Path);
-    for (qsizetype i = from; i < AList.size(); ++i)
-        AList[i] = base + QFileInfo(AList[i]).fileName();
-}
-
-void TCabinet::CreateDefaultVirtDrawerPaths()
-{
-    for (TRecDrawer& d : FData.Drawers) {
-        if (d.Name.isEmpty() || !d.Path.trimmed().isEmpty() || !IsOnePathName(d.Name))
-            continue;
-        d.Path = IncludePathDelimiter(FData.Path) + d.Name;
-        ForceFolder(d.Path);
-    }
-}
-
-bool TCabinet::changedOnDisk() const
-{
-    return HasChanged();
-}
-
-void TCabinet::saveSelf()
-{
-    if (TCabinets* cabs = Cabs())
-        cabs->AddUpdateCabinet(this);
-}
-
-bool TCabinet::AddUpdateDrawer(TRecDrawer& ADwrRec, int AIndex)
-{
-    if (!IsAdvanced() || ADwrRec.Name.isEmpty())
-        return true;
-    if (changedOnDisk())
-        return false;
-    if (AIndex < 0)
-        FData.Drawers.append(ADwrRec);
-    else if (AIndex < FData.Drawers.size())
-        FData.Drawers[AIndex] = ADwrRec;
-    else
-        return false;
-    saveSelf();
-    return true;
-}
-
-bool TCabinet::AddDrawer(const QString& ADwrName, const QString& ADwrPath, bool AForcePath)
-{
-    if (!IsAdvanced())
-        return false;
-    if (AForcePath && !FolderExists(ADwrPath))
-        return false;
-    TRecDrawer d;
-    d.Name = ADwrName;
-    d.Path = ADwrPath;
-    return AddUpdateDrawer(d, -1);
-}
-
-void TCabinet::AddDrawers(const QStringList& ANameList, const QStringList& APathList,
-                          bool AForcePath)
-{
-    const qsizetype n = std::min(ANameList.size(), APathList.size());
-    for (qsizetype i = 0; i < n; ++i)
-        AddDrawer(ANameList[i], APathList[i], AForcePath);
-}
-
-bool TCabinet::RemoveDrawer(const QString& ADwrName)
-{
-    if (!IsAdvanced())
-        return true;
-    const int i = IndexOfDrawerName(ADwrName);
-    if (i < 0)
-        return true;
-    if (changedOnDisk())
-        return false;
-    FData.Drawers.removeAt(i);
-    saveSelf();
-    return true;
-}
-
-bool TCabinet::RemoveAllDrawers()
-{
-    if (!IsAdvanced())
-        return true;
-    if (changedOnDisk())
-        return false;
-    FData.Drawers.clear();
-    saveSelf();
-    return true;
-}
-
-QString TCabinet::GetDrawerFromMap(const QString& AAppID) const
-{
-    const QString file = DrawerMapFilePath();
-    QString text;
-    if (!QFileInfo(file).isFile() || !TryLoadTextFile(file, text))
-        return {};
-    // The first line of that name wherever it stands, as the suite's other
-    // programs read this file.
-    for (const QString& line : text.split(u'\n')) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0)
-            continue;
-        if (line.left(eq).compare(AAppID, Qt::CaseInsensitive) == 0) {
-            QString value = line.mid(eq + 1);
-            if (value.endsWith(u'\r'))
-                value.chop(1);
-            return value;
-        }
-    }
-    return {};
-}
-
-void TCabinet::SetDrawerMap(const QString& AAppID, const QString& ADrawer)
-{
-    if (AAppID.trimmed().isEmpty() || ADrawer.trimmed().isEmpty())
-        return;
-    const QString file = DrawerMapFilePath();
-    Clock& clock = Owner ? Owner->Model().clock() : qs::clock();
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        TIniFileEx ini(file);
-        if (ini.WriteString(QStringLiteral("Drawers"), AAppID, ADrawer))
-            break;
-        clock.sleep(250);
-    }
-    SetFileHidden(file);
-}
-
-void TCabinet::UpdateLinkedDrawer(bool AForceDelete)
-{
-    if (IsAdvanced())
-        return;
-    const QString link = IncludePathDelimiter(FData.Path) + kCabinetFilesLink;
-    if (AForceDelete || FData.ShowCabFiles == 0) {
-        removeLinkFile(link);
-        return;
-    }
-    TCabinets* cabs = Cabs();
-    if (QFileInfo(link).exists() || QFileInfo(link).isSymLink()) {
-        const QString target = cabs ? cabs->ResolveLink(link) : QString();
-        if (ExcludePathDelimiter(target).compare(ExcludePathDelimiter(FData.Path),
-                                                 Qt::CaseInsensitive) != 0)
-            removeLinkFile(link);
-    }
-    // Our own small link file, never a symlink: a link to its own folder would
-    // be a cycle for every recursive walk.
-    if (!QFileInfo(link).exists() && !QFileInfo(link).isSymLink() && FolderExists(FData.Path) &&
-        Owner)
-        Owner->Model().shell().createShortcut(link, FData.Path);
 }
 
 void TCabinet::EnableLogStr(bool AEnable)
@@ -632,24 +416,6 @@ bool TCabinets::ShareCabinet(TCabinet* AItem)
     copy->Data() = AItem->Data();
     copy->Shared = true;
     return ShareItem(AItem, std::move(copy));
-}
-
-void TCabinets::UpdateLinkedDrawers(bool AForceShow)
-{
-    for (TCabinet* c : AllCabinets()) {
-        if (c->IsAdvanced() || Items.IndexOfItem(c) < 0)
-            continue;
-        if (AForceShow && !c->IsNetwork()) {
-            const QString folder = IncludePathDelimiter(c->StoredPath());
-            for (const QString& name : {c->LastName, c->Name()})
-                if (IsOnePathName(QStringLiteral("Files in %1.lnk").arg(name)))
-                    removeLinkFile(folder + QStringLiteral("Files in %1.lnk").arg(name));
-            c->Data().ShowCabFiles = 0;
-            AddUpdateCabinet(c);
-        } else {
-            c->UpdateLinkedDrawer(false);
-        }
-    }
 }
 
 // ---- automatic cabinets ----

@@ -1,4 +1,5 @@
 #include "data/cabinets/Cabinets.h"
+#include "data/DataLog.h"
 
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
@@ -168,8 +169,9 @@ void TCabinets::SaveOldSortOrder()
     for (qsizetype i = 0; i < Items.Count(); ++i)
         names.append(Items.Name(i));
     QMutexLocker lock(&FLock);
-    TrySaveTextFile(IncludePathDelimiter(FRootDir) + QStringLiteral("CabinetsOrder.txt"),
-                    names.join(QStringLiteral("\r\n")));
+    const QString path = IncludePathDelimiter(FRootDir) + QStringLiteral("CabinetsOrder.txt");
+    if (!TrySaveTextFile(path, names.join(QStringLiteral("\r\n"))))
+        qCWarning(lcData) << "Cabinet order not written:" << path;
 }
 
 void TCabinets::ApplyOldSortOrder()

@@ -1,5 +1,6 @@
 #include "data/cabinets/Templates.h"
 #include "data/naming/NamingLoads.h"
+#include "data/DataLog.h"
 
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
@@ -194,7 +195,8 @@ void TTemplates::SaveTextToFile(const TFolderTemplate* AItem)
         return;
     ForceFolder(QFileInfo(path).path());
     // Unicode kept: a name or folder outside the ANSI code page survives.
-    TrySaveTextFile(path, AItem->TreeText());
+    if (!TrySaveTextFile(path, AItem->TreeText()))
+        qCWarning(lcData) << "Folder template text not written:" << path;
 }
 
 void TTemplates::ConvertToDB(bool AShared)

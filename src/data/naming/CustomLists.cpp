@@ -53,11 +53,8 @@ void TCustomLists::AddUpdateCustomList(TCustomList* AItem)
 
 void TCustomLists::DeleteCustomList(const QString& AName)
 {
-    try {
-        if (TDataItem* item = GetItem(AName))
-            DeleteItem(item);
-    } catch (const std::exception&) {
-    }
+    if (TDataItem* item = GetItem(AName))
+        DeleteItem(item);
 }
 
 bool TCustomLists::ShareCustomList(TCustomList* AItem)

@@ -230,11 +230,8 @@ void TNamings::AddUpdateNaming(TNaming* AItem)
 
 void TNamings::DeleteNaming(const QString& AName)
 {
-    try {
-        if (TDataItem* item = GetItem(AName))
-            DeleteItem(item);
-    } catch (const std::exception&) {
-    }
+    if (TDataItem* item = GetItem(AName))
+        DeleteItem(item);
 }
 
 bool TNamings::ShareNaming(TNaming* AItem)

@@ -3,6 +3,7 @@
 #include "data/naming/Namings.h"
 
 #include "data/naming/NamingLoads.h"
+#include "data/DataLog.h"
 
 #include "frame/IniFileEx.h"
 #include "frame/MyUtilsFiles.h"
@@ -138,10 +139,9 @@ QString TNamings::GetPathNamingsAsTextFile() const
 
 void TNamings::SaveNamingsAsText(bool AIncludeIncr) const
 {
-    try {
-        TrySaveTextFile(GetPathNamingsAsTextFile(), GetNamingsAsText(AIncludeIncr));
-    } catch (const std::exception&) {
-    }
+    const QString path = GetPathNamingsAsTextFile();
+    if (!TrySaveTextFile(path, GetNamingsAsText(AIncludeIncr)))
+        qCWarning(lcData) << "Naming rules list not written:" << path;
 }
 
 void TNamings::OpenNamingsAsTextFile() const

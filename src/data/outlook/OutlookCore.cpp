@@ -2,6 +2,7 @@
 
 #include "data/cabinets/Cabinets.h"
 #include "data/cabinets/TemplatesTree.h"
+#include "data/DataLog.h"
 #include "frame/AppCorePrograms.h"
 #include "frame/AppCoreText.h"
 #include "frame/MyUtilsPaths.h"
@@ -103,18 +104,21 @@ bool TOutlookCore::ConnectToOutlook()
             FOutlookApp->connect();
             FVersion = FOutlookApp->version();
             connected = true;
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            qCWarning(lcData) << "Mail client: connect failed:" << e.what();
             try {
                 if (FOutlookApp)
                     FOutlookApp->disconnect();
-            } catch (const std::exception&) {
+            } catch (const std::exception& d) {
+                qCWarning(lcData) << "Mail client: disconnect failed:" << d.what();
             }
             try {
                 createOwnApp();
                 FOutlookApp->connectToNew(kOutlookClassName);
                 FVersion = FOutlookApp->version();
                 connected = true;
-            } catch (const std::exception&) {
+            } catch (const std::exception& n) {
+                qCWarning(lcData) << "Mail client: connect to a new instance failed:" << n.what();
             }
         }
     }
@@ -141,7 +145,8 @@ void TOutlookCore::DisconnectOutlook()
     if (FCreatedOutlookApp && FOutlookApp) {
         try {
             FOutlookApp->disconnect();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            qCWarning(lcData) << "Mail client: disconnect failed:" << e.what();
         }
         FNameSpace.reset();
     }
@@ -228,7 +233,8 @@ void EnumOutlookFolders(int AItemType, MailFolder& AFolder, QStringList& ASeen, 
         QString name;
         try {
             name = AFolder.name();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            qCWarning(lcData) << "Mail client: folder name unreadable:" << e.what();
         }
         AError += u'\n' + QStringLiteral("EnumFolder: %1; Count: %2").arg(name).arg(i);
     }
@@ -278,7 +284,8 @@ void UpdateContactFolders(MailNameSpace* ANameSpace, bool AIncludePublic)
                 DebugTrace(QStringLiteral("Contact folders not updated:") + error);
             }
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(lcData) << "Mail client: contact folders not updated:" << e.what();
     }
     progress.Finished(kFinishedWaitMs);
 }
@@ -305,7 +312,8 @@ bool IsContactItem(MailItem& AItem)
     try {
         if (AItem.messageClass().contains(u"IPM.Contact", Qt::CaseInsensitive))
             return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(lcData) << "Mail client: item class unreadable:" << e.what();
     }
     try {
         AItem.fileAs();
@@ -363,8 +371,9 @@ bool GetContactsAsDrawers(MailFolder& AFolder, const QString& ACabPath, TRecDraw
                 d.Categories = item->categories();
                 d.AppID = entryId;
                 drawers.append(d);
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
                 // One unreadable contact is left out.
+                qCWarning(lcData) << "Mail client: contact" << i << "left out:" << e.what();
             }
         }
     } catch (const std::exception&) {

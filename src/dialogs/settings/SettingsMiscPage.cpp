@@ -2,6 +2,7 @@
 
 #include "data/core/DataCore.h"
 #include "data/settings/Settings.h"
+#include "dialogs/DialogsLog.h"
 #include "dialogs/settings/SettingsPathChecks.h"
 #include "dialogs/settings/SuiteSettingsFrm.h"
 #include "frame/AppCoreEnvironment.h"
@@ -132,7 +133,9 @@ void TSettingsMiscPage::SavePage()
     }
     // Only a footer the user could edit is written.
     if (ui->memEmailTagLine->isEnabled() && FEmailTagLineChanged) {
-        TrySaveTextFile(EmailSignatureFileName(), ui->memEmailTagLine->toPlainText());
+        const QString path = EmailSignatureFileName();
+        if (!TrySaveTextFile(path, ui->memEmailTagLine->toPlainText()))
+            qCWarning(lcDialogs) << "E-mail footer not written:" << path;
         FEmailTagLineChanged = false;
     }
 }

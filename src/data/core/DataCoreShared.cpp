@@ -1,0 +1,162 @@
+#include "data/core/DataCore.h"
+
+#include "data/core/DataCorePaths.h"
+#include "data/DataLog.h"
+#include "frame/AppCoreEnvironment.h"
+#include "frame/MyUtilsFiles.h"
+#include "frame/MyUtilsShell.h"
+#include "frame/MyUtilsSystem.h"
+#include "platform/Clock.h"
+#include "platform/TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+// The change notices computers leave each other in the shared folder, and
+// the local copy of the shared folders.
+namespace qs {
+
+using datacore::joinPath;
+
+namespace {
+
+// Deletes every entry inside AFolder, never the folder itself; failures are ignored.
+void clearFolder(const QString& AFolder)
+{
+    if (!FolderExists(AFolder))
+        return;
+    const QStringList entries =
+        QDir(AFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : entries)
+        DeleteFileOrFolder(joinPath(AFolder, name), true);
+}
+
+} // namespace
+
+// ---- change notices ----------------------------------------------------------------------
+
+void TDataCore::PostTransactionUpdateMessage(const QString& APath)
+{
+    QString folder = APath;
+    if (folder.isEmpty()) {
+        const QString transactions = SharedDirTransactions();
+        if (transactions.isEmpty())
+            return;
+        folder = transactions + QStringLiteral("/Local");
+    }
+    if (!FolderExists(folder))
+        return;
+    const QString stamp = FModel.clock().now().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
+    const QString name = GetUniqueFileName(
+        joinPath(folder, QStringLiteral("UPDATE-") + stamp + QStringLiteral("-001.txt")));
+    // Written by an XML writer: names may hold "&", "<" or quotes.
+    QString line;
+    QXmlStreamWriter xml(&line);
+    xml.writeStartElement(QStringLiteral("QSUpdate"));
+    xml.writeAttribute(QStringLiteral("Computer"), GetComputerNameStr());
+    xml.writeAttribute(QStringLiteral("Username"), FModel.userName());
+    xml.writeAttribute(QStringLiteral("Application"), ApplicationName);
+    xml.writeEndElement();
+    QFile f(name);
+    // Never over another computer's notice that took the name meanwhile.
+    // Nobody waits for a notice, so a failed one is only logged: the other
+    // computers miss this change until the next.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        qCWarning(lcData) << "Change notice not written:" << name << f.errorString();
+        return;
+    }
+    const QByteArray bytes = text::toAnsi(line.trimmed());
+    if (f.write(bytes) != bytes.size() || !f.flush())
+        qCWarning(lcData) << "Change notice not written:" << name << f.errorString();
+}
+
+bool TDataCore::ReadTransactionUpdateMessage(const QString& AFileName, TRecTransaction& ARec)
+{
+    QFile f(AFileName);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > 64 * 1024)
+        return false;
+    QXmlStreamReader xml(text::fromAnsi(f.readAll()));
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        // No document type: nothing to declare or expand entities with.
+        if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference)
+            return false;
+        if (token == QXmlStreamReader::StartElement) {
+            const QXmlStreamAttributes a = xml.attributes();
+            ARec.Computer = a.value(QStringLiteral("Computer")).toString();
+            ARec.Username = a.value(QStringLiteral("Username")).toString();
+            ARec.Application = a.value(QStringLiteral("Application")).toString();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TDataCore::ClearTransactionsFolders()
+{
+    clearFolder(FModel.dataRoot() + QStringLiteral("/Transactions"));
+    const QString shared = SharedDirTransactions();
+    if (!shared.isEmpty())
+        clearFolder(shared);
+}
+
+// ---- local copy of the shared folders ----------------------------------------------------
+
+void TDataCore::CopySharedFolder(const QString& AFolder)
+{
+    // A name, never a path: the copy goes below <data>/Shared only.
+    if (AFolder.isEmpty() || AFolder.contains(u'/') || AFolder == u'.' || AFolder == QLatin1String(".."))
+        return;
+    const QString localRoot = FModel.dataRoot() + QStringLiteral("/Shared");
+    const QString local = joinPath(localRoot, AFolder);
+    const QString shared = GetSharedDir().trimmed();
+    if (shared.isEmpty()) {
+        DeleteFileOrFolder(local, true);
+        return;
+    }
+    if (!FolderExists(shared))
+        return;
+    ForceFolder(localRoot);
+    const QString source = joinPath(shared, AFolder);
+    if (!FolderExists(source)) {
+        DeleteFileOrFolder(local, true);
+        return;
+    }
+    // Copied beside the old copy first: a share that drops mid-copy must not
+    // leave us without the copy we fall back on.
+    const QString fresh = GetUniqueFolderName(local + QStringLiteral(".new"));
+    const int flags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_NOCONFIRMMKDIR;
+    if (!ShellFileOperation(source, fresh, flags, FO_COPY)) {
+        DeleteFileOrFolder(fresh, true);
+        return;
+    }
+    const QString old = GetUniqueFolderName(local + QStringLiteral(".old"));
+    if (FolderExists(local) && !QDir().rename(local, old)) {
+        DeleteFileOrFolder(fresh, true);
+        return;
+    }
+    if (!QDir().rename(fresh, local)) {
+        QDir().rename(old, local);
+        DeleteFileOrFolder(fresh, true);
+        return;
+    }
+    DeleteFileOrFolder(old, true);
+}
+
+void TDataCore::CopySharedFolders()
+{
+    if (GetSharedDisabled() || GetSharedDir().trimmed().isEmpty() || !CanAccessSharedDir())
+        return;
+    for (const char* folder : {"Forms", "Stamps", "Settings"})
+        CopySharedFolder(QString::fromLatin1(folder));
+    CopySharedStamps();
+}
+
+void TDataCore::CleanPIDsFolder()
+{
+    DeleteOldFiles(FModel.dataRoot() + QStringLiteral("/PIDs"), QStringLiteral(".txt"), 2);
+}
+
+} // namespace qs

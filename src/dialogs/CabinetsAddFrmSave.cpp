@@ -1,0 +1,175 @@
+#include "dialogs/CabinetsAddFrm.h"
+
+#include "data/cabinets/Cabinets.h"
+#include "frame/MyUtilsFiles.h"
+#include "frame/MyUtilsPaths.h"
+#include "frame/TalkCore.h"
+#include "frame/ui/SuiteMessages.h"
+#include "platform/MessageService.h"
+
+#include "ui_CabinetsAddFrm.h"
+
+// The cabinet dialog's checks of the typed name and location, and the new or
+// changed cabinet it saves.
+namespace qs {
+
+// ---- validation and saving ----
+
+void TfrmCabinetsAdd::box(const QString& AText, const QString& ACaption)
+{
+    showMessage(AText, ACaption, MessageButtons::OK, MessageIcon::Warning, this);
+}
+
+bool TfrmCabinetsAdd::ValidateCabName(const QString& AName)
+{
+    const QString name = AName.trimmed();
+    if (name.isEmpty()) {
+        box(CabinetsAddText::NameRequired, CabinetsAddText::NameRequiredCaption);
+        return false;
+    }
+    if (GetCabinets().IndexOf(name) >= 0) {
+        box(CabinetsAddText::NameExists1 + name + CabinetsAddText::NameExists2, CabinetsAddText::NameExistsCaption);
+        return false;
+    }
+    if (!IsValidName(name)) {
+        GetSuiteMessage().InvalidName(this, true);
+        return false;
+    }
+    return true;
+}
+
+bool TfrmCabinetsAdd::ValidateCabPath(const QString& APath)
+{
+    const QString path = APath.trimmed();
+    if (path.isEmpty() || !IsFullPath(path)) {
+        box(CabinetsAddText::PathRequired, CabinetsAddText::PathRequiredCaption);
+        return false;
+    }
+    return true;
+}
+
+bool TfrmCabinetsAdd::AddCabinet()
+{
+    const QString name = ui->edtName->text().trimmed();
+    const QString path = ui->edtPath->text().trimmed();
+    const QString altPath = ui->edtAltPath->text().trimmed();
+    if (!ValidateCabName(name) || !ValidateCabPath(path))
+        return false;
+    if (IsSelOutlook() && ui->cbContactFolder->currentIndex() < 0) {
+        box(CabinetsAddText::ContactFolderRequired, CabinetsAddText::ContactFolderRequiredCaption);
+        return false;
+    }
+    if (!ForceFolder(path)) {
+        box(CabinetsAddText::CouldNotCreate + path, CabinetsAddText::CouldNotCreateCaption);
+        return false;
+    }
+    if (!IsSelAdvanced() && !altPath.isEmpty() && !FolderExists(altPath)) {
+        box(CabinetsAddText::AltPathMissing, CabinetsAddText::AltPathMissingCaption);
+        return false;
+    }
+    TCabinets& cabs = GetCabinets();
+    TCabinet* cab = cabs.AddCabinet(name, path, ctStandard, FIsAdmin);
+    if (!cab) {
+        // Another program took the name since the check.
+        box(CabinetsAddText::NameExists1 + name + CabinetsAddText::NameExists2, CabinetsAddText::NameExistsCaption);
+        return false;
+    }
+    TRecCabinet& d = cab->Data();
+    d.TypeID = IsSelAdvanced() ? ctAdvanced : IsSelOutlook() ? ctOutlook : IsSelOutlookEmail() ? ctOutlookEmail
+                                                                                               : ctStandard;
+    d.ShowCabFiles = qMax(0, ui->cbShowCabFiles->currentIndex());
+    d.LayoutID = layoutID();
+    d.FilterFieldID = GetFilterFieldID();
+    d.FilterCabID = GetFilterCabID();
+    d.IsInbox = ui->cbxInbox->isChecked() && IsSelStandard();
+    d.SharedEdit = ui->cbxSharedEdit->isChecked() && IsSelAdvanced();
+    d.Split = ui->cbxSplitView->isChecked();
+    d.SplitCabinet = ui->cbSplitCabinet->currentText();
+    d.NoDelete = ui->cbxNoDelete->isChecked();
+    d.AutoIndex = ui->cbAutoIndex->isChecked();
+    d.AltPath = altPath;
+    const TRecOutlookFolders* folders = d.TypeID == ctOutlook        ? &cabs.ContactFolders
+                                        : d.TypeID == ctOutlookEmail ? &cabs.MailFolders
+                                                                     : nullptr;
+    const int folder = d.TypeID == ctOutlook ? ui->cbContactFolder->currentIndex() : ui->cbMailFolder->currentIndex();
+    if (folders && folder >= 0 && folder < folders->size()) {
+        d.FixedName = folders->at(folder).Name;
+        d.EntryID = folders->at(folder).EntryID;
+        d.StoreID = folders->at(folder).StoreID;
+    }
+    FSelCab = cab;
+    cabs.AddUpdateCabinet(cab);
+    cab->SaveUserSettings();
+    cabs.ItemName = name;
+    RefreshSuitePrograms(false, QString());
+    return true;
+}
+
+bool TfrmCabinetsAdd::EditCabinet()
+{
+    if (!FSelCab)
+        return false;
+    const QString name = ui->edtName->text().trimmed();
+    const QString path = ui->edtPath->text().trimmed();
+    const QString altPath = ui->edtAltPath->text().trimmed();
+    if (name.compare(FInitName, Qt::CaseInsensitive) != 0 && !ValidateCabName(name))
+        return false;
+    if (!ValidateCabPath(path))
+        return false;
+    if (!IsSelAdvanced() && !ForceFolder(path)) {
+        box(CabinetsAddText::CouldNotCreate + path, CabinetsAddText::CouldNotCreateCaption);
+        return false;
+    }
+    if (!IsSelAdvanced() && !altPath.isEmpty() && !FolderExists(altPath)) {
+        box(CabinetsAddText::AltPathMissing, CabinetsAddText::AltPathMissingCaption);
+        return false;
+    }
+    if (FSelCab->HasIndex() && !SamePath(path, FInitPath)) {
+        const int answer =
+            GetSuiteMessage().Default(this, CabinetsAddText::PathChange, CabinetsAddText::DeleteIndexCaption,
+                                      btYesNoCancel);
+        if (answer == mrNo) {
+            ui->edtPath->setText(FInitPath);
+            return false;
+        }
+        // Cancel: the index, the cabinet and the typed location stay as they are.
+        if (answer != mrYes)
+            return false;
+        FSelCab->DeleteIndexDir();
+        ui->btnDeleteIndex->setEnabled(false);
+    }
+    TRecCabinet& d = FSelCab->Data();
+    d.Name = name;
+    d.Path = path;
+    d.NoDelete = ui->cbxNoDelete->isChecked();
+    d.ShowCabFiles = qMax(0, ui->cbShowCabFiles->currentIndex());
+    d.SharedEdit = ui->cbxSharedEdit->isChecked() && IsSelAdvanced();
+    d.AltPath = altPath;
+    d.AutoIndex = ui->cbAutoIndex->isChecked();
+    d.LayoutID = layoutID();
+    d.IsInbox = ui->cbxInbox->isChecked() && IsSelStandard();
+    d.Split = ui->cbxSplitView->isChecked();
+    d.SplitCabinet = ui->cbSplitCabinet->currentText();
+    if (ui->cbFilterCabID->currentIndex() >= 0)
+        d.FilterCabID = GetFilterCabID();
+    if (ui->cbFilterFieldID->currentIndex() >= 0)
+        d.FilterFieldID = GetFilterFieldID();
+    d.IndexCustomPath = FCustomIndexPath;
+    // A contact cabinet whose folder was no longer listed takes the one chosen.
+    const int contact = ui->cbContactFolder->currentIndex();
+    const TRecOutlookFolders& contacts = GetCabinets().ContactFolders;
+    if (IsSelOutlook() && ui->pnlOutlook->isEnabled() && contact >= 0 && contact < contacts.size()) {
+        d.FixedName = contacts[contact].Name;
+        d.EntryID = contacts[contact].EntryID;
+        d.StoreID = contacts[contact].StoreID;
+    }
+    TCabinets& cabs = GetCabinets();
+    if (changesAllowed())
+        cabs.AddUpdateCabinet(FSelCab);
+    FSelCab->SaveUserSettings();
+    cabs.ItemName = name;
+    RefreshSuitePrograms(false, QString());
+    return true;
+}
+
+} // namespace qs

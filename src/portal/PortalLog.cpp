@@ -1,0 +1,3 @@
+#include "portal/PortalLog.h"
+
+Q_LOGGING_CATEGORY(lcPortal, "qs.portal")
