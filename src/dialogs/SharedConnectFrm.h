@@ -30,6 +30,10 @@ void SetSharedDirWriteTest(TFolderWriteTest ATest);
 
 // Sets or clears the office's shared settings folder and the switch that
 // turns shared settings off on this computer, both kept in "QSKey.ini".
+// The switch shown is the configured one (SharedSwitchedOff): an unreachable
+// folder also reads as disabled, and OK would store that. OK tests the
+// folder again, so Enter while typing never stores one that cannot be
+// written to.
 class TfrmSharedConnect : public TEscForm {
     Q_OBJECT
 public:

@@ -34,7 +34,12 @@ QString ParamStrOf(const QString& commandLine, int index);
 int ParamCountOf(const QString& commandLine);
 
 // Only one copy of the program runs per user session; a second start hands
-// its command line to the first and brings it forward.
+// its command line to the first and brings it forward. The slot is taken
+// with a compare-and-swap and released only while it still holds the handle
+// we put there. A slot counts as a running first copy only while its window
+// lives and is an application window of this very program (AppWindowClass),
+// so a dead or foreign handle is cleared, never activated. A copy without a
+// window handle runs unregistered.
 class TInstanceControl {
 public:
     // programFile: the running program file (defaults to this executable).

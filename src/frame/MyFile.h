@@ -11,6 +11,19 @@
 // at the same time (queues, histories, per-user values). Each call is one
 // whole change: take the lock file beside the target, load, apply, save when
 // changed, release.
+//
+// The lock file "<name>_Lock.tmp" is created exclusively and kept open while
+// held. A waiter sleeps kLockWaitMs at a time on qs::clock(); a lock it
+// watched unchanged (device, inode and content) through a whole wait of
+// kLockWaitTries sleeps lost its owner and is taken over. Its file time
+// counts for nothing: a file server's clock, a copied or touched file would
+// lie. Taking over, saving and releasing check the lock's identity under a
+// short advisory lock, so a holder whose lock was taken over writes nothing;
+// it reloads and redoes its change under a new lock (a few tries, then
+// "Could Not Save"), and never reports success for a change that did not
+// reach the file. A change of a file that this thread is already changing
+// (from AddByList's message pump or a callback) is refused with "File Busy":
+// it would wait for our own lock, take it over and be overwritten.
 namespace qs {
 
 enum TMyFileAction {

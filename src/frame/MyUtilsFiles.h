@@ -66,7 +66,11 @@ void addProtectedRoot(const QString& path);
 // True for "", for a protected root and for any folder that holds one.
 bool isProtectedPath(const QString& path);
 
-// Whole text files (UTF-16LE with byte-order mark and CR LF when written).
+// Whole text files (UTF-16LE with byte-order mark and CR LF when written,
+// through saveFileAtomically; the encoding read from the byte-order mark).
+// Both try again, 16 times 200 ms apart on qs::clock(), only while the error
+// may pass (mayPassOnRetry); a missing folder or a refused access fails at
+// once, so a permanent error never blocks the GUI thread for seconds.
 bool TryLoadTextFile(const QString& AFileName, QString& AText);
 bool TrySaveTextFile(const QString& AFileName, const QString& AText);
 QString LoadFileText(const QString& AFileName); // throws FileError

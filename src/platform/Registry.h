@@ -139,8 +139,11 @@ private:
 // <config>/quillstack/registry, private to the user); HKLM and HKCR in
 // $QS_REGISTRY_MACHINE_DIR (default /etc/quillstack/registry, which only an
 // administrator writes). Files are replaced atomically, changes are made
-// under an exclusive lock, and a file changed by another process is read
-// again before the next call.
+// under an exclusive lock (waited for at most kShortLockWaitMs, then the
+// change fails), and a file changed by another process is read again before
+// the next call. A file that does not parse is never overwritten: its hive
+// reads empty and refuses writes. Nothing is written that would not parse
+// back (key paths nest at most 500 deep).
 class FileRegistry : public TreeRegistryStore {
 public:
     FileRegistry();

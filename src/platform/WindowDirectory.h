@@ -15,6 +15,12 @@ namespace qs {
 // runtime folder: one file per registered window (handle, class, owner
 // process with its start time, visible and minimised state) and one local
 // socket per process through which its windows receive messages.
+//
+// Handles count up under a lock, are never 0 and are not handed out again
+// until the counter wraps, so a handle someone kept never names a later
+// window. Both ends of a connection check the other's user (SO_PEERCRED).
+// A sender keeps one connection per peer process, so posts arrive in the
+// order they were posted.
 using HWND = quint32;
 
 // Windows message numbers, kept as they are.

@@ -35,7 +35,9 @@ QString portalCredentialKey(const QString& AUserName);
 
 // The portal client. Every instance shares one PortalSession; each has its
 // own transport, last error and six lists. Creating one reads
-// "RaRavadu.ini", destroying one writes it.
+// "RaRavadu.ini", destroying one writes it. Only the main client (AIsMain)
+// reads and writes the user name and the credential store; a dialog's client
+// shares the session's sign-in as it is.
 class TRaRavadu : public QObject {
     Q_OBJECT
 public:
@@ -206,14 +208,19 @@ public:
 
     // ---- upload and download --------------------------------------------
     // (PortalTransfer.cpp)
-    // Local files named by OnGetInfo go into the selected portal folder.
+    // Local files named by OnGetInfo go into the selected portal folder: an
+    // entry first (GetNewFileID), then the data. The data counts only with a
+    // 2xx status, a complete reply and no error object; otherwise the new
+    // entry is deleted again, so no empty entry stays behind.
     void UploadFiles();
     bool RequestUploadFile(const QString& AFileName, const QString& AFriendlyName);
     // The new entry's id, or 0. Refused names are retried as "name_2.ext"
     // up to "_100"; a failure that is not about the name ends at once.
     qint32 GetNewFileID(qint32 AParentFileID, const QString& AFileName, const QString& AFriendlyName);
     bool ResendSelectedFolderShares();
-    // The selected portal files go into the folder named by OnGetInfo.
+    // The selected portal files go into the folder named by OnGetInfo, each
+    // through a ".part" file renamed only after a complete 2xx reply
+    // (PortalDownloadFile.h), so a failed or cancelled download leaves nothing.
     void DownloadFiles();
     // Aborts the request in flight and ends the running transfer; the
     // frame's Cancel button calls it besides setting the cancel flag.
@@ -238,6 +245,9 @@ public:
     void RenamedSelectedFolder();
     void RenamedSelectedFile();
     void RenamedSelectedNode();
+    // A folder goes children first (each sub-folder after the folders below
+    // it), so every request names an existing folder whether or not the
+    // service deletes contents with their folder.
     void DeleteSelectedFolder();
     void DeleteSelectedFiles();
     void DeleteSelectedNode();

@@ -20,6 +20,10 @@
 // keeps here). The collection also answers which cabinet and drawer a path
 // lies in, keeps each cabinet's index folder, starts the indexer, and reads
 // and writes the cabinet lists of older versions.
+//
+// Path questions compare whole path components and resolve symlinks in the
+// part of a path that exists (what a mapped drive is here). Names become
+// path parts only when they are one valid name (IsOnePathName).
 namespace qs {
 
 class TCabinets;

@@ -87,7 +87,10 @@ public:
 
     // ---- change notices ----
     // APath empty: the shared folder's Transactions/Local. Written only into
-    // an existing folder; failures are ignored.
+    // an existing folder; failures are ignored. A notice is one XML element
+    // in Windows-1252 (names may hold "&", "<" or quotes), in a file of its
+    // own created exclusively, never over another computer's notice; the
+    // reader refuses a document type.
     void PostTransactionUpdateMessage(const QString& APath);
     static bool ReadTransactionUpdateMessage(const QString& AFileName, TRecTransaction& ARec);
     // Deletes everything in the local and the shared Transactions folders:
@@ -95,6 +98,10 @@ public:
     void ClearTransactionsFolders();
 
     // ---- local copy of the shared folders ----
+    // Copies the shared folder named AFolder (one name, never a path) to
+    // "<data>/Shared/<AFolder>": into a sibling first, swapped in only when
+    // complete, so a share that drops mid-copy keeps the old local copy that
+    // an unreachable share falls back on.
     void CopySharedFolder(const QString& AFolder);
     void CopySharedFolders();
     void CleanPIDsFolder();

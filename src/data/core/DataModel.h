@@ -59,6 +59,16 @@ using TGroupIDArray = QList<int>;
 // The context of the data model: it owns the configuration file, users,
 // groups, settings and collections and hands them their services. Tests build
 // a fresh one per test; the program has one, made by InitializeData.
+//
+// What the model deletes: records come from other computers and shared
+// folders, so a stored name or path never decides alone what goes. Whole
+// folders go in three places only: an index folder the suite made
+// (TCabinet::DeleteIndexDir, under IsIndexFolderAllowed), the local copy of
+// one shared folder below "<data>/Shared" (TDataCore::CopySharedFolder, the
+// name one path part) and a job's own history folder, to the trash
+// (TConvertJob::DeleteJob). The transaction folders and "<data>/Import" are
+// emptied, never removed. Below all of these, the file utilities refuse to
+// delete a protected root or a folder above one (MyUtilsFiles.h).
 class DataModel {
 public:
     explicit DataModel(DataServices services = {});

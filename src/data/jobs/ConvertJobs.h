@@ -18,6 +18,13 @@
 // runs, scan marker, skip list) in the data folder's "Jobs" folder. Every
 // edit of those files goes through the locked list file (TMyFile), so no
 // edit of another program is lost.
+//
+// A queue line is "<path>" or "<path>|<options file>", read trimmed, with no
+// escape: a name holding CR, LF or "|", or with a blank at either end, never
+// enters a queue, and an options name holding a separator or ".." is ignored.
+// Skip-list keys are paths below the job's source folder. DeleteOldJobs runs
+// only after a complete load and never while the main program's temporary
+// job is listed, since only a complete list tells which files are orphans.
 namespace qs {
 
 class TConvertJobs;

@@ -83,8 +83,9 @@ bool FindOutlookContacts(MailNameSpace* ANameSpace, TCabinet* ACabinet, TRecDraw
 
 // The contacts of AFolder as drawers: each below ACabPath by its one-line
 // name, or, without a cabinet path, at the contact's own drawer-path
-// property when that is an absolute path below ADrawerRoot. False (ADrawers
-// left as it was) on Cancel and on errors outside single contacts.
+// property when that is an absolute path below ADrawerRoot (anyone who can
+// edit the contact sets that property, so it never points elsewhere). False
+// (ADrawers left as it was) on Cancel and on errors outside single contacts.
 bool GetContactsAsDrawers(MailFolder& AFolder, const QString& ACabPath, TRecDrawers& ADrawers,
                           const QString& ADrawerRoot);
 

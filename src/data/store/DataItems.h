@@ -18,6 +18,13 @@
 // incremental: unchanged items keep their objects, changed files update them
 // in place, vanished or now-excluded items are freed. Callers therefore keep
 // names or IDEx across loads, never item pointers.
+//
+// A load never deletes or renumbers a file on weak evidence: a text without
+// its type's header or without a "Name" key (cut short, or an older layout)
+// is logged and skipped, and read again only once it changed. File names
+// compare exactly, and DeleteItem deletes only the file its own item came
+// from. Item files are written through the list file's lock and replaced
+// atomically (ItemFileIO.h).
 namespace qs {
 
 class TDataItems;

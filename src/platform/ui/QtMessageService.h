@@ -17,7 +17,7 @@ public:
     int run(QDialog& dialog) override;
 };
 
-// Installs both for the life of the process (called once from main).
+// Installs both for the life of the process (called once by ProgramEntry).
 void installQtMessageServices();
 
 } // namespace qs

@@ -10,7 +10,7 @@ public:
     QString browseForFolder(QObject* owner, const QString& title, const QString& startFolder = {}) override;
 };
 
-// Installs a QtShell for the life of the process (called once from main).
+// Installs a QtShell for the life of the process (called once by ProgramEntry).
 void installQtShell();
 
 } // namespace qs

@@ -19,6 +19,12 @@ class SendOnceBody;
 // in large pieces; the calling thread waits in a local event loop meanwhile,
 // so windows keep painting and cancel() ends the transfer at once. The
 // connection stays open for the next transfer.
+//
+// Why not Qt's network access for files: it hands an upload body from the
+// GUI thread to its network thread 16 KiB at a time and a download back as a
+// queued signal per socket read, so the cost was thread wake-ups rather than
+// bytes (bench/README.md, the transfer benchmark). Here one worker reads the
+// file in 1 MiB pieces and gathers the reply into 1 MiB writes.
 class CurlTransfer {
 public:
     struct Request {
