@@ -91,8 +91,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     for (const auto& [lines, f] : g_figures)
-        std::printf("Queue of %d lines: longest hold of the queue's lock %lld ms (last call %.0f ms)\n",
-                    lines, static_cast<long long>(f.longestHold), f.callMs);
+        std::printf(
+            "Queue of %d lines: longest hold of the queue's lock %lld ms (last call %.0f ms)\n",
+            lines, static_cast<long long>(f.longestHold), f.callMs);
     const qint64 small = g_figures[kSmall].longestHold;
     const qint64 large = g_figures[kLarge].longestHold;
     const double growth = double(large) / double(qMax<qint64>(1, small));

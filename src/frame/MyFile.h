@@ -115,7 +115,8 @@ private:
     // SaveUnderLock) and releases it; a change whose lock was taken over
     // meanwhile is redone under a new one. Refused ("File Busy") inside a
     // change of the same file by this thread.
-    void RunLocked(const QString& AFileName, const std::function<void(const LockId&, bool&)>& AChange);
+    void RunLocked(const QString& AFileName,
+                   const std::function<void(const LockId&, bool&)>& AChange);
     void Unlock(const QString& AFileName, LockId& AId);
     QString ApplyAction(const QString& AText, const TRecMyFile& ARec, bool& AChanged);
 

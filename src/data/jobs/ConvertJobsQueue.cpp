@@ -72,7 +72,7 @@ public:
 
         const QByteArray path = QFile::encodeName(APath);
         const qsizetype slash = path.lastIndexOf('/');
-        Folder& folder = m_folders[slash < 0 ? QByteArrayLiteral(".")
+        Folder& folder = m_folders[slash < 0    ? QByteArrayLiteral(".")
                                    : slash == 0 ? QByteArrayLiteral("/")
                                                 : path.left(slash)];
         char buffer[NAME_MAX + 1];
@@ -157,7 +157,7 @@ private:
     }
 
     QList<QString> m_lines;
-    QList<int> m_counts; // how many equal lines the walk saw
+    QList<int> m_counts;                   // how many equal lines the walk saw
     QHash<QStringView, qsizetype> m_index; // views of m_lines' texts
     QHash<QByteArray, Folder> m_folders;
 };
@@ -167,10 +167,10 @@ struct QueueCut {
     QStringView chosen; // the first line equal to it goes (when hasChosen)
     bool hasChosen = false;
     const MissingLines* missing = nullptr;
-    QList<int> counts; // how many lines equal to each missing line go
-    bool taken = false; // the chosen line was there
+    QList<int> counts;    // how many lines equal to each missing line go
+    bool taken = false;   // the chosen line was there
     bool removed = false; // a missing line was there
-    qsizetype left = 0; // lines kept
+    qsizetype left = 0;   // lines kept
 };
 
 // Cuts ACut's lines out of a queue file's bytes. AFile becomes what the
