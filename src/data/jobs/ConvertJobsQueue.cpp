@@ -82,8 +82,18 @@ public:
     }
 
     bool isEmpty() const { return m_lines.isEmpty(); }
-    // Which line ALine is; -1 when none.
-    qsizetype indexOf(QStringView ALine) const { return m_index.value(ALine, -1); }
+    // Which line ALine is; -1 when none. The file keeps the walk's order as
+    // a rule, so the line after AHint (the last one found) is tried first,
+    // which spares a hash lookup in memory far apart on a long queue.
+    qsizetype indexOf(QStringView ALine, qsizetype& AHint) const
+    {
+        if (AHint + 1 < m_lines.size() && QStringView(m_lines[AHint + 1]) == ALine)
+            return ++AHint;
+        const qsizetype i = m_index.value(ALine, -1);
+        if (i >= 0)
+            AHint = i;
+        return i;
+    }
 
     // How many lines equal to each to cut now: none of those whose files
     // are regular files again.
@@ -231,6 +241,7 @@ bool cutQueueLines(QByteArray& AFile, QByteArray& AOut, QueueCut& ACut)
     ACut.left = 0;
     bool chosenPending = ACut.hasChosen;
     const bool cutting = ACut.missing && !ACut.missing->isEmpty();
+    qsizetype hint = -1;
     const qsizetype n = all.size();
     // The next CR and LF at or after pos (n: none), each searched for again
     // only once passed, so the whole scan stays linear.
@@ -261,7 +272,7 @@ bool cutQueueLines(QByteArray& AFile, QByteArray& AOut, QueueCut& ACut)
             continue;
         }
         if (cutting) {
-            const qsizetype i = ACut.missing->indexOf(line);
+            const qsizetype i = ACut.missing->indexOf(line, hint);
             if (i >= 0 && ACut.counts[i] > 0) {
                 --ACut.counts[i];
                 ACut.removed = changed = true;
