@@ -1,6 +1,7 @@
 // A conversion job: its files, the scheduler's windows, backups and descriptions.
 #include "data/jobs/ConvertJobs.h"
 
+#include "data/DataLog.h"
 #include "data/jobs/ConvertJobsPrivate.h"
 #include "data/jobs/Destinations.h"
 #include "data/settings/Settings.h"
@@ -137,7 +138,8 @@ void TConvertJob::BuildLargeQueueFile(int ACount)
     for (int n = 1; n <= ACount; ++n)
         lines << folder + QStringLiteral("This is a very large file name that is being saved [%1].pdf").arg(n);
     QDir().mkpath(jobsDir());
-    TrySaveTextFile(GetPathQueueList(), lines.join(QStringLiteral("\r\n")));
+    if (!TrySaveTextFile(GetPathQueueList(), lines.join(QStringLiteral("\r\n"))))
+        qCWarning(lcData).noquote() << "Could not write the queue" << GetPathQueueList();
 }
 
 void TConvertJob::WriteToSchedulerList(int AFiles, bool AIsManual, const QDateTime& AStartTime)
@@ -263,14 +265,9 @@ QString TConvertJob::GetBackupPath(const QString& AInputFile) const
 {
     if (FData.SkipBackup || !QFileInfo::exists(AInputFile))
         return {};
-    QString path;
-    try {
-        path = ActualBackupDir() + u'/' + QFileInfo(AInputFile).fileName();
-        path = ResolveDestinationFolder(AInputFile, path, FData.SourceDir);
-        path = GetUniqueFileName(path);
-    } catch (const std::exception&) {
-    }
-    return path;
+    QString path = ActualBackupDir() + u'/' + QFileInfo(AInputFile).fileName();
+    path = ResolveDestinationFolder(AInputFile, path, FData.SourceDir);
+    return GetUniqueFileName(path);
 }
 
 QString TConvertJob::Priority() const

@@ -2,6 +2,7 @@
 // all jobs, the last-range list.
 #include "data/jobs/ConvertJobs.h"
 
+#include "data/DataLog.h"
 #include "data/jobs/ConvertJobsPrivate.h"
 #include "frame/MyFile.h"
 #include "frame/MyUtilsFiles.h"
@@ -107,11 +108,8 @@ void TConvertJobs::DeleteJob(int AIndex)
     TConvertJob* job = GetJob(AIndex);
     if (!job)
         return;
-    try {
-        job->DeleteJob();
-        DeleteItem(job);
-    } catch (const std::exception&) {
-    }
+    job->DeleteJob();
+    DeleteItem(job);
 }
 
 void TConvertJobs::AddQuillstackConvertJob()
@@ -219,6 +217,7 @@ void TConvertJobs::SaveLastRangeIDList()
             return;
         clock().sleep(250);
     }
+    qCWarning(lcData).noquote() << "Could not write" << GetPathLastRangeIDList();
 }
 
 void TConvertJobs::SetLastRangeID(int AJobID, int AValue)
@@ -306,13 +305,10 @@ int TConvertJobs::ClearHistoryLogs(int ADays)
     int sum = 0;
     for (qsizetype i = 0; i < Count(); ++i) {
         TConvertJob* job = GetJob(int(i));
-        try {
-            sum += job->History().CleanHistoryLogs(ADays);
-            if (job->Data().UseBatchDir)
-                DeleteOldFiles(IncludePathDelimiter(job->Data().BatchDir) + QStringLiteral("Log"),
-                               QStringLiteral("txt"), ADays);
-        } catch (const std::exception&) {
-        }
+        sum += job->History().CleanHistoryLogs(ADays);
+        if (job->Data().UseBatchDir)
+            DeleteOldFiles(IncludePathDelimiter(job->Data().BatchDir) + QStringLiteral("Log"),
+                           QStringLiteral("txt"), ADays);
     }
     return sum;
 }

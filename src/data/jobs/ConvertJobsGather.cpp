@@ -1,6 +1,7 @@
 // A job's skip list and the gathering of inputs into its queue.
 #include "data/jobs/ConvertJobs.h"
 
+#include "data/DataLog.h"
 #include "data/jobs/ConvertJobsPrivate.h"
 #include "data/jobs/Destinations.h"
 #include "data/store/DataUtils.h"
@@ -146,8 +147,9 @@ void TConvertJob::CleanSkipList(const TRecCleanSkipList& AFlags)
         }
         return;
     }
-    if (changed)
-        TrySaveTextFile(GetPathSkipListLast(), before);
+    if (changed && !TrySaveTextFile(GetPathSkipListLast(), before))
+        qCWarning(lcData).noquote()
+            << "Could not keep the skip list's last state in" << GetPathSkipListLast();
 }
 
 void TConvertJob::DeleteJob()
@@ -338,36 +340,33 @@ int TConvertJob::AddFilesToQueue(const QStringList* AList, int ALimit, bool AIsM
 {
     const QDateTime start = clock().now();
     int added = 0;
-    try {
-        QStringList list;
-        if (AList) {
-            list = *AList;
-        } else {
-            QStringList removed;
-            GetFilesForQueue(list, removed, AIgnoreQueued, ALimit);
-            ReFilterFileList(list, removed);
-        }
-        list.removeIf([](const QString& line) {
-            if (hasLineBreak(line) || line.trimmed().isEmpty())
-                return true;
-            // A name with an outer blank would be read back trimmed, as a
-            // file that is not there, and dropped at the next take.
-            const QString path = line.section(u'|', 0, 0);
-            if (path.trimmed() == path)
-                return false;
-            GetLogFile().ConvertSchedulerWrite(
-                QStringLiteral("Skipped name with a \"|\" or an outer blank: ") + path);
+    QStringList list;
+    if (AList) {
+        list = *AList;
+    } else {
+        QStringList removed;
+        GetFilesForQueue(list, removed, AIgnoreQueued, ALimit);
+        ReFilterFileList(list, removed);
+    }
+    list.removeIf([](const QString& line) {
+        if (hasLineBreak(line) || line.trimmed().isEmpty())
             return true;
-        });
-        if (!list.isEmpty()) {
-            QDir().mkpath(jobsDir());
-            TMyFile& f = GetMyFile();
-            f.AddByList(GetPathQueueList(), list, true);
-            added = f.AddCount();
-            if (TConvertJobs* jobs = Jobs(); jobs && jobs->NotifyAgent)
-                jobs->NotifyAgent();
-        }
-    } catch (const std::exception&) {
+        // A name with an outer blank would be read back trimmed, as a
+        // file that is not there, and dropped at the next take.
+        const QString path = line.section(u'|', 0, 0);
+        if (path.trimmed() == path)
+            return false;
+        GetLogFile().ConvertSchedulerWrite(
+            QStringLiteral("Skipped name with a \"|\" or an outer blank: ") + path);
+        return true;
+    });
+    if (!list.isEmpty()) {
+        QDir().mkpath(jobsDir());
+        TMyFile& f = GetMyFile();
+        f.AddByList(GetPathQueueList(), list, true);
+        added = f.AddCount();
+        if (TConvertJobs* jobs = Jobs(); jobs && jobs->NotifyAgent)
+            jobs->NotifyAgent();
     }
     WriteToSchedulerList(added, AIsManual, start);
     return added;
@@ -385,7 +384,10 @@ int TConvertJob::AddFileToQueue(const QString& AInputPath, const QString& AOutpu
         TextToDestination(AOutputPath, d);
         AddDestination(AOptions.Destinations, d);
     }
-    TDataUtils::ProcessOptionsToTextFile(AOptions, optionsFile);
+    // The line is queued all the same; the taker then finds no options file
+    // and converts with the job's own settings.
+    if (!TDataUtils::ProcessOptionsToTextFile(AOptions, optionsFile))
+        qCWarning(lcData).noquote() << "Could not write the options file" << optionsFile;
     const QStringList line{AInputPath + u'|' + QFileInfo(optionsFile).fileName()};
     return AddFilesToQueue(&line, -1, true, true);
 }
