@@ -200,6 +200,12 @@ private:
     bool m_entered = false;
 };
 
+// As every text file is written: UTF-16LE with its mark, CR LF after each line.
+QByteArray textFileBytes(const QString& text)
+{
+    return text::encode(text::withCrLf(text), text::Encoding::Utf16LE);
+}
+
 std::unique_ptr<TMyFile>& instance()
 {
     static std::unique_ptr<TMyFile> file;
@@ -272,12 +278,12 @@ bool TMyFile::WaitAndLock(const QString& AFileName, LockId& AId)
     return AId.held;
 }
 
-bool TMyFile::SaveUnderLock(const QString& AFileName, const LockId& AId, const QString& AText,
+bool TMyFile::SaveUnderLock(const QString& AFileName, const LockId& AId, const QByteArray& ABytes,
                             bool& ALockLost)
 {
     ALockLost = false;
     if (!AId.held)
-        return TrySaveTextFile(AFileName, AText) || TrySaveTextFile(AFileName, AText);
+        return TrySaveFileBytes(AFileName, ABytes) || TrySaveFileBytes(AFileName, ABytes);
     const QByteArray lock = QFile::encodeName(LockFileName(AFileName));
     // The same short guard under which a waiter takes a lock over: either
     // our save lands before the takeover (and the new holder reads it) or we
@@ -289,7 +295,7 @@ bool TMyFile::SaveUnderLock(const QString& AFileName, const LockId& AId, const Q
         ALockLost = true;
         return false;
     }
-    return TrySaveTextFile(AFileName, AText) || TrySaveTextFile(AFileName, AText);
+    return TrySaveFileBytes(AFileName, ABytes) || TrySaveFileBytes(AFileName, ABytes);
 }
 
 void TMyFile::Unlock(const QString& AFileName, LockId& AId)
@@ -417,23 +423,7 @@ QString TMyFile::Execute(const TRecMyFile& ARec)
         FInfo = kCouldNotOpen;
         return result;
     }
-    ChangeGuard inChange(ARec.FileName);
-    if (!inChange.entered()) {
-        // Nested inside a change of the same file: refused, so that neither
-        // change overwrites the other.
-        FInfo = kFileBusy;
-        return result;
-    }
-    for (int attempt = 0; attempt < kChangeAttempts; ++attempt) {
-        FSuccess = false;
-        LockId lock;
-        if (!WaitAndLock(ARec.FileName, lock)) {
-            // Others kept the lock through every wait: better to fail than
-            // to write over their change.
-            FInfo = kCouldNotOpen;
-            return result;
-        }
-        bool lockLost = false;
+    RunLocked(ARec.FileName, [&](const LockId& lock, bool& lockLost) {
         try {
             QString text;
             bool loaded = true;
@@ -448,7 +438,7 @@ QString TMyFile::Execute(const TRecMyFile& ARec)
                 FSuccess = true;
                 result = newText;
                 if (changed) {
-                    FSuccess = SaveUnderLock(ARec.FileName, lock, newText, lockLost);
+                    FSuccess = SaveUnderLock(ARec.FileName, lock, textFileBytes(newText), lockLost);
                     if (!FSuccess && !lockLost)
                         FInfo = kCouldNotSave;
                 }
@@ -460,16 +450,68 @@ QString TMyFile::Execute(const TRecMyFile& ARec)
         } catch (...) {
             qCWarning(lcFrame) << "List file left unchanged:" << ARec.FileName;
         }
-        Unlock(ARec.FileName, lock);
+    });
+    return result;
+}
+
+bool TMyFile::UpdateBytes(const QString& AFileName, QByteArray& ABuffer,
+                          const TMyFileBytesEdit& AEdit)
+{
+    FAddCount = 0;
+    FSuccess = false;
+    RunLocked(AFileName, [&](const LockId& lock, bool& lockLost) {
+        bool loaded = true;
+        if (QFileInfo::exists(AFileName))
+            loaded = TryLoadFileBytes(AFileName, ABuffer) || TryLoadFileBytes(AFileName, ABuffer);
+        else
+            ABuffer.resize(0);
+        if (!loaded) {
+            FInfo = kCouldNotOpen;
+            return;
+        }
+        FSuccess = true;
+        if (AEdit(ABuffer)) {
+            FSuccess = SaveUnderLock(AFileName, lock, ABuffer, lockLost);
+            if (!FSuccess && !lockLost)
+                FInfo = kCouldNotSave;
+        }
+    });
+    return FSuccess;
+}
+
+void TMyFile::RunLocked(const QString& AFileName,
+                        const std::function<void(const LockId&, bool&)>& AChange)
+{
+    ChangeGuard inChange(AFileName);
+    if (!inChange.entered()) {
+        // Nested inside a change of the same file: refused, so that neither
+        // change overwrites the other.
+        FInfo = kFileBusy;
+        return;
+    }
+    for (int attempt = 0; attempt < kChangeAttempts; ++attempt) {
+        FSuccess = false;
+        LockId lock;
+        if (!WaitAndLock(AFileName, lock)) {
+            // Others kept the lock through every wait: better to fail than
+            // to write over their change.
+            FInfo = kCouldNotOpen;
+            return;
+        }
+        bool lockLost = false;
+        {
+            // Released also when the change throws.
+            const auto release = qScopeGuard([&] { Unlock(AFileName, lock); });
+            AChange(lock, lockLost);
+        }
         if (!lockLost)
-            return result;
+            return;
         // Another program took the lock over while we worked (we kept it
         // past its wait): its change is in the file now, so ours is redone
         // on top of it under a new lock.
     }
     FSuccess = false;
     FInfo = kCouldNotSave;
-    return result;
 }
 
 QString TMyFile::LoadText(const QString& AFileName)

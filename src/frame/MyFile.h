@@ -2,6 +2,7 @@
 
 #include "platform/StringList.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,8 @@ enum TMyFileAction {
 
 // Edits the file's lines in place.
 using TMyFileCallBack = std::function<void(StringList& AList)>;
+// Edits a file's bytes as they were read; returns true when it changed them.
+using TMyFileBytesEdit = std::function<bool(QByteArray& ABytes)>;
 // Called for each line about to be added; ACancel stops the whole addition.
 using TMyFileAddByList = std::function<void(int AIndex, const QString& APath, bool& ACancel)>;
 
@@ -84,6 +87,13 @@ public:
     QString DeleteByName(const QString& AFileName, const QString& AName);
     QString DeleteByLine(const QString& AFileName, const QString& ALine);
     QString Update(const QString& AFileName, const TMyFileCallBack& ACallBack);
+    // The same locked change on the file's bytes, for long files where
+    // decoding and re-encoding every line would keep the lock too long:
+    // ABuffer receives the whole file (empty when there is none), AEdit
+    // changes it in place, and the bytes are saved as they stand when it
+    // returns true. ABuffer is the caller's, so its memory serves the next
+    // call. Returns Sucess().
+    bool UpdateBytes(const QString& AFileName, QByteArray& ABuffer, const TMyFileBytesEdit& AEdit);
 
     QString Execute(const TRecMyFile& ARec);
 
@@ -112,8 +122,14 @@ private:
     bool WaitAndLock(const QString& AFileName, LockId& AId);
     // Saves only while the lock is still ours; ALockLost when another
     // program took it over (nothing is written then).
-    bool SaveUnderLock(const QString& AFileName, const LockId& AId, const QString& AText,
+    bool SaveUnderLock(const QString& AFileName, const LockId& AId, const QByteArray& ABytes,
                        bool& ALockLost);
+    // Waits for the lock, runs AChange (which loads, edits and saves through
+    // SaveUnderLock) and releases it; a change whose lock was taken over
+    // meanwhile is redone under a new one. Refused ("File Busy") inside a
+    // change of the same file by this thread.
+    void RunLocked(const QString& AFileName,
+                   const std::function<void(const LockId&, bool&)>& AChange);
     void Unlock(const QString& AFileName, LockId& AId);
     QString ApplyAction(const QString& AText, const TRecMyFile& ARec, bool& AChanged);
 

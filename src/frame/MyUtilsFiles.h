@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -74,6 +75,10 @@ bool isProtectedPath(const QString& path);
 bool TryLoadTextFile(const QString& AFileName, QString& AText);
 bool TrySaveTextFile(const QString& AFileName, const QString& AText);
 QString LoadFileText(const QString& AFileName); // throws FileError
+// A whole file's bytes as they stand, with the same retries; ABytes keeps
+// its memory when it is large enough, so a caller can reuse one buffer.
+bool TryLoadFileBytes(const QString& AFileName, QByteArray& ABytes);
+bool TrySaveFileBytes(const QString& AFileName, const QByteArray& ABytes);
 void ReadTextSection(const QString& AFileName, const QString& AHeader, QStringList& AList);
 bool WriteTextSection(const QString& AFileName, const QString& AHeader, const QStringList& ALines,
                       bool AReplace);

@@ -40,7 +40,8 @@ template <typename Attempt> bool withRetries(Attempt attempt)
     return false;
 }
 
-int loadOnce(const QString& fileName, QString& text, QString* error = nullptr)
+// The whole file into bytes; a buffer that is large enough keeps its memory.
+int loadBytesOnce(const QString& fileName, QByteArray& bytes, QString* error = nullptr)
 {
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -56,14 +57,28 @@ int loadOnce(const QString& fileName, QString& text, QString* error = nullptr)
             *error = f.errorString();
         return EIO;
     }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
+    bytes.resize(qMax<qint64>(0, f.size()));
+    const qint64 got = f.read(bytes.data(), bytes.size());
+    if (got >= 0) {
+        bytes.resize(got);
+        // A file that grew while it was read is read to its end.
+        bytes.append(f.readAll());
+    }
+    if (got < 0 || f.error() != QFileDevice::NoError) {
         if (error)
             *error = f.errorString();
         return EIO;
     }
-    text = text::withCrLf(text::decode(bytes));
     return 0;
+}
+
+int loadOnce(const QString& fileName, QString& text, QString* error = nullptr)
+{
+    QByteArray bytes;
+    const int err = loadBytesOnce(fileName, bytes, error);
+    if (err == 0)
+        text = text::withCrLf(text::decode(bytes));
+    return err;
 }
 
 int saveOnce(const QString& fileName, const QByteArray& bytes)
@@ -96,9 +111,23 @@ bool TrySaveTextFile(const QString& AFileName, const QString& AText)
 {
     if (!IsFullPath(AFileName) || !QFileInfo(QFileInfo(AFileName).absolutePath()).isDir())
         return false;
-    const QByteArray bytes =
-        text::encode(text::withCrLf(AText), text::Encoding::Utf16LE);
-    return withRetries([&] { return saveOnce(AFileName, bytes); });
+    return TrySaveFileBytes(AFileName,
+                            text::encode(text::withCrLf(AText), text::Encoding::Utf16LE));
+}
+
+bool TryLoadFileBytes(const QString& AFileName, QByteArray& ABytes)
+{
+    ABytes.resize(0);
+    if (!IsFullPath(AFileName) || !QFileInfo(AFileName).isFile())
+        return false;
+    return withRetries([&] { return loadBytesOnce(AFileName, ABytes); });
+}
+
+bool TrySaveFileBytes(const QString& AFileName, const QByteArray& ABytes)
+{
+    if (!IsFullPath(AFileName) || !QFileInfo(QFileInfo(AFileName).absolutePath()).isDir())
+        return false;
+    return withRetries([&] { return saveOnce(AFileName, ABytes); });
 }
 
 QString LoadFileText(const QString& AFileName)

@@ -7,6 +7,7 @@
 
 #include "frame/MyUtilsFiles.h"
 #include "platform/TextCodec.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -316,6 +317,19 @@ TEST(ConvertJobText, OptionsFileKeepsNonLatinPaths)
     // A folder that cannot be created: its parent is a regular file.
     const QString blocker = test::writeFile(QStringLiteral("blocker"), "x");
     EXPECT_FALSE(TDataUtils::ProcessOptionsToTextFile(o, blocker + QStringLiteral("/sub/o.txt")));
+}
+
+// A save that fails over an older options file is no success: the older
+// file says nothing about these options.
+TEST(ConvertJobText, OptionsNotWrittenOverAnOlderFileAreAFailure)
+{
+    const QString folder = test::tempPath(QStringLiteral("run/readonly"));
+    const QString file = folder + QStringLiteral("/Options-2.txt");
+    ASSERT_TRUE(TDataUtils::ProcessOptionsToTextFile(TRecProcessOptions{}, file));
+    test::ReadOnlyFolder readOnly(folder);
+    if (!readOnly.readOnly())
+        GTEST_SKIP() << "no read-only folder can be made here";
+    EXPECT_FALSE(TDataUtils::ProcessOptionsToTextFile(sampleOptions(), file));
 }
 
 TEST(ConvertJobText, JobAndOCRProfileAndOptions)

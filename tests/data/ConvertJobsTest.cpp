@@ -8,6 +8,7 @@
 #include "frame/MyLogFile.h"
 #include "frame/MyUtilsFiles.h"
 #include "platform/Clock.h"
+#include "platform/TextCodec.h"
 #include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
@@ -146,6 +147,67 @@ TEST_F(ConvertJobsStore, QueueDropsMissingFilesAndLeavesYoungOnes)
     EXPECT_EQ(in.Path, young);
     EXPECT_FALSE(modified);
     EXPECT_EQ(count, 0);
+}
+
+// The locked edit cuts lines out of the queue file as it stands. Whatever
+// the line breaks, the characters and the encoding another program wrote,
+// what remains is what the text writer makes of the lines left: UTF-16LE
+// with its mark, CR LF after each line.
+TEST_F(ConvertJobsStore, TakingKeepsTheOtherLinesOfAnyQueueFileIntact)
+{
+    const QString src = test::tempPath(QStringLiteral("src"));
+    TConvertJob* job = addJob(QStringLiteral("Job"), 24, 2, src);
+    ASSERT_TRUE(job);
+    const QString gone = src + QString::fromUtf8("/gone \u00e4\u20ac\U0001F600.pdf");
+    const QString young = inputFile(QString::fromUtf8("src/young \u00fc.pdf"), 10);
+    const QString old = inputFile(QString::fromUtf8("src/old \u00f6.pdf"));
+    const QString after = src + QString::fromUtf8("/after \u6587\u4ef6.pdf|opts.txt");
+    const QString last = QString::fromUtf8("last \u00df");
+    const QStringList left{young, after, last};
+
+    const auto utf16 = [](const QString& AText) {
+        return text::encode(AText, text::Encoding::Utf16LE);
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const QString lf = QStringLiteral("\n");
+    const QString cr = QStringLiteral("\r");
+    const QString crlf = QStringLiteral("\r\n");
+    const Case cases[] = {
+        {"CR LF after every line", utf16(gone + crlf + young + crlf + QStringLiteral("gone2.pdf") +
+                                         crlf + old + crlf + after + crlf + last + crlf)},
+        {"LF only, no final break", utf16(gone + lf + young + lf + QStringLiteral("gone2.pdf") +
+                                          lf + old + lf + after + lf + last)},
+        {"LF only, the first line kept",
+         utf16(young + lf + gone + lf + old + lf + after + lf + last + lf)},
+        {"CR only", utf16(gone + cr + young + cr + QStringLiteral("gone2.pdf") + cr + old + cr +
+                          after + cr + last + cr)},
+        {"mixed, with an empty line",
+         utf16(gone + crlf + young + lf + crlf + QStringLiteral("gone2.pdf") + cr + old + crlf +
+               after + lf + last)},
+        {"an odd last byte",
+         utf16(gone + crlf + young + crlf + old + crlf + after + crlf + last + crlf) + "x"},
+        {"UTF-8 from another program",
+         (gone + crlf + young + crlf + old + crlf + after + crlf + last).toUtf8()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString queue = job->GetPathQueueList();
+        test::writeFile(queue, c.bytes);
+        TRecInput in;
+        int count = 0;
+        bool modified = false;
+        job->GetNextInputInQueue(false, count, in, modified);
+        EXPECT_EQ(in.Path, old);
+        EXPECT_EQ(count, left.size());
+        QFile f(queue);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_TRUE(bytes == utf16(left.join(crlf) + crlf))
+            << "the queue holds: " << text::decode(bytes).toStdString();
+    }
 }
 
 TEST_F(ConvertJobsStore, OptionsFilesOutsideTheOptionsFolderAreRefused)

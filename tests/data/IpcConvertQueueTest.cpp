@@ -131,22 +131,25 @@ TEST(IpcConvertQueue, InputsAddedByAnotherProgramAreTakenOnceEach)
 
 // A taker notes the lines whose files are missing, then waits for the lock.
 // Meanwhile the missing file comes back, and its line (which its owner added
-// again, finding it still queued) must survive the taker's edit.
-TEST(IpcConvertQueue, ALineWhoseFileReappearsIsKept)
+// again, finding it still queued) must survive the taker's edit. With
+// AGone other missing lines in the same folder besides it.
+void checkReappearingLineIsKept(const QString& AFolder, int AGone)
 {
     QueueModel qm;
-    const QString src = test::tempPath(QStringLiteral("back"));
+    const QString src = test::tempPath(AFolder);
     TConvertJob* job = qm.addJob(src);
     ASSERT_TRUE(job);
     const QString returning = src + QStringLiteral("/M_0");
-    const QString gone = src + QStringLiteral("/M_1");
     const QString old = src + QStringLiteral("/old");
     ASSERT_TRUE(writeOldFile(old));
+    QStringList lines{returning};
+    for (int i = 1; i <= AGone; ++i)
+        lines << src + QStringLiteral("/M_%1").arg(i);
+    lines << old;
     const QString queue = job->GetPathQueueList();
-    ASSERT_TRUE(
-        TrySaveTextFile(queue, QStringList{returning, gone, old}.join(QStringLiteral("\r\n"))));
+    ASSERT_TRUE(TrySaveTextFile(queue, lines.join(QStringLiteral("\r\n"))));
 
-    const QString go = test::tempRoot() + QStringLiteral("/go");
+    const QString go = test::tempRoot() + u'/' + AFolder + QStringLiteral("-go");
     test::PeerProcess taker(QStringLiteral("convertqueue"));
     bool waited = false;
     // Holding the queue's lock: the taker walks the lines, then waits here.
@@ -163,13 +166,25 @@ TEST(IpcConvertQueue, ALineWhoseFileReappearsIsKept)
     EXPECT_FALSE(taker.waitForLine(QStringLiteral("done")).isEmpty());
     EXPECT_EQ(takenBy(taker), QStringList{old});
     EXPECT_EQ(StringList::fromText(GetMyFile().LoadText(queue)).lines(), QStringList{returning})
-        << "the missing line goes, the one whose file came back stays";
+        << "the missing lines go, the one whose file came back stays";
 
     TRecInput in;
     int count = 0;
     bool modified = false;
     job->GetNextInputInQueue(false, count, in, modified);
     EXPECT_EQ(in.Path, returning);
+}
+
+TEST(IpcConvertQueue, ALineWhoseFileReappearsIsKept)
+{
+    checkReappearingLineIsKept(QStringLiteral("back"), 1);
+}
+
+// So many missing files in one folder that the taker lists the folder once
+// instead of looking at each file: the one that came back is still found.
+TEST(IpcConvertQueue, ALineWhoseFileReappearsAmongManyMissingIsKept)
+{
+    checkReappearingLineIsKept(QStringLiteral("backmany"), 80);
 }
 
 } // namespace

@@ -401,26 +401,19 @@ bool TDataUtils::ProcessOptionsToTextFile(const TRecProcessOptions& ARec, const 
 {
     // With a byte-order mark, so input paths outside the ANSI code page reach
     // the agent intact; its reader takes the encoding from the mark.
-    try {
-        const QString dir = QFileInfo(AFileName).absolutePath();
-        if (AFileName.isEmpty() || !ForceFolder(dir))
-            return false;
-        TrySaveTextFile(AFileName, RecProcessOptionsToText(ARec));
-        return QFileInfo(AFileName).isFile();
-    } catch (const std::exception&) {
+    const QString dir = QFileInfo(AFileName).absolutePath();
+    if (AFileName.isEmpty() || !ForceFolder(dir))
         return false;
-    }
+    // An older file of that name is no sign that these options arrived.
+    return TrySaveTextFile(AFileName, RecProcessOptionsToText(ARec));
 }
 
 void TDataUtils::TextFileToRecProcessOptions(const QString& AFileName, TRecProcessOptions& ARec)
 {
     ARec = TRecProcessOptions{};
-    try {
-        QString text;
-        if (QFileInfo(AFileName).isFile() && TryLoadTextFile(AFileName, text))
-            TextToRecProcessOptions(text, ARec, true);
-    } catch (const std::exception&) {
-    }
+    QString text;
+    if (QFileInfo(AFileName).isFile() && TryLoadTextFile(AFileName, text))
+        TextToRecProcessOptions(text, ARec, true);
 }
 
 // ---- conversions ----

@@ -165,6 +165,10 @@ private:
     QStringList FExtList;
     QSet<QString> FActiveSet;
     qint64 FLongestHoldMs = 0;
+    // The queue's bytes and the edit's working copy, kept between takes so
+    // that a long queue is not allocated anew under the lock each time.
+    QByteArray FQueueBytes;
+    QByteArray FQueueScratch;
 };
 
 class TConvertJobs : public TDataItems {

@@ -1,4 +1,5 @@
 #include "data/jobs/ScanJobs.h"
+#include "data/DataLog.h"
 
 #include "data/store/DataUtils.h"
 #include "data/jobs/ScanJobsLoads.h"
@@ -157,8 +158,9 @@ QString GetPathDefaultRecOCRJob(const DataModel* AModel)
 void DefaultRecOCRJobToTextFile(const TRecOCRJob& ARec, const DataModel* AModel)
 {
     const QString file = GetPathDefaultRecOCRJob(AModel);
-    if (ForceFolder(QFileInfo(file).absolutePath()))
-        TrySaveTextFile(file, TDataUtils::RecOCRJobToText(ARec));
+    if (!ForceFolder(QFileInfo(file).absolutePath()) ||
+        !TrySaveTextFile(file, TDataUtils::RecOCRJobToText(ARec)))
+        qCWarning(lcData).noquote() << "Could not write the default OCR profile" << file;
 }
 
 TRecOCRJob TextFileToDefaultRecOCRJob(const DataModel* AModel)
@@ -181,8 +183,9 @@ QString RecScanOptionsToTextFile(const TRecScanOptions& ARec, const QString& AFi
                                  const DataModel* AModel)
 {
     const QString file = AFileName.isEmpty() ? GetPathDefaultScanOptions(AModel) : AFileName;
-    if (ForceFolder(QFileInfo(file).absolutePath()))
-        TrySaveTextFile(file, TDataUtils::RecScanOptionsToText(ARec, true));
+    if (!ForceFolder(QFileInfo(file).absolutePath()) ||
+        !TrySaveTextFile(file, TDataUtils::RecScanOptionsToText(ARec, true)))
+        qCWarning(lcData).noquote() << "Could not write the scan options" << file;
     return file;
 }
 
