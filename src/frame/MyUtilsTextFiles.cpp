@@ -50,7 +50,8 @@ int loadOnce(const QString& fileName, QString& text, QString* error = nullptr)
         return err;
     }
     QFile f;
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    // Unbuffered: readAll reads straight into a buffer of the file's size.
+    if (!f.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         if (error)
             *error = f.errorString();
