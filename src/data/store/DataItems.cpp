@@ -175,6 +175,26 @@ QString TDataItems::GetSettingsDir(bool AShared, bool AImport) const
 
 // ---- loading ---------------------------------------------------------------------------
 
+namespace {
+
+// The number of a file named exactly as a data file ("Naming-00042.ini":
+// 42); -1 for any other name.
+int dataFileNumber(QStringView AName, QStringView ATypePrefix)
+{
+    if (AName.size() != ATypePrefix.size() + 9 || !AName.startsWith(ATypePrefix) ||
+        !AName.endsWith(u".ini"))
+        return -1;
+    int n = 0;
+    for (const QChar c : AName.mid(ATypePrefix.size(), 5)) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n;
+}
+
+} // namespace
+
 bool TDataItems::HoldsItem(const QString& AText, const QString& AHeader)
 {
     // No header: empty, cut short or foreign. A header without a "Name" key:
@@ -254,15 +274,26 @@ void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, b
             // included, so none is read twice or lost by a renumbering.
             // Keyed by the file name inside this folder; the views point into
             // the items' paths, which stay put until every file is matched.
+            // Files named as their ID's data file are found by the number,
+            // which costs no string compare; any other name by the name.
+            const QString typePrefix = TypeName() + u'-';
+            std::vector<TDataItem*> byNumber;
             QHash<QStringView, TDataItem*> byName;
-            byName.reserve(Items.Count() + TempItems.Count());
             for (const TItemList* list : {&Items, &TempItems}) {
                 for (qsizetype i = 0; i < list->Count(); ++i) {
                     TDataItem* item = list->Item(i);
                     const QString& source = item->FSourceFileName;
-                    if (item->Shared == AShared && source.size() > prefix.size() &&
-                        source.startsWith(prefix))
-                        byName.insert(QStringView(source).mid(prefix.size()), item);
+                    if (item->Shared != AShared || source.size() <= prefix.size() ||
+                        !source.startsWith(prefix))
+                        continue;
+                    const QStringView name = QStringView(source).mid(prefix.size());
+                    if (const int n = dataFileNumber(name, typePrefix); n >= 0) {
+                        if (size_t(n) >= byNumber.size())
+                            byNumber.resize(size_t(n) + 1, nullptr);
+                        byNumber[size_t(n)] = item;
+                    } else {
+                        byName.insert(name, item);
+                    }
                 }
             }
             // Unchanged files are settled at once; new and changed ones are
@@ -278,7 +309,12 @@ void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, b
             forEachIniFile(dir, [&](const IniFile& fi) {
                 // Exactly the file an item came from: a name that differs
                 // only in case is another file, read as a new one.
-                TDataItem* item = byName.value(fi.name);
+                const int n = dataFileNumber(fi.name, typePrefix);
+                TDataItem* item = nullptr;
+                if (n < 0)
+                    item = byName.value(fi.name);
+                else if (size_t(n) < byNumber.size())
+                    item = byNumber[size_t(n)];
                 if (item && item->LastDataFileDateTime.isValid() &&
                     item->LastDataFileDateTime.toMSecsSinceEpoch() == fi.modifiedMs) {
                     item->CanRemove = false;
@@ -296,6 +332,7 @@ void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, b
                 pending.push_back(Pending{fold(name), path, fi.modifiedMs, fi.size, item});
             });
             byName.clear();
+            byNumber.clear();
             // Names equal without case keep one order: the exact name decides.
             std::sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
                 return a.key != b.key ? a.key < b.key : a.path < b.path;
