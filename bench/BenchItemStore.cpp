@@ -1,25 +1,39 @@
-// Loading a collection of 5,000 item files, and reloading it when none
-// changed. A reload must not read any file's text: after the first load
-// every file's text is replaced by garbage with its old modification time,
-// so a reload that read a file would drop its item.
+// Loading a collection's item files, and reloading it when none changed, at
+// 500, 5,000 and 50,000 files in one folder. IDs run from 1 to 10,000, so at
+// 50,000 the load renumbers the other 40,000, finds no free ID and lists them
+// without one: the list still holds 50,000 items.
+//
+// A reload must not read any file's text: after the full loads every file's
+// text is replaced by garbage with its old modification time, so a reload
+// that read a file would drop its item.
+//
+// Goals: a reload costs at most a tenth of a full load at every size; the
+// full load grows at most 12x for 10x the files; the reload grows no faster
+// than the folder listing it has to make (one stat per file, whose cost per
+// file itself grows with the folder), with a fifth of slack.
+#include "BenchGoal.h"
+#include "data/ItemFiles.h"
 #include "data/core/BasicDataCoreAccess.h"
 #include "data/store/DataItems.h"
-#include "data/ItemFiles.h"
+#include "data/store/ItemFileIO.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <limits>
+#include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
-constexpr int kItems = 5000;
+constexpr int kSizes[] = {500, 5000, 50000};
+constexpr double kMaxReloadShare = 0.1;
+constexpr double kMaxGrowth = 12.0;   // for 10x the files
+constexpr double kListingSlack = 1.2; // reload growth over listing growth
 
 class TNamingItem : public qs::TDataItemOf<qs::TRecNaming> {
 public:
@@ -30,8 +44,9 @@ struct Store {
     QTemporaryDir dir;
     std::unique_ptr<qs::DataModel> model;
     QString local;
+    int count = 0;
 
-    Store()
+    explicit Store(int ACount) : count(ACount)
     {
         qs::DataServices s;
         s.dataRoot = dir.path();
@@ -40,13 +55,14 @@ struct Store {
         model = std::make_unique<qs::DataModel>(s);
         model->SetUserGroupIDs({1});
         local = dir.path() + QStringLiteral("/Settings/Namings");
-        for (int id = 1; id <= kItems; ++id) {
+        for (int id = 1; id <= count; ++id) {
             qs::itemfiles::writeItem(
                 local, qs::itNaming, id,
-                qs::itemfiles::itemText(qs::itNaming, id, QStringLiteral("Naming rule %1").arg(id), 0,
-                                        {QStringLiteral("ContextID=2"), QStringLiteral("IncrementID=3"),
-                                         QStringLiteral("Example=Invoice 2026-%1").arg(id), QString(),
-                                         QStringLiteral("[Folders]"), QStringLiteral("/srv/clients")}),
+                qs::itemfiles::itemText(
+                    qs::itNaming, id, QStringLiteral("Naming rule %1").arg(id), 0,
+                    {QStringLiteral("ContextID=2"), QStringLiteral("IncrementID=3"),
+                     QStringLiteral("Example=Invoice 2026-%1").arg(id), QString(),
+                     QStringLiteral("[Folders]"), QStringLiteral("/srv/clients")}),
                 qs::itemfiles::baseTime().addSecs(id));
         }
     }
@@ -58,70 +74,124 @@ struct Store {
         return items;
     }
 
+    // What no reload can skip: the folder's entries, one stat each.
+    void listFolder() const
+    {
+        int files = 0;
+        qs::itemio::forEachIniFile(local, [&files](const qs::itemio::IniFile&) { ++files; });
+        benchmark::DoNotOptimize(files);
+    }
+
     // Same times, unreadable texts.
     void spoilTexts()
     {
-        for (int id = 1; id <= kItems; ++id)
+        for (int id = 1; id <= count; ++id)
             qs::itemfiles::writeText(local + u'/' + qs::ItemFileName(qs::itNaming, id),
-                                     QStringLiteral("garbage"), qs::itemfiles::baseTime().addSecs(id));
+                                     QStringLiteral("garbage"),
+                                     qs::itemfiles::baseTime().addSecs(id));
     }
 };
 
-Store* g_store = nullptr;
+std::map<int, std::unique_ptr<Store>> g_stores;
+
+Store& store(int ACount)
+{
+    std::unique_ptr<Store>& s = g_stores[ACount];
+    if (!s)
+        s = std::make_unique<Store>(ACount);
+    return *s;
+}
 
 void BM_FullLoad(benchmark::State& state)
 {
+    Store& s = store(int(state.range(0)));
     for (auto _ : state) {
-        auto items = g_store->load();
-        if (items->Count() != kItems)
+        auto items = s.load();
+        if (items->Count() != s.count)
             state.SkipWithError("wrong item count");
     }
 }
-BENCHMARK(BM_FullLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullLoad)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_ReloadUnchanged(benchmark::State& state)
 {
-    auto items = g_store->load();
+    Store& s = store(int(state.range(0)));
+    auto items = s.load();
     for (auto _ : state) {
         items->LoadItems(items->MakeLoader<TNamingItem>());
-        if (items->Count() != kItems)
+        if (items->Count() != s.count)
             state.SkipWithError("wrong item count");
     }
 }
-BENCHMARK(BM_ReloadUnchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadUnchanged)->Arg(500)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
-// The best of a few passes of each (the machine's noise only adds time),
-// the no-read check and the one-tenth bound.
-int checkReload(Store& store)
+struct Figures {
+    int count = 0;
+    double full = 0; // ms of CPU, best of passes
+    double reload = 0;
+    double listing = 0;
+};
+
+double bestMs(int APasses, const std::function<void()>& APass)
 {
-    QElapsedTimer t;
-    qint64 full = std::numeric_limits<qint64>::max();
+    return double(qs::bench::bestCpuNs(APasses, APass)) / 1e6;
+}
+
+// Full loads, then the reloads over spoiled texts: the no-read check and the
+// figures of one size.
+bool measure(Store& s, Figures& f)
+{
+    f.count = s.count;
     std::unique_ptr<qs::TDataItems> items;
-    for (int pass = 0; pass < 3; ++pass) {
-        t.start();
-        items = store.load();
-        full = std::min(full, t.nsecsElapsed());
+    f.full = bestMs(3, [&] { items = s.load(); });
+    s.spoilTexts();
+    f.reload = bestMs(5, [&] { items->LoadItems(items->MakeLoader<TNamingItem>()); });
+    f.listing = bestMs(5, [&] { s.listFolder(); });
+    const QString probe = QStringLiteral("Naming rule %1").arg(s.count * 7 / 8);
+    return items->Count() == s.count && items->GetItem(probe) != nullptr;
+}
+
+int checkGoals()
+{
+    std::vector<Figures> all;
+    int misses = 0;
+    std::printf("%8s %12s %12s %12s %8s\n", "files", "full ms", "reload ms", "listing ms",
+                "reload/full");
+    for (int count : kSizes) {
+        Figures f;
+        const bool intact = measure(store(count), f);
+        std::printf("%8d %12.1f %12.1f %12.1f %8.3f\n", f.count, f.full, f.reload, f.listing,
+                    f.reload / f.full);
+        if (!intact) {
+            std::printf("MISS at %d: the reload read item files\n", count);
+            ++misses;
+        }
+        if (f.reload > kMaxReloadShare * f.full) {
+            std::printf("MISS at %d: the reload took more than %.1f of the full load\n", count,
+                        kMaxReloadShare);
+            ++misses;
+        }
+        all.push_back(f);
     }
-    store.spoilTexts();
-    qint64 reload = std::numeric_limits<qint64>::max();
-    for (int pass = 0; pass < 5; ++pass) {
-        t.start();
-        items->LoadItems(items->MakeLoader<TNamingItem>());
-        reload = std::min(reload, t.nsecsElapsed());
+    for (size_t i = 1; i < all.size(); ++i) {
+        const Figures& a = all[i - 1];
+        const Figures& b = all[i];
+        const double full = b.full / a.full;
+        const double reload = b.reload / a.reload;
+        const double listing = b.listing / a.listing;
+        std::printf("%d -> %d files: full load %.1fx, reload %.1fx, listing %.1fx\n", a.count,
+                    b.count, full, reload, listing);
+        if (full > kMaxGrowth) {
+            std::printf("MISS: the full load grew more than %.0fx\n", kMaxGrowth);
+            ++misses;
+        }
+        if (reload > kListingSlack * listing) {
+            std::printf("MISS: the reload grew more than %.1f times the listing's growth\n",
+                        kListingSlack);
+            ++misses;
+        }
     }
-    const bool intact = items->Count() == kItems &&
-                        items->GetItem(QStringLiteral("Naming rule 4321")) != nullptr;
-    std::printf("full load of %d files: %.1f ms; reload, none changed: %.1f ms (%.1f%%)\n", kItems,
-                double(full) / 1e6, double(reload) / 1e6, 100.0 * double(reload) / double(full));
-    if (!intact) {
-        std::printf("FAIL: the reload read item files\n");
-        return 1;
-    }
-    if (reload * 10 > full) {
-        std::printf("FAIL: the reload took more than a tenth of the full load\n");
-        return 1;
-    }
-    return 0;
+    return misses == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -130,14 +200,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    int rc = 0;
-    {
-        Store store;
-        g_store = &store;
-        benchmark::RunSpecifiedBenchmarks();
-        rc = checkReload(store);
-        g_store = nullptr;
-    }
+    benchmark::RunSpecifiedBenchmarks();
+    const int rc = checkGoals();
+    g_stores.clear();
     benchmark::Shutdown();
     return rc;
 }

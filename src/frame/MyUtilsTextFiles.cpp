@@ -51,7 +51,8 @@ int loadBytesOnce(const QString& fileName, QByteArray& bytes, QString* error = n
         return err;
     }
     QFile f;
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    // Unbuffered: readAll reads straight into a buffer of the file's size.
+    if (!f.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         if (error)
             *error = f.errorString();

@@ -287,6 +287,45 @@ TEST_F(ItemStore, SharedRepairWithoutRightsKeepsTheItemStable)
     EXPECT_EQ(items->TempItems.Count(), 0);
 }
 
+// One load renumbering several files: an ID whose file the repair deleted is
+// free again for the next item.
+TEST_F(ItemStore, RenumberingReusesTheIDsOfDeletedFiles)
+{
+    const QString a = write(local, 2, 9, QStringLiteral("A"));
+    const QString b = write(local, 3, 0, QStringLiteral("B"));
+    write(local, 5, 5, QStringLiteral("C"));
+    load();
+    ASSERT_EQ(names(items->Items), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(items->GetItemID(QStringLiteral("A")), 1);
+    EXPECT_EQ(items->GetItemID(QStringLiteral("B")), 2);
+    EXPECT_EQ(items->GetItemID(QStringLiteral("C")), 5);
+    EXPECT_FALSE(QFileInfo::exists(local + QStringLiteral("/Naming-00003.ini")));
+    for (const auto& [id, name] :
+         {std::pair{1, QStringLiteral("A")}, std::pair{2, QStringLiteral("B")}}) {
+        QString text;
+        ASSERT_TRUE(TryLoadTextFile(local + u'/' + ItemFileName(itNaming, id), text));
+        EXPECT_TRUE(text.contains(QStringLiteral("Name=") + name)) << id;
+    }
+    const QString log = errorsLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("DELETE SETTTINGS B - ") + a));
+    EXPECT_TRUE(log.contains(QStringLiteral("DELETE SETTTINGS B - ") + b));
+}
+
+// A file name beyond ASCII is matched to its item on a reload like any
+// other: the unchanged file is not read again.
+TEST_F(ItemStore, ReloadMatchesNonAsciiFileNames)
+{
+    const QString path = shared + QStringLiteral("/Naming-\u00e9t\u00e9.ini");
+    ASSERT_TRUE(writeText(path, itemText(itNaming, 7, QStringLiteral("Summer")), baseTime()));
+    load();
+    TDataItem* summer = items->GetItem(QStringLiteral("Summer"));
+    ASSERT_NE(summer, nullptr);
+    ASSERT_TRUE(QFileInfo::exists(path)) << "not an administrator: the file stays";
+    ASSERT_TRUE(writeText(path, QStringLiteral("garbage"), baseTime()));
+    load();
+    EXPECT_EQ(items->GetItem(QStringLiteral("Summer")), summer);
+}
+
 TEST_F(ItemStore, IDsAndNames)
 {
     for (int id : {1, 2, 4})

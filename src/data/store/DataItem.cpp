@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <iterator>
 
 namespace qs {
 
@@ -268,6 +269,51 @@ qsizetype TItemList::SortedPosition(const QString& AName) const
                                          return name.compare(l.name, Qt::CaseInsensitive) < 0;
                                      });
     return qsizetype(it - m_lines.begin());
+}
+
+void TItemList::InsertSorted(TItemList&& ALines)
+{
+    const auto less = [](const Line& a, const Line& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    };
+    std::vector<Line> added = std::move(ALines.m_lines);
+    ALines.m_lines.clear();
+    if (!std::is_sorted(m_lines.begin(), m_lines.end(), less)) {
+        // Someone moved lines by hand: only the one-by-one insertion knows
+        // where each lands.
+        for (Line& line : added)
+            m_lines.insert(m_lines.begin() + SortedPosition(line.name), std::move(line));
+        return;
+    }
+    // Each insertion goes after every line not above its name, so equal
+    // names end up with the old lines first and the added ones in the order
+    // they came: what a stable sort of the added lines merged in after the
+    // old ones gives.
+    std::stable_sort(added.begin(), added.end(), less);
+    std::vector<Line> merged;
+    merged.reserve(m_lines.size() + added.size());
+    std::merge(std::make_move_iterator(m_lines.begin()), std::make_move_iterator(m_lines.end()),
+               std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()),
+               std::back_inserter(merged), less);
+    m_lines = std::move(merged);
+}
+
+void TItemList::RemoveIf(const std::function<bool(const TDataItem*)>& APred)
+{
+    std::vector<std::unique_ptr<TDataItem>> freed;
+    size_t kept = 0;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        if (APred(m_lines[i].item.get())) {
+            freed.push_back(std::move(m_lines[i].item));
+            continue;
+        }
+        if (kept != i)
+            m_lines[kept] = std::move(m_lines[i]);
+        ++kept;
+    }
+    m_lines.erase(m_lines.begin() + qsizetype(kept), m_lines.end());
+    while (!freed.empty())
+        freed.pop_back();
 }
 
 void TItemList::Reorder(const std::vector<qsizetype>& AOrder)

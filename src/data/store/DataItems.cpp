@@ -7,7 +7,6 @@
 #include "frame/MyUtilsPaths.h"
 #include "platform/MessageService.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -135,46 +134,6 @@ bool TDataItems::DataFileExists(const QString& AFileName) const
     return false;
 }
 
-QSet<int> TDataItems::takenIDs(bool AShared) const
-{
-    QSet<int> taken;
-    for (const TItemList* list : {&Items, &TempItems}) {
-        for (qsizetype i = 0; i < list->Count(); ++i) {
-            const TDataItem* item = list->Item(i);
-            if (item && item->Shared == AShared && item->ID() > 0)
-                taken.insert(item->ID());
-        }
-    }
-    // Files another program wrote since the last load are taken too.
-    const QString dir = GetSettingsDir(AShared, false);
-    if (!dir.isEmpty()) {
-        const QString prefix = TypeName() + u'-';
-        const QStringList names = QDir(dir).entryList({prefix + QStringLiteral("*.ini")}, QDir::Files);
-        for (const QString& name : names) {
-            bool ok = false;
-            const int id = name.mid(prefix.size(), name.size() - prefix.size() - 4).toInt(&ok);
-            if (ok && id > 0)
-                taken.insert(id);
-        }
-    }
-    return taken;
-}
-
-int TDataItems::GetNextID(bool AShared, bool AFillGaps) const
-{
-    const QSet<int> taken = takenIDs(AShared);
-    int next = 1;
-    if (AFillGaps) {
-        while (taken.contains(next))
-            ++next;
-    } else {
-        for (int id : taken)
-            next = std::max(next, id + 1);
-    }
-    // Above 10000 an ID would read as the shared item's IDEx.
-    return next <= kMaxItemID ? next : 0;
-}
-
 QString TDataItems::GetNextName(const QString& AName) const
 {
     if (!GetItem(AName))
@@ -216,6 +175,26 @@ QString TDataItems::GetSettingsDir(bool AShared, bool AImport) const
 
 // ---- loading ---------------------------------------------------------------------------
 
+namespace {
+
+// The number of a file named exactly as a data file ("Naming-00042.ini":
+// 42); -1 for any other name.
+int dataFileNumber(QStringView AName, QStringView ATypePrefix)
+{
+    if (AName.size() != ATypePrefix.size() + 9 || !AName.startsWith(ATypePrefix) ||
+        !AName.endsWith(u".ini"))
+        return -1;
+    int n = 0;
+    for (const QChar c : AName.mid(ATypePrefix.size(), 5)) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n;
+}
+
+} // namespace
+
 bool TDataItems::HoldsItem(const QString& AText, const QString& AHeader)
 {
     // No header: empty, cut short or foreign. A header without a "Name" key:
@@ -250,13 +229,8 @@ void TDataItems::LoadItems(const TOnLoadItems& AOnLoadItems)
         step = QStringLiteral("C");
         LoadItemsCore(false, AOnLoadItems, false);
         step = QStringLiteral("D");
-        for (TItemList* list : {&Items, &TempItems}) {
-            for (qsizetype i = list->Count() - 1; i >= 0; --i) {
-                const TDataItem* item = list->Item(i);
-                if (item->CanRemove && !item->IsTemp)
-                    list->Take(i);
-            }
-        }
+        for (TItemList* list : {&Items, &TempItems})
+            list->RemoveIf([](const TDataItem* item) { return item->CanRemove && !item->IsTemp; });
         // A waiting item whose name became free moves up, as it would had
         // its file been read afresh.
         bool promoted = false;
@@ -288,7 +262,9 @@ void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, b
         return;
     QString step = QStringLiteral("A");
     QHash<QString, int> names;
+    TItemList added;
     FLoadNames = nullptr;
+    FLoadAdded = nullptr;
     try {
         RedoItems = false;
         const QString dir = GetSettingsDir(AShared, AImport);
@@ -298,15 +274,26 @@ void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, b
             // included, so none is read twice or lost by a renumbering.
             // Keyed by the file name inside this folder; the views point into
             // the items' paths, which stay put until every file is matched.
+            // Files named as their ID's data file are found by the number,
+            // which costs no string compare; any other name by the name.
+            const QString typePrefix = TypeName() + u'-';
+            std::vector<TDataItem*> byNumber;
             QHash<QStringView, TDataItem*> byName;
-            byName.reserve(Items.Count() + TempItems.Count());
             for (const TItemList* list : {&Items, &TempItems}) {
                 for (qsizetype i = 0; i < list->Count(); ++i) {
                     TDataItem* item = list->Item(i);
                     const QString& source = item->FSourceFileName;
-                    if (item->Shared == AShared && source.size() > prefix.size() &&
-                        source.startsWith(prefix))
-                        byName.insert(QStringView(source).mid(prefix.size()), item);
+                    if (item->Shared != AShared || source.size() <= prefix.size() ||
+                        !source.startsWith(prefix))
+                        continue;
+                    const QStringView name = QStringView(source).mid(prefix.size());
+                    if (const int n = dataFileNumber(name, typePrefix); n >= 0) {
+                        if (size_t(n) >= byNumber.size())
+                            byNumber.resize(size_t(n) + 1, nullptr);
+                        byNumber[size_t(n)] = item;
+                    } else {
+                        byName.insert(name, item);
+                    }
                 }
             }
             // Unchanged files are settled at once; new and changed ones are
@@ -319,26 +306,33 @@ void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, b
                 TDataItem* item;
             };
             std::vector<Pending> pending;
-            for (const IniFile& fi : listIniFiles(dir)) {
+            forEachIniFile(dir, [&](const IniFile& fi) {
                 // Exactly the file an item came from: a name that differs
                 // only in case is another file, read as a new one.
-                TDataItem* item = byName.value(QStringView(fi.name));
+                const int n = dataFileNumber(fi.name, typePrefix);
+                TDataItem* item = nullptr;
+                if (n < 0)
+                    item = byName.value(fi.name);
+                else if (size_t(n) < byNumber.size())
+                    item = byNumber[size_t(n)];
                 if (item && item->LastDataFileDateTime.isValid() &&
                     item->LastDataFileDateTime.toMSecsSinceEpoch() == fi.modifiedMs) {
                     item->CanRemove = false;
-                    continue;
+                    return;
                 }
-                const QString path = prefix + fi.name;
+                const QString name = fi.name.toString();
+                const QString path = prefix + name;
                 if (!item) {
                     // A file skipped before is read again only once it changed.
                     const auto skipped = FSkippedFiles.constFind(path);
                     if (skipped != FSkippedFiles.cend() &&
                         skipped.value() == std::pair(fi.modifiedMs, fi.size))
-                        continue;
+                        return;
                 }
-                pending.push_back(Pending{fold(fi.name), path, fi.modifiedMs, fi.size, item});
-            }
+                pending.push_back(Pending{fold(name), path, fi.modifiedMs, fi.size, item});
+            });
             byName.clear();
+            byNumber.clear();
             // Names equal without case keep one order: the exact name decides.
             std::sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
                 return a.key != b.key ? a.key < b.key : a.path < b.path;
@@ -347,10 +341,14 @@ void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, b
                 for (qsizetype i = 0; i < Items.Count(); ++i)
                     ++names[fold(Items.Name(i))];
                 FLoadNames = &names;
+                // An import names each item after those listed before it.
+                if (Data.Sorted && !AImport)
+                    FLoadAdded = &added;
             }
             const QString header = TDataUtils::GetDefaultSection(FItemType);
             for (const Pending& p : pending) {
                 if (TDataItem* item = p.item) {
+                    placeLoadAdded();
                     step = QStringLiteral("B");
                     const bool read = item->UpdatePDataFromFile();
                     step = QStringLiteral("CC");
@@ -408,10 +406,15 @@ void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, b
                 LoadItem(std::move(created));
             }
         }
+        placeLoadAdded();
+        FLoadAdded = nullptr;
         FLoadNames = nullptr;
         step = QStringLiteral("H");
         RedoProblemItems();
     } catch (const std::exception&) {
+        // What was loaded so far stays listed.
+        placeLoadAdded();
+        FLoadAdded = nullptr;
         FLoadNames = nullptr;
         showLoadError(QStringLiteral("Error in LoadItemsCore"), step);
     }
@@ -441,32 +444,19 @@ bool TDataItems::LoadItem(std::unique_ptr<TDataItem> AItem)
     }
     if (FLoadNames)
         ++(*FLoadNames)[fold(name)];
-    if (Data.Sorted)
+    if (FLoadAdded)
+        FLoadAdded->Add(name, std::move(AItem));
+    else if (Data.Sorted)
         Items.Insert(Items.SortedPosition(name), name, std::move(AItem));
     else
         Items.Add(name, std::move(AItem));
     return true;
 }
 
-void TDataItems::RedoProblemItems()
+void TDataItems::placeLoadAdded()
 {
-    RedoItems = false;
-    for (qsizetype i = 0; i < Items.Count(); ++i) {
-        TDataItem* item = Items.Item(i);
-        if (!item->Redo)
-            continue;
-        item->SetID(GetNextID(item->Shared, true));
-        const bool mayWrite = item->CanModifyIniFile();
-        const bool saved = mayWrite && item->SaveDataToFile(false);
-        item->Redo = false;
-        const QString old = item->OpenFileName;
-        if (saved && !old.isEmpty() && old != item->GetDataFileName() && !DataFileExists(old)) {
-            DeleteFileOrFolder(old, true);
-            GetLogFile().ConvertErrorsWrite(QStringLiteral("DELETE SETTTINGS B - ") + old);
-        }
-    }
-    for (qsizetype i = 0; i < Items.Count(); ++i)
-        Items.Item(i)->OpenFileName.clear();
+    if (FLoadAdded && FLoadAdded->Count() > 0)
+        Items.InsertSorted(std::move(*FLoadAdded));
 }
 
 } // namespace qs

@@ -113,6 +113,13 @@ public:
     void SortByName();
     // Where AName belongs in a list sorted by name.
     qsizetype SortedPosition(const QString& AName) const;
+    // Each line of ALines inserted at its SortedPosition, in order, as one
+    // Insert after the other would place them; a single merge when this list
+    // is sorted, so a load that adds n items does not move n^2 lines.
+    void InsertSorted(TItemList&& ALines);
+    // Frees the items of the lines APred picks (from the last), keeping the
+    // order of the others; one pass however many go.
+    void RemoveIf(const std::function<bool(const TDataItem*)>& APred);
     void Reorder(const std::vector<qsizetype>& AOrder);
     void Clear();
 
@@ -235,6 +242,10 @@ private:
     TItemType FItemType;
     // While a load runs: folded names of Items, so admission stays linear.
     QHash<QString, int>* FLoadNames = nullptr;
+    // While a load of a sorted collection runs: the items it admitted to
+    // Items, placed by one merge before anything else looks at the list.
+    TItemList* FLoadAdded = nullptr;
+    void placeLoadAdded();
     // Files a load skipped (unreadable, or no item in them) with the
     // modification time and size they had: read again only once changed.
     QHash<QString, std::pair<qint64, qint64>> FSkippedFiles;

@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 
 #include <dirent.h>
@@ -48,13 +49,14 @@ QDateTime modifiedTime(const QString& path)
     return fromMSecs(msecsOf(st));
 }
 
-std::vector<IniFile> listIniFiles(const QString& dir)
+void forEachIniFile(const QString& dir, const std::function<void(const IniFile&)>& AOnFile,
+                    bool ATimes)
 {
-    std::vector<IniFile> files;
     DIR* d = ::opendir(QFile::encodeName(dir).constData());
     if (!d)
-        return files;
+        return;
     const int fd = ::dirfd(d);
+    QString name;
     while (const dirent* e = ::readdir(d)) {
         if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
             continue;
@@ -62,14 +64,20 @@ std::vector<IniFile> listIniFiles(const QString& dir)
         if (len < 4 || ::strcasecmp(e->d_name + len - 4, ".ini") != 0)
             continue;
         struct stat st {};
-        if (::fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+        if ((ATimes || e->d_type != DT_REG) &&
+            (::fstatat(fd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)))
             continue;
-        files.push_back(
-            IniFile{QFile::decodeName(QByteArray::fromRawData(e->d_name, qsizetype(len))),
-                    msecsOf(st), qint64(st.st_size)});
+        const auto* bytes = reinterpret_cast<const unsigned char*>(e->d_name);
+        if (std::all_of(bytes, bytes + len, [](unsigned char c) { return c < 0x80; })) {
+            // ASCII decodes to itself: widened into the buffer it already has.
+            name.resize(qsizetype(len));
+            std::copy(bytes, bytes + len, reinterpret_cast<char16_t*>(name.data()));
+        } else {
+            name = QFile::decodeName(QByteArray::fromRawData(e->d_name, qsizetype(len)));
+        }
+        AOnFile(IniFile{QStringView(name), msecsOf(st), qint64(st.st_size)});
     }
     ::closedir(d);
-    return files;
 }
 
 bool writeTextFile(const QString& path, const QString& text)

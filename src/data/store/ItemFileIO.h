@@ -2,8 +2,9 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 
-#include <vector>
+#include <functional>
 
 // File helpers of the item store: modification times at file-system
 // precision (milliseconds, UTC), the folder listing a load walks, and the
@@ -18,15 +19,19 @@ QDateTime modifiedTime(const QString& path);
 QDateTime fromMSecs(qint64 ms);
 
 struct IniFile {
-    QString name;
+    QStringView name; // valid during the call only
     qint64 modifiedMs = 0;
     qint64 size = 0;
 };
 
-// The folder's ".ini" files (any letter case) with their times, in directory
-// order: one directory read and one stat per file, so a reload that finds
-// nothing changed reads no file.
-std::vector<IniFile> listIniFiles(const QString& dir);
+// Calls AOnFile with each of the folder's ".ini" files (any letter case)
+// and its time and size, in directory order: one directory read and one
+// stat per file, so a reload that finds nothing changed reads no file. The
+// name lives in one reused buffer: matching a file to its item allocates
+// nothing. Without ATimes a file the directory entry shows as regular is not
+// stat'ed, and its time and size are 0.
+void forEachIniFile(const QString& dir, const std::function<void(const IniFile&)>& AOnFile,
+                    bool ATimes = true);
 
 // Through the list file's lock, replaced atomically; folders created.
 bool writeTextFile(const QString& path, const QString& text);
