@@ -25,6 +25,12 @@
 // compare exactly, and DeleteItem deletes only the file its own item came
 // from. Item files are written through the list file's lock and replaced
 // atomically (ItemFileIO.h).
+//
+// A load lists the folder with one stat per ".ini" file and reads only files
+// that changed, so a reload costs little more than that listing. New items of
+// a sorted collection are merged in once per load, and the repair step counts
+// taken IDs and listed data file names once per pass: a load stays linear in
+// the number of files (bench/BenchItemStore.cpp, 500 to 50,000 files).
 namespace qs {
 
 class TDataItems;
