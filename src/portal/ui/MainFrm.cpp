@@ -16,7 +16,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileIconProvider>
+#include <QAbstractFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -39,17 +39,17 @@ constexpr int kTabFiles = 0;
 // shown folder again whenever that folder changes, and the stock provider
 // names each file's type by reading the file. Files get nothing here, so a
 // busy folder on the way to the selected one (a temp folder) costs a
-// listing, not a read of each file in it.
-class FolderIconProvider : public QFileIconProvider {
+// listing, not a read of each file in it; folders keep the stock answers.
+class FolderIconProvider : public QAbstractFileIconProvider {
 public:
-    using QFileIconProvider::icon;
+    using QAbstractFileIconProvider::icon;
     QIcon icon(const QFileInfo& info) const override
     {
-        return info.isFile() ? QIcon() : QFileIconProvider::icon(info);
+        return info.isFile() ? QIcon() : QAbstractFileIconProvider::icon(info);
     }
     QString type(const QFileInfo& info) const override
     {
-        return info.isFile() ? QString() : QFileIconProvider::type(info);
+        return info.isFile() ? QString() : QAbstractFileIconProvider::type(info);
     }
 };
 
