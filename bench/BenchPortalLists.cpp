@@ -146,8 +146,6 @@ void BM_FilesModelReset(benchmark::State& state)
 BENCHMARK(BM_FilesModelReset)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Wall time of the best of `passes` rounds (noise only adds time), each
-// started cold.
-// Wall time of the best of `passes` rounds (noise only adds time), each
 // started cold; `prepare` and `finish` run outside the timed part.
 template <class Prepare, class Run, class Finish>
 double bestMs(int passes, Prepare prepare, Run run, Finish finish)

@@ -7,10 +7,6 @@
 
 #include <QLocale>
 
-#include <algorithm>
-#include <string>
-#include <string_view>
-
 namespace qs {
 
 // ---- base ---------------------------------------------------------------
@@ -147,149 +143,24 @@ int PortalFilesModel::compare(const TRecFile& a, const TRecFile& b, int column)
     }
 }
 
-namespace {
-
-constexpr qsizetype kPrefetchAhead = 16;
-
-void prefetchRecord(const TRecFile* r)
-{
-    const char* p = reinterpret_cast<const char*>(r);
-    for (size_t at = 0; at < sizeof(TRecFile); at += 64)
-        __builtin_prefetch(p + at, 1);
-}
-
-} // namespace
-
 void PortalFilesModel::sort(int column, Qt::SortOrder order)
 {
-    const qsizetype n = m_rows.size();
-    const QList<TRecFile>& rows = std::as_const(m_rows);
-    // Sort keys: each row's text case-folded once into one buffer, and the
-    // first code units past the prefix that all rows share packed into two
-    // integers, so most comparisons never leave the key array: in a long
-    // list, names that agree on their first few units are many (numbered
-    // names), and each look into the texts is a read from far away.
-    struct Key {
-        quint64 head;  // units 0-3 past the shared prefix, the first one highest
-        quint64 head2; // units 4-7
-        qint64 value;
-        qint32 id;
-        qint32 row;
-        qint32 start;  // the folded text in `folded`
-        qint32 size;
-    };
-    std::vector<Key> keys;
-    keys.reserve(static_cast<size_t>(n));
-    // Sized once: growing it would copy every text folded so far again.
-    size_t foldedSize = 0;
-    for (const TRecFile& r : rows)
-        foldedSize += size_t(column == 3 ? r.UploadedName.size() : r.Name.size());
-    std::u16string folded;
-    folded.reserve(foldedSize);
-    for (qsizetype i = 0; i < n; ++i) {
-        const TRecFile& r = rows[i];
-        const QString& text = column == 3 ? r.UploadedName : r.Name;
-        const size_t start = folded.size();
-        // ASCII folds to lower case in place; any other text as Qt folds it.
-        folded.resize(start + size_t(text.size()));
-        char16_t* out = folded.data() + start;
-        bool ascii = true;
-        for (const QChar ch : text) {
-            const char16_t c = ch.unicode();
-            if (c >= 0x80) {
-                ascii = false;
-                break;
-            }
-            *out++ = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-        }
-        if (!ascii) {
-            const QString t = text.toCaseFolded();
-            folded.resize(start);
-            folded.append(reinterpret_cast<const char16_t*>(t.utf16()), size_t(t.size()));
-        }
-        keys.push_back(Key{0, 0, column == 1 ? r.Size : r.LastModified, r.FileID, qint32(i), qint32(start),
-                           qint32(folded.size() - start)});
-    }
-    const auto textOf = [&folded](const Key& k) {
-        return std::u16string_view(folded).substr(size_t(k.start), size_t(k.size));
-    };
-    size_t common = n > 0 ? textOf(keys[0]).size() : 0;
-    for (qsizetype i = 1; i < n && common > 0; ++i) {
-        const std::u16string_view a = textOf(keys[0]), b = textOf(keys[size_t(i)]);
-        size_t j = 0;
-        while (j < common && j < b.size() && a[j] == b[j])
-            ++j;
-        common = j;
-    }
-    for (Key& k : keys) {
-        const std::u16string_view t = textOf(k);
-        const auto unit = [&t](size_t at) -> quint64 { return at < t.size() ? t[at] : 0; };
-        for (size_t j = 0; j < 4; ++j) {
-            k.head = (k.head << 16) | unit(common + j);
-            k.head2 = (k.head2 << 16) | unit(common + 4 + j);
-        }
-    }
-    // Code-unit order, as QString::compare: a shorter text before its extensions.
-    const auto compareText = [&](const Key& a, const Key& b) -> int {
-        if (a.head != b.head)
-            return a.head < b.head ? -1 : 1;
-        if (a.head2 != b.head2)
-            return a.head2 < b.head2 ? -1 : 1;
-        const int c = textOf(a).compare(textOf(b));
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    };
-    const bool byValue = column == 1 || column == 2;
-    const auto cmp = [&](const Key& a, const Key& b) -> int {
-        if (byValue) {
-            if (a.value != b.value)
-                return a.value > b.value ? 1 : -1;
-            if (const int c = compareText(a, b))
-                return c;
-            return sign(qint64(a.id) - qint64(b.id));
-        }
-        return compareText(a, b);
-    };
-    // Rows equal by name keep the order they came in, in either direction.
-    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-        const int c = cmp(a, b);
-        if (c == 0)
-            return a.row < b.row;
-        return order == Qt::AscendingOrder ? c < 0 : c > 0;
-    });
-
+    // Only the order shown changes: the records stay where they are, so a
+    // sort moves no record, however long the list.
+    std::vector<qint32>& sorted = m_sorter.order(m_rows, m_shown, column, order);
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    QList<TRecFile> sorted;
-    QList<bool> boxes, checked;
-    sorted.reserve(n);
-    boxes.reserve(n);
-    checked.reserve(n);
-    std::vector<int> newRowOf(static_cast<size_t>(n));
-    // A list that no one else holds gives its records up; a shared one is copied.
-    const bool own = m_rows.isDetached();
-    for (qsizetype to = 0; to < n; ++to) {
-        // The records are read in sorted order, all over a long list: ask for
-        // the ones a few steps ahead now, so their memory is read while this
-        // one moves.
-        if (to + kPrefetchAhead < n)
-            prefetchRecord(rows.constData() + keys[size_t(to + kPrefetchAhead)].row);
-        const qint32 from = keys[size_t(to)].row;
-        if (own)
-            sorted.append(std::move(m_rows[from]));
-        else
-            sorted.append(rows[from]);
-        boxes.append(m_boxes[from]);
-        checked.append(m_checked[from]);
-        newRowOf[size_t(from)] = static_cast<int>(to);
-    }
-    m_rows = std::move(sorted);
-    m_boxes = std::move(boxes);
-    m_checked = std::move(checked);
     const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& i : before)
-        after.append(index(newRowOf[size_t(i.row())], i.column()));
-    changePersistentIndexList(before, after);
+    if (!before.isEmpty()) {
+        std::vector<int> newRowOf(static_cast<size_t>(m_rows.size()));  // index in m_rows -> row
+        for (size_t to = 0; to < sorted.size(); ++to)
+            newRowOf[size_t(sorted[to])] = static_cast<int>(to);
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& i : before)
+            after.append(createIndex(newRowOf[size_t(at(i.row()))], i.column()));
+        changePersistentIndexList(before, after);
+    }
+    m_shown.swap(sorted);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 

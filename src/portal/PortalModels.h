@@ -1,5 +1,6 @@
 #pragma once
 
+#include "portal/PortalFilesSort.h"
 #include "portal/net/PortalRecords.h"
 
 #include <QAbstractItemModel>
@@ -61,7 +62,8 @@ private:
     bool m_checkSupport = false;
 };
 
-// A flat list of records; rows keep the order they were given in.
+// A flat list of records; rows keep the order they were given in until a
+// sort, which orders the rows shown and leaves the records where they are.
 template <class Rec>
 class PortalListModel : public PortalModelBase {
 public:
@@ -87,13 +89,13 @@ public:
         if (!index.isValid())
             return Qt::NoItemFlags;
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-        if (checkSupport() && m_boxes.value(index.row()))
+        if (checkSupport() && m_boxes.value(at(index.row())))
             f |= Qt::ItemIsUserCheckable;
         return f;
     }
     bool setData(const QModelIndex& index, const QVariant& value, int role) override
     {
-        if (role != Qt::CheckStateRole || !index.isValid() || !m_boxes.value(index.row()))
+        if (role != Qt::CheckStateRole || !index.isValid() || !m_boxes.value(at(index.row())))
             return false;
         setChecked(index.row(), value.toInt() == Qt::Checked);
         return true;
@@ -109,17 +111,28 @@ public:
         m_checked = std::move(checked);
         m_boxes.resize(m_rows.size());
         m_checked.resize(m_rows.size());
+        m_shown.clear();
         endResetModel();
     }
     void clear() { setRows({}); }
-    const QList<Rec>& rows() const { return m_rows; }
-    const Rec& record(int row) const { return m_rows[row]; }
-    bool isChecked(int row) const { return m_checked.value(row); }
+    // The records in the order shown.
+    QList<Rec> rows() const
+    {
+        if (m_shown.empty())
+            return m_rows;
+        QList<Rec> shown;
+        shown.reserve(m_rows.size());
+        for (const qint32 i : m_shown)
+            shown.append(m_rows[i]);
+        return shown;
+    }
+    const Rec& record(int row) const { return m_rows[at(row)]; }
+    bool isChecked(int row) const { return row >= 0 && row < m_rows.size() && m_checked[at(row)]; }
     void setChecked(int row, bool on)
     {
-        if (row < 0 || row >= m_rows.size() || m_checked[row] == on)
+        if (row < 0 || row >= m_rows.size() || m_checked[at(row)] == on)
             return;
-        m_checked[row] = on;
+        m_checked[at(row)] = on;
         const QModelIndex i = index(row, 0);
         Q_EMIT dataChanged(i, i, {Qt::CheckStateRole});
     }
@@ -127,21 +140,26 @@ public:
 protected:
     QVariant cellCheck(const QModelIndex& index) const override
     {
-        if (!checkSupport() || !m_boxes.value(index.row()) || index.column() != 0)
+        if (!checkSupport() || !m_boxes.value(at(index.row())) || index.column() != 0)
             return {};
-        return m_checked.value(index.row()) ? Qt::Checked : Qt::Unchecked;
+        return m_checked.value(at(index.row())) ? Qt::Checked : Qt::Unchecked;
     }
-    QString cellText(const QModelIndex& index) const override { return text(m_rows[index.row()], index.column()); }
-    int cellImage(const QModelIndex& index) const override { return image(m_rows[index.row()], index.column()); }
-    QVariant cellColor(const QModelIndex& index) const override { return color(m_rows[index.row()]); }
+    QString cellText(const QModelIndex& index) const override { return text(record(index.row()), index.column()); }
+    int cellImage(const QModelIndex& index) const override { return image(record(index.row()), index.column()); }
+    QVariant cellColor(const QModelIndex& index) const override { return color(record(index.row())); }
+    // The record shown in a row: where it stands in m_rows.
+    qsizetype at(int row) const { return m_shown.empty() ? row : m_shown[size_t(row)]; }
 
     virtual QString text(const Rec& r, int column) const = 0;
     virtual int image(const Rec&, int) const { return -1; }
     virtual QVariant color(const Rec&) const { return {}; }
 
+    // The records, check boxes and checks, in the order they were given in.
     QList<Rec> m_rows;
     QList<bool> m_boxes;
     QList<bool> m_checked;
+    // Row -> index in m_rows after a sort; empty: the same.
+    std::vector<qint32> m_shown;
 };
 
 // Files of the selected folder. Sorting happens only when asked (a header
@@ -156,6 +174,9 @@ public:
 protected:
     QString text(const TRecFile& r, int column) const override;
     int image(const TRecFile& r, int column) const override;
+
+private:
+    PortalFilesSorter m_sorter;
 };
 
 class PortalGuestsModel : public PortalListModel<TRecGuest> {

@@ -141,6 +141,14 @@ TEST_F(E2ePortalMainWindow, UploadAndDownloadFollowBothSelections)
     EXPECT_EQ(ui().lblWinPath->text(), local);
 }
 
+// Signed in, the portal's folder tree has the keyboard, also when the sign-in
+// ran before the window became active (the loads' busy look must not hand
+// it to the next control, the local path's edit box with its blinking caret).
+TEST_F(E2ePortalMainWindow, AfterSignInTheFolderTreeHasTheKeyboard)
+{
+    EXPECT_EQ(window->focusWidget(), portal()->view(PortalTree::Folders));
+}
+
 // Every move loads the folder's files; the tree must keep the keyboard while
 // that load runs, as the local list does.
 TEST_F(E2ePortalMainWindow, ArrowKeysMoveThroughThePortalFolders)

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QAbstractFileIconProvider>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QGlyphRun>
@@ -119,6 +120,22 @@ TEST(PortalFrameLook, KeyboardFocusIsVisible)
         ASSERT_TRUE(test::processEventsUntil([&] { return w->hasFocus(); })) << name;
         EXPECT_NE(edge(w), without) << name;
     }
+}
+
+// The folder tree lists a changed folder again, files included: it must
+// not read each file to name its type (a busy temp folder on the way to the
+// shown one would keep the program busy), yet folders keep their icons.
+TEST(PortalMainWindowLocal, FolderTreeReadsNoFiles)
+{
+    test::writeFile(QStringLiteral("shell/notes.txt"), "plain words");
+    TfrmQuillstackPortal window;
+    const QAbstractFileIconProvider* icons = window.folderModel()->iconProvider();
+    ASSERT_NE(icons, nullptr);
+    const QFileInfo file(test::tempPath(QStringLiteral("shell/notes.txt")));
+    EXPECT_TRUE(icons->type(file).isEmpty());
+    EXPECT_TRUE(icons->icon(file).isNull());
+    const QFileInfo folder(test::tempPath(QStringLiteral("shell")));
+    EXPECT_EQ(icons->type(folder), QStringLiteral("Folder"));
 }
 
 // The local folder tree shows the folder it starts in, also once the

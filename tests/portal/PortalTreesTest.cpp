@@ -138,6 +138,54 @@ TEST_F(PortalTrees, SortMatchesTheComparatorOnLongSharedPrefixes)
     }
 }
 
+// A sort orders the rows shown, not the records: a second sort keeps the
+// first one's order for its ties, and the texts and the selection follow.
+// The names go past what a key holds (a long shared tail, a text that ends
+// where another has a NUL) and, in one list, use more than 256 letters.
+TEST_F(PortalTrees, SortsInARowKeepTheOrderShownForTies)
+{
+    QString many;
+    for (char16_t c = 0x100; c < 0x100 + 300; ++c)
+        many.append(QChar(c));
+    const QStringList tails{"x", "X", "", QString(QChar(0)), "xy", "\u00e9", "Xz"};
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide alphabet" : "narrow alphabet");
+        TRecFiles rows;
+        for (int i = 0; i < 30; ++i) {
+            QString name = QStringLiteral("Quarterly statement %1 ").arg(i % 4) + tails[i % tails.size()];
+            if (wide)
+                name += many.mid((i * 37) % 290, 8);
+            TRecFile f = fileRec(i + 1, name, 100 * (i % 3), 1000 * (i % 2));
+            f.UploadedName = i % 5 == 0 ? QStringLiteral("userA") : QStringLiteral("usera");
+            rows.append(f);
+        }
+        client->vstFiles()->setRows(rows);
+        client->SelectFileNode(17);
+        TRecFiles want = rows;
+        for (const auto& [col, order] : {std::pair{0, Qt::DescendingOrder}, std::pair{3, Qt::AscendingOrder},
+                                         std::pair{2, Qt::DescendingOrder}, std::pair{0, Qt::AscendingOrder},
+                                         std::pair{1, Qt::AscendingOrder}, std::pair{3, Qt::DescendingOrder}}) {
+            SCOPED_TRACE(testing::Message() << "column " << col << " order " << order);
+            std::stable_sort(want.begin(), want.end(), [&](const TRecFile& a, const TRecFile& b) {
+                const int c = PortalFilesModel::compare(a, b, col);
+                return order == Qt::AscendingOrder ? c < 0 : c > 0;
+            });
+            client->vstFiles()->sort(col, order);
+            QList<qint32> got, expected;
+            QStringList names;
+            for (const TRecFile& f : client->vstFiles()->rows())
+                got.append(f.FileID);
+            for (const TRecFile& f : want) {
+                expected.append(f.FileID);
+                names.append(f.Name);
+            }
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(column(client->vstFiles(), 0), names);
+            EXPECT_EQ(client->GetSelectedFile().FileID, 17);
+        }
+    }
+}
+
 TEST_F(PortalTrees, CellTextsAndColours)
 {
     session->AddGuestToArray(guestRec(5, QStringLiteral("Gus"), QStringLiteral("gus@x.org"), true));

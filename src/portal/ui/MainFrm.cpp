@@ -16,6 +16,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QAbstractFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -33,6 +34,24 @@ namespace {
 
 const QString kComputer = QStringLiteral("Computer");
 constexpr int kTabFiles = 0;
+
+// The folder tree shows folders only, yet its model lists every entry of a
+// shown folder again whenever that folder changes, and the stock provider
+// names each file's type by reading the file. Files get nothing here, so a
+// busy folder on the way to the selected one (a temp folder) costs a
+// listing, not a read of each file in it; folders keep the stock answers.
+class FolderIconProvider : public QAbstractFileIconProvider {
+public:
+    using QAbstractFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override
+    {
+        return info.isFile() ? QIcon() : QAbstractFileIconProvider::icon(info);
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        return info.isFile() ? QString() : QAbstractFileIconProvider::type(info);
+    }
+};
 
 int selectedRowCount(QItemSelectionModel* sel)
 {
@@ -79,6 +98,9 @@ TfrmQuillstackPortal::~TfrmQuillstackPortal()
     // The frame writes the file again (pane sizes), then its client.
     delete m_fmePortal;
     m_fmePortal = nullptr;
+    // Its lister thread asks the icon provider until the model is gone.
+    delete m_folderModel;
+    m_folderModel = nullptr;
 }
 
 void TfrmQuillstackPortal::Initialize(const QString& AFilesAsText)
@@ -165,6 +187,8 @@ void TfrmQuillstackPortal::buildLocalPane()
         return;
     // The local pane: folders only in the tree, files only in the list.
     m_folderModel = new QFileSystemModel(this);
+    m_folderIcons = std::make_unique<FolderIconProvider>();
+    m_folderModel->setIconProvider(m_folderIcons.get());
     m_folderModel->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
     m_folderModel->setRootPath(QString());
     m_folderModel->setReadOnly(true);

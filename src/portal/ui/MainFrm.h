@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class QAbstractFileIconProvider;
 class QFileSystemModel;
 
 
@@ -74,6 +75,7 @@ private:
     std::unique_ptr<WindowEndpoint> m_endpoint;
     // Null until the local pane is built.
     QFileSystemModel* m_folderModel = nullptr;
+    std::unique_ptr<QAbstractFileIconProvider> m_folderIcons;  // outlives m_folderModel
     LocalFilesModel* m_fileModel = nullptr;
     QString m_selPath;
     // The folder the tree shows once the file system model has listed the

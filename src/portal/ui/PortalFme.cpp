@@ -517,7 +517,7 @@ void TfmePortal::placeTrees()
     place(PortalTree::Guests, u.pnlGuestsControl, m_pmGuests)->setSelectionMode(QAbstractItemView::ExtendedSelection);
     place(PortalTree::Shares, u.pnlSharesControl, m_pmShares);
     place(PortalTree::Files, u.pnlFilesControl, m_pmFiles);
-    place(PortalTree::Folders, u.pnlFoldersControl, m_pmFolders)->setFocus();
+    focusControl(place(PortalTree::Folders, u.pnlFoldersControl, m_pmFolders));
 }
 
 void TfmePortal::openAccountPage(const QString& AUrl)

@@ -135,6 +135,9 @@ private:
     void finishLook();
     void buildFolderImages();
     void setBusyLook(bool ABusy);
+    // Gives a control the keyboard; while the frame looks busy (its controls
+    // disabled, so they cannot take it), when the busy look ends.
+    void focusControl(QWidget* AControl);
     bool isTypedWhileBusy(QObject* watched, QEvent* event) const;
     void holdTypingWhileBusy();
     void replayTypingAfterBusy();

@@ -99,22 +99,35 @@ void TfmePortal::setBusyLook(bool ABusy)
     FBusyLook = ABusy;
     // Disabling takes the keyboard from the control that had it (a folder
     // tree whose selection started a load); it gets it back afterwards
-    // unless the user has put the focus somewhere else meanwhile.
+    // unless the user has put the focus somewhere else meanwhile. The
+    // window's own focus control counts, active or not: the sign-in runs
+    // before the window is first activated, and activation hands the
+    // keyboard to the first control that can take it (the local path's
+    // edit box, the frame being disabled), which is no choice of the user.
+    QWidget* const top = window();
     if (ABusy) {
-        m_focusBeforeBusy = QApplication::focusWidget();
+        m_focusBeforeBusy = top->focusWidget();
         holdTypingWhileBusy();
     }
     // The progress panel is not inside these two, so its Cancel stays live.
     m_ui->pnlTop->setEnabled(!ABusy);
     m_ui->pgcMain->setEnabled(!ABusy);
     if (ABusy) {
-        m_focusWhileBusy = QApplication::focusWidget();
-    } else if (m_focusBeforeBusy && QApplication::focusWidget() == m_focusWhileBusy.data()
+        m_focusWhileBusy = top->focusWidget();
+    } else if (m_focusBeforeBusy && (!m_focusWhileBusy || top->focusWidget() == m_focusWhileBusy.data())
                && m_focusBeforeBusy->isEnabled() && m_focusBeforeBusy->isVisible()) {
         m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
     }
     if (!ABusy)
         replayTypingAfterBusy();
+}
+
+void TfmePortal::focusControl(QWidget* AControl)
+{
+    if (FBusyLook)
+        m_focusBeforeBusy = AControl;
+    else
+        AControl->setFocus();
 }
 
 void TfmePortal::holdTypingWhileBusy()
