@@ -79,13 +79,14 @@ private:
 
 // Every save of the program syncs its file, and on a disk that builds keep
 // busy one sync can take a second; none of the tests' checks depends on the
-// disk. An explicit TMPDIR is kept; the memory file system is taken only
+// disk. An explicit TMPDIR is kept, and so is the disk for an area that
+// asks for it (QS_TEST_DISK_TEMP=1); the memory file system is taken only
 // with room to spare (containers often give it a few MiB).
 void useMemoryTempFolder()
 {
     constexpr char kShm[] = "/dev/shm";
     constexpr qint64 kRoomBytes = qint64(1) << 30;
-    if (qEnvironmentVariableIsSet("TMPDIR"))
+    if (qEnvironmentVariableIsSet("TMPDIR") || qEnvironmentVariableIntValue("QS_TEST_DISK_TEMP") == 1)
         return;
     struct statfs fs {};
     if (::statfs(kShm, &fs) != 0 || fs.f_type != TMPFS_MAGIC ||
