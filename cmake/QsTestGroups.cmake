@@ -17,7 +17,7 @@ cmake_minimum_required(VERSION 3.25)
 # Most cases of one group, by kind.
 set(max_plain 100)
 set(max_ipc 8)
-set(max_e2e 12)
+set(max_e2e 20)
 # Time-outs in seconds: the first case, then each further one.
 set(timeout_plain 120)
 set(timeout_ipc 120)
