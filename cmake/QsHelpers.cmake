@@ -24,12 +24,13 @@ endfunction()
 
 # One test executable per area. Test suites whose names start with "Ipc"
 # also carry the "ipc" label, those starting with "E2e" the "e2e" label.
-# CORE runs the area under a QCoreApplication (no widgets); ENV adds
+# CORE runs the area under a QCoreApplication (no widgets); DISK_TEMP keeps
+# its test folders on disk (see tests/support/TestMain.cpp); ENV adds
 # variables to its tests' environment. After each link,
 # QsTestGroups.cmake lists the cases and registers them with CTest in groups
 # that share a process (see there).
 function(qs_add_test_area area)
-  cmake_parse_arguments(ARG "CORE" "" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "CORE;DISK_TEMP" "" "LIBS;ENV" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.h)
   set(exe qs_tests_${area})
@@ -44,6 +45,9 @@ function(qs_add_test_area area)
           "QS_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   if(ARG_CORE)
     list(APPEND env "QS_TEST_CORE_APP=1")
+  endif()
+  if(ARG_DISK_TEMP)
+    list(APPEND env "QS_TEST_DISK_TEMP=1")
   endif()
   list(APPEND env ${ARG_ENV})
   # What the grouping script needs besides the executable.

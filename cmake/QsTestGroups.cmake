@@ -1,9 +1,10 @@
 # Run after a test executable is linked (cmake -P): lists its Google Test
 # cases and writes CTest's file for it, with the cases in groups that each run
-# in one process. Starting a sanitized test executable costs far more than
-# most of its cases, so whole suites share a process; the slow kinds (suites
-# starting with "Ipc" or "E2e") go in small groups, so ctest still spreads
-# them over the cores.
+# in one process. Starting and ending a sanitized test executable costs far
+# more than most of its cases (about half a second), so whole suites share a
+# process, those of one kind together wherever they stand in the listing; the
+# slow kinds (suites starting with "Ipc" or "E2e") go in smaller groups, so
+# ctest still spreads them over the cores.
 #
 # Input variables: EXE, and INPUT, a file that sets AREA, OUT (the CTest
 # file written) and ENV (the environment, a list).
@@ -14,9 +15,9 @@
 cmake_minimum_required(VERSION 3.25)
 
 # Most cases of one group, by kind.
-set(max_plain 30)
+set(max_plain 100)
 set(max_ipc 8)
-set(max_e2e 8)
+set(max_e2e 20)
 # Time-outs in seconds: the first case, then each further one.
 set(timeout_plain 120)
 set(timeout_ipc 120)
@@ -94,7 +95,19 @@ macro(flush_pack)
   set(pack_n 0)
 endmacro()
 
-foreach(suite IN LISTS suites)
+# The slow kinds first: ctest starts tests in this order when it has no
+# times from earlier runs, and the longest groups should not come last.
+set(ordered "")
+foreach(kind ipc e2e plain)
+  foreach(suite IN LISTS suites)
+    kind_of("${suite}" suite_kind)
+    if(suite_kind STREQUAL kind)
+      list(APPEND ordered "${suite}")
+    endif()
+  endforeach()
+endforeach()
+
+foreach(suite IN LISTS ordered)
   string(MAKE_C_IDENTIFIER "${suite}" sid)
   list(LENGTH cases_${sid} n)
   if(n EQUAL 0)

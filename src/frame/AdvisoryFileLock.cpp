@@ -19,7 +19,7 @@ AdvisoryFileLock::AdvisoryFileLock(QString lockPath) : m_path(std::move(lockPath
 {
     const QByteArray p = QFile::encodeName(m_path);
     // One bound for the whole wait, however often the file is replaced.
-    const QDeadlineTimer deadline(kShortLockWaitMs);
+    const QDeadlineTimer deadline(shortLockWaitMs());
     for (;;) {
         const int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0)

@@ -8,7 +8,7 @@ namespace qs {
 // lifetime. Serialises writers between processes and between threads (each
 // guard opens the file itself). The lock file is removed on release; a
 // waiter that finds its file removed or replaced starts over, so two guards
-// never both hold the lock. The wait is bounded (kShortLockWaitMs): a
+// never both hold the lock. The wait is bounded (shortLockWaitMs()): a
 // holder that stopped leaves its waiters with timedOut(), not hanging.
 class AdvisoryFileLock {
 public:

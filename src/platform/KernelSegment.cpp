@@ -417,7 +417,7 @@ std::unique_ptr<Segment> Segment::open(char kind, const QString& name, qsizetype
         auto* h = static_cast<SegmentHeader*>(headOnly);
         // Held only around a look at the holder table: a holder that stopped
         // there fails this open rather than hanging it.
-        const int rc = lockRobust(&h->lock, kShortLockWaitMs);
+        const int rc = lockRobust(&h->lock, shortLockWaitMs());
         if (rc != 0 && rc != EOWNERDEAD) {
             ::munmap(headOnly, kHeaderSize);
             ::close(fd);
@@ -479,7 +479,7 @@ Segment::~Segment()
         return;
     SegmentHeader* h = header();
     // Out of time, our entry stays until this process ends.
-    const int rc = lockRobust(&h->lock, kShortLockWaitMs);
+    const int rc = lockRobust(&h->lock, shortLockWaitMs());
     if (rc == 0 || rc == EOWNERDEAD) {
         removeHolder(h);
         if (pruneHolders(h) == 0) {

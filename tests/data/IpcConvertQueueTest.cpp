@@ -6,6 +6,7 @@
 #include "frame/MyFile.h"
 #include "frame/MyUtilsFiles.h"
 #include "support/PeerProcess.h"
+#include "support/QuickClock.h"
 #include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
@@ -73,6 +74,10 @@ TEST(IpcConvertQueue, InputsAddedByAnotherProgramAreTakenOnceEach)
     constexpr int kLines = 1000;
     const QString peer = test::PeerProcess::programPath(QStringLiteral("myfile"));
     ASSERT_TRUE(QFileInfo::exists(peer)) << peer.toStdString();
+    // All three processes wait for the lock in short steps: they meet at it
+    // more often, and a busy lock costs little time.
+    test::QuickClock quick;
+    ScopedClock scoped(quick);
 
     QueueModel qm;
     // The peer writes names relative to the source folder; the files are

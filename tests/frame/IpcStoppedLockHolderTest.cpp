@@ -5,6 +5,7 @@
 #include "frame/IniFileEx.h"
 #include "frame/MyFile.h"
 #include "platform/Clock.h"
+#include "platform/FileLock.h"
 #include "platform/Registry.h"
 #include "support/TestEnv.h"
 
@@ -75,12 +76,23 @@ QByteArray nativePath(const QString& path)
     return QFile::encodeName(path);
 }
 
+// The holder never goes on, so any bound shows the writers giving up; a
+// short one spares the full wait of each of them.
+class ShortLockWait {
+public:
+    explicit ShortLockWait(int ms) { setShortLockWaitMs(ms); }
+    ~ShortLockWait() { setShortLockWaitMs(0); }
+    ShortLockWait(const ShortLockWait&) = delete;
+    ShortLockWait& operator=(const ShortLockWait&) = delete;
+};
+
 } // namespace
 
 TEST(IpcStoppedLockHolder, OtherWritersFailAfterTheirBound)
 {
     ManualClock clock; // the list file's own wait passes at once
     ScopedClock useClock(clock);
+    ShortLockWait shortWait(100);
     const QString ini = test::writeFile(QStringLiteral("Settings.ini"), "[Main]\r\nName=old\r\n");
     const QString list = test::writeFile(QStringLiteral("Jobs.txt"), "a.pdf\r\n");
     const QString listLock = TMyFile::LockFileName(list);

@@ -323,7 +323,10 @@ TEST_F(E2ePortalPeopleOps, BulkGuestsReloadTheListsOnceAtTheEnd)
     client->LoadFolders({}, true);
     client->LoadGuests(true);
     requests();
-    constexpr int kRows = 100;
+    // More guests than one page holds (25), so the reload reads several
+    // pages; a reload per row would read two pages per row, far past the
+    // bound below. More rows only add requests.
+    constexpr int kRows = 40;
     TRecShares rows;
     for (int i = 0; i < kRows; ++i) {
         TRecShare s;
@@ -343,7 +346,8 @@ TEST_F(E2ePortalPeopleOps, BulkGuestsReloadTheListsOnceAtTheEnd)
     // then one reload of the lists.
     EXPECT_LE(sent.size(), 4 * kRows + 40) << sent.mid(0, 40).join(u'\n').toStdString();
     EXPECT_LE(guestPages, (3 + kRows) / 25 + 1);
-    EXPECT_GE(session->IndexOfGuestFromEmail(QStringLiteral("bulk99@example.com")), 0);
+    // The last one added, on the last page of the reloaded list.
+    EXPECT_GE(session->IndexOfGuestFromEmail(QStringLiteral("bulk%1@example.com").arg(kRows - 1)), 0);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Shared main of every test executable: an offscreen QApplication (a
 // QCoreApplication for areas without widgets, QS_TEST_CORE_APP=1), a fixed
 // time zone with daylight saving time, the en_US locale, and for every test a
-// fresh temporary folder below which all host folders lie.
+// fresh temporary folder below which all host folders lie, in memory where
+// the machine has room for it.
 #include "support/FakeShell.h"
 #include "support/TestEnv.h"
 
@@ -19,6 +20,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,10 +77,30 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
+// Every save of the program syncs its file, and on a disk that builds keep
+// busy one sync can take a second; none of the tests' checks depends on the
+// disk. An explicit TMPDIR is kept, and so is the disk for an area that
+// asks for it (QS_TEST_DISK_TEMP=1); the memory file system is taken only
+// with room to spare (containers often give it a few MiB).
+void useMemoryTempFolder()
+{
+    constexpr char kShm[] = "/dev/shm";
+    constexpr qint64 kRoomBytes = qint64(1) << 30;
+    if (qEnvironmentVariableIsSet("TMPDIR") || qEnvironmentVariableIntValue("QS_TEST_DISK_TEMP") == 1)
+        return;
+    struct statfs fs {};
+    if (::statfs(kShm, &fs) != 0 || fs.f_type != TMPFS_MAGIC ||
+        qint64(fs.f_bavail) * qint64(fs.f_bsize) < kRoomBytes || ::access(kShm, W_OK | X_OK) != 0)
+        return;
+    // Peers and the emulator inherit it.
+    qputenv("TMPDIR", kShm);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    useMemoryTempFolder();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TZ", "Europe/Berlin");
     tzset();

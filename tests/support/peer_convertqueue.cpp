@@ -12,6 +12,7 @@
 #include "data/jobs/ConvertJobs.h"
 #include "frame/MyFile.h"
 #include "platform/Clock.h"
+#include "support/QuickClock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -100,11 +101,15 @@ int main(int argc, char** argv)
     r.SourceFileExts = QStringLiteral("PDF");
     qs::TConvertJob job(&jobs, r);
 
+    // "all" waits for the lock as briefly as the test and the adding peer do.
+    qs::test::QuickClock quick;
     std::unique_ptr<GateClock> gate;
     std::unique_ptr<qs::ScopedClock> scoped;
     if (mode == QStringLiteral("once")) {
         gate = std::make_unique<GateClock>(file);
         scoped = std::make_unique<qs::ScopedClock>(*gate);
+    } else {
+        scoped = std::make_unique<qs::ScopedClock>(quick);
     }
     QDeadlineTimer deadline(240000);
     while (!deadline.hasExpired()) {

@@ -10,9 +10,9 @@
 // go-file exists, then adds line. Logs "done <success> <callback calls>".
 #include "frame/MyFile.h"
 #include "platform/Clock.h"
+#include "support/QuickClock.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -21,18 +21,6 @@
 #include <cstdio>
 
 namespace {
-
-class QuickClock : public qs::Clock {
-public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
-    qint64 monotonicMs() const override { return m_timer.elapsed(); }
-    void sleep(int ms) override { QThread::msleep(static_cast<unsigned long>(ms / 5)); }
-
-    QuickClock() { m_timer.start(); }
-
-private:
-    QElapsedTimer m_timer;
-};
 
 void logLine(const QString& logPath, const QString& line)
 {
@@ -76,7 +64,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: qs_peer_myfile <file> <prefix> <count>\n");
         return 2;
     }
-    QuickClock clk;
+    qs::test::QuickClock clk;
     qs::ScopedClock scoped(clk);
     const QString file = QString::fromLocal8Bit(argv[1]);
     const QString prefix = QString::fromLocal8Bit(argv[2]);
