@@ -251,8 +251,9 @@ TEST_F(CabinetIndexTest, FoldersThatAreNoIndexOfTheirOwnAreNeitherMarkedNorDelet
         EXPECT_FALSE(c->DeleteIndexDir()) << r.what;
         for (const QString& f : r.files)
             EXPECT_TRUE(QFileInfo::exists(f)) << r.what << ": " << f.toStdString();
-        if (!r.customPath.isEmpty())
+        if (!r.customPath.isEmpty()) {
             EXPECT_TRUE(QFileInfo::exists(IncludePathDelimiter(target) + kIndexLogFileName)) << r.what;
+        }
     }
 }
 
