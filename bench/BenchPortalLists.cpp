@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -159,6 +161,12 @@ double bestMs(int passes, Prepare prepare, Run run, Finish finish)
         auto output = run(std::move(input));
         best = std::min(best, t.nsecsElapsed());
         finish(std::move(output));
+        // Give freed memory back, so every pass of every size starts from
+        // memory the process has not touched yet, as a session's first load
+        // does. Otherwise the allocator keeps a small list's memory for the
+        // next pass while a large one goes back to the system, and the
+        // growth from one size to the next is mostly page faults.
+        malloc_trim(0);
     }
     return double(best) / 1e6;
 }
