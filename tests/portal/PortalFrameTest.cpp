@@ -157,9 +157,13 @@ TEST(PortalMainWindowLocal, TreeRevealsTheStartFolder)
     QFileSystemModel* folders = window.folderModel();
     QTreeView* tree = window.ui().jamFolders;
     const QModelIndex parent = folders->index(test::tempPath(QStringLiteral("tree")));
+    // The model sorts a listed folder's rows a moment after it says it has
+    // listed it, which moves the start folder (last by name) once more.
     EXPECT_TRUE(test::processEventsUntil([&] {
-        const QRect at = tree->visualRect(folders->index(start));
-        return folders->rowCount(parent) == 151 && at.isValid() && tree->viewport()->rect().contains(at.center());
+        const QModelIndex folder = folders->index(start);
+        const QRect at = tree->visualRect(folder);
+        return folders->rowCount(parent) == 151 && folder.row() == 150 && at.isValid()
+               && tree->viewport()->rect().contains(at.center());
     }));
 }
 

@@ -209,6 +209,16 @@ void TfrmQuillstackPortal::buildLocalPane()
 
     connect(m_folderModel, &QFileSystemModel::directoryLoaded, this,
             [this](const QString& folder) { revealSelPath(folder); });
+    connect(m_folderModel, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (!m_revealAfterSort)
+            return;
+        m_revealAfterSort = false;
+        if (m_revealPath.isEmpty() || m_revealPath != m_selPath)
+            return;
+        const QModelIndex folder = m_folderModel->index(m_revealPath);
+        if (folder.isValid())
+            m_ui->jamFolders->scrollTo(folder);
+    });
     connect(m_ui->jamFolders->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { jamFoldersSelected(); });
     connect(m_ui->jamFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -258,6 +268,7 @@ void TfrmQuillstackPortal::revealSelPath(const QString& ALoadedFolder)
     const QModelIndex folder = m_folderModel->index(m_revealPath);
     if (folder.isValid())
         m_ui->jamFolders->scrollTo(folder);
+    m_revealAfterSort = true;
 }
 
 QString TfrmQuillstackPortal::GetSelPath() const

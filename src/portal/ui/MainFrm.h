@@ -81,6 +81,9 @@ private:
     // The folder the tree shows once the file system model has listed the
     // folders on its way (it lists them on a thread of its own).
     QString m_revealPath;
+    // A folder on its way was listed: the model sorts its rows a moment
+    // later, which moves the shown folder again.
+    bool m_revealAfterSort = false;
     void revealSelPath(const QString& ALoadedFolder);
 
     StringList FFilesToUpload;
