@@ -103,9 +103,11 @@ bool endsSection(const QString& line)
 bool TryLoadTextFile(const QString& AFileName, QString& AText)
 {
     AText.clear();
-    if (!IsFullPath(AFileName) || !QFileInfo(AFileName).isFile())
+    QByteArray bytes;
+    if (!TryLoadFileBytes(AFileName, bytes))
         return false;
-    return withRetries([&] { return loadOnce(AFileName, AText); });
+    AText = text::withCrLf(text::decode(bytes));
+    return true;
 }
 
 bool TrySaveTextFile(const QString& AFileName, const QString& AText)

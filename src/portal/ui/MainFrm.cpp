@@ -213,11 +213,7 @@ void TfrmQuillstackPortal::buildLocalPane()
         if (!m_revealAfterSort)
             return;
         m_revealAfterSort = false;
-        if (m_revealPath.isEmpty() || m_revealPath != m_selPath)
-            return;
-        const QModelIndex folder = m_folderModel->index(m_revealPath);
-        if (folder.isValid())
-            m_ui->jamFolders->scrollTo(folder);
+        scrollToRevealPath();
     });
     connect(m_ui->jamFolders->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { jamFoldersSelected(); });
@@ -260,15 +256,21 @@ void TfrmQuillstackPortal::showSelPath()
 
 void TfrmQuillstackPortal::revealSelPath(const QString& ALoadedFolder)
 {
-    if (m_revealPath.isEmpty() || m_revealPath != m_selPath)
-        return;
     const QString loaded = QDir::cleanPath(ALoadedFolder);
     if (m_revealPath != loaded && !m_revealPath.startsWith(IncludePathDelimiter(loaded)))
         return;
+    if (scrollToRevealPath())
+        m_revealAfterSort = true;
+}
+
+bool TfrmQuillstackPortal::scrollToRevealPath()
+{
+    if (m_revealPath.isEmpty() || m_revealPath != m_selPath)
+        return false;
     const QModelIndex folder = m_folderModel->index(m_revealPath);
     if (folder.isValid())
         m_ui->jamFolders->scrollTo(folder);
-    m_revealAfterSort = true;
+    return true;
 }
 
 QString TfrmQuillstackPortal::GetSelPath() const

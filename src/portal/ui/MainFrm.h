@@ -85,6 +85,8 @@ private:
     // later, which moves the shown folder again.
     bool m_revealAfterSort = false;
     void revealSelPath(const QString& ALoadedFolder);
+    // Scrolls the tree to the folder it reveals; false when it reveals none.
+    bool scrollToRevealPath();
 
     StringList FFilesToUpload;
     bool FRanOnce = false;
