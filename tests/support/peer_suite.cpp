@@ -154,6 +154,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: qs_peer_suite <log file> <command> ...\n");
         return 2;
     }
-    Held held;
-    return test::peer::serve(args, [&held](const QStringList& a, int i) { return runCommand(a, i, held); });
+    int rc = 0;
+    {
+        Held held;
+        rc = test::peer::serve(args, [&held](const QStringList& a, int i) { return runCommand(a, i, held); });
+    }
+    // Ends as the suite's programs do (ProgramEntry): the connections kept
+    // to other processes' windows go last.
+    win::closeConnections();
+    return rc;
 }
