@@ -1,6 +1,7 @@
 # Every src/ folder is one library whose sources are picked up by glob, so
 # adding a file needs no CMake edit. Sub-folders of a library folder are
-# globbed too unless they hold their own CMakeLists.txt.
+# globbed too, all but those named in EXCLUDE_DIRS (each of them a library
+# of its own, made by a call of its own).
 function(qs_add_library name dir)
   cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS;EXCLUDE_DIRS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS

@@ -248,9 +248,11 @@ bool SetFileHidden(const QString& APath)
         return false;
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
-    if (!listed.isEmpty() && !listed.endsWith('\n'))
-        f.write("\n");
-    return f.write(encoded + '\n') == encoded.size() + 1;
+    // The separating line break and the name go out as one write, and the
+    // flush tells whether they reached the file (a full disk fails there).
+    const QByteArray entry = (!listed.isEmpty() && !listed.endsWith('\n') ? QByteArray("\n") : QByteArray())
+                             + encoded + '\n';
+    return f.write(entry) == entry.size() && f.flush();
 }
 
 QString ReadFileHeaderHex(const QString& APath, int ACount)

@@ -6,7 +6,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <stdexcept>
 
 // Folder and file facts, enumeration, deletion with retries, whole text
 // files, the temp folder and unique or numbered names. Paths are native "/".
@@ -16,12 +15,6 @@ namespace qs {
 // Callbacks: a per-call context rides in the lambda's capture.
 using ListCallback = std::function<void(bool& stop)>;
 using FileCallback = std::function<void(const QString& path, bool isFolder, bool& stop)>;
-
-// A failure of LoadFileText().
-class FileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Folder and file facts.
 bool FolderExists(const QString& APath);
@@ -74,7 +67,6 @@ bool isProtectedPath(const QString& path);
 // once, so a permanent error never blocks the GUI thread for seconds.
 bool TryLoadTextFile(const QString& AFileName, QString& AText);
 bool TrySaveTextFile(const QString& AFileName, const QString& AText);
-QString LoadFileText(const QString& AFileName); // throws FileError
 // A whole file's bytes as they stand, with the same retries; ABytes keeps
 // its memory when it is large enough, so a caller can reuse one buffer.
 bool TryLoadFileBytes(const QString& AFileName, QByteArray& ABytes);

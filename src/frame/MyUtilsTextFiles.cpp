@@ -10,7 +10,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -41,21 +40,15 @@ template <typename Attempt> bool withRetries(Attempt attempt)
 }
 
 // The whole file into bytes; a buffer that is large enough keeps its memory.
-int loadBytesOnce(const QString& fileName, QByteArray& bytes, QString* error = nullptr)
+int loadBytesOnce(const QString& fileName, QByteArray& bytes)
 {
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(err));
-        return err;
-    }
+    if (fd < 0)
+        return errno;
     QFile f;
     // Unbuffered: readAll reads straight into a buffer of the file's size.
     if (!f.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        if (error)
-            *error = f.errorString();
         return EIO;
     }
     bytes.resize(qMax<qint64>(0, f.size()));
@@ -65,18 +58,15 @@ int loadBytesOnce(const QString& fileName, QByteArray& bytes, QString* error = n
         // A file that grew while it was read is read to its end.
         bytes.append(f.readAll());
     }
-    if (got < 0 || f.error() != QFileDevice::NoError) {
-        if (error)
-            *error = f.errorString();
+    if (got < 0 || f.error() != QFileDevice::NoError)
         return EIO;
-    }
     return 0;
 }
 
-int loadOnce(const QString& fileName, QString& text, QString* error = nullptr)
+int loadOnce(const QString& fileName, QString& text)
 {
     QByteArray bytes;
-    const int err = loadBytesOnce(fileName, bytes, error);
+    const int err = loadBytesOnce(fileName, bytes);
     if (err == 0)
         text = text::withCrLf(text::decode(bytes));
     return err;
@@ -131,16 +121,6 @@ bool TrySaveFileBytes(const QString& AFileName, const QByteArray& ABytes)
     if (!IsFullPath(AFileName) || !QFileInfo(QFileInfo(AFileName).absolutePath()).isDir())
         return false;
     return withRetries([&] { return saveOnce(AFileName, ABytes); });
-}
-
-QString LoadFileText(const QString& AFileName)
-{
-    QString text;
-    QString error;
-    if (loadOnce(AFileName, text, &error) != 0)
-        throw FileError(
-            QStringLiteral("Cannot read \"%1\": %2").arg(AFileName, error).toStdString());
-    return text;
 }
 
 void ReadTextSection(const QString& AFileName, const QString& AHeader, QStringList& AList)

@@ -3,6 +3,7 @@
 #include "frame/AppCoreEnvironment.h"
 #include "frame/AppCorePrograms.h"
 #include "platform/CacheReset.h"
+#include "platform/Clock.h"
 #include "platform/WindowDirectory.h"
 
 #include <QCoreApplication>
@@ -175,7 +176,7 @@ void TTalker::Talk(TTalkApp AApp, TTalkMsg AMsg, const QString& AText, int AProc
 TRefresher::TRefresher(QObject* parent) : QObject(parent)
 {
     FTimer.setSingleShot(true);
-    FTimer.setInterval(1000);
+    FTimer.setInterval(kDelayMs);
     connect(&FTimer, &QTimer::timeout, this, &TRefresher::OnTimer);
 }
 
@@ -183,13 +184,22 @@ void TRefresher::Refresh(bool ADoSelf, const QString& AAppName)
 {
     FDoSelf = ADoSelf;
     FAppName = AAppName;
-    FTimer.stop();
-    FTimer.start();
+    FPending = true;
+    FDueMs = clock().monotonicMs() + kDelayMs;
+    FTimer.start(kDelayMs);
 }
 
 void TRefresher::OnTimer()
 {
     FTimer.stop();
+    if (!FPending)
+        return;
+    const qint64 left = FDueMs - clock().monotonicMs();
+    if (left > 0) {
+        FTimer.start(int(qMin<qint64>(left, kDelayMs)));
+        return;
+    }
+    FPending = false;
     QString appName = FAppName.trimmed();
     if (appName.isEmpty())
         appName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();

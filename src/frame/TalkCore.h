@@ -137,14 +137,19 @@ private:
 };
 
 // Sends the reload notice to the suite's other programs one second after
-// the last change, so a burst of changes gives one set of notices.
+// the last change, so a burst of changes gives one set of notices. The
+// second is counted on qs::clock(); the timer only wakes the refresher to
+// look at it, so tests move the delay on without waiting for it.
 class TRefresher : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kDelayMs = 1000;
+
     explicit TRefresher(QObject* parent = nullptr);
 
     void Refresh(bool ADoSelf, const QString& AAppName);
-    // What the timer runs.
+    // What the timer runs: the notices once the delay is over, else a
+    // wake-up for the time that is left.
     void OnTimer();
 
     QTimer* Timer() { return &FTimer; }
@@ -152,6 +157,8 @@ public:
 private:
     bool FDoSelf = false;
     QString FAppName;
+    bool FPending = false;
+    qint64 FDueMs = 0; // on the clock's monotonic count
     QTimer FTimer;
 };
 

@@ -52,6 +52,13 @@ void writeSettingsFile(const QString& path, const QString& text)
         qCWarning(lcPortal) << "Portal settings not written:" << path;
 }
 
+// Likewise a password the credential store refused (never the password).
+void storePassword(const QString& key, const QString& password)
+{
+    if (!credentialStore().write(key, password))
+        qCWarning(lcPortal) << "portal password not saved: the credential store refused it";
+}
+
 } // namespace
 
 QString portalCredentialKey(const QString& AUserName)
@@ -123,7 +130,7 @@ void TRaRavadu::LoadSettings()
         const QString oldPassword = file.value(QStringLiteral("Password"));
         if (file.indexOfName(QStringLiteral("Password")) >= 0) {
             if (!oldPassword.isEmpty() && !s.UserName.isEmpty())
-                credentialStore().write(portalCredentialKey(s.UserName), oldPassword);
+                storePassword(portalCredentialKey(s.UserName), oldPassword);
             file.setValue(QStringLiteral("Password"), QString());
             writeSettingsFile(path, file.text());
         }
@@ -163,7 +170,7 @@ void TRaRavadu::SaveSettings()
             store.remove(portalCredentialKey(previousUser));
         if (!s.UserName.isEmpty() && !s.Password.isEmpty()
             && store.read(portalCredentialKey(s.UserName)).value_or(QString()) != s.Password)
-            store.write(portalCredentialKey(s.UserName), s.Password);
+            storePassword(portalCredentialKey(s.UserName), s.Password);
     }
 
     StringList file = readSettingsFile(path);

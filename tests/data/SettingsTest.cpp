@@ -8,6 +8,7 @@
 
 #include "frame/MyUtilsFiles.h"
 #include "platform/StringList.h"
+#include "support/LogCapture.h"
 #include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
@@ -270,6 +271,18 @@ TEST_F(SettingsTest, VendorPasswordMovesIntoTheCredentialStore)
     model->Settings().LoadSettingsEx(itADMData);
     EXPECT_EQ(model->Settings().ADMData.RCVendorPassword, QStringLiteral("new"));
     EXPECT_FALSE(fileText(test::tempRoot() + u'/' + adm).contains(QStringLiteral("new")));
+}
+
+TEST_F(SettingsTest, AVendorPasswordTheStoreRefusesIsLogged)
+{
+    test::LogCapture log("qs.data");
+    model->Settings().ADMData.RCVendorPassword = QStringLiteral("vendor-Pw1");
+    test::credentials().setAvailable(false);
+    model->Settings().SaveSettings(itADMData);
+    EXPECT_EQ(log.warnings().filter(QStringLiteral("vendor password not saved")).size(), 1)
+        << log.warnings().join(u'\n').toStdString();
+    for (const QString& w : log.warnings())
+        EXPECT_FALSE(w.contains(QStringLiteral("vendor-Pw1"))) << w.toStdString();
 }
 
 } // namespace

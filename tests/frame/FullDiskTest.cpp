@@ -86,3 +86,19 @@ TEST(FullDisk, EverySaveKeepsTheOldFileAndFails)
         }
     }
 }
+
+TEST(FullDisk, HidingAFileFailsWhenTheListCannotGrow)
+{
+    test::SmallFileSystem fs(test::tempPath(QStringLiteral("full")));
+    if (!fs.mounted())
+        GTEST_SKIP() << "no permission to mount a small file system here";
+    const QString file = fs.path() + QStringLiteral("/report.txt");
+    test::writeFile(file, "x");
+    // A list that fills its page to the end and lacks its final line break:
+    // both the separating break and the name need a page the disk lacks.
+    const QByteArray listed(4096, 'a');
+    test::writeFile(fs.path() + QStringLiteral("/.hidden"), listed);
+    fs.fill();
+    EXPECT_FALSE(SetFileHidden(file));
+    EXPECT_EQ(test::readFile(fs.path() + QStringLiteral("/.hidden")), listed);
+}

@@ -1,10 +1,10 @@
 #include "frame/TalkCore.h"
+#include "platform/Clock.h"
 #include "support/PeerProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 using namespace qs;
 using qs::test::PeerProcess;
@@ -72,16 +72,18 @@ TEST(IpcTalkChannel, ThreeRefreshRequestsGiveOneSetOfNotices)
                     QStringLiteral("0"), QStringLiteral("window"), QStringLiteral("TfrmSAO")}));
     ASSERT_FALSE(peer.waitForLine(QStringLiteral("ready")).isEmpty());
 
-    // Spaced requests through the event loop: each restarts the delay.
-    QElapsedTimer sinceLast;
+    // Spaced requests, each restarting the delay; the delay passes on the
+    // clock and the timer is fired by hand (TalkCoreTest covers its timing).
+    ManualClock clk;
+    ScopedClock useClock(clk);
     for (int i = 0; i < 3; ++i) {
         if (i > 0)
-            waitUntil([] { return false; }, 300);
+            clk.advance(300);
         RefreshSuitePrograms(false, QStringLiteral("QuillstackAdmin.exe"));
-        sinceLast.start();
     }
+    clk.advance(TRefresher::kDelayMs);
+    GetRefresher().OnTimer();
     EXPECT_FALSE(peer.waitForLine(QStringLiteral("talk Quillstack ")).isEmpty());
-    EXPECT_GE(sinceLast.elapsed(), 900);
     EXPECT_FALSE(peer.waitForLine(QStringLiteral("talk Outlook ")).isEmpty());
     EXPECT_FALSE(peer.waitForLine(QStringLiteral("post TfrmSAO")).isEmpty());
     EXPECT_EQ(linesStartingWith(peer, QStringLiteral("talk Quillstack ")),

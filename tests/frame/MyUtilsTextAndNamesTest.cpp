@@ -65,7 +65,6 @@ TEST(MyUtilsTextFiles, SaveWritesUtf16WithCrLfAndLoadReadsAnyEncoding)
         QString text = QStringLiteral("stale");
         EXPECT_TRUE(TryLoadTextFile(in, text)) << c.bytes.toHex().constData();
         EXPECT_EQ(text, c.text) << c.bytes.toHex().constData();
-        EXPECT_EQ(LoadFileText(in), c.text);
     }
 }
 
@@ -81,7 +80,6 @@ TEST(MyUtilsTextFiles, RefusesAtOnceWhatCanNeverWork)
     EXPECT_FALSE(TrySaveTextFile("relative.txt", "x"));
     EXPECT_FALSE(TrySaveTextFile(test::tempRoot() + "/missing/x.txt", "x"));
     EXPECT_TRUE(clock.sleeps().isEmpty());
-    EXPECT_THROW(LoadFileText(test::tempRoot() + "/missing.txt"), FileError);
 }
 
 // A pause mends only a file that another program holds; anything else (a

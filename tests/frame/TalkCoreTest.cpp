@@ -1,11 +1,11 @@
 #include "frame/TalkCore.h"
+#include "platform/Clock.h"
 #include "platform/WindowDirectory.h"
 #include "support/PeerProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QString>
 
 #include <memory>
@@ -119,21 +119,35 @@ TEST(TalkCore, InterceptNoticeGoesToTheAgentAndTheMainProgram)
 
 TEST(TalkCore, RefreshRequestsRestartTheDelayAndGiveOneSetOfNotices)
 {
+    ManualClock clk;
+    ScopedClock useClock(clk);
     TTalkMap main(taQuillstack, 0, true, true);
+    TRefresher& refresher = GetRefresher();
     // Requests 400 ms apart, each restarting the one-second delay: the
-    // notice comes a second after the last of them, and only once.
-    QElapsedTimer sinceLast;
+    // notice comes a second after the last of them, and only once. The
+    // timer is fired by hand; what it does depends on the clock alone.
     for (int i = 0; i < 3; ++i) {
-        if (i > 0)
-            waitUntil([] { return false; }, 400);
+        if (i > 0) {
+            clk.advance(400);
+            refresher.OnTimer();
+        }
         RefreshSuitePrograms(false, QStringLiteral("QuillstackAdmin.exe"));
-        sinceLast.start();
     }
-    ASSERT_TRUE(waitUntil([&] { return main.EventHandle()->isSet(); }));
-    EXPECT_GE(sinceLast.elapsed(), 900);
+    clk.advance(999);
+    refresher.OnTimer();
+    EXPECT_FALSE(main.EventHandle()->isSet()) << "a notice before the delay was over";
+    EXPECT_TRUE(refresher.Timer()->isActive()) << "no wake-up for the time left";
+    EXPECT_LE(refresher.Timer()->interval(), 1);
+
+    clk.advance(1);
+    refresher.OnTimer();
+    EXPECT_TRUE(main.EventHandle()->isSet());
     EXPECT_EQ(main.GetDataAndClear().Messages, TalkMsgBit(tmRefreshData));
+    EXPECT_FALSE(refresher.Timer()->isActive());
     main.EventHandle()->reset();
-    EXPECT_FALSE(waitUntil([&] { return main.EventHandle()->isSet(); }, 1500)) << "a second notice";
+    clk.advance(5000);
+    refresher.OnTimer();
+    EXPECT_FALSE(main.EventHandle()->isSet()) << "a second notice";
     FreeTalkCore();
 }
 
@@ -150,6 +164,8 @@ TEST(TalkCore, RefreshNotifiesTheOtherProgramsOnce)
         {false, "QsSAO", true, true, true, false},
         {false, "quillstack.EXE", false, true, true, true},
     };
+    ManualClock clk;
+    ScopedClock useClock(clk);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.appName);
         TTalkMap main(taQuillstack, 0, true, true);
@@ -170,6 +186,7 @@ TEST(TalkCore, RefreshNotifiesTheOtherProgramsOnce)
         EXPECT_EQ(refresher.Timer()->interval(), 1000);
         EXPECT_FALSE(main.EventHandle()->isSet()) << "nothing before the timer";
 
+        clk.advance(TRefresher::kDelayMs);
         refresher.OnTimer(); // which programs: the delay itself is tested above
         EXPECT_FALSE(refresher.Timer()->isActive());
         const quint32 bit = TalkMsgBit(tmRefreshData);

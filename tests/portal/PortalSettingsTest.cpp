@@ -6,6 +6,7 @@
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsFiles.h"
 
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,19 @@ TEST_F(PortalSettings, OnlyTheMainClientTouchesTheCredentials)
     credentials().setAvailable(true);
     EXPECT_EQ(credentials().entries().value(portalCredentialKey(QStringLiteral("ann"))), QStringLiteral("good-Pw1"));
     EXPECT_EQ(session->PortalSettings.Password, QStringLiteral("good-Pw1"));
+}
+
+TEST_F(PortalSettings, PasswordsTheStoreRefusesAreLogged)
+{
+    writeIni(QStringLiteral("[Settings]\r\nUserName=ann\r\nPassword=old-Pw1\r\n"));
+    credentials().setAvailable(false);
+    test::LogCapture log("qs.portal");
+    auto client = makeClient(); // moves the old file's password
+    session->PortalPassword = QStringLiteral("new-Pw2");
+    client->SaveSettings();
+    EXPECT_EQ(log.warnings().filter(QStringLiteral("password not saved")).size(), 2) << log.warnings().join(u'\n').toStdString();
+    for (const QString& w : log.warnings())
+        EXPECT_FALSE(w.contains(QStringLiteral("-Pw"))) << w.toStdString();
 }
 
 TEST_F(PortalSettings, QueuedStatusStandsThreeSecondsWithoutBlocking)

@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 namespace qs::test {
 
@@ -60,14 +63,39 @@ PeerProcess::PeerProcess(const QString& peerName) : m_program(programPath(peerNa
 
 PeerProcess::~PeerProcess()
 {
-    kill();
+    finish();
+}
+
+void PeerProcess::finish()
+{
+    if (!m_started || m_killed)
+        return;
+    const std::string name = QFileInfo(m_program).fileName().toStdString();
+    if (m_process.state() != QProcess::NotRunning) {
+        command(QStringLiteral("exit"));
+        if (!m_process.waitForFinished(processWaitMs())) {
+            kill();
+            ADD_FAILURE() << name << " did not end on \"exit\" within " << processWaitMs() << " ms and was killed";
+            return;
+        }
+    }
+    EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit) << name << " crashed";
+    EXPECT_EQ(m_process.exitCode(), 0) << name << " failed (a sanitizer's report is above)";
 }
 
 bool PeerProcess::start(const QStringList& args)
 {
     QFile::remove(m_logPath);
     m_process.start(m_program, QStringList {m_logPath} + args);
-    return m_process.waitForStarted(processWaitMs());
+    m_started = m_process.waitForStarted(processWaitMs());
+    m_killed = false;
+    return m_started;
+}
+
+void PeerProcess::command(const QString& line)
+{
+    m_process.write(line.toUtf8() + '\n');
+    m_process.waitForBytesWritten(processWaitMs());
 }
 
 QStringList PeerProcess::lines() const
@@ -100,6 +128,7 @@ QString PeerProcess::waitForLine(const QString& prefix, int timeoutMs)
 
 void PeerProcess::kill()
 {
+    m_killed = true;
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
         m_process.waitForFinished(processWaitMs());

@@ -16,7 +16,10 @@ int processWaitMs();
 
 // A helper program started for a two-process test (tests/support/peer_*.cpp).
 // It writes what it does and receives as lines to a log file below the
-// test's folder; the test waits for lines. The destructor kills it.
+// test's folder; the test waits for lines. The destructor ends it with
+// "exit" on its standard input and fails the test unless it exits normally
+// with code 0 (so its leak check counts); a peer that does not end within
+// the wait budget is killed. kill() is for a test that plays a crash.
 class PeerProcess {
 public:
     explicit PeerProcess(const QString& peerName = QStringLiteral("suite"));
@@ -33,13 +36,19 @@ public:
     qint64 pid() const { return m_process.processId(); }
     void kill();
     QProcess& process() { return m_process; }
+    // Sends a command line to the running peer (PeerLoop.h).
+    void command(const QString& line);
 
     static QString programPath(const QString& name);
 
 private:
+    void finish();
+
     QString m_program;
     QString m_logPath;
     QProcess m_process;
+    bool m_started = false;
+    bool m_killed = false;
 };
 
 // Serves this process's events until pred() holds or timeoutMs pass.

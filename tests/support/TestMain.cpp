@@ -21,7 +21,10 @@
 #include <ctime>
 #include <memory>
 
+#include <fcntl.h>
 #include <linux/magic.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -96,10 +99,27 @@ void useMemoryTempFolder()
     qputenv("TMPDIR", kShm);
 }
 
+// The mounts that tests make (ReadOnlyFolder, SmallFileSystem) go away with
+// this process, also when it is killed halfway: where it may, it takes a
+// mount namespace of its own, from which no mount propagates back. Before
+// any thread starts, as unshare requires. Where that is refused, or the
+// namespace cannot be made private, the process stays in the machine's
+// namespace and the helpers' own unmounting is all there is.
+void usePrivateMounts()
+{
+    const int machine = ::open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+    if (machine < 0)
+        return;
+    if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        ::setns(machine, CLONE_NEWNS);
+    ::close(machine);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    usePrivateMounts();
     useMemoryTempFolder();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TZ", "Europe/Berlin");

@@ -1,13 +1,14 @@
 // Plays another suite program on the progress and notification channels:
 //   qs_peer_channels <log file> <command> [args] ...
 // Commands run in order, each result one line in the log file; then the
-// peer serves its event loop until it is killed.
+// peer serves its event loop and runs the commands of its standard input
+// until "exit".
 #include "frame/ProgressCore.h"
 #include "frame/TalkCore.h"
 #include "platform/WindowDirectory.h"
+#include "support/PeerLoop.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -19,16 +20,9 @@
 #include <sys/prctl.h>
 
 using namespace qs;
+using qs::test::peer::logLine;
 
 namespace {
-
-QFile* g_log = nullptr;
-
-void logLine(const QString& line)
-{
-    g_log->write(line.toUtf8() + '\n');
-    g_log->flush();
-}
 
 struct Held {
     std::unique_ptr<TProgress> progress;
@@ -122,7 +116,11 @@ int runCommand(const QStringList& args, int i, Held& held)
         held.windows.push_back(std::move(w));
         return 2;
     }
-    return -1;
+    if (cmd == u"exit") {
+        logLine(QStringLiteral("exit"));
+        return test::peer::kExit;
+    }
+    return test::peer::kUnknown;
 }
 
 } // namespace
@@ -137,24 +135,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: qs_peer_channels <log file> <command> ...\n");
         return 2;
     }
-    QFile log(args.first());
-    if (!log.open(QIODevice::Append))
-        return 2;
-    g_log = &log;
-
     int rc = 0;
     {
         Held held;
-        for (int i = 1; i < args.size();) {
-            const int used = runCommand(args, i, held);
-            if (used < 0) {
-                logLine(QStringLiteral("unknown command ") + args.at(i));
-                return 2;
-            }
-            i += used;
-        }
-        logLine(QStringLiteral("ready"));
-        rc = app.exec();
+        rc = test::peer::serve(args, [&held](const QStringList& a, int i) { return runCommand(a, i, held); });
     }
+    // Ends as the suite's programs do (ProgramEntry): the connections kept
+    // to other processes' windows go last.
+    win::closeConnections();
     return rc;
 }

@@ -2,15 +2,13 @@
 //   qs_peer_suite <log file> <command> [args] [<command> [args]] ...
 // Commands run in order; every result and every message received is one
 // line in the log file. After the last command the peer serves its event
-// loop until it is killed (or runs "exit").
+// loop and runs the commands of its standard input until "exit".
 #include "frame/InstanceControl.h"
 #include "platform/KernelObjects.h"
 #include "platform/WindowDirectory.h"
+#include "support/PeerLoop.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QThread>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -21,16 +19,9 @@
 #include <sys/prctl.h>
 
 using namespace qs;
+using qs::test::peer::logLine;
 
 namespace {
-
-QFile* g_log = nullptr;
-
-void logLine(const QString& line)
-{
-    g_log->write(line.toUtf8() + '\n');
-    g_log->flush();
-}
 
 struct Held {
     std::vector<std::unique_ptr<kobj::SharedMemory>> memory;
@@ -65,8 +56,7 @@ WindowEndpoint* registerWindow(const QString& className, Held& held)
     return p;
 }
 
-// Runs one command starting at args[i]; returns how many arguments it used,
-// or -1 for an unknown command.
+// Runs one command starting at args[i] (see PeerLoop.h).
 int runCommand(const QStringList& args, int i, Held& held)
 {
     const QString cmd = args.value(i);
@@ -143,16 +133,13 @@ int runCommand(const QStringList& args, int i, Held& held)
         logLine(QStringLiteral("send-result %1").arg(win::sendCopyData(h, 0, 0, arg(2).toUtf8()) ? 1 : 0));
         return 3;
     }
-    if (cmd == u"hang") { // stops serving events: a hung program
-        logLine(QStringLiteral("hanging"));
-        for (;;)
-            QThread::sleep(60);
-    }
+    if (cmd == u"hang") // stops serving events: a hung program
+        return test::peer::hangUntilExit();
     if (cmd == u"exit") {
         logLine(QStringLiteral("exit"));
-        std::exit(0);
+        return test::peer::kExit;
     }
-    return -1;
+    return test::peer::kUnknown;
 }
 
 } // namespace
@@ -167,20 +154,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: qs_peer_suite <log file> <command> ...\n");
         return 2;
     }
-    QFile log(args.first());
-    if (!log.open(QIODevice::Append))
-        return 2;
-    g_log = &log;
-
-    Held held;
-    for (int i = 1; i < args.size();) {
-        const int used = runCommand(args, i, held);
-        if (used < 0) {
-            logLine(QStringLiteral("unknown command ") + args.at(i));
-            return 2;
-        }
-        i += used;
+    int rc = 0;
+    {
+        Held held;
+        rc = test::peer::serve(args, [&held](const QStringList& a, int i) { return runCommand(a, i, held); });
     }
-    logLine(QStringLiteral("ready"));
-    return app.exec();
+    // Ends as the suite's programs do (ProgramEntry): the connections kept
+    // to other processes' windows go last.
+    win::closeConnections();
+    return rc;
 }

@@ -1,5 +1,6 @@
 #include "data/settings/Settings.h"
 
+#include "data/DataLog.h"
 #include "data/core/DataCoreAccess.h"
 #include "data/settings/SettingsText.h"
 #include "data/core/Users.h"
@@ -187,8 +188,8 @@ void TSettings::SaveSettings(TItemType AType)
         CredentialStore& store = FModel.credentials();
         if (ADMData.RCVendorPassword.isEmpty())
             store.remove(VendorPasswordKey());
-        else
-            store.write(VendorPasswordKey(), ADMData.RCVendorPassword);
+        else if (!store.write(VendorPasswordKey(), ADMData.RCVendorPassword))
+            qCWarning(lcData) << "vendor password not saved: the credential store refused it";
         text = ObjectText(AType);
         break;
     }

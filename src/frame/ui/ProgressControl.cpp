@@ -29,10 +29,8 @@ int percent(int pos)
 
 // ---- TProgressControlThread -------------------------------------------------------
 
-TProgressControlThread::TProgressControlThread(TProgressControl* AControl,
-                                               kobj::NamedEvent* AMainEvent,
-                                               kobj::NamedEvent* AExEvent)
-    : FControl(AControl), m_mainEvent(AMainEvent), m_exEvent(AExEvent)
+TProgressControlThread::TProgressControlThread(kobj::NamedEvent* AMainEvent, kobj::NamedEvent* AExEvent)
+    : m_mainEvent(AMainEvent), m_exEvent(AExEvent)
 {
 }
 
@@ -115,7 +113,7 @@ TProgressControl::TProgressControl(QWidget* AParent, const QString& AMapName, in
     }
     SetProgressHidden(true);
 
-    FThread = std::make_unique<TProgressControlThread>(this, FEventHandles[0], FEventHandles[1]);
+    FThread = std::make_unique<TProgressControlThread>(FEventHandles[0], FEventHandles[1]);
     connect(
         FThread.get(), &TProgressControlThread::UpdateRequested, this,
         [this] {

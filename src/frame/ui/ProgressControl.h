@@ -27,8 +27,7 @@ class TProgressControl;
 class TProgressControlThread : public QThread {
     Q_OBJECT
 public:
-    TProgressControlThread(TProgressControl* AControl, kobj::NamedEvent* AMainEvent,
-                           kobj::NamedEvent* AExEvent);
+    TProgressControlThread(kobj::NamedEvent* AMainEvent, kobj::NamedEvent* AExEvent);
     ~TProgressControlThread() override;
 
     // Asks the loop to end; it notices within one wait slice.
@@ -43,7 +42,6 @@ protected:
     void run() override;
 
 private:
-    TProgressControl* FControl;
     kobj::NamedEvent* m_mainEvent;
     kobj::NamedEvent* m_exEvent;
     std::atomic<bool> m_terminated{false};

@@ -24,8 +24,6 @@
 
 namespace qs {
 
-Q_LOGGING_CATEGORY(lcCurlTransfer, "qs.portal.transport")
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -277,7 +275,7 @@ private:
         lib.x509_store_set_default_paths(store);
         m_extraLoaded = lib.x509_store_load_file(store, file.constData()) == 1;
         if (!m_extraLoaded)
-            qCWarning(lcCurlTransfer) << "no CA certificates read from" << QFile::decodeName(file);
+            qCWarning(lcTransport) << "no CA certificates read from" << QFile::decodeName(file);
         if (m_store)
             lib.x509_store_free(m_store);
         m_store = store;

@@ -21,8 +21,6 @@
 
 namespace qs {
 
-Q_LOGGING_CATEGORY(lcTransport, "qs.portal.transport")
-
 namespace {
 
 using transport_detail::kMaxErrorBody;

@@ -3,6 +3,10 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 
+namespace qs {
+Q_LOGGING_CATEGORY(lcTransport, "qs.portal.transport")
+} // namespace qs
+
 namespace qs::transport_detail {
 
 QString withoutQueries(QString text)

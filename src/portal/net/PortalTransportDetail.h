@@ -2,8 +2,14 @@
 
 // What both transfer paths of PortalTransport share.
 
+#include <QLoggingCategory>
 #include <QString>
 #include <QtGlobal>
+
+namespace qs {
+// The log category of both paths ("qs.portal.transport").
+Q_DECLARE_LOGGING_CATEGORY(lcTransport)
+} // namespace qs
 
 namespace qs::transport_detail {
 
