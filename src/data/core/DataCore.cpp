@@ -370,11 +370,11 @@ void TDataCore::BecomeAdministrator()
     const QString path = GetPathAdministratorsFile();
     if (!path.isEmpty() && folderSet(GetSharedDir())) {
         QString body;
-        if (QFileInfo(path).isFile())
-            TryLoadTextFile(path, body);
+        // A list we cannot read is never replaced by one holding us alone.
+        const bool read = TryLoadTextFileIfAny(path, body);
         StringList lines = StringList::fromText(body);
         const QString user = FModel.userName();
-        if (lines.indexOf(user) < 0) {
+        if (read && lines.indexOf(user) < 0) {
             lines.append(user);
             if (!TrySaveTextFile(path, lines.text())) {
                 FModel.clock().sleep(1000);
