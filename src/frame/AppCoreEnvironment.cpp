@@ -7,6 +7,7 @@
 #include "frame/MyUtilsRegistry.h"
 #include "frame/MyUtilsShell.h"
 #include "frame/MyUtilsSystem.h"
+#include "platform/AtomicFile.h"
 #include "platform/CacheReset.h"
 #include "platform/StringList.h"
 #include "platform/SystemFolders.h"
@@ -173,13 +174,16 @@ QString GetDataRootPath()
     QString& root = cache().dataRoot;
     if (!root.isEmpty())
         return root;
-    const QString base = (GetIsCurrentUser() || GetHasRoamingProfile()) ? GetUserAppDataFolder()
-                                                                        : GetCommonAppDataFolder();
+    const bool own = GetIsCurrentUser() || GetHasRoamingProfile();
+    const QString base = own ? GetUserAppDataFolder() : GetCommonAppDataFolder();
     root = join(existingOrDriveRoot(base), kSuiteFolder).trimmed();
     // A folder that cannot be made still names the place; callers' file
     // operations fail there in their own way.
     QDir().mkpath(root);
     addProtectedRoot(root);
+    // Every user of the computer writes the common one.
+    if (!own)
+        addSharedFolder(root);
     return root;
 }
 
@@ -187,6 +191,7 @@ QString GetCommonDataRootPath()
 {
     const QString path = join(existingOrDriveRoot(GetCommonAppDataFolder()), kSuiteFolder);
     QDir().mkpath(path);
+    addSharedFolder(path);
     return path;
 }
 

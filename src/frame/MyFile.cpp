@@ -460,17 +460,19 @@ bool TMyFile::UpdateBytes(const QString& AFileName, QByteArray& ABuffer,
     FAddCount = 0;
     FSuccess = false;
     RunLocked(AFileName, [&](const LockId& lock, bool& lockLost) {
-        bool loaded = true;
-        if (QFileInfo::exists(AFileName))
-            loaded = TryLoadFileBytes(AFileName, ABuffer) || TryLoadFileBytes(AFileName, ABuffer);
-        else
+        bool loaded = QFileInfo::exists(AFileName) &&
+                      (TryLoadFileBytes(AFileName, ABuffer) || TryLoadFileBytes(AFileName, ABuffer));
+        // Gone (before the read or during it): removed on purpose by someone,
+        // so the edit sees nothing and nothing brings the file back.
+        const bool missing = !loaded && !QFileInfo::exists(AFileName);
+        if (missing)
             ABuffer.resize(0);
-        if (!loaded) {
+        if (!loaded && !missing) {
             FInfo = kCouldNotOpen;
             return;
         }
         FSuccess = true;
-        if (AEdit(ABuffer)) {
+        if (AEdit(ABuffer) && !missing) {
             FSuccess = SaveUnderLock(AFileName, lock, ABuffer, lockLost);
             if (!FSuccess && !lockLost)
                 FInfo = kCouldNotSave;

@@ -91,8 +91,8 @@ public:
     // decoding and re-encoding every line would keep the lock too long:
     // ABuffer receives the whole file (empty when there is none), AEdit
     // changes it in place, and the bytes are saved as they stand when it
-    // returns true. ABuffer is the caller's, so its memory serves the next
-    // call. Returns Sucess().
+    // returns true; a file that is not there is never created. ABuffer is
+    // the caller's, so its memory serves the next call. Returns Sucess().
     bool UpdateBytes(const QString& AFileName, QByteArray& ABuffer, const TMyFileBytesEdit& AEdit);
 
     QString Execute(const TRecMyFile& ARec);

@@ -125,7 +125,9 @@ QString TMyLogFile::GetLogFileTextEx(TLogFile ALogFile, bool AGetLast) const
 void TMyLogFile::WriteLineToFile(const QString& AFileName, const QString& AStr, bool ASkipDate)
 {
     QString old;
-    TryLoadTextFile(AFileName, old); // a missing file is an empty log
+    // A missing file is an empty log; one we cannot read keeps its lines.
+    if (!TryLoadTextFileIfAny(AFileName, old))
+        return;
     QStringList lines = text::splitLines(old);
     const QString entry = CleanEntry(AStr);
     lines.append(ASkipDate ? entry : QStringLiteral("%1 - %2").arg(EntryDateTimeText(), entry));

@@ -67,6 +67,10 @@ bool isProtectedPath(const QString& path);
 // once, so a permanent error never blocks the GUI thread for seconds.
 bool TryLoadTextFile(const QString& AFileName, QString& AText);
 bool TrySaveTextFile(const QString& AFileName, const QString& AText);
+// For a file that is read to be written back: true with an empty text when
+// there is no such file, false (and logged) when one is there but could not
+// be read. Nothing may be written over it then, or what it held is lost.
+bool TryLoadTextFileIfAny(const QString& AFileName, QString& AText);
 // A whole file's bytes as they stand, with the same retries; ABytes keeps
 // its memory when it is large enough, so a caller can reuse one buffer.
 bool TryLoadFileBytes(const QString& AFileName, QByteArray& ABytes);

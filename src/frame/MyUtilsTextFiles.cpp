@@ -1,5 +1,6 @@
 #include "frame/MyUtilsFiles.h"
 
+#include "frame/FrameLog.h"
 #include "frame/MyUtilsPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
@@ -100,6 +101,18 @@ bool TryLoadTextFile(const QString& AFileName, QString& AText)
     return true;
 }
 
+bool TryLoadTextFileIfAny(const QString& AFileName, QString& AText)
+{
+    AText.clear();
+    if (!QFileInfo::exists(AFileName) || TryLoadTextFile(AFileName, AText))
+        return true;
+    // Removed while it was read: as good as never there.
+    if (!QFileInfo::exists(AFileName))
+        return true;
+    qCWarning(lcFrame) << "File there but not readable, so left as it is:" << AFileName;
+    return false;
+}
+
 bool TrySaveTextFile(const QString& AFileName, const QString& AText)
 {
     if (!IsFullPath(AFileName) || !QFileInfo(QFileInfo(AFileName).absolutePath()).isDir())
@@ -142,14 +155,11 @@ void ReadTextSection(const QString& AFileName, const QString& AHeader, QStringLi
 bool WriteTextSection(const QString& AFileName, const QString& AHeader, const QStringList& ALines,
                       bool AReplace)
 {
-    QStringList lines;
-    if (QFileInfo::exists(AFileName)) {
-        // Never write over a file we could not read: its other sections would be lost.
-        QString text;
-        if (!TryLoadTextFile(AFileName, text))
-            return false;
-        lines = text::splitLines(text);
-    }
+    // Never write over a file we could not read: its other sections would be lost.
+    QString text;
+    if (!TryLoadTextFileIfAny(AFileName, text))
+        return false;
+    QStringList lines = text::splitLines(text);
     qsizetype header = 0;
     while (header < lines.size() && !isHeader(lines[header], AHeader))
         ++header;

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QTreeView>
 
+#include <optional>
+
 namespace qs {
 
 namespace {
@@ -36,11 +38,12 @@ QString boolText(bool v)
     return v ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-StringList readSettingsFile(const QString& path)
+// Nothing when the file is there but could not be read (logged).
+std::optional<StringList> readSettingsFile(const QString& path)
 {
     QString text;
-    if (!TryLoadTextFile(path, text))
-        text.clear();
+    if (!TryLoadTextFileIfAny(path, text))
+        return std::nullopt;
     return StringList::fromText(text);
 }
 
@@ -102,7 +105,14 @@ void TRaRavadu::LoadSettings()
         writeSettingsFile(path, kSettingsHeader + QStringLiteral("\r\n"));
     TRecSettings& s = FSession->PortalSettings;
     if (QFileInfo::exists(path)) {
-        StringList file = readSettingsFile(path);
+        const std::optional<StringList> read = readSettingsFile(path);
+        // Unreadable: every key takes its default, and no save writes them
+        // until the main client reads the file again.
+        if (!read)
+            FSession->PortalSettingsUnread = true;
+        else if (FIsMain)
+            FSession->PortalSettingsUnread = false;
+        StringList file = read.value_or(StringList());
         if (FIsMain)
             s.UserName = file.value(QStringLiteral("UserName"));
         s.FriendlyName = file.value(QStringLiteral("FriendlyName"));
@@ -173,7 +183,10 @@ void TRaRavadu::SaveSettings()
             storePassword(portalCredentialKey(s.UserName), s.Password);
     }
 
-    StringList file = readSettingsFile(path);
+    std::optional<StringList> read = readSettingsFile(path);
+    if (!read || FSession->PortalSettingsUnread)
+        return;
+    StringList& file = *read;
     const QString before = file.text();
     if (file.indexOf(kSettingsHeader) < 0)
         file.insert(0, kSettingsHeader);
@@ -279,11 +292,10 @@ void TRaRavadu::ForgetSavedCredentials()
     // Written now: a later save may be skipped (after a failed sign-in), and
     // the next start must not sign in as the user who logged out.
     const QString path = settingsFilePath();
-    if (QFileInfo::exists(path)) {
-        StringList file = readSettingsFile(path);
-        file.setValue(QStringLiteral("UserName"), QString());
-        file.setValue(QStringLiteral("Password"), QString());
-        writeSettingsFile(path, file.text());
+    if (std::optional<StringList> file = readSettingsFile(path); file && QFileInfo::exists(path)) {
+        file->setValue(QStringLiteral("UserName"), QString());
+        file->setValue(QStringLiteral("Password"), QString());
+        writeSettingsFile(path, file->text());
     }
 }
 

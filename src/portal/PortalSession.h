@@ -38,6 +38,9 @@ public:
     QString PortalSignedInUser;
 
     TRecSettings PortalSettings;
+    // "RaRavadu.ini" was there but could not be read: PortalSettings hold
+    // defaults, which must never be saved over the user's values.
+    bool PortalSettingsUnread = false;
 
     TRecUsers PortalUsers;
     // Shown when the progress display closes.

@@ -93,6 +93,9 @@ public:
     QString GetDrawerFromMap(const QString& AAppID) const;
     void SetDrawerMap(const QString& AAppID, const QString& ADrawer);
     void UpdateLinkedDrawer(bool AForceDelete);
+    // Others write the cabinet's and drawers' folders too: our saves there
+    // never follow a link out of them (see addSharedFolder).
+    void MarkFoldersShared() const;
 
     // ---- text log ----
     void EnableLogStr(bool AEnable);

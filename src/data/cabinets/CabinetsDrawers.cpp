@@ -4,6 +4,7 @@
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
 #include "frame/MyUtilsSystem.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Shell.h"
 
@@ -202,6 +203,7 @@ void TCabinet::SetDrawerMap(const QString& AAppID, const QString& ADrawer)
     if (AAppID.trimmed().isEmpty() || ADrawer.trimmed().isEmpty())
         return;
     const QString file = DrawerMapFilePath();
+    MarkFoldersShared();
     Clock& clock = Owner ? Owner->Model().clock() : qs::clock();
     for (int attempt = 0; attempt < 5; ++attempt) {
         TIniFileEx ini(file);
@@ -212,10 +214,18 @@ void TCabinet::SetDrawerMap(const QString& AAppID, const QString& ADrawer)
     SetFileHidden(file);
 }
 
+void TCabinet::MarkFoldersShared() const
+{
+    addSharedFolder(FData.Path);
+    for (const TRecDrawer& d : FData.Drawers)
+        addSharedFolder(GetDrawerPath(d));
+}
+
 void TCabinet::UpdateLinkedDrawer(bool AForceDelete)
 {
     if (IsAdvanced())
         return;
+    MarkFoldersShared();
     const QString link = IncludePathDelimiter(FData.Path) + kCabinetFilesLink;
     if (AForceDelete || FData.ShowCabFiles == 0) {
         removeLinkFile(link);

@@ -11,6 +11,7 @@
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
 #include "frame/MyUtilsSystem.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "platform/Shell.h"
@@ -165,17 +166,22 @@ QString TDataCore::GetSharedDir() const
 {
     if (FModel.IsAdminProgram()) {
         const QString admin = GetAdminDir();
-        if (folderSet(admin))
+        if (folderSet(admin)) {
+            addSharedFolder(admin);
             return admin;
+        }
     }
     const bool changed = HasKeyFileChanged();
-    if (FSharedDirEx.isEmpty() || !FolderExists(FSharedDirEx) || changed)
-        return Config().SharedDir();
-    return FSharedDirEx;
+    const QString dir =
+        FSharedDirEx.isEmpty() || !FolderExists(FSharedDirEx) || changed ? Config().SharedDir() : FSharedDirEx;
+    // Other users write there too: no save of ours follows a link out of it.
+    addSharedFolder(dir);
+    return dir;
 }
 
 void TDataCore::SetSharedDir(const QString& AValue)
 {
+    addSharedFolder(AValue);
     FSharedDirEx = AValue;
     Config().SetSharedDir(AValue);
     // Our own write changes the file's time; that is no outside change.
@@ -364,11 +370,11 @@ void TDataCore::BecomeAdministrator()
     const QString path = GetPathAdministratorsFile();
     if (!path.isEmpty() && folderSet(GetSharedDir())) {
         QString body;
-        if (QFileInfo(path).isFile())
-            TryLoadTextFile(path, body);
+        // A list we cannot read is never replaced by one holding us alone.
+        const bool read = TryLoadTextFileIfAny(path, body);
         StringList lines = StringList::fromText(body);
         const QString user = FModel.userName();
-        if (lines.indexOf(user) < 0) {
+        if (read && lines.indexOf(user) < 0) {
             lines.append(user);
             if (!TrySaveTextFile(path, lines.text())) {
                 FModel.clock().sleep(1000);

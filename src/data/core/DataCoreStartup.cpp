@@ -146,6 +146,11 @@ bool TDataCore::AddQuillstackToScanSnap()
         if (!f.open(QIODevice::ReadOnly))
             return false;
         const QByteArray bytes = f.readAll();
+        // Half a file read is no file to write back.
+        if (f.error() != QFileDevice::NoError) {
+            qCWarning(lcData) << "Scanner settings not read, so left as they are:" << cfg;
+            return false;
+        }
         f.close();
         const text::Encoding encoding = keptEncoding(bytes);
         const QString content = text::decode(bytes);

@@ -226,6 +226,8 @@ public:
 private:
     QString FJobsDir;
     QStringList FLastRangeIDs;
+    // The list's file was there but could not be read: it is never saved.
+    bool FLastRangeIDsUnread = false;
     bool FLoaded = false;
 };
 

@@ -191,10 +191,11 @@ void TConvertJobs::LoadLastRangeIDList()
 {
     const QString file = GetPathLastRangeIDList();
     QString text;
-    for (int i = 0; i < 3; ++i) {
-        if (!QFileInfo::exists(file) || TryLoadTextFile(file, text))
-            break;
-        clock().sleep(250);
+    FLastRangeIDsUnread = true;
+    for (int i = 0; i < 3 && FLastRangeIDsUnread; ++i) {
+        if (i > 0)
+            clock().sleep(250);
+        FLastRangeIDsUnread = !TryLoadTextFileIfAny(file, text);
     }
     StringList list = StringList::fromText(text);
     bool deleted = false;
@@ -212,6 +213,11 @@ void TConvertJobs::LoadLastRangeIDList()
 
 void TConvertJobs::SaveLastRangeIDList()
 {
+    // The list in memory lacks what the unread file holds.
+    if (FLastRangeIDsUnread) {
+        qCWarning(lcData).noquote() << "Not written, as it could not be read:" << GetPathLastRangeIDList();
+        return;
+    }
     for (int i = 0; i < 3; ++i) {
         if (TrySaveTextFile(GetPathLastRangeIDList(), StringList(FLastRangeIDs).text()))
             return;

@@ -121,9 +121,7 @@ void TSettings::LoadAllUserSettings(bool ADoCnCheck)
 void TSettings::LoadSettings(TItemType AType)
 {
     const QString fileName = GetSettingsFileName(AType);
-    QString text;
-    if (!fileName.isEmpty() && QFileInfo(fileName).isFile() && !TryLoadTextFile(fileName, text))
-        text.clear();
+    const QString text = readSettingsFile(AType, fileName);
     switch (AType) {
     case itCOMData:
         COMDataLocalText = text;
@@ -152,13 +150,22 @@ void TSettings::LoadSettings(TItemType AType)
 
 void TSettings::LoadSettingsEx(TItemType AType)
 {
-    const QString fileName = GetSettingsFileName(AType);
-    QString text;
-    if (!fileName.isEmpty() && QFileInfo(fileName).isFile() && !TryLoadTextFile(fileName, text))
-        text.clear();
+    const QString text = readSettingsFile(AType, GetSettingsFileName(AType));
     ParseText(AType, text);
     if (AType == itADMData)
         adoptVendorPassword(text);
+}
+
+QString TSettings::readSettingsFile(TItemType AType, const QString& AFileName)
+{
+    QString text;
+    // Unreadable: the defaults stand in for now, and this type's saves wait
+    // until a later load reads the file.
+    if (AFileName.isEmpty() || TryLoadTextFileIfAny(AFileName, text))
+        FUnreadable.remove(int(AType));
+    else
+        FUnreadable.insert(int(AType));
+    return text;
 }
 
 void TSettings::adoptVendorPassword(const QString& AText)
@@ -202,8 +209,13 @@ void TSettings::SaveSettingsText(TItemType AType, const QString& AText)
 {
     const QString text = AText.isEmpty() ? ObjectText(AType) : AText;
     const QString fileName = GetSettingsFileName(AType);
-    if (!fileName.isEmpty())
-        GetMyFile().SaveText(fileName, text);
+    if (fileName.isEmpty())
+        return;
+    if (FUnreadable.contains(int(AType))) {
+        qCWarning(lcData) << "Settings not saved: their file could not be read:" << fileName;
+        return;
+    }
+    GetMyFile().SaveText(fileName, text);
 }
 
 QString TSettings::GetCOMDataText(int AGroupID)

@@ -4,6 +4,7 @@
 #include "data/store/ItemTypes.h"
 #include "data/settings/SettingsData.h"
 
+#include <QSet>
 #include <QString>
 
 // The user's six settings records, each one file in <data>/Settings (ADMData
@@ -77,8 +78,12 @@ private:
     // Moves an older file's clear-text vendor password into the credential
     // store (once) and takes the stored one into ADMData.
     void adoptVendorPassword(const QString& AText);
+    // The file's text ("" when there is none); a file that is there but
+    // could not be read marks AType unreadable, and its saves are refused.
+    QString readSettingsFile(TItemType AType, const QString& AFileName);
 
     DataModel& FModel;
+    QSet<int> FUnreadable;
 };
 
 // The process's settings and their records.

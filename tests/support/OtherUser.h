@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace qs::test {
+
+// What another user of the computer sees. The tests run as root, whom no
+// file mode stops, so a test that needs a user without some right runs that
+// part in a child process that dropped to an unprivileged id.
+constexpr unsigned kOtherUserId = 65534;
+
+// Runs body in a child process as kOtherUserId (group too, no further
+// groups) and returns what body returned; -1 when the child could not drop
+// its rights or did not end within processWaitMs() (it is killed then). The
+// child is a copy of this process, so body works on the objects the test
+// built; it ends with _exit, so nothing of the test is torn down twice.
+int runAsOtherUser(const std::function<int()>& body);
+
+// Lets the other user reach path: every folder from the test's temporary
+// folder down to path gets search rights for all (only the test's own
+// folders, which go with the test).
+void letOtherUserReach(const QString& path);
+
+} // namespace qs::test
