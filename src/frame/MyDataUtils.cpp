@@ -4,6 +4,7 @@
 #include "platform/DateFormat.h"
 #include "platform/TextCodec.h"
 
+#include <QCalendar>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -14,10 +15,27 @@ namespace {
 // In the suite's date pattern language, with the US-English settings.
 const QString kDateTimeFormat = QStringLiteral("m/d/yyyy h:nn:ss AM/PM");
 const QString kDateFormat = QStringLiteral("m/d/yyyy");
+// The same date in Qt's pattern language.
+const QString kOwnDateFormat = QStringLiteral("M/d/yyyy");
 
 // Two-digit years fall in 1950 to 2049, the window Windows' regional
 // settings use unless the user changed it.
 constexpr int kTwoDigitYearMax = 2049;
+
+// Qt reads "yy" as 19yy, and 1900 has no 29 February. The Julian calendar
+// has it, and its leap years are those of 1950 to 2049 (2000 included), so
+// the text is read there and its year moved into the window.
+QDateTime fromTwoDigitYear(const QString& t, const QString& format, const QLocale& l)
+{
+    static const QCalendar julian(QCalendar::System::Julian);
+    const QDateTime dt = l.toDateTime(t, format, julian);
+    if (!dt.isValid())
+        return QDateTime();
+    const QCalendar::YearMonthDay parts = julian.partsFromDate(dt.date());
+    const int year = kTwoDigitYearMax / 100 * 100 + parts.year % 100;
+    return QDateTime(QDate(year > kTwoDigitYearMax ? year - 100 : year, parts.month, parts.day),
+                     dt.time());
+}
 
 // The user's locale form, as the suite's other programs write it: the short
 // date with the long time (or the short one, or none). Their short date may
@@ -26,9 +44,10 @@ constexpr int kTwoDigitYearMax = 2049;
 QDateTime localeDateTimeFromText(const QString& t, const QLocale& l)
 {
     static const QRegularExpression years(QStringLiteral("y+"));
-    static const QRegularExpression zone(QStringLiteral("\\s*t+\\s*"));
+    static const QRegularExpression zone(QStringLiteral("\\s*\\(?t+\\)?\\s*"));
     const QString shortDate = l.dateFormat(QLocale::ShortFormat);
-    // Qt's long time ends in the time zone, which nobody writes here.
+    // Qt's long time ends in the time zone ("(t)" in Spanish), which nobody
+    // writes here.
     const QString longTime = l.timeFormat(QLocale::LongFormat).remove(zone).trimmed();
     const QString shortTime = l.timeFormat(QLocale::ShortFormat);
     for (const bool fourDigits : {true, false}) {
@@ -36,19 +55,9 @@ QDateTime localeDateTimeFromText(const QString& t, const QLocale& l)
         date.replace(years, fourDigits ? QStringLiteral("yyyy") : QStringLiteral("yy"));
         for (const QString& time : {longTime, shortTime, QString()}) {
             const QString format = time.isEmpty() ? date : date + u' ' + time;
-            QDateTime dt = l.toDateTime(t, format);
+            const QDateTime dt = fourDigits ? l.toDateTime(t, format) : fromTwoDigitYear(t, format, l);
             // "yyyy" also takes a two-digit year, as the year 26.
-            if (!dt.isValid() || (fourDigits && dt.date().year() < 1000))
-                continue;
-            if (!fourDigits) {
-                // Qt reads "yy" as 19yy.
-                const int yy = dt.date().year() % 100;
-                const int year = kTwoDigitYearMax / 100 * 100 + yy;
-                const QDate d(year > kTwoDigitYearMax ? year - 100 : year, dt.date().month(),
-                              dt.date().day());
-                dt = QDateTime(d, dt.time());
-            }
-            if (dt.isValid())
+            if (dt.isValid() && !(fourDigits && dt.date().year() < 1000))
                 return dt;
         }
     }
@@ -79,18 +88,17 @@ QDateTime recordDateTimeFromText(const QString& text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return QDateTime();
-    // The suite's own form (Qt's C locale has the English AM/PM markers).
-    for (const QString& f : {QStringLiteral("M/d/yyyy h:mm:ss AP"), QStringLiteral("M/d/yyyy H:mm:ss"),
-                             QStringLiteral("M/d/yyyy h:mm AP"), QStringLiteral("M/d/yyyy H:mm")}) {
-        const QDateTime dt = QDateTime::fromString(t, f);
-        if (dt.isValid())
-            return dt;
-    }
-    const QDate usDate = QDate::fromString(t, QStringLiteral("M/d/yyyy"));
-    if (usDate.isValid())
-        return usDate.startOfDay();
+    // The form this program writes (Qt's C locale has the English AM/PM
+    // markers), and its date alone at midnight exactly as written: "3/4/2026"
+    // is ours, "03/04/2026" another program's in the user's form.
+    QDateTime dt = QDateTime::fromString(t, QStringLiteral("M/d/yyyy h:mm:ss AP"));
+    if (dt.isValid())
+        return dt;
+    const QDate ownDate = QDate::fromString(t, kOwnDateFormat);
+    if (ownDate.isValid() && ownDate.toString(kOwnDateFormat) == t)
+        return ownDate.startOfDay();
     // ISO 8601, with "T" or a blank between date and time.
-    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    dt = QDateTime::fromString(t, Qt::ISODateWithMs);
     if (!dt.isValid())
         dt = QDateTime::fromString(QString(t).replace(u' ', u'T'), Qt::ISODateWithMs);
     if (dt.isValid())
@@ -98,6 +106,8 @@ QDateTime recordDateTimeFromText(const QString& text)
     const QDate isoDate = QDate::fromString(t, Qt::ISODate);
     if (isoDate.isValid())
         return isoDate.startOfDay();
+    // The user's form before the US forms this program never writes: under
+    // day-first settings with "/", "03/04/2026 10:00:00" is 3 April.
     const QLocale user;
     dt = localeDateTimeFromText(t, user);
     if (dt.isValid())
@@ -110,6 +120,15 @@ QDateTime recordDateTimeFromText(const QString& text)
         if (d.isValid())
             return d.startOfDay();
     }
+    for (const QString& f : {QStringLiteral("M/d/yyyy H:mm:ss"), QStringLiteral("M/d/yyyy h:mm AP"),
+                             QStringLiteral("M/d/yyyy H:mm")}) {
+        dt = QDateTime::fromString(t, f);
+        if (dt.isValid())
+            return dt;
+    }
+    const QDate usDate = QDate::fromString(t, kOwnDateFormat);
+    if (usDate.isValid())
+        return usDate.startOfDay();
     return QDateTime();
 }
 

@@ -26,6 +26,26 @@ const QString& textOf(const TRecFile& r, int column)
     return column == 3 ? r.UploadedName : r.Name;
 }
 
+// A unit as the model's comparison (QString::compare without case) sees it,
+// given the unit before it: folded by itself, and a surrogate pair's second
+// unit as the folded character. A lone surrogate stays as it is (folding
+// the whole text would turn it into U+FFFD). That comparison ranks a pair's
+// character above every unit that can follow a lone high surrogate, so the
+// units after a high surrogate are moved to keep that order within 16 bits:
+// E000..FFFF down to DC00..FBFF, a pair's second unit up to FC00..FFFF.
+// Only texts that agree up to that high surrogate ever meet there.
+char16_t foldUnit(char16_t AUnit, char16_t ALast)
+{
+    if (!QChar::isHighSurrogate(ALast))
+        return char16_t(QChar::toCaseFolded(char32_t(AUnit)));
+    if (QChar::isLowSurrogate(AUnit)) {
+        const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(ALast, AUnit));
+        return char16_t(QChar::lowSurrogate(folded) + 0x2000);
+    }
+    const char16_t folded = char16_t(QChar::toCaseFolded(char32_t(AUnit)));
+    return folded >= 0xE000 ? char16_t(folded - 0x400) : folded;
+}
+
 // Size and date keys hold a value beside the text.
 template <class Key> constexpr bool kHasValue = requires(Key k) { k.value; };
 
@@ -62,22 +82,14 @@ void PortalFilesSorter::foldTexts(const QList<TRecFile>& rows, int column)
         const QString& text = textOf(r, column);
         const size_t start = m_folded.size();
         m_start[i] = quint32(start);
-        // ASCII folds to lower case in place; any other text as Qt folds it.
+        // ASCII folds to lower case in place; any other text unit by unit.
         m_folded.resize(start + size_t(text.size()));
         char16_t* out = m_folded.data() + start;
-        bool ascii = true;
+        char16_t last = 0;
         for (const QChar ch : text) {
             const char16_t c = ch.unicode();
-            if (c >= 0x80) {
-                ascii = false;
-                break;
-            }
-            *out++ = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-        }
-        if (!ascii) {
-            const QString t = text.toCaseFolded();
-            m_folded.resize(start);
-            m_folded.append(reinterpret_cast<const char16_t*>(t.utf16()), size_t(t.size()));
+            *out++ = c < 0x80 ? ((c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c) : foldUnit(c, last);
+            last = c;
         }
 
         // The prefix that all texts so far share, and the units a key could

@@ -8,9 +8,11 @@
 namespace qs {
 
 // Works out the order of the files list by one of its columns. Texts compare
-// case-folded, code unit by code unit; sizes and dates compare first by the
-// value, then by name, then by id. Rows that compare equal keep the order
-// they had, in either direction.
+// case-folded, code unit by code unit, as the model's comparison does (a
+// surrogate pair counts as its character there, a lone surrogate as
+// itself); sizes and dates compare first by the value, then by name, then
+// by id. Rows that compare equal keep the order they had, in either
+// direction.
 //
 // Each row gets one 64-bit key: the first code units past the prefix that
 // all texts share, each packed into as few bits as the texts' own alphabet

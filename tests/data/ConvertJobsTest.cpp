@@ -149,6 +149,35 @@ TEST_F(ConvertJobsStore, QueueDropsMissingFilesAndLeavesYoungOnes)
     EXPECT_EQ(count, 0);
 }
 
+// A line with a NUL names no file, even when the text before the NUL does:
+// it is dropped like any missing file's line, whether the folder's files
+// are looked at one by one or the folder is listed (from 64 of them on).
+TEST_F(ConvertJobsStore, QueueLinesWithANulAreDropped)
+{
+    const QString src = test::tempPath(QStringLiteral("nul"));
+    TConvertJob* job = addJob(QStringLiteral("Nul"), 25, 2, src);
+    ASSERT_TRUE(job);
+    const QString named = inputFile(QStringLiteral("nul/a.pdf"));
+    const QString good = inputFile(QStringLiteral("nul/b.pdf"));
+    for (int count : {1, 70}) {
+        SCOPED_TRACE(count);
+        QStringList lines;
+        for (int i = 0; i < count; ++i)
+            lines.append(named + QChar(0) + QString::number(i));
+        lines.append(good);
+        setQueue(*job, lines);
+
+        TRecInput in;
+        int left = -1;
+        bool modified = false;
+        job->GetNextInputInQueue(false, left, in, modified);
+        EXPECT_EQ(in.Path, good);
+        EXPECT_TRUE(modified);
+        EXPECT_EQ(left, 0);
+        EXPECT_TRUE(queueOf(*job).isEmpty()) << queueOf(*job).size() << " lines left";
+    }
+}
+
 // The locked edit cuts lines out of the queue file as it stands. Whatever
 // the line breaks, the characters and the encoding another program wrote,
 // what remains is what the text writer makes of the lines left: UTF-16LE

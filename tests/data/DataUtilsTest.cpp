@@ -141,6 +141,47 @@ TEST(DataUtils, CabinetTextWithDrawers)
     EXPECT_EQ(back2.Drawers[1].Path, QStringLiteral("/srv/|lead|"));
 }
 
+// A drawer line may look like a header: its name or folder in brackets. It
+// still reads as a drawer, and so do the drawers after it; a header line
+// without "|" ends the block.
+TEST(DataUtils, DrawerLinesThatLookLikeHeadersStayDrawers)
+{
+    const struct {
+        const char* name;
+        const char* path;
+    } drawers[] = {
+        {"[A] Archive", "/data/Clients/Archive [2019]"},
+        {"[Drawers]", ""},
+        {"[Cabinet]", "/srv/[x]"},
+        {"B", "[b]"},
+        {"C", "/c"},
+    };
+    TRecCabinet c = sampleCabinet();
+    c.Drawers.clear();
+    for (const auto& d : drawers) {
+        TRecDrawer r;
+        r.Name = QString::fromUtf8(d.name);
+        r.Path = QString::fromUtf8(d.path);
+        c.Drawers.append(r);
+    }
+    QString text;
+    const TRecCabinet back = reread(itCabinet, c, &text);
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\n[A] Archive|/data/Clients/Archive [2019]\r\n")));
+    ASSERT_EQ(back.Drawers.size(), qsizetype(std::size(drawers)));
+    for (qsizetype i = 0; i < back.Drawers.size(); ++i) {
+        EXPECT_EQ(back.Drawers[i].Name, c.Drawers[i].Name);
+        EXPECT_EQ(back.Drawers[i].Path, c.Drawers[i].Path);
+    }
+    EXPECT_EQ(back.Path, c.Path);
+
+    TRecCabinet r;
+    TDataUtils::TextToRecCabinet(
+        QStringLiteral("[Cabinet]\r\nTypeID=1\r\n\r\n[Drawers]\r\n[A]|/a\r\n[Other]\r\nB|/b\r\n"), r,
+        true);
+    ASSERT_EQ(r.Drawers.size(), 1);
+    EXPECT_EQ(r.Drawers[0].Name, QStringLiteral("[A]"));
+}
+
 TEST(DataUtils, ValuesCannotForgeKeysOrBlocks)
 {
     TRecCabinet c = sampleCabinet();

@@ -80,6 +80,16 @@ TEST_F(NamingEval, Modifiers)
         // part of the pattern and never cuts.
         {"«ORIGINAL Name [-L1 -X0 \\d+]»", "abc123", "1"},
         {"«ORIGINAL Name [-X0 \\d+ -l2]»", "abc123", "abc123"},
+        // Every group at the field's end applies, as one group would; a -X
+        // pattern ends with its group, so a cut or case in a later group applies.
+        {"«ORIGINAL Name [-UC] [-L2]»", "report", "RE"},
+        {"«ORIGINAL Name [-L2] [-UC]»", "report", "RE"},
+        {"«ORIGINAL Name [-TC][-NS]»", "hello wORLD", "HelloWorld"},
+        {"«ORIGINAL Name [-L4]  [-R2] [-UC]»", "abcdefgh", "CD"},
+        {"«ORIGINAL Name [-R2] [-L4]»", "abcdefgh", "gh"},
+        {"«ORIGINAL Name [-X1 (\\d+)-(\\d+)] [-L1]»", "inv 12-34", "1"},
+        {"«ORIGINAL Name [-X0 [a-z]+] [-UC]»", "abc123", "ABC"},
+        {"«ORIGINAL Name [-X0 \\d+ -L1] [-UC]»", "abc123", "ABC123"},
         // Catastrophic backtracking ends as no match.
         {"«ORIGINAL Name [-X0 (a+)+$]»", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!"},
         {"«ORIGINAL Name [-X0 (*LIMIT_MATCH=100000000)(a+)+$]»", "aaaa!", "aaaa!"},
@@ -124,6 +134,8 @@ TEST_F(NamingEval, DateFields)
         // A bracketed group that holds no modifier is part of the format.
         {"«DATE yyyy [Q]»", "x", "2026 [Q]"},
         {"«DATE yyyy [Q] [-NS]»", "x", "2026[Q]"},
+        {"«DATE mmm [-UC] [-L2]»", "x", "MA"},
+        {"«DATE yyyy [Q] [-NS][-L6]»", "x", "2026["},
         {"«DATE ddd»", "x", "Sat"},
     };
     for (const Case& c : cases) {
@@ -220,6 +232,11 @@ TEST_F(NamingEval, DeviceFieldArgumentsAndValues)
         {"«REGEX2 (\\d+)\\[(\\d+)\\] [-L2]»", QStringLiteral("1234"), "(\\d+)\\[(\\d+)\\]", 2,
          QStringLiteral("12")},
         {"«REGEX1 [-0-9]+ [-UC]»", QStringLiteral("a-1"), "[-0-9]+", 1, QStringLiteral("A-1")},
+        // An escaped "]" at the end closes no group, whatever brackets come before.
+        {"«REGEX ([0-9]+)]-NS [x\\]»", QStringLiteral("a b"), "([0-9]+)]-NS [x\\]", 0,
+         QStringLiteral("a b")},
+        {"«REGEX [-NS] x\\]»", QStringLiteral("a b"), "[-NS] x\\]", 0, QStringLiteral("a b")},
+        {"«REGEX x\\] [-NS] [-UC]»", QStringLiteral("a b"), "x\\]", 0, QStringLiteral("AB")},
         {"«BARCODE 1 [-UC]»", QStringLiteral("ab"), "1", 0, QStringLiteral("AB")},
         {"«BARCODE 1»", QString::fromUtf16(u"INV\0x", 5), "1", 0, QStringLiteral("INVx")},
         {"«ZONE 1,2,3,4 [-NS]»", QStringLiteral("a\tb\r\nc\x7f d\x01"), "1,2,3,4", 0, QStringLiteral("abcd")},

@@ -90,5 +90,32 @@ TEST(NamingFuzz, RandomRulesNeverCrashHangOrLeaveTheFolder)
     EXPECT_GT(refused, 0);
 }
 
+// Modifier groups written one after another at a field's end apply as the
+// same modifiers written in one group.
+TEST(NamingFuzz, ModifierGroupsInARowApplyAsOne)
+{
+    test::NamingModel m;
+    const char* const modifiers[] = {"-UC", "-LC", "-TC", "-NS", "-LN", "-L3", "-R2", "-l4", "-r5"};
+    const char* const gaps[] = {"", " ", "  "};
+    const char* const names[] = {"report", "Hello wORLD", "lost sheep 42", "a", ""};
+    QRandomGenerator rng(20261213);
+    for (int i = 0; i < 500; ++i) {
+        const QString name = QString::fromUtf8(names[rng.bounded(int(std::size(names)))]);
+        QStringList picked;
+        QString split;
+        for (int n = 2 + rng.bounded(2); n > 0; --n) {
+            picked.append(QString::fromUtf8(modifiers[rng.bounded(int(std::size(modifiers)))]));
+            split += QString::fromUtf8(gaps[rng.bounded(int(std::size(gaps)))]) + u'[' + picked.last() + u']';
+        }
+        const auto eval = [&](const QString& groups) {
+            TNaming rule(nullptr, m.model.get());
+            rule.Data().Name = QStringLiteral("«ORIGINAL Name") + groups + QStringLiteral("»x");
+            return rule.EvaluateNaming(name, QStringLiteral(".pdf"), {}, {}, {}, {}, false);
+        };
+        const QString one = QStringLiteral(" [") + picked.join(u' ') + u']';
+        ASSERT_EQ(eval(split), eval(one)) << split.toStdString() << " on " << name.toStdString();
+    }
+}
+
 } // namespace
 } // namespace qs

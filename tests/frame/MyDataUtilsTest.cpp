@@ -264,6 +264,57 @@ TEST(MyDataUtils, DatesInTheUsersLocaleFormAreReadBack)
     EXPECT_EQ(dt, QDateTime(QDate(2026, 12, 24), QTime(17, 30)));
 }
 
+// Which form a date text is in decides day and month: this program's own
+// form first, then the user's, then the US forms other programs write. A
+// two-digit year lies in 1950 to 2049, 29 February 2000 included.
+TEST(MyDataUtils, DatesAreReadInTheFormTheyWereWrittenIn)
+{
+    const QLocale old;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(old); });
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale gb(QLocale::English, QLocale::UnitedKingdom);
+    const QLocale de(QLocale::German, QLocale::Germany);
+    const QDateTime april3(QDate(2026, 4, 3), QTime(10, 0));
+    const QDateTime march4(QDate(2026, 3, 4), QTime(10, 0));
+    const QDateTime leapDay(QDate(2000, 2, 29), QTime(0, 0));
+    const struct {
+        QLocale locale;
+        const char* text;
+        QDateTime value; // invalid: not read
+    } cases[] = {
+        // Another program's text under day-first settings with "/".
+        {gb, "03/04/2026 10:00:00", april3},
+        {QLocale(QLocale::French, QLocale::France), "03/04/2026 10:00:00", april3},
+        {QLocale(QLocale::Italian, QLocale::Italy), "03/04/2026 10:00:00", april3},
+        {QLocale(QLocale::Portuguese, QLocale::Brazil), "03/04/2026 10:00", april3},
+        {QLocale(QLocale::Spanish, QLocale::Spain), "03/04/2026 10:00:00", april3},
+        {gb, "03/04/2026", april3.date().startOfDay()},
+        // This program's own form, whatever the settings.
+        {gb, "3/4/2026 10:00:00 AM", march4},
+        {gb, "3/4/2026", march4.date().startOfDay()},
+        {gb, "2026-04-03T10:00:00", april3},
+        // US forms this program never writes: read when the user's form fails.
+        {gb, "3/14/2026 10:00:00", QDateTime(QDate(2026, 3, 14), QTime(10, 0))},
+        {us, "03/04/2026 10:00:00", march4},
+        {us, "03/04/2026", march4.date().startOfDay()},
+        // Two-digit years.
+        {us, "2/29/00", leapDay},
+        {us, "2/29/00 1:05:00 PM", QDateTime(QDate(2000, 2, 29), QTime(13, 5))},
+        {de, "29.02.00", leapDay},
+        {de, "29.02.00 17:30:05", QDateTime(QDate(2000, 2, 29), QTime(17, 30, 5))},
+        {de, "29.02.48", QDate(2048, 2, 29).startOfDay()},
+        {de, "29.02.96", QDate(1996, 2, 29).startOfDay()},
+        {de, "28.02.00", QDate(2000, 2, 28).startOfDay()},
+        {de, "29.02.01", QDateTime()},
+        {de, "29.02.50", QDateTime()},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(recordDateTimeFromText(QString::fromLatin1(c.text)), c.value)
+            << c.locale.name().toStdString() << " " << c.text;
+    }
+}
+
 TEST(MyDataUtils, WritersAndTheBareNameRule)
 {
     TMyDataUtils d;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QItemSelectionModel>
+#include <QRandomGenerator>
 
 namespace qs {
 namespace {
@@ -59,6 +60,25 @@ protected:
         for (const auto& [id, name, email] : {std::tuple{7, "Anna", "anna@x.org"}, std::tuple{12, "Bert", "bert@y.org"},
                                               std::tuple{40, "Cleo", "cleo@x.org"}})
             session->AddGuestToArray(guestRec(id, QString::fromLatin1(name), QString::fromLatin1(email)));
+    }
+
+    // The files list sorted by a header shows the rows in the comparator's
+    // stable order.
+    void expectComparatorOrder(const TRecFiles& rows, int col, Qt::SortOrder order)
+    {
+        TRecFiles want = rows;
+        std::stable_sort(want.begin(), want.end(), [&](const TRecFile& a, const TRecFile& b) {
+            const int c = PortalFilesModel::compare(a, b, col);
+            return order == Qt::AscendingOrder ? c < 0 : c > 0;
+        });
+        client->vstFiles()->setRows(rows);
+        client->vstFiles()->sort(col, order);
+        QList<qint32> got, expected;
+        for (const TRecFile& f : client->vstFiles()->rows())
+            got.append(f.FileID);
+        for (const TRecFile& f : want)
+            expected.append(f.FileID);
+        EXPECT_EQ(got, expected);
     }
 
     std::shared_ptr<PortalSession> session = std::make_shared<PortalSession>();
@@ -121,19 +141,7 @@ TEST_F(PortalTrees, SortMatchesTheComparatorOnLongSharedPrefixes)
     for (int col : {0, 1}) {
         for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
             SCOPED_TRACE(testing::Message() << "column " << col << " order " << order);
-            TRecFiles want = rows;
-            std::stable_sort(want.begin(), want.end(), [&](const TRecFile& a, const TRecFile& b) {
-                const int c = PortalFilesModel::compare(a, b, col);
-                return order == Qt::AscendingOrder ? c < 0 : c > 0;
-            });
-            client->vstFiles()->setRows(rows);
-            client->vstFiles()->sort(col, order);
-            QList<qint32> got, expected;
-            for (const TRecFile& f : client->vstFiles()->rows())
-                got.append(f.FileID);
-            for (const TRecFile& f : want)
-                expected.append(f.FileID);
-            EXPECT_EQ(got, expected);
+            expectComparatorOrder(rows, col, order);
         }
     }
 }
@@ -182,6 +190,33 @@ TEST_F(PortalTrees, SortsInARowKeepTheOrderShownForTies)
             EXPECT_EQ(got, expected);
             EXPECT_EQ(column(client->vstFiles(), 0), names);
             EXPECT_EQ(client->GetSelectedFile().FileID, 17);
+        }
+    }
+}
+
+// Names from the service may hold any code units, lone surrogates too: the
+// sort still orders them as the comparator does, by name and by uploader.
+TEST_F(PortalTrees, SortMatchesTheComparatorOnAnyCodeUnits)
+{
+    const char16_t units[] = {u'a',   u'A',   u'z',   0x00c4, 0x00e4, 0x00df, 0x03a9, 0x03c9, 0xd800, 0xd801,
+                              0xdc00, 0xdc28, 0xdfff, 0xe000, 0xfffd, 0xff21, 0xff41, 0xffff, 0x0000, 0x0130};
+    QRandomGenerator rng(20261213);
+    const auto randomText = [&] {
+        QString s = QStringLiteral("Scan ");
+        for (int n = rng.bounded(6); n > 0; --n)
+            s.append(QChar(units[rng.bounded(int(std::size(units)))]));
+        return s;
+    };
+    TRecFiles rows;
+    for (qint32 id = 1; id <= 400; ++id) {
+        TRecFile f = fileRec(id, randomText(), 1, 1);
+        f.UploadedName = randomText();
+        rows.append(f);
+    }
+    for (int col : {0, 3}) {
+        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            SCOPED_TRACE(testing::Message() << "column " << col << " order " << order);
+            expectComparatorOrder(rows, col, order);
         }
     }
 }

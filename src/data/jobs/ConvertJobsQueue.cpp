@@ -30,11 +30,14 @@ namespace {
 
 constexpr int kTakeAttempts = 5;
 
-// QFileInfo::isFile() for a path already encoded.
+// QFileInfo::isFile() for a path already encoded. A path with a NUL names
+// no file, as there: the system would read only the part before it, so the
+// line would count as missing in the walk and as there in the locked edit,
+// and stay queued for good.
 bool isFileNow(const QByteArray& APath)
 {
     struct stat st {};
-    return ::stat(APath.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return !APath.contains('\0') && ::stat(APath.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // A file name (at most NAME_MAX bytes) with its ASCII letters in lower case,

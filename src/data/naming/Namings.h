@@ -121,8 +121,8 @@ private:
     // A trace line of the FOLDER fields for the debug viewer.
     void TraceFolder(const QString& AText) const;
     QString GetFieldValue(int AFieldType, const QString& AParams, int AREIndex) const;
-    // AModifiers: the field's modifier group without its brackets.
-    QString ApplyFieldModifiers(const QString& AModifiers, const QString& AValue,
+    // AGroups: the field's modifier groups without their brackets.
+    QString ApplyFieldModifiers(const QStringList& AGroups, const QString& AValue,
                                 bool AIsExample) const;
     QString AppendIncrement(const QString& AName, const QString& ATargetDir, const QString& AExt);
 

@@ -72,50 +72,69 @@ bool opensWithModifier(QStringView AGroup)
     return t.size() >= 2 && t[0] == u'-' && QStringView(u"XLlRrUTN").contains(t[1]);
 }
 
-// Where the modifier group of a field's inner text starts, -1 when there is
-// none. The group is the bracketed text that ends the field; its "[" is found
-// by pairing brackets from the end (escaped ones do not count), so a "[" in
-// a -X pattern, a REGEX argument or a date format stays where it is. When the
-// brackets do not pair, the first "[" that opens modifiers starts the group.
-qsizetype modifierGroupStart(const QString& AInner)
+// Whether the bracket at AAt is escaped: an odd run of "\" before it.
+bool escapedAt(const QString& AText, qsizetype AAt)
 {
-    qsizetype end = AInner.size();
-    while (end > 0 && AInner[end - 1].isSpace())
-        --end;
-    if (end == 0 || AInner[end - 1] != u']')
-        return -1;
-    const auto escaped = [&](qsizetype i) {
-        qsizetype n = 0;
-        while (i - 1 - n >= 0 && AInner[i - 1 - n] == u'\\')
-            ++n;
-        return n % 2 == 1;
-    };
-    const auto opensAt = [&](qsizetype i) {
-        return opensWithModifier(QStringView(AInner).mid(i + 1, end - 1 - (i + 1)));
-    };
-    int depth = 0;
-    for (qsizetype i = end - 1; i >= 0; --i) {
-        const QChar c = AInner[i];
-        if ((c != u'[' && c != u']') || escaped(i))
-            continue;
-        depth += c == u']' ? 1 : -1;
-        if (depth == 0)
-            return opensAt(i) ? i : -1;
-    }
-    for (qsizetype i = AInner.indexOf(u'['); i >= 0 && i < end; i = AInner.indexOf(u'[', i + 1)) {
-        if (opensAt(i))
-            return i;
-    }
-    return -1;
+    qsizetype n = 0;
+    while (AAt - 1 - n >= 0 && AText[AAt - 1 - n] == u'\\')
+        ++n;
+    return n % 2 == 1;
 }
 
-// The text inside a modifier group's brackets.
-QString modifierText(const QString& AInner, qsizetype AStart)
+// The modifier groups that end a field's inner text: each a bracketed text
+// that opens with a modifier, the last one at the field's end and each
+// other right before the next (blanks between them allowed), so
+// "[-UC] [-L2]" and "[-TC][-NS]" both apply. A group's "[" is found by
+// pairing brackets from its "]" (escaped ones do not count), so a "[" in a
+// -X pattern, a REGEX argument or a date format stays where it is; when
+// they do not pair, the first "[" that opens modifiers starts the group. A
+// field that ends in an escaped "\]" has none.
+struct ModifierGroups {
+    qsizetype start = -1; // where the first group starts, -1: no group
+    QStringList texts;    // each group without its brackets, in field order
+};
+
+ModifierGroups modifierGroups(const QString& AInner)
 {
-    if (AStart < 0)
-        return {};
-    const QString t = AInner.mid(AStart).trimmed();
-    return t.mid(1, t.size() - 2);
+    ModifierGroups groups;
+    qsizetype end = AInner.size();
+    for (;;) {
+        while (end > 0 && AInner[end - 1].isSpace())
+            --end;
+        if (end == 0 || AInner[end - 1] != u']' || escapedAt(AInner, end - 1))
+            break;
+        const auto opensAt = [&](qsizetype i) {
+            return opensWithModifier(QStringView(AInner).mid(i + 1, end - 1 - (i + 1)));
+        };
+        qsizetype open = -1;
+        int depth = 0;
+        for (qsizetype i = end - 1; i >= 0; --i) {
+            const QChar c = AInner[i];
+            if ((c != u'[' && c != u']') || escapedAt(AInner, i))
+                continue;
+            depth += c == u']' ? 1 : -1;
+            if (depth == 0) {
+                open = i;
+                break;
+            }
+        }
+        if (open < 0) {
+            for (qsizetype i = AInner.indexOf(u'['); i >= 0 && i < end; i = AInner.indexOf(u'[', i + 1)) {
+                if (opensAt(i)) {
+                    open = i;
+                    break;
+                }
+            }
+            if (open < 0)
+                break;
+        } else if (!opensAt(open)) {
+            break;
+        }
+        groups.start = open;
+        groups.texts.prepend(AInner.mid(open + 1, end - 1 - (open + 1)));
+        end = open;
+    }
+    return groups;
 }
 
 bool isAsciiDigit(QChar c)
@@ -321,10 +340,9 @@ QString TNaming::EvaluateField(const QString& AField, bool AIsExample)
     // The argument without the modifier group: a date format never sees
     // "[-NS]", an INC count still reads with modifiers behind it, and a
     // pattern keeps its own brackets.
-    const qsizetype group = modifierGroupStart(inner);
-    const QString mods = modifierText(inner, group);
-    QString arg = group < 0 ? inner.mid(keywordLength)
-                            : inner.mid(keywordLength, qMax<qsizetype>(0, group - keywordLength));
+    const ModifierGroups mods = modifierGroups(inner);
+    QString arg = mods.start < 0 ? inner.mid(keywordLength)
+                                 : inner.mid(keywordLength, qMax<qsizetype>(0, mods.start - keywordLength));
     arg = arg.trimmed();
 
     bool example = AIsExample;
@@ -392,7 +410,7 @@ QString TNaming::EvaluateField(const QString& AField, bool AIsExample)
         value = deviceValue(nfRegex, "[REGEX]", "REGEX");
         break;
     }
-    return cleanValue(ApplyFieldModifiers(mods, value, example));
+    return cleanValue(ApplyFieldModifiers(mods.texts, value, example));
 }
 
 QString TNaming::FolderFieldValue(const QString& AArg, bool AIsExample)

@@ -79,28 +79,41 @@ QString regexModifier(const QString& mods, qsizetype xPos, const QString& value)
 
 } // namespace
 
-QString TNaming::ApplyFieldModifiers(const QString& mods, const QString& AValue,
+QString TNaming::ApplyFieldModifiers(const QStringList& AGroups, const QString& AValue,
                                      bool AIsExample) const
 {
-    if (mods.isEmpty())
+    if (AGroups.isEmpty())
         return AValue;
     QString value = AValue;
-    const qsizetype x = position(mods, QStringLiteral("-X"), Qt::CaseSensitive);
+    // The groups read as one text, as if written in one group, except that
+    // a -X pattern ends with its own group.
+    const QString mods = AGroups.join(u' ');
+    qsizetype x = 0;
+    qsizetype xGroupEnd = 0;
+    for (qsizetype at = 0; const QString& group : AGroups) {
+        if (const qsizetype i = position(group, QStringLiteral("-X"), Qt::CaseSensitive); i > 0) {
+            x = at + i;
+            xGroupEnd = at + group.size();
+            value = regexModifier(group, i, value);
+            break;
+        }
+        at += group.size() + 1;
+    }
     // The cuts are found without case, so a cut inside or after the -X
-    // pattern is seen as written after it and left alone.
+    // pattern is seen as part of it and left alone; one in a later group
+    // cuts.
     const qsizetype l = position(mods, QStringLiteral("-L"), Qt::CaseInsensitive);
     const qsizetype r = position(mods, QStringLiteral("-R"), Qt::CaseInsensitive);
-    if (x > 0)
-        value = regexModifier(mods, x, value);
+    const auto outsidePattern = [&](qsizetype p) { return x == 0 || p < x || p > xGroupEnd; };
 
     const auto leftCut = [&] {
         const int n = GetIntAfterKey(mods, QStringLiteral("-L"));
-        if (n > 0 && (x == 0 || l < x))
+        if (n > 0 && outsidePattern(l))
             value = value.left(n);
     };
     const auto rightCut = [&] {
         const int n = GetIntAfterKey(mods, QStringLiteral("-R"));
-        if (n > 0 && (x == 0 || r < x))
+        if (n > 0 && outsidePattern(r))
             value = value.right(n);
     };
     if (l > 0 && r > 0 && r < l) {

@@ -294,7 +294,18 @@ QString TDataUtils::RecDrawersToText(const TRecDrawers& ADrawers)
 
 void TDataUtils::TextToRecDrawers(const QString& AText, TRecDrawers& ADrawers, bool isNew)
 {
-    const QStringList lines = text::splitLines(SectionText(AText, kDrawersHeader, SectionMode::Block));
+    // Every drawer line holds "|", and a drawer's name or folder may look
+    // like a header ("[A] Archive|/srv/Archive [2019]"): only a header line
+    // without "|" ends the block.
+    const QStringList all = text::splitLines(AText);
+    const qsizetype at = FindSectionLine(all, kDrawersHeader);
+    if (at < 0)
+        return;
+    qsizetype end = at + 1;
+    while (end < all.size() && !(IsHeaderLine(all[end]) && !all[end].contains(u'|')))
+        ++end;
+    const QStringList lines =
+        text::splitLines(all.mid(at + 1, end - at - 1).join(QStringLiteral("\r\n")).trimmed());
     if (lines.isEmpty())
         return;
     if (isNew)

@@ -78,7 +78,9 @@ public:
     static QString RecCustomListToText(const TRecCustomList& ARec);
     static void TextToRecCustomList(const QString& AText, TRecCustomList& ARec, bool isNew);
 
-    // "[Drawers]" and one "Name|Path" line per drawer; empty for none.
+    // "[Drawers]" and one "Name|Path" line per drawer; empty for none. In
+    // reading, a line holding "|" is a drawer even when it looks like a
+    // header; only a header line without "|" ends the block.
     static QString RecDrawersToText(const TRecDrawers& ADrawers);
     static void TextToRecDrawers(const QString& AText, TRecDrawers& ADrawers, bool isNew);
 
