@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QtGlobal>
+#include <QByteArray>
 
 #include <sys/prctl.h>
 
@@ -29,7 +29,7 @@ TEST(CoreDumps, RefusedAtStartUnlessADeveloperAllowsThem)
     for (const auto& c : cases) {
         ::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
         if (c.variable)
-            qputenv("QS_ALLOW_CORE_DUMPS", c.variable);
+            qputenv("QS_ALLOW_CORE_DUMPS", QByteArray(c.variable));
         else
             qunsetenv("QS_ALLOW_CORE_DUMPS");
         EXPECT_EQ(refuseCoreDumps(), c.refused) << (c.variable ? c.variable : "(unset)");

@@ -51,7 +51,7 @@ TEST_F(E2ePortalTransfer, AnUploadKilledOnItsWayLeavesNoEmptyEntryAfterTheNextSi
     ASSERT_TRUE(session->PortalInitialized);
     EXPECT_EQ(portalChildren(internal).count("killed.txt"), 0u) << "the empty entry stayed";
     const QStringList got = requests();
-    EXPECT_EQ(got.filter(QRegularExpression(QStringLiteral("^DELETE .*/files/[0-9]+$"))).size(), 1)
+    EXPECT_EQ(got.filter(QRegularExpression(QStringLiteral("^DELETE .*/files/[0-9]+ 200$"))).size(), 1)
         << got.join(u'\n').toStdString();
     EXPECT_TRUE(noteFiles().isEmpty()) << noteFiles().join(u' ').toStdString();
 }
@@ -69,6 +69,7 @@ TEST_F(E2ePortalTransfer, AnUploadsNoteIsHeldWhileItsDataGoesOut)
     EXPECT_TRUE(noteFiles().isEmpty()) << "settled once the data arrived";
 
     localFiles = QStringList{test::writeFile(QStringLiteral("up/b.txt"), "b")};
+    requests();
     emu->injectFault({{"match", "/data$"}, {"count", 1}, {"kind", "hold"}, {"ms", 120000}});
     const QString folder = client->uploadNotes().folder();
     QStringList seen;
@@ -128,7 +129,7 @@ TEST_F(E2ePortalTransfer, OnlyEmptyEntriesOfAbandonedNotesAreDeleted)
     ASSERT_TRUE(session->PortalInitialized);
     const QStringList got = requests();
     EXPECT_EQ(got.filter(QStringLiteral("DELETE ")),
-              QStringList{QStringLiteral("DELETE ") + filesUrl(killed)})
+              QStringList{QStringLiteral("DELETE ") + filesUrl(killed) + QStringLiteral(" 200")})
         << got.join(u'\n').toStdString();
     const auto children = portalChildren(internal);
     EXPECT_EQ(children.count("killed.txt"), 0u);

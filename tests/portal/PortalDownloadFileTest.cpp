@@ -119,7 +119,7 @@ TEST(PortalDownloadPart, OnlyAnAbandonedPartFileIsReplaced)
     EXPECT_EQ(test::readFile(dir + QStringLiteral("/a.txt")), QByteArray("new"));
     EXPECT_EQ(test::readFile(dir + QStringLiteral("/a.txt.part")), QByteArray("the user's half"));
 
-    for (const QString name : {QStringLiteral("b.txt"), QStringLiteral("c.txt"), QStringLiteral("d.txt")}) {
+    for (const QString& name : {QStringLiteral("b.txt"), QStringLiteral("c.txt"), QStringLiteral("d.txt")}) {
         DownloadPartFile other(dir, name);
         ASSERT_TRUE(other.open());
         EXPECT_EQ(other.partPath(), dir + u'/' + name + QStringLiteral(".2.qsportal.part"));
