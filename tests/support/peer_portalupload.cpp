@@ -5,9 +5,9 @@
 // every message box as "box <text>" (answered OK).
 #include "platform/MessageService.h"
 #include "portal/PortalCore.h"
+#include "support/PeerLog.h"
 
 #include <QApplication>
-#include <QFile>
 
 #include <cstdio>
 
@@ -17,9 +17,7 @@ QString g_log;
 
 void logLine(const QString& line)
 {
-    QFile f(g_log);
-    if (f.open(QIODevice::Append))
-        f.write(line.toUtf8() + '\n');
+    qs::test::appendPeerLine(g_log, line);
 }
 
 class LoggedBoxes : public qs::MessageService {
