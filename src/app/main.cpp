@@ -1,10 +1,13 @@
 #include "data/core/DataCore.h"
+#include "platform/CoreDumps.h"
 #include "frame/ui/ProgramEntry.h"
 #include "portal/ui/MainFrm.h"
 #include "portal/PortalDemoCredentials.h"
 
 int main(int argc, char** argv)
 {
+    // Before the password or a token is in memory.
+    qs::refuseCoreDumps();
     // Only the local demo sets this up; see scripts/demo.
     qs::InstallDemoCredentials();
     qs::ProgramHooks hooks;

@@ -272,6 +272,8 @@ void TRaRavadu::Initialize()
     s.PortalInitialized = !s.PortalAccessToken.isEmpty() && s.PortalAccount.ID > 0 && s.PortalAccount.Enabled;
     if (s.PortalInitialized)
         s.PortalTokenRefused = false;
+    if (s.PortalInitialized && FIsMain)
+        deleteEntriesOfKilledUploads();
 }
 
 void TRaRavadu::CancelSignIn()

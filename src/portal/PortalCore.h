@@ -7,6 +7,7 @@
 #include "portal/net/PortalRecords.h"
 #include "portal/net/PortalTime.h"
 #include "portal/net/PortalTransport.h"
+#include "portal/net/PortalUploadNotes.h"
 
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -230,6 +231,10 @@ public:
     // The local name a portal name may have: its last path component with
     // forbidden and control characters (and "." / "..") replaced.
     static QString LocalDownloadName(const QString& AName);
+    // (PortalUploadCleanup.cpp) The notes of the uploads to this service
+    // host and account (PortalUploadNotes.h): each entry an upload creates,
+    // until its data has arrived.
+    UploadNotes uploadNotes() const;
 
     // ---- folder and file operations -------------------------------------
     // (PortalFolderOps.cpp)
@@ -369,15 +374,22 @@ private:
     bool FIsDownloading = false;
     // The last upload request was aborted by CancelTransfer.
     bool FTransferAborted = false;
-    // The service's reasons for the failed uploads of the run in hand.
-    QStringList FUploadErrors;
+    // Why the upload in hand failed, for the box; the first reason counts.
+    QString FUploadReason;
     void noteUploadError(const QString& AText);
+    // The service said the folder the uploads go to is gone.
+    bool FUploadFolderGone = false;
     // Deletes the entry of an upload whose data failed; a token found
-    // expired only here is renewed and the delete sent once more.
-    void deleteFailedUploadEntry(qint32 AFileID);
-    // Why a download failed on the network or at the service, for the
-    // user; a refused token is noted for the next sign-in.
-    QString downloadFailureReason(const HttpResult& AResult);
+    // expired only here is renewed and the delete sent once more. True
+    // when the entry is gone.
+    bool deleteFailedUploadEntry(qint32 AFileID);
+    // After a sign-in: deletes the entries that uploads of a killed run
+    // noted and left empty, then their notes.
+    void deleteEntriesOfKilledUploads();
+    // Why a transfer (AWhat: "upload", "download") failed on the network or
+    // at the service, for the user; a refused token is noted for the next
+    // sign-in.
+    QString transferFailureReason(const HttpResult& AResult, const QString& AWhat);
 
     // ---- state of the folder and file operations ----
 

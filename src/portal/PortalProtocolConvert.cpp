@@ -9,6 +9,24 @@
 
 namespace qs {
 
+namespace {
+
+// A size the service lists as a count of bytes: a whole number of 0 or
+// more, also as text.
+bool isByteCount(const json& v)
+{
+    const qint64 n = jsonInt64(v);
+    if (n != 0)
+        return n > 0;
+    // 0 is also what an unreadable value gives.
+    if (v.is_number())
+        return v.get<double>() == 0.0;
+    bool ok = false;
+    return v.is_string() && jsonText(v).trimmed().toLongLong(&ok) == 0 && ok;
+}
+
+} // namespace
+
 TRecFile TRaRavadu::JSONToFile(const json& jObj)
 {
     TRecFile f;
@@ -19,6 +37,9 @@ TRecFile TRaRavadu::JSONToFile(const json& jObj)
     f.IsFolder = f.ContentType.compare(QLatin1String("@folder"), Qt::CaseInsensitive) == 0;
     if (!f.IsFolder && !r.int64("size", f.Size))
         return f;
+    // No download may trust a size that is no count of bytes.
+    if (!f.IsFolder && !isByteCount(jObj.at("size")))
+        f.Size = -1;
     if (!r.int64("lastModified", f.LastModified))
         return f;
     const json* parent = r.object("parent");

@@ -5,6 +5,7 @@
 #include "frame/MyUtilsSystem.h"
 #include "platform/TextCodec.h"
 #include "portal/net/PortalDownloadFile.h"
+#include "portal/net/PortalUploadNotes.h"
 #include "portal/PortalPump.h"
 #include "portal/net/PortalUrls.h"
 
@@ -27,9 +28,9 @@ QString fileNameOf(const QString& path)
     return QFileInfo(path).fileName();
 }
 
-// Room a local name must leave for ".10000.part" (and "_10000" on commit)
-// within the file system's limit of 255 bytes.
-constexpr int kMaxLocalNameBytes = 255 - 11;
+// Room a local name must leave for ".10000.qsportal.part" (and "_10000" on
+// commit) within the file system's limit of 255 bytes.
+constexpr int kMaxLocalNameBytes = 255 - 20;
 
 // A refusal that another name cannot mend: the folder is gone, the token or
 // the access is refused.
@@ -85,8 +86,8 @@ QString TRaRavadu::LocalDownloadName(const QString& AName)
 
 void TRaRavadu::noteUploadError(const QString& AText)
 {
-    if (!AText.trimmed().isEmpty() && !FUploadErrors.contains(AText))
-        FUploadErrors.append(AText);
+    if (FUploadReason.isEmpty())
+        FUploadReason = AText.trimmed();
 }
 
 void TRaRavadu::CancelTransfer()
@@ -119,23 +120,33 @@ void TRaRavadu::UploadFiles()
     FireProgress(QString(), FCancel, true);
     FIsUploading = true;
     QStringList failed;
-    FUploadErrors.clear();
+    // One line per file that the network or the service failed, with its reason.
+    QStringList reasons;
+    bool localFailure = false;
+    FUploadFolderGone = false;
     int succeeded = 0;
     bool stopped = false;
     for (const QString& path : files) {
         const QString name = fileNameOf(path);
         // A token that expired during the last file: sign in again first.
         signInAgainIfTokenRefused();
+        FUploadReason.clear();
         if (!QFileInfo(path).isFile()) {
             // Gone since it was chosen: the user hears of it.
             failed.append(name);
+            localFailure = true;
         } else {
             FireProgress(QStringLiteral("Uploading ") + name + QStringLiteral(" ..."));
             FTransferAborted = false;
-            if (RequestUploadFile(path, name))
+            if (RequestUploadFile(path, name)) {
                 ++succeeded;
-            else if (!FTransferAborted)
+            } else if (!FTransferAborted) {
                 failed.append(name);
+                if (FUploadReason.isEmpty())
+                    localFailure = true;
+                else
+                    reasons.append(name + QStringLiteral(": ") + FUploadReason);
+            }
         }
         ProcessPendingMessages();
         if (FCancel) {
@@ -144,8 +155,12 @@ void TRaRavadu::UploadFiles()
         }
     }
 
-    // The folder the upload went to, even when the user picked another meanwhile.
-    if (folderNode.isValid())
+    // The folder the upload went to, even when the user picked another
+    // meanwhile; when it is gone, the level that held it (its own reload
+    // could only fail, a second box for the same cause).
+    if (FUploadFolderGone)
+        LoadFolders(folderNode.parent(), true);
+    else if (folderNode.isValid())
         LoadFolders(folderNode, true);
     FireProgress(stopped ? QStringLiteral("Uploading Stopped") : QStringLiteral("Successfully Uploaded Files"));
     WaitProcessingMessages(kEndStatusMs);
@@ -155,12 +170,13 @@ void TRaRavadu::UploadFiles()
     FIsUploading = false;
 
     if (!failed.isEmpty()) {
-        // The service's own reasons (a full quota, say) come after the usual guess.
-        QString reasons;
-        for (const QString& e : std::as_const(FUploadErrors))
-            reasons += QStringLiteral("\n\n") + e;
+        // The usual guess only for a file that failed here; the others have
+        // their reasons (a full quota, a dropped connection, say).
+        QStringList lines = reasons;
+        if (localFailure)
+            lines.prepend(QStringLiteral("Files may be locked or in use."));
         ShowMessageBox(QStringLiteral("The following files could not be uploaded to the Portal:\n\n")
-                           + failed.join(u'\n') + QStringLiteral("\n\nFiles may be locked or in use.") + reasons,
+                           + failed.join(u'\n') + QStringLiteral("\n\n") + lines.join(u'\n'),
                        QStringLiteral("Upload Problems"), 0, FMessageOwner);
     }
 }
@@ -173,6 +189,9 @@ bool TRaRavadu::RequestUploadFile(const QString& AFileName, const QString& AFrie
     const qint32 id = GetNewFileID(folder.FileID, AFileName, AFriendlyName);
     if (id <= 0)
         return false;
+    // Noted before the data goes: a program killed meanwhile leaves an empty
+    // entry, which the next sign-in deletes.
+    UploadNotes::Note note = uploadNotes().add(id);
 
     const HttpResult r = FTransport->HttpPostFile(FileDataUrl(*FSession, QString::number(id)), AFileName);
     bool ok = r.succeeded();
@@ -180,41 +199,46 @@ bool TRaRavadu::RequestUploadFile(const QString& AFileName, const QString& AFrie
     const json reply = r.transportOk && r.complete ? parseJson(QString::fromUtf8(r.body)) : json();
     if (reply.is_object() && IsJSONError(reply)) {
         ok = false;
-        noteUploadError(FRecError.Name);
+        noteUploadError(FRecError.Name.isEmpty() ? FRecError.Error : FRecError.Name);
     }
-    if (ok)
+    if (ok) {
+        note.settle();
         return true;
+    }
     qCWarning(lcTransfer).noquote() << "upload data failed:" << r.httpStatus << r.errorText;
     if (r.cancelled)
         FTransferAborted = true;
+    else
+        noteUploadError(transferFailureReason(r, QStringLiteral("upload")));
     // A refusal sent before the body was read, the connection closed while
     // the body still went out: its status line is all that came, and enough.
     if (r.httpStatus == 401)
         noteTokenRefused();
-    // The entry without its data must not stay behind.
-    deleteFailedUploadEntry(id);
+    // The entry without its data must not stay behind; when the delete
+    // fails, its note leaves it to the next sign-in.
+    if (deleteFailedUploadEntry(id))
+        note.settle();
     return false;
 }
 
-void TRaRavadu::deleteFailedUploadEntry(qint32 AFileID)
+bool TRaRavadu::deleteFailedUploadEntry(qint32 AFileID)
 {
     // When the token has just expired, the clean-up signs in again first.
     signInAgainIfTokenRefused();
     const QString reply = FTransport->HttpDelete(FileDeleteUrl(*FSession, QString::number(AFileID)));
     if (GetJSONObject(reply, {}))
-        return;
+        return true;
     // A service that refuses the data before reading it and closes the
     // connection leaves no readable answer: the expired token shows only
     // here. The file's failure has its own box; this refusal needs none.
     if (FSession->PortalTokenRefused) {
         signInAgainIfTokenRefused();
-        if (FSession->PortalInitialized) {
-            RequestDeleteFolderOrFile(AFileID);
-            return;
-        }
+        if (FSession->PortalInitialized)
+            return RequestDeleteFolderOrFile(AFileID);
     }
     // Any other failure of the delete has its usual box.
     GetJSONObject(reply, QStringLiteral("Error in Delete Folder/File"));
+    return false;
 }
 
 qint32 TRaRavadu::GetNewFileID(qint32 AParentFileID, const QString& AFileName, const QString& AFriendlyName)
@@ -242,16 +266,22 @@ qint32 TRaRavadu::GetNewFileID(qint32 AParentFileID, const QString& AFileName, c
             if (FRecError.IsError) {
                 if (!isFinalRefusal(r.httpStatus, FRecError.Error))
                     continue;
-                noteUploadError(FRecError.Name);
+                noteUploadError(FRecError.Name.isEmpty() ? FRecError.Error : FRecError.Name);
+                if (r.httpStatus == 404 || FRecError.Error.compare(QLatin1String("not_found"), Qt::CaseInsensitive) == 0)
+                    FUploadFolderGone = true;
                 return 0;
             }
             // An answer without an id: another name would not help.
         }
+        noteUploadError(r.succeeded() ? QStringLiteral("the portal's answer named no new file")
+                                      : transferFailureReason(r, QStringLiteral("upload")));
         ShowMessageBox(QStringLiteral("Could not upload file \"") + fileNameOf(AFileName)
                            + QStringLiteral("\".\n\nPlease wait a minute and try again."),
                        QStringLiteral("Upload Error"), 0, FMessageOwner);
         return 0;
     }
+    // Every name refused: the service's word on the last one.
+    noteUploadError(FRecError.Name.isEmpty() ? FRecError.Error : FRecError.Name);
     return 0;
 }
 
@@ -270,7 +300,7 @@ bool TRaRavadu::ResendSelectedFolderShares()
     return true;
 }
 
-QString TRaRavadu::downloadFailureReason(const HttpResult& AResult)
+QString TRaRavadu::transferFailureReason(const HttpResult& AResult, const QString& AWhat)
 {
     if (AResult.transportOk && AResult.httpStatus >= 300) {
         QString detail;
@@ -283,7 +313,7 @@ QString TRaRavadu::downloadFailureReason(const HttpResult& AResult)
         return QStringLiteral("the portal answered with HTTP status %1").arg(AResult.httpStatus)
                + (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + u')');
     }
-    return QStringLiteral("the download failed (")
+    return QStringLiteral("the ") + AWhat + QStringLiteral(" failed (")
            + (AResult.errorText.isEmpty() ? QStringLiteral("no complete reply") : AResult.errorText) + u')';
 }
 
@@ -313,7 +343,10 @@ void TRaRavadu::DownloadFiles()
         bool cancelled = false;
         QString saved;
         QString reason;
-        if (part.open()) {
+        if (file.Size < 0) {
+            // Without a size nothing would bound what the reply writes.
+            reason = QStringLiteral("the portal lists no valid size for it");
+        } else if (part.open()) {
             // The listing's size is the measure: a longer or shorter reply fails.
             const HttpResult r = FTransport->HttpDownload(FileDownloadUrl(*FSession, QString::number(file.FileID)),
                                                           part.device(), file.Size);
@@ -323,7 +356,7 @@ void TRaRavadu::DownloadFiles()
             } else {
                 qCWarning(lcTransfer).noquote() << "download failed:" << r.httpStatus << r.errorText;
                 if (!r.localWriteFailed && !cancelled)
-                    reason = downloadFailureReason(r);
+                    reason = transferFailureReason(r, QStringLiteral("download"));
             }
         }
         part.discard();

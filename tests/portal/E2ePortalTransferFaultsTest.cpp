@@ -1,29 +1,15 @@
 // Uploads and downloads that meet an expired token, a dropped connection or a
 // killed earlier download, against the emulator.
 #include "E2ePortalTransferFixture.h"
+#include "KilledDownloadPart.h"
 
 #include <QRegularExpression>
 #include <QTimer>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace qs {
 namespace {
 
 using namespace e2e;
-
-// True when some open file description holds a lock on the file.
-bool isLocked(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    ::close(fd);
-    return locked;
-}
 
 TEST_F(E2ePortalTransfer, ADownloadRefusedForItsTokenSignsInAgainForTheNext)
 {
@@ -144,14 +130,18 @@ TEST_F(E2ePortalTransfer, AKilledDownloadsPartFileMakesWayForTheNext)
     selectFolder(QStringLiteral("Internal"));
     localFolder = test::tempPath(QStringLiteral("down"));
     // Left by a download whose program was killed: nobody holds it.
-    test::writeFile(QStringLiteral("down/a.txt.part"), "half of an old");
+    test::plantKilledDownloadsPart(localFolder, DownloadPartFile::partFileName(QStringLiteral("a.txt")));
+    // The user's own, or a browser's download in progress: never ours.
+    test::writeFile(QStringLiteral("down/a.txt.part"), "the user's half");
     selectFiles({QStringLiteral("a.txt")});
     client->DownloadFiles();
-    EXPECT_EQ(entries(localFolder), QStringList{"a.txt"});
+    EXPECT_EQ(entries(localFolder), (QStringList{"a.txt", "a.txt.part"}));
     EXPECT_EQ(test::readFile(localFolder + QStringLiteral("/a.txt")), QByteArray("fresh"));
+    EXPECT_EQ(test::readFile(localFolder + QStringLiteral("/a.txt.part")), QByteArray("the user's half"));
+    QFile::remove(localFolder + QStringLiteral("/a.txt.part"));
 
     // While a download runs its part file is locked.
-    const QString part = localFolder + QStringLiteral("/b.txt.part");
+    const QString part = localFolder + u'/' + DownloadPartFile::partFileName(QStringLiteral("b.txt"));
     emu->injectFault({{"match", "/download$"}, {"count", 1}, {"kind", "delay"}, {"ms", 3000}});
     int checks = 0;
     bool lockedWhileRunning = false;

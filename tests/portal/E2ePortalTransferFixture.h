@@ -11,6 +11,10 @@
 
 #include <map>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace qs::e2e {
 
 inline json demoSeed()
@@ -27,6 +31,17 @@ inline std::string seedWithFilesIn(const std::string& folder, const json& extra)
             for (const json& e : extra)
                 f["children"].push_back(e);
     return seed.dump();
+}
+
+// True when some open file description holds a lock on the file.
+inline bool isLocked(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
 }
 
 inline QStringList entries(const QString& folder)

@@ -130,9 +130,12 @@ TEST_F(E2ePortalTransfer, UploadWithTheServiceUnreachable)
     // The folder's reload after the run has its own box.
     test::messages().expect(QStringLiteral("Error in Loading Folders"), IDOK, QStringLiteral("Portal Error"));
     test::messages().expect(QStringLiteral("The following files could not be uploaded to the Portal:\n\na.txt\nb.txt\n\n"
-                                           "Files may be locked or in use."),
+                                           "a.txt: the upload failed ("),
                             IDOK, QStringLiteral("Upload Problems"));
     client->UploadFiles();
+    ASSERT_FALSE(test::messages().shown().isEmpty());
+    EXPECT_TRUE(test::messages().shown().constLast().text.contains(QStringLiteral("\nb.txt: the upload failed (")));
+    EXPECT_FALSE(test::messages().shown().constLast().text.contains(QStringLiteral("locked or in use")));
     EXPECT_TRUE(requests().isEmpty());
     EXPECT_FALSE(progress.contains(QStringLiteral("Uploading Stopped")));
 }
@@ -175,9 +178,11 @@ TEST_F(E2ePortalTransfer, UploadProblemsAreListedAndLeaveNoEntry)
                              test::writeFile(QStringLiteral("up/x.txt"), "x"),
                              test::writeFile(QStringLiteral("up/ok.txt"), "ok")};
     emu->clearRequestLog();
+    // The usual guess for the file that failed here, the service's reasons for the others.
     test::messages().expect(QStringLiteral("The following files could not be uploaded to the Portal:\n\n"
-                                           "gone.txt\nbig.bin\nx.txt\n\nFiles may be locked or in use.\n\n"
-                                           "The account's storage quota is exceeded."),
+                                           "gone.txt\nbig.bin\nx.txt\n\nFiles may be locked or in use.\n"
+                                           "big.bin: The account's storage quota is exceeded.\n"
+                                           "x.txt: An item named \"x_100.txt\" already exists in this folder."),
                             IDOK, QStringLiteral("Upload Problems"));
     client->UploadFiles();
 
@@ -380,13 +385,31 @@ TEST_F(E2ePortalTransfer, TheErrorObjectDecidesWhetherANumberedNameIsTried)
     emu->control("DELETE", "/_emulator/faults");
     ASSERT_TRUE(client->RequestDeleteFolderOrFile(internal));
     requests();
-    // The run ends by reloading its folder, which is gone too.
-    test::messages().expect(QStringLiteral("Error in Loading Folders"), IDOK, QStringLiteral("Portal Error"));
-    test::messages().expect(QStringLiteral("\n\na.txt\n\nFiles may be locked or in use.\n\nNo file or folder"), IDOK,
+    // One box, with the service's reason; the level that held the folder is
+    // reloaded, not the folder (that could only fail with a second box).
+    test::messages().expect(QStringLiteral("\n\na.txt\n\na.txt: No file or folder with the id "), IDOK,
                             QStringLiteral("Upload Problems"));
     client->UploadFiles();
     got = requests();
     EXPECT_EQ(got.filter(entryPost).size(), 1) << got.join(u'\n').toStdString();
+    EXPECT_FALSE(names(client->vstFolders()).contains(QStringLiteral("Internal")));
+}
+
+// A data transfer that fails on the way: its reason, not the guess about
+// locked files.
+TEST_F(E2ePortalTransfer, AFailedUploadsBoxGivesItsReason)
+{
+    start();
+    const qint32 internal = selectFolder(QStringLiteral("Internal"));
+    localFiles = QStringList{test::writeFile(QStringLiteral("up/a.txt"), "a")};
+    const auto before = portalChildren(internal);
+    emu->injectFault({{"match", "/data$"}, {"count", 1}, {"kind", "drop"}});
+    test::messages().expect(QStringLiteral("Portal:\n\na.txt\n\na.txt: the upload failed ("), IDOK,
+                            QStringLiteral("Upload Problems"));
+    client->UploadFiles();
+    ASSERT_EQ(test::messages().shown().size(), 1);
+    EXPECT_FALSE(test::messages().shown()[0].text.contains(QStringLiteral("locked or in use")));
+    EXPECT_EQ(portalChildren(internal), before) << "no empty entry";
 }
 
 TEST_F(E2ePortalTransfer, ATokenThatExpiresDuringAnUploadIsRenewedForTheCleanUp)
@@ -440,6 +463,25 @@ TEST_F(E2ePortalTransfer, ADownloadOfAnotherLengthThanListedFails)
                                                  listed.Size).succeeded());
 }
 
+// A size the listing gives as negative would bound nothing: the download
+// does not start, and the box names the file.
+TEST_F(E2ePortalTransfer, ADownloadListedWithANegativeSizeDoesNotStart)
+{
+    start(seedWithFilesIn("Internal", json::array({{{"name", "short.txt"}, {"content", std::string(31, 's')}}})));
+    emu->injectFault({{"match", "/children$"}, {"count", 1}, {"kind", "negative_size"}});
+    selectFolder(QStringLiteral("Internal"));
+    localFolder = test::tempPath(QStringLiteral("down"));
+    selectFiles({QStringLiteral("short.txt")});
+    test::messages().expect(QStringLiteral("Could not download the following files:\n\nshort.txt\n\n\n"
+                                           "short.txt: the portal lists no valid size for it"),
+                            IDOK, QStringLiteral("Downloads Incomplete"));
+    client->DownloadFiles();
+    test::messages().verifyAndReset();
+    EXPECT_TRUE(entries(localFolder).isEmpty());
+    EXPECT_FALSE(progress.contains(QStringLiteral("Successfully Downloaded")));
+    EXPECT_TRUE(requests().filter(QStringLiteral("/download")).isEmpty()) << "no request went out";
+}
+
 TEST_F(E2ePortalTransfer, ANameTooLongForItsPartFileIsShortened)
 {
     const std::string longName = std::string(200, 'n') + std::string(30, 'm') + "\xc3\xa4\xc3\xa4\xc3\xa4.report.txt";
@@ -452,7 +494,7 @@ TEST_F(E2ePortalTransfer, ANameTooLongForItsPartFileIsShortened)
     ASSERT_EQ(got.size(), 1);
     EXPECT_TRUE(got[0].endsWith(QStringLiteral(".txt")));
     EXPECT_TRUE(got[0].startsWith(QString(200, u'n')));
-    EXPECT_LE(got[0].toUtf8().size() + 11, 255);
+    EXPECT_LE((got[0] + QStringLiteral(".10000.qsportal.part")).toUtf8().size(), 255);
     // Short names stay as they are.
     EXPECT_EQ(TRaRavadu::LocalDownloadName(QStringLiteral("a.txt")), QStringLiteral("a.txt"));
 }

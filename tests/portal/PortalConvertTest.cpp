@@ -78,6 +78,24 @@ TEST_F(PortalConvert, FileReadingStopsAtTheFirstMissingKey)
     EXPECT_TRUE(session->PortalFolders()[0].Children.isEmpty());
 }
 
+// A size that is no count of bytes is kept as -1, which no download trusts;
+// counts, also as text, stay as they are.
+TEST_F(PortalConvert, ASizeThatIsNoByteCountIsKeptAsMinusOne)
+{
+    const struct {
+        const char* size;
+        qint64 read;
+    } cases[] = {{"-1", -1},        {"-4096", -1},  {"1.5", -1}, {"\"abc\"", -1}, {"\"-3\"", -1},
+                 {"true", -1},      {"null", -1},   {"{}", -1},  {"0", 0},          {"\" 0 \"", 0},
+                 {"0.0", 0},        {"31", 31},     {"\"31\"", 31}, {"7.0", 7},
+                 {"18446744073709551615", -1}};
+    for (const auto& c : cases) {
+        const std::string reply = std::string(R"({"id":21,"friendlyName":"s.txt","name":"s","contentType":"text/plain",
+            "size":)") + c.size + R"(,"lastModified":9,"parent":{"type":"file","id":10},"uploaded":{"name":"A"}})";
+        EXPECT_EQ(client.JSONToFile(json::parse(reply)).Size, c.read) << c.size;
+    }
+}
+
 TEST_F(PortalConvert, FolderMergeReplacesAndFilesJoinOnce)
 {
     client.JSONToFile(json::parse(kFolder));

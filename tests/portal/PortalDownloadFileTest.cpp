@@ -2,6 +2,8 @@
 #include "portal/PortalCore.h"
 #include "portal/net/PortalDownloadFile.h"
 
+#include "KilledDownloadPart.h"
+
 #include "support/ReadOnlyFolder.h"
 #include "support/TestEnv.h"
 
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qs {
@@ -78,51 +81,89 @@ TEST(PortalDownloadPart, CommitNeverReplacesAndTakesTheNextNumber)
     // A dangling link counts as taken: nothing is written through it.
     ASSERT_TRUE(QFile::link(dir + QStringLiteral("/../outside.txt"), dir + QStringLiteral("/a_3.txt")));
     // The part file of a download running now (it holds the lock) stays untouched.
-    const QString running = test::writeFile(QStringLiteral("dl/a.txt.part"), "other");
-    const LockedFile lock(running);
-    ASSERT_TRUE(lock.locked());
+    DownloadPartFile running(dir, QStringLiteral("a.txt"));
+    ASSERT_TRUE(running.open());
+    running.device()->write("other");
+    ASSERT_TRUE(static_cast<QFile*>(running.device())->flush());
 
     DownloadPartFile part(dir, QStringLiteral("a.txt"));
     ASSERT_TRUE(part.open());
-    EXPECT_EQ(part.partPath(), dir + QStringLiteral("/a.txt.2.part"));
+    EXPECT_EQ(part.partPath(), dir + QStringLiteral("/a.txt.2.qsportal.part"));
     part.device()->write("new");
     EXPECT_EQ(part.commit(), dir + QStringLiteral("/a_4.txt"));
     EXPECT_EQ(test::readFile(dir + QStringLiteral("/a_4.txt")), QByteArray("new"));
     EXPECT_EQ(test::readFile(dir + QStringLiteral("/a.txt")), QByteArray("first"));
-    EXPECT_EQ(test::readFile(dir + QStringLiteral("/a.txt.part")), QByteArray("other"));
+    EXPECT_EQ(test::readFile(running.partPath()), QByteArray("other"));
     EXPECT_FALSE(QFileInfo::exists(test::tempRoot() + QStringLiteral("/outside.txt")));
-    EXPECT_EQ(entries(dir), (QStringList{"a.txt", "a.txt.part", "a_2.txt", "a_3.txt", "a_4.txt"}));
+    EXPECT_EQ(entries(dir), (QStringList{"a.txt", "a.txt.qsportal.part", "a_2.txt", "a_3.txt", "a_4.txt"}));
 }
 
-// A part file nobody holds was left by a download that was killed: it makes
-// way. Anything else by that name stays.
+// Only a part file that a killed download of this program left makes way;
+// the user's own "<name>.part", a browser's download, a file by our name
+// without our mark, another user's, links and folders all stay untouched.
 TEST(PortalDownloadPart, OnlyAnAbandonedPartFileIsReplaced)
 {
     const QString dir = test::tempPath(QStringLiteral("dl"));
-    test::writeFile(QStringLiteral("dl/a.txt.part"), "killed half");
-    ASSERT_TRUE(QFile::link(dir + QStringLiteral("/../elsewhere"), dir + QStringLiteral("/b.txt.part")));
-    ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("c.txt.part")));
+    test::writeFile(QStringLiteral("dl/a.txt.part"), "the user's half");
+    test::plantKilledDownloadsPart(dir, QStringLiteral("a.txt.qsportal.part"));
+    test::writeFile(QStringLiteral("dl/b.txt.qsportal.part"), "not ours");
+    ASSERT_TRUE(QFile::link(dir + QStringLiteral("/../elsewhere"), dir + QStringLiteral("/c.txt.qsportal.part")));
+    ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("d.txt.qsportal.part")));
 
     DownloadPartFile a(dir, QStringLiteral("a.txt"));
     ASSERT_TRUE(a.open());
-    EXPECT_EQ(a.partPath(), dir + QStringLiteral("/a.txt.part"));
+    EXPECT_EQ(a.partPath(), dir + QStringLiteral("/a.txt.qsportal.part"));
     EXPECT_FALSE(LockedFile(a.partPath()).locked()) << "held while the download runs";
     a.device()->write("new");
     EXPECT_EQ(a.commit(), dir + QStringLiteral("/a.txt"));
     EXPECT_EQ(test::readFile(dir + QStringLiteral("/a.txt")), QByteArray("new"));
+    EXPECT_EQ(test::readFile(dir + QStringLiteral("/a.txt.part")), QByteArray("the user's half"));
 
-    DownloadPartFile b(dir, QStringLiteral("b.txt"));
-    ASSERT_TRUE(b.open());
-    EXPECT_EQ(b.partPath(), dir + QStringLiteral("/b.txt.2.part"));
-    DownloadPartFile c(dir, QStringLiteral("c.txt"));
-    ASSERT_TRUE(c.open());
-    EXPECT_EQ(c.partPath(), dir + QStringLiteral("/c.txt.2.part"));
-    b.discard();
-    c.discard();
-    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/b.txt.part")).isSymLink());
-    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/c.txt.part")).isDir());
+    for (const QString& name : {QStringLiteral("b.txt"), QStringLiteral("c.txt"), QStringLiteral("d.txt")}) {
+        DownloadPartFile other(dir, name);
+        ASSERT_TRUE(other.open());
+        EXPECT_EQ(other.partPath(), dir + u'/' + name + QStringLiteral(".2.qsportal.part"));
+    }
+    EXPECT_EQ(test::readFile(dir + QStringLiteral("/b.txt.qsportal.part")), QByteArray("not ours"));
+    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/c.txt.qsportal.part")).isSymLink());
+    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/d.txt.qsportal.part")).isDir());
     EXPECT_FALSE(QFileInfo::exists(test::tempRoot() + QStringLiteral("/elsewhere")));
-    EXPECT_EQ(entries(dir), (QStringList{"a.txt", "b.txt.part", "c.txt.part"}));
+    EXPECT_EQ(entries(dir), (QStringList{"a.txt", "a.txt.part", "b.txt.qsportal.part", "c.txt.qsportal.part",
+                                         "d.txt.qsportal.part"}));
+
+    // Marked but another user's: not ours to remove.
+    test::plantKilledDownloadsPart(dir, QStringLiteral("e.txt.qsportal.part"));
+    if (::geteuid() != 0)
+        return;
+    ASSERT_EQ(::chown(QFile::encodeName(dir + QStringLiteral("/e.txt.qsportal.part")).constData(), 65534, 65534), 0);
+    DownloadPartFile e(dir, QStringLiteral("e.txt"));
+    ASSERT_TRUE(e.open());
+    EXPECT_EQ(e.partPath(), dir + QStringLiteral("/e.txt.2.qsportal.part"));
+    EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/e.txt.qsportal.part")));
+}
+
+// A download gets the mode of any new file: 0666 less the umask.
+TEST(PortalDownloadPart, TheDownloadFollowsTheUmask)
+{
+    const struct {
+        mode_t umask;
+        int mode;
+    } cases[] = {{022, 0644}, {002, 0664}, {077, 0600}, {0, 0666}};
+    const QString dir = test::tempPath(QStringLiteral("modes"));
+    const mode_t saved = ::umask(022);
+    int n = 0;
+    for (const auto& c : cases) {
+        ::umask(c.umask);
+        DownloadPartFile part(dir, QStringLiteral("f%1.txt").arg(++n));
+        const bool opened = part.open();
+        part.device()->write("x");
+        const QString done = opened ? part.commit() : QString();
+        ::umask(saved);
+        ASSERT_FALSE(done.isEmpty());
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(done).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(c.mode)) << "umask 0" << std::oct << c.umask;
+    }
 }
 
 TEST(PortalDownloadPart, UncommittedPartLeavesNothing)

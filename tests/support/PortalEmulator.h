@@ -84,7 +84,9 @@ public:
     // before this request) | "expired_token_unread" (every token expires and
     // the 401 goes out before the body is read; the connection then closes)
     // | "drop_kept" ("drop", but only for a request over a connection that
-    // served an earlier one; others pass it by), "ms": delay}
+    // served an earlier one; others pass it by) | "negative_size" (files in
+    // the reply are listed with the size -1) | "hold" (logged on arrival,
+    // then held unanswered for ms and dropped), "ms": delay}
     void injectFault(const nlohmann::json& fault);
     // Any request to the emulator; the reply parsed as JSON (a string when it
     // is not JSON). Throws std::runtime_error when no reply comes.

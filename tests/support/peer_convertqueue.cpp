@@ -12,6 +12,7 @@
 #include "data/jobs/ConvertJobs.h"
 #include "frame/MyFile.h"
 #include "platform/Clock.h"
+#include "support/PeerLog.h"
 #include "support/QuickClock.h"
 
 #include <QCoreApplication>
@@ -31,9 +32,7 @@ QString g_log;
 
 void logLine(const QString& line)
 {
-    QFile f(g_log);
-    if (f.open(QIODevice::Append))
-        f.write(line.toUtf8() + '\n');
+    qs::test::appendPeerLine(g_log, line);
 }
 
 bool waitForFile(const QString& path)

@@ -1,6 +1,7 @@
 // Plumbing of the emulator's HTTPS server: request log, faults, replies,
 // streamed upload and download, and the control endpoints.
 #include "Server.h"
+#include "TransferFaults.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -207,10 +208,11 @@ void Server::send(httplib::Response& res, const Reply& reply)
     // Some services answer a refusal with status 200 and the error object.
     if (t_ctx.fault == "status200" && reply.body.is_object() && reply.body.contains("error"))
         res.status = 200;
+    const Json body = withTransferFault(t_ctx.fault, reply.body);
     if (t_ctx.fault == "truncate")
-        sendTruncated(res, text(reply.body), kJsonType);
+        sendTruncated(res, text(body), kJsonType);
     else
-        res.set_content(text(reply.body), kJsonType);
+        res.set_content(text(body), kJsonType);
 }
 
 bool Server::takeFault(const httplib::Request& req, Fault& out)
@@ -291,6 +293,12 @@ httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req,
         res.set_chunked_content_provider(kJsonType, [this, ms, until](std::size_t, httplib::DataSink& sink) {
             return pause(ms) && std::chrono::steady_clock::now() < until && sink.write(" ", 1);
         });
+        return httplib::Server::HandlerResponse::Handled;
+    } else if (f.kind == "hold") {
+        res.status = 500;
+        logRequest(req, res.status);
+        pause(f.ms);
+        dropConnection(req);
         return httplib::Server::HandlerResponse::Handled;
     } else if (f.kind == "revoke_token") {
         // The token expires now: this request and every later one with it fail.

@@ -1,5 +1,6 @@
 // The portal's routes and the control endpoints.
 #include "Server.h"
+#include "TransferFaults.h"
 
 namespace qs::emu {
 
@@ -216,7 +217,9 @@ void Server::registerControlRoutes()
         static const char* const kinds[] = {"drop", "delay", "html500", "truncate", "endless_paging", "expired_token",
                                              "status200", "trickle",  "oversize", "revoke_token",
                                              "drop_kept", "expired_token_unread"};
-        if (std::find(std::begin(kinds), std::end(kinds), f.kind) == std::end(kinds) || f.count < 1 || f.ms < 0) {
+        const bool known = std::find(std::begin(kinds), std::end(kinds), f.kind) != std::end(kinds)
+                           || isTransferFaultKind(f.kind);
+        if (!known || f.count < 1 || f.ms < 0) {
             json(res, errorReply(400, "invalid_request", "Unknown fault kind, or a bad count or delay.").body, 400);
             return;
         }

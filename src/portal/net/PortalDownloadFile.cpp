@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace qs {
@@ -24,23 +25,26 @@ QByteArray native(const QString& path)
     return QFile::encodeName(path);
 }
 
+// Every part file carries this attribute from its creation on; a file by the
+// same name without it is someone else's and never touched.
+constexpr char kPartMark[] = "user.quillstack.download-part";
+
 bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The path still names the file open as fd.
-bool pathNamesFile(const QByteArray& path, int fd)
+bool xattrUnsupported(int err)
 {
-    struct stat byPath{}, byFd{};
-    return ::lstat(path.constData(), &byPath) == 0 && ::fstat(fd, &byFd) == 0 && sameFile(byPath, byFd);
+    return err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS;
 }
 
-// Creates path exclusively and locks it; -1 when the name is taken (errno
-// EEXIST) or cannot be made.
+// Creates path exclusively, locks and marks it; -1 when the name is taken
+// (errno EEXIST) or cannot be made. 0666 leaves the mode to the umask, as
+// for any new file: the part file becomes the download.
 int createLocked(const QByteArray& path)
 {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
         return -1;
     // Another download that found the new file before the lock took it
@@ -50,11 +54,27 @@ int createLocked(const QByteArray& path)
         errno = EAGAIN;
         return -1;
     }
+    // Without the mark a leftover of this download would only stay behind;
+    // file systems without attributes have only the name to go by.
+    if (::fsetxattr(fd, kPartMark, "1", 1, 0) != 0 && !xattrUnsupported(errno))
+        qWarning("a part file could not be marked as ours (errno %d)", errno);
     return fd;
 }
 
-// Removes a part file that no running download holds: a regular file of
-// this user, unlocked. True when the name is free now.
+// The open file was made as a part file by a download of this program.
+bool bearsPartMark(int fd)
+{
+    char value[4] = {};
+    const ssize_t n = ::fgetxattr(fd, kPartMark, value, sizeof value);
+    if (n < 0)
+        return xattrUnsupported(errno);
+    return n == 1 && value[0] == '1';
+}
+
+// Removes a part file that a download of this program left when it was
+// killed: a regular file of this user with our mark, which no running
+// download holds. Anything else is never touched. True when the name is
+// free now.
 bool removeAbandonedPart(const QByteArray& path)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -62,7 +82,7 @@ bool removeAbandonedPart(const QByteArray& path)
         return false;
     struct stat st{};
     bool removed = false;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && bearsPartMark(fd)
         && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && pathNamesFile(path, fd))
         removed = ::unlink(path.constData()) == 0;
     ::close(fd);
@@ -70,6 +90,12 @@ bool removeAbandonedPart(const QByteArray& path)
 }
 
 } // namespace
+
+bool pathNamesFile(const QByteArray& path, int fd)
+{
+    struct stat byPath{}, byFd{};
+    return ::lstat(path.constData(), &byPath) == 0 && ::fstat(fd, &byFd) == 0 && sameFile(byPath, byFd);
+}
 
 int renameNoReplace(const QString& AFrom, const QString& ATo)
 {
@@ -100,6 +126,12 @@ int renameNoReplace(const QString& AFrom, const QString& ATo)
     return err;
 }
 
+QString DownloadPartFile::partFileName(const QString& AName, int AIndex)
+{
+    return AIndex <= 1 ? AName + QStringLiteral(".qsportal.part")
+                       : AName + QStringLiteral(".%1.qsportal.part").arg(AIndex);
+}
+
 DownloadPartFile::DownloadPartFile(const QString& AFolder, const QString& AName)
     : m_folder(IncludePathDelimiter(QDir::cleanPath(AFolder)))
     , m_name(AName)
@@ -114,8 +146,7 @@ DownloadPartFile::~DownloadPartFile()
 bool DownloadPartFile::open()
 {
     for (int n = 1; n <= kMaxNumberedNames; ++n) {
-        m_path = n == 1 ? m_folder + m_name + QStringLiteral(".part")
-                        : m_folder + m_name + QStringLiteral(".%1.part").arg(n);
+        m_path = m_folder + partFileName(m_name, n);
         const QByteArray path = native(m_path);
         int fd = createLocked(path);
         // A killed download's leftover gives its name back.
@@ -147,6 +178,8 @@ QString DownloadPartFile::commit()
         discard();
         return {};
     }
+    // The finished file is the user's, no part file any more.
+    ::fremovexattr(m_part.handle(), kPartMark);
     // Renamed while still open and locked, so no other download takes it
     // for a killed one's in between.
     const QString target = m_folder + m_name;

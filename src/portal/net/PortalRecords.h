@@ -46,7 +46,7 @@ struct TRecFile {
     qint32 ImageIndex = 0;
     bool IsFolder = false;
     qint32 ParentID = 0;   // 0 at the group's root
-    qint64 Size = 0;       // 64-bit: files of 2 GiB and more exist
+    qint64 Size = 0;       // 64-bit: files of 2 GiB and more exist; -1: the listing's was unusable
     qint64 LastModified = 0;
     bool RequestedChildern = false;
     bool RequestedShares = false;

@@ -1,0 +1,33 @@
+#include "TransferFaults.h"
+
+namespace qs::emu {
+
+namespace {
+
+void listSizeAsNegative(Json& file)
+{
+    if (file.is_object() && file.contains("size") &&
+        file.value("contentType", std::string()) != "@folder")
+        file["size"] = -1;
+}
+
+} // namespace
+
+bool isTransferFaultKind(const std::string& kind)
+{
+    return kind == "negative_size" || kind == "hold";
+}
+
+Json withTransferFault(const std::string& kind, const Json& body)
+{
+    Json out = body;
+    if (kind == "negative_size") {
+        listSizeAsNegative(out);
+        if (out.is_object() && out.contains("page") && out["page"].is_array())
+            for (Json& file : out["page"])
+                listSizeAsNegative(file);
+    }
+    return out;
+}
+
+} // namespace qs::emu

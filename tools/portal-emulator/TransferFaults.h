@@ -1,0 +1,18 @@
+#pragma once
+// Faults of file listings and transfers, kept apart from the other faults:
+//   "negative_size": every file in the reply is listed with the size -1.
+//   "hold": the request is logged as it arrives (so a test sees that it is
+//     on its way), then held without an answer for ms, then its connection
+//     is dropped; nothing of it is done.
+
+#include "Portal.h"
+
+#include <string>
+
+namespace qs::emu {
+
+bool isTransferFaultKind(const std::string& kind);
+// The body as a fault of that kind changes it (unchanged for other kinds).
+Json withTransferFault(const std::string& kind, const Json& body);
+
+} // namespace qs::emu
