@@ -67,6 +67,31 @@ bool isControlChar(QChar c)
     return c.unicode() < 0x20 || c.category() == QChar::Other_Control;
 }
 
+// Marks a run of transfers for the length of the scope.
+class BatchScope {
+public:
+    BatchScope(bool& inBatch, bool& signInUsed) : m_inBatch(inBatch)
+    {
+        m_inBatch = true;
+        signInUsed = false;
+    }
+    ~BatchScope() { m_inBatch = false; }
+    BatchScope(const BatchScope&) = delete;
+    BatchScope& operator=(const BatchScope&) = delete;
+
+private:
+    bool& m_inBatch;
+};
+
+// The one box of a batch whose sign-in failed: every file that did not get
+// through, those that failed before it included.
+void showSignInFailed(const QStringList& names, const QString& verb, const QString& caption, QObject* owner)
+{
+    ShowMessageBox(QStringLiteral("Signing in to the Portal again failed. These files were not ") + verb
+                       + QStringLiteral(":\n\n") + names.join(u'\n'),
+                   caption, 0, owner);
+}
+
 } // namespace
 
 QString TRaRavadu::LocalDownloadName(const QString& AName)
@@ -118,14 +143,21 @@ void TRaRavadu::UploadFiles()
     FCancel = false;
     FireProgress(QString(), FCancel, true);
     FIsUploading = true;
+    BatchScope batch(FInBatch, FBatchSignInUsed);
     QStringList failed;
     FUploadErrors.clear();
     int succeeded = 0;
     bool stopped = false;
-    for (const QString& path : files) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString& path = files[i];
         const QString name = fileNameOf(path);
         // A token that expired during the last file: sign in again first.
         signInAgainIfTokenRefused();
+        if (batchSignInFailed()) {
+            for (qsizetype j = i; j < files.size(); ++j)
+                failed.append(fileNameOf(files[j]));
+            break;
+        }
         if (!QFileInfo(path).isFile()) {
             // Gone since it was chosen: the user hears of it.
             failed.append(name);
@@ -144,6 +176,13 @@ void TRaRavadu::UploadFiles()
         }
     }
 
+    if (batchSignInFailed()) {
+        // Signed out: nothing more goes to the service.
+        FireProgress();
+        FIsUploading = false;
+        showSignInFailed(failed, QStringLiteral("uploaded"), QStringLiteral("Upload Problems"), FMessageOwner);
+        return;
+    }
     // The folder the upload went to, even when the user picked another meanwhile.
     if (folderNode.isValid())
         LoadFolders(folderNode, true);
@@ -184,13 +223,9 @@ bool TRaRavadu::RequestUploadFile(const QString& AFileName, const QString& AFrie
     }
     if (ok)
         return true;
-    qCWarning(lcTransfer).noquote() << "upload data failed:" << r.httpStatus << r.errorText;
+    qCWarning(lcTransfer).noquote() << "upload data failed: status" << r.httpStatus << "code" << r.errorCode;
     if (r.cancelled)
         FTransferAborted = true;
-    // A refusal sent before the body was read, the connection closed while
-    // the body still went out: its status line is all that came, and enough.
-    if (r.httpStatus == 401)
-        noteTokenRefused();
     // The entry without its data must not stay behind.
     deleteFailedUploadEntry(id);
     return false;
@@ -200,6 +235,9 @@ void TRaRavadu::deleteFailedUploadEntry(qint32 AFileID)
 {
     // When the token has just expired, the clean-up signs in again first.
     signInAgainIfTokenRefused();
+    // Signed out for the rest of the batch: its one box tells of it.
+    if (batchSignInFailed())
+        return;
     const QString reply = FTransport->HttpDelete(FileDeleteUrl(*FSession, QString::number(AFileID)));
     if (GetJSONObject(reply, {}))
         return;
@@ -212,6 +250,8 @@ void TRaRavadu::deleteFailedUploadEntry(qint32 AFileID)
             RequestDeleteFolderOrFile(AFileID);
             return;
         }
+        if (batchSignInFailed())
+            return;
     }
     // Any other failure of the delete has its usual box.
     GetJSONObject(reply, QStringLiteral("Error in Delete Folder/File"));
@@ -272,14 +312,12 @@ bool TRaRavadu::ResendSelectedFolderShares()
 
 QString TRaRavadu::downloadFailureReason(const HttpResult& AResult)
 {
+    // (A refused token, 401 or an error object, is noted for the next sign-in.)
     if (AResult.transportOk && AResult.httpStatus >= 300) {
         QString detail;
         const json reply = parseJson(QString::fromUtf8(AResult.body));
-        // Marks a refused token too: the session signs in again.
         if (reply.is_object() && IsJSONError(reply))
             detail = FRecError.Name.isEmpty() ? FRecError.Error : FRecError.Name;
-        else if (AResult.httpStatus == 401)
-            noteTokenRefused();
         return QStringLiteral("the portal answered with HTTP status %1").arg(AResult.httpStatus)
                + (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + u')');
     }
@@ -301,12 +339,14 @@ void TRaRavadu::DownloadFiles()
     FCancel = false;
     FireProgress(QString(), FCancel, true);
     FIsDownloading = true;
+    BatchScope batch(FInBatch, FBatchSignInUsed);
     QStringList failed;
     bool localFailure = false;
     // One line per file that the network or the service failed, with its reason.
     QStringList reasons;
     bool stopped = false;
-    for (const TRecFile& file : files) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const TRecFile& file = files[i];
         FireProgress(QStringLiteral("Downloading ") + file.Name);
         const QString localName = LocalDownloadName(file.Name);
         DownloadPartFile part(folder, localName);
@@ -321,7 +361,7 @@ void TRaRavadu::DownloadFiles()
             if (r.succeeded()) {
                 saved = part.commit();
             } else {
-                qCWarning(lcTransfer).noquote() << "download failed:" << r.httpStatus << r.errorText;
+                qCWarning(lcTransfer).noquote() << "download failed: status" << r.httpStatus << "code" << r.errorCode;
                 if (!r.localWriteFailed && !cancelled)
                     reason = downloadFailureReason(r);
             }
@@ -344,6 +384,11 @@ void TRaRavadu::DownloadFiles()
         // A token that expired on the way: the next file, and whatever the
         // user does next, go out with a new one.
         signInAgainIfTokenRefused();
+        if (batchSignInFailed()) {
+            for (qsizetype j = i + 1; j < files.size(); ++j)
+                failed.append(LocalDownloadName(files[j].Name));
+            break;
+        }
         ProcessPendingMessages();
         if (FCancel) {
             stopped = true;
@@ -351,7 +396,9 @@ void TRaRavadu::DownloadFiles()
         }
     }
 
-    if (failed.isEmpty()) {
+    if (batchSignInFailed()) {
+        showSignInFailed(failed, QStringLiteral("downloaded"), QStringLiteral("Downloads Incomplete"), FMessageOwner);
+    } else if (failed.isEmpty()) {
         FireProgress(stopped ? QStringLiteral("Downloading Stopped") : QStringLiteral("Successfully Downloaded"));
         WaitProcessingMessages(kEndStatusMs);
     } else {

@@ -216,7 +216,9 @@ void Server::registerControlRoutes()
         static const char* const kinds[] = {"drop", "delay", "html500", "truncate", "endless_paging", "expired_token",
                                              "status200", "trickle",  "oversize", "revoke_token",
                                              "drop_kept", "expired_token_unread"};
-        if (std::find(std::begin(kinds), std::end(kinds), f.kind) == std::end(kinds) || f.count < 1 || f.ms < 0) {
+        const bool known = std::find(std::begin(kinds), std::end(kinds), f.kind) != std::end(kinds)
+                           || isBoundFaultKind(f.kind);
+        if (!known || f.count < 1 || f.ms < 0) {
             json(res, errorReply(400, "invalid_request", "Unknown fault kind, or a bad count or delay.").body, 400);
             return;
         }
