@@ -238,6 +238,9 @@ size_t onSend(char* buffer, size_t size, size_t count, void* user)
 {
     Job& job = *static_cast<Job*>(user);
     const qint64 got = job.request->body->read(buffer, static_cast<qint64>(size * count));
+    // An empty body is at its end at once.
+    if (got == 0 && job.request->body->totalSize() == 0)
+        return 0;
     // The length went out in the header; a file that shrank since cannot keep it.
     if (got <= 0) {
         job.bodyFailed = true;
