@@ -75,6 +75,11 @@ TRaRavadu::TRaRavadu(std::shared_ptr<PortalSession> session, const PortalConfig&
     , FIsMain(AIsMain)
 {
     FAppDataDir = GetDataRootPath();
+    // A 401 counts whether or not its body arrived whole (or was JSON).
+    FTransport->setReplyObserver([this](const HttpResult& r) {
+        if (r.httpStatus == 401)
+            noteTokenRefused();
+    });
     createTrees();
     LoadSettings();
 }
@@ -223,6 +228,12 @@ void TRaRavadu::Initialize()
     PortalSession& s = *FSession;
     if (s.PortalInitialized)
         return;
+    // A batch of transfers signs in again once at most.
+    if (FInBatch) {
+        if (FBatchSignInUsed)
+            return;
+        FBatchSignInUsed = true;
+    }
     s.PortalSignInFailure = SignInFailure::None;
     // Nothing to sign in with: no request, and no failed login either.
     if (s.PortalUserName.isEmpty()) {

@@ -88,15 +88,24 @@ public:
     bool RequestDeleteUser(const QString& AUsername);
 
     // One paged list: GET url(page) for page 1, 2, ... while the service
-    // announces a next page. element() gets each object of a page. Returns
-    // false when the list stopped on a failure.
+    // announces a next page. element() gets each object of a page. From the
+    // second page on the progress shows the page, and Cancel stops the list
+    // between pages (CancelListing also ends the page in flight). A page that
+    // is not JSON, or that repeats an earlier page, fails the list.
     struct PagedList {
         std::function<QString(int page)> url;
         QString message;          // shown when a page cannot be read
         bool messageOnFetch = false; // also when a page does not arrive
+        QString progress;         // "Loading Folders...": the page number follows
         std::function<void(const json& element)> element;
     };
-    bool RequestPages(const PagedList& AList);
+    enum class ListingEnd { Complete, Cancelled, Failed };
+    ListingEnd RequestPages(const PagedList& AList);
+    // How the last paged list ended.
+    ListingEnd lastListingEnd() const { return FLastListing; }
+    bool isListing() const { return FIsListing; }
+    // The frame's Cancel during a list: it ends after the page in hand.
+    void CancelListing();
 
     // ---- settings, sign-in, events -----------------------------------
     void LoadSettings();
@@ -323,6 +332,17 @@ protected:
     int FMaxPages = 10000;
     // The last reply GetJSONObject saw was an error status without JSON.
     bool FReplyWasHttpFailure = false;
+    // The last reply GetJSONObject saw was not JSON, under a status below 400.
+    bool FReplyWasNotJson = false;
+    ListingEnd FLastListing = ListingEnd::Complete;
+    bool FIsListing = false;
+    // A run of transfers: after a refused token it signs in again once at
+    // most, and ends when that fails (a password refused once is refused
+    // for every file, and a real service locks the account after a few).
+    bool FInBatch = false;
+    bool FBatchSignInUsed = false;
+    // The batch's sign-in was spent and the token is still refused.
+    bool batchSignInFailed() const { return FInBatch && FBatchSignInUsed && FSession->PortalTokenRefused; }
 
 private:
     void createTrees();

@@ -63,30 +63,26 @@ void TRaRavadu::LoadFolders(const QModelIndex& ANode, bool AForce)
     {
         GuardFlag guard(FIsLoadingFolders);
         FLoadingFolderNode = node;
-        FFiles->clear();
         bool force = AForce;
+        bool wasRequested = false;
         if (node.isValid()) {
             const TRecFile& rec = FFolders->record(node);
             parent = rec.FileID;
+            wasRequested = rec.RequestedChildern;
             force = AForce || !rec.RequestedChildern;
             FFolders->setRequestedChildern(node, true);
-            if (force) {
-                FFolders->removeChildren(node);
-                FSession->clearFolderChildren(parent);
-            }
-        } else {
-            if (force)
-                FSession->clearFolders();
-            FFolders->clear();
-            if (AForce) {
-                FireProgress(QStringLiteral("Loading Guests..."));
-                FSession->setGuests(RequestGuests());
-            }
+        } else if (AForce) {
+            FireProgress(QStringLiteral("Loading Guests..."));
+            TRecExGuests guests = RequestGuests();
+            if (FLastListing != ListingEnd::Failed)
+                FSession->setGuests(guests);
         }
         TRecFiles records;
+        ListingEnd listed = ListingEnd::Complete;
         if (force) {
             FireProgress(QStringLiteral("Loading Folders..."));
             records = RequestFoldersAndFiles(parent);
+            listed = FLastListing;
         } else {
             records = FSession->GetFiles(parent);
         }
@@ -94,7 +90,28 @@ void TRaRavadu::LoadFolders(const QModelIndex& ANode, bool AForce)
             v->setFocus();
         // The folder may have gone while the request ran.
         const bool nodeGone = ANode.isValid() && !node.isValid();
-        if (!nodeGone) {
+        if (listed == ListingEnd::Failed) {
+            // The lists stay as they were, and the folder is asked for again next time.
+            if (node.isValid())
+                FFolders->setRequestedChildern(node, wasRequested);
+        } else if (!nodeGone) {
+            if (force) {
+                // The listing replaces what the session knew of this level.
+                if (node.isValid()) {
+                    FFolders->removeChildren(node);
+                    FSession->clearFolderChildren(parent);
+                } else {
+                    FSession->clearFolders();
+                }
+                for (const TRecFile& r : std::as_const(records))
+                    FSession->AddFolderToArray(r);
+                // Part of a list is not worth keeping as the folder's contents.
+                if (node.isValid() && listed == ListingEnd::Cancelled)
+                    FFolders->setRequestedChildern(node, false);
+            }
+            if (!node.isValid())
+                FFolders->clear();
+            FFiles->clear();
             const QString filter = FFolderFilter;
             const bool filtered = parent == 0 && !filter.trimmed().isEmpty();
             TRecFiles folders;
@@ -151,6 +168,7 @@ TRecFiles TRaRavadu::RequestFoldersAndFiles(qint32 AFileID)
     };
     list.message = QStringLiteral("Error in Loading Folders. Check User Account Rights.");
     list.messageOnFetch = true;
+    list.progress = QStringLiteral("Loading Folders...");
     list.element = [this, &result](const json& e) { result.append(JSONToFile(e)); };
     RequestPages(list);
     return result;
@@ -199,6 +217,7 @@ TRecExGuests TRaRavadu::RequestGuests()
     list.url = [this](int page) { return GuestsPageUrl(*FSession, page); };
     list.message = QStringLiteral("Error in Loading Guests. Check User Account Rights.");
     list.messageOnFetch = true;
+    list.progress = QStringLiteral("Loading Guests...");
     list.element = [this, &result, &unreadable](const json& e) {
         bool failed = false;
         const TRecGuest g = JSONToGuest(e, &failed);
@@ -221,11 +240,17 @@ void TRaRavadu::LoadGuests(bool AForce, qint32 ASelGuestID, const QString& AChec
     ProcessPendingMessages();
     if (ASelGuestID == 0)
         ASelGuestID = GetSelectedGuest().ID;
-    FGuests->clear();
     if (AForce) {
         FireProgress(QStringLiteral("Loading Guests..."));
-        FSession->setGuests(RequestGuests());
+        const TRecExGuests guests = RequestGuests();
+        // A list that failed leaves the guests as they were.
+        if (FLastListing == ListingEnd::Failed) {
+            FireProgress();
+            return;
+        }
+        FSession->setGuests(guests);
     }
+    FGuests->clear();
     const QSet<qint32> checkedBefore = idsOf(ACheckedStr);
     const QString filter = FGuestFilter;
     const bool filtered = !filter.trimmed().isEmpty();
@@ -255,11 +280,16 @@ void TRaRavadu::LoadUsers(bool AForce, qint32 ASelUserID)
     ProcessPendingMessages();
     if (ASelUserID == 0)
         ASelUserID = GetSelectedUser().ID;
-    FUsers->clear();
     if (AForce) {
         FireProgress(QStringLiteral("Loading Users..."));
-        FSession->PortalUsers = RequestUsers();
+        const TRecUsers users = RequestUsers();
+        if (FLastListing == ListingEnd::Failed) {
+            FireProgress();
+            return;
+        }
+        FSession->PortalUsers = users;
     }
+    FUsers->clear();
     FUsers->setRows(FSession->PortalUsers);
     FireProgress();
     if (ASelUserID > 0)

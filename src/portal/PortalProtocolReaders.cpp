@@ -2,6 +2,8 @@
 
 #include "platform/MessageService.h"
 
+#include <QCryptographicHash>
+
 namespace qs {
 
 namespace {
@@ -63,6 +65,7 @@ std::optional<json> TRaRavadu::GetJSONObject(const QString& jStr, const QString&
 {
     FRecError = TRecError{};
     FReplyWasHttpFailure = false;
+    FReplyWasNotJson = false;
     // A reply nested beyond reason counts as no reply.
     if (IsWebRequestError(jStr) || jsonNestedTooDeep(jStr)) {
         FRecError.Name = QStringLiteral("Web Request Failed");
@@ -80,6 +83,9 @@ std::optional<json> TRaRavadu::GetJSONObject(const QString& jStr, const QString&
             FReplyWasHttpFailure = true;
             if (!AErrorMsg.isEmpty())
                 showErrorWithDetail(AErrorMsg);
+        } else {
+            FRecError.Name = QStringLiteral("JSON Object Failed");
+            FReplyWasNotJson = true;
         }
         return std::nullopt;
     }
@@ -112,21 +118,51 @@ std::optional<json> TRaRavadu::GetJSONArray(const QString& jStr, const QString& 
     return value;
 }
 
-bool TRaRavadu::RequestPages(const PagedList& AList)
+TRaRavadu::ListingEnd TRaRavadu::RequestPages(const PagedList& AList)
 {
+    const bool outerListing = std::exchange(FIsListing, true);
+    // A Cancel of an earlier operation does not stop this list.
+    FCancel = false;
+    const auto end = [this, outerListing](ListingEnd how, const QString& message = {}) {
+        FIsListing = outerListing;
+        if (!message.isEmpty())
+            showPortalError(message);
+        // What was read is shown; the status says it is not all.
+        if (how == ListingEnd::Cancelled)
+            FSession->PortalStatusText = QStringLiteral("Loading Stopped - the list is incomplete");
+        FLastListing = how;
+        return how;
+    };
+    // A service that ignores the page number sends the same page for ever.
+    QSet<QByteArray> seenPages; // a digest per page, so a long list costs little
     for (int page = 1; page <= FMaxPages; ++page) {
+        if (page > 1) {
+            // The first page's reset drops a Cancel left standing by the operation before.
+            FireProgress(AList.progress + QStringLiteral(" (page %1)").arg(page), FCancel, page == 2);
+            if (FCancel)
+                return end(ListingEnd::Cancelled);
+        }
         const QString reply = FTransport->HttpGet(AList.url(page));
+        if (FTransport->lastResult().cancelled)
+            return end(ListingEnd::Cancelled);
         const auto obj = GetJSONObject(reply, AList.messageOnFetch ? AList.message : QString());
         if (!obj) {
-            if (FReplyWasHttpFailure && !AList.messageOnFetch)
+            // Not JSON at all (an HTML page under status 200, a number out of
+            // range): as much a failure as a page that did not arrive.
+            if ((FReplyWasHttpFailure && !AList.messageOnFetch) || FReplyWasNotJson)
                 showErrorWithDetail(AList.message);
-            return false;
+            return end(ListingEnd::Failed);
         }
         const auto next = obj->find("nextPage");
         const auto items = obj->find("page");
-        if (next == obj->end() || items == obj->end() || !items->is_array()) {
-            showPortalError(AList.message);
-            return false;
+        if (next == obj->end() || items == obj->end() || !items->is_array())
+            return end(ListingEnd::Failed, AList.message);
+        if (!items->empty()) {
+            const QByteArray digest =
+                QCryptographicHash::hash(QByteArray::fromStdString(items->dump()), QCryptographicHash::Sha256);
+            if (seenPages.contains(digest))
+                return end(ListingEnd::Failed, AList.message);
+            seenPages.insert(digest);
         }
         const bool nextPage = jsonBool(*next);
         for (const json& element : *items) {
@@ -137,10 +173,17 @@ bool TRaRavadu::RequestPages(const PagedList& AList)
         }
         // A service that keeps announcing pages but sends none has nothing more.
         if (!nextPage || items->empty())
-            return true;
+            return end(ListingEnd::Complete);
     }
-    showPortalError(AList.message);
-    return false;
+    return end(ListingEnd::Failed, AList.message);
+}
+
+void TRaRavadu::CancelListing()
+{
+    if (!FIsListing)
+        return;
+    FCancel = true;
+    FTransport->cancel();
 }
 
 } // namespace qs

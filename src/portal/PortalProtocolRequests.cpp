@@ -88,6 +88,7 @@ TRecUsers TRaRavadu::RequestUsers()
     list.url = [this](int page) { return MembersUrl(*FSession, page); };
     list.message = QStringLiteral("Error in Loading Users. Check User Account Rights.");
     list.messageOnFetch = false;
+    list.progress = QStringLiteral("Loading Users...");
     list.element = [this, &users](const json& e) { users.append(JSONToUser(e)); };
     RequestPages(list);
     return users;

@@ -68,6 +68,31 @@ bool isControlChar(QChar c)
     return c.unicode() < 0x20 || c.category() == QChar::Other_Control;
 }
 
+// Marks a run of transfers for the length of the scope.
+class BatchScope {
+public:
+    BatchScope(bool& inBatch, bool& signInUsed) : m_inBatch(inBatch)
+    {
+        m_inBatch = true;
+        signInUsed = false;
+    }
+    ~BatchScope() { m_inBatch = false; }
+    BatchScope(const BatchScope&) = delete;
+    BatchScope& operator=(const BatchScope&) = delete;
+
+private:
+    bool& m_inBatch;
+};
+
+// The one box of a batch whose sign-in failed: every file that did not get
+// through, those that failed before it included.
+void showSignInFailed(const QStringList& names, const QString& verb, const QString& caption, QObject* owner)
+{
+    ShowMessageBox(QStringLiteral("Signing in to the Portal again failed. These files were not ") + verb
+                       + QStringLiteral(":\n\n") + names.join(u'\n'),
+                   caption, 0, owner);
+}
+
 } // namespace
 
 QString TRaRavadu::LocalDownloadName(const QString& AName)
@@ -119,6 +144,7 @@ void TRaRavadu::UploadFiles()
     FCancel = false;
     FireProgress(QString(), FCancel, true);
     FIsUploading = true;
+    BatchScope batch(FInBatch, FBatchSignInUsed);
     QStringList failed;
     // One line per file that the network or the service failed, with its reason.
     QStringList reasons;
@@ -126,10 +152,16 @@ void TRaRavadu::UploadFiles()
     FUploadFolderGone = false;
     int succeeded = 0;
     bool stopped = false;
-    for (const QString& path : files) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString& path = files[i];
         const QString name = fileNameOf(path);
         // A token that expired during the last file: sign in again first.
         signInAgainIfTokenRefused();
+        if (batchSignInFailed()) {
+            for (qsizetype j = i; j < files.size(); ++j)
+                failed.append(fileNameOf(files[j]));
+            break;
+        }
         FUploadReason.clear();
         if (!QFileInfo(path).isFile()) {
             // Gone since it was chosen: the user hears of it.
@@ -155,6 +187,13 @@ void TRaRavadu::UploadFiles()
         }
     }
 
+    if (batchSignInFailed()) {
+        // Signed out: nothing more goes to the service.
+        FireProgress();
+        FIsUploading = false;
+        showSignInFailed(failed, QStringLiteral("uploaded"), QStringLiteral("Upload Problems"), FMessageOwner);
+        return;
+    }
     // The folder the upload went to, even when the user picked another
     // meanwhile; when it is gone, the level that held it (its own reload
     // could only fail, a second box for the same cause).
@@ -205,7 +244,7 @@ bool TRaRavadu::RequestUploadFile(const QString& AFileName, const QString& AFrie
         note.settle();
         return true;
     }
-    qCWarning(lcTransfer).noquote() << "upload data failed:" << r.httpStatus << r.errorText;
+    qCWarning(lcTransfer).noquote() << "upload data failed: status" << r.httpStatus << "code" << r.errorCode;
     if (r.cancelled)
         FTransferAborted = true;
     else
@@ -225,6 +264,9 @@ bool TRaRavadu::deleteFailedUploadEntry(qint32 AFileID)
 {
     // When the token has just expired, the clean-up signs in again first.
     signInAgainIfTokenRefused();
+    // Signed out for the rest of the batch: its one box tells of it.
+    if (batchSignInFailed())
+        return false;
     const QString reply = FTransport->HttpDelete(FileDeleteUrl(*FSession, QString::number(AFileID)));
     if (GetJSONObject(reply, {}))
         return true;
@@ -235,6 +277,8 @@ bool TRaRavadu::deleteFailedUploadEntry(qint32 AFileID)
         signInAgainIfTokenRefused();
         if (FSession->PortalInitialized)
             return RequestDeleteFolderOrFile(AFileID);
+        if (batchSignInFailed())
+            return false;
     }
     // Any other failure of the delete has its usual box.
     GetJSONObject(reply, QStringLiteral("Error in Delete Folder/File"));
@@ -302,14 +346,12 @@ bool TRaRavadu::ResendSelectedFolderShares()
 
 QString TRaRavadu::transferFailureReason(const HttpResult& AResult, const QString& AWhat)
 {
+    // (A refused token, 401 or an error object, is noted for the next sign-in.)
     if (AResult.transportOk && AResult.httpStatus >= 300) {
         QString detail;
         const json reply = parseJson(QString::fromUtf8(AResult.body));
-        // Marks a refused token too: the session signs in again.
         if (reply.is_object() && IsJSONError(reply))
             detail = FRecError.Name.isEmpty() ? FRecError.Error : FRecError.Name;
-        else if (AResult.httpStatus == 401)
-            noteTokenRefused();
         return QStringLiteral("the portal answered with HTTP status %1").arg(AResult.httpStatus)
                + (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + u')');
     }
@@ -331,12 +373,14 @@ void TRaRavadu::DownloadFiles()
     FCancel = false;
     FireProgress(QString(), FCancel, true);
     FIsDownloading = true;
+    BatchScope batch(FInBatch, FBatchSignInUsed);
     QStringList failed;
     bool localFailure = false;
     // One line per file that the network or the service failed, with its reason.
     QStringList reasons;
     bool stopped = false;
-    for (const TRecFile& file : files) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const TRecFile& file = files[i];
         FireProgress(QStringLiteral("Downloading ") + file.Name);
         const QString localName = LocalDownloadName(file.Name);
         DownloadPartFile part(folder, localName);
@@ -354,7 +398,7 @@ void TRaRavadu::DownloadFiles()
             if (r.succeeded()) {
                 saved = part.commit();
             } else {
-                qCWarning(lcTransfer).noquote() << "download failed:" << r.httpStatus << r.errorText;
+                qCWarning(lcTransfer).noquote() << "download failed: status" << r.httpStatus << "code" << r.errorCode;
                 if (!r.localWriteFailed && !cancelled)
                     reason = transferFailureReason(r, QStringLiteral("download"));
             }
@@ -377,6 +421,11 @@ void TRaRavadu::DownloadFiles()
         // A token that expired on the way: the next file, and whatever the
         // user does next, go out with a new one.
         signInAgainIfTokenRefused();
+        if (batchSignInFailed()) {
+            for (qsizetype j = i + 1; j < files.size(); ++j)
+                failed.append(LocalDownloadName(files[j].Name));
+            break;
+        }
         ProcessPendingMessages();
         if (FCancel) {
             stopped = true;
@@ -384,7 +433,9 @@ void TRaRavadu::DownloadFiles()
         }
     }
 
-    if (failed.isEmpty()) {
+    if (batchSignInFailed()) {
+        showSignInFailed(failed, QStringLiteral("downloaded"), QStringLiteral("Downloads Incomplete"), FMessageOwner);
+    } else if (failed.isEmpty()) {
         FireProgress(stopped ? QStringLiteral("Downloading Stopped") : QStringLiteral("Successfully Downloaded"));
         WaitProcessingMessages(kEndStatusMs);
     } else {

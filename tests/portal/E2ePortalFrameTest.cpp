@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
@@ -222,6 +223,35 @@ TEST_F(E2ePortalFrame, ASignInThatHangsCanBeCancelled)
     typeLogin(QStringLiteral("demo"), kDemoPassword);
     EXPECT_TRUE(session().PortalInitialized);
     EXPECT_EQ(session().PortalSignInFailure, SignInFailure::None);
+    EXPECT_FALSE(frame->IsBusy());
+}
+
+// A list that never ends is stopped by the progress panel's Cancel between
+// two pages, and shows the pages it read.
+TEST_F(E2ePortalFrame, AListThatNeverEndsCanBeCancelled)
+{
+    start();
+    signIn();
+    setPortalWaitHook([](int) {});
+    emu->injectFault({{"match", "/v2/accounts/4711/groups/8801/files$"}, {"verb", "GET"}, {"count", 40},
+                      {"kind", "endless_pages"}});
+    auto* cancel = frame->findChild<QToolButton*>(QStringLiteral("tbnProgressCancel"));
+    auto* label = frame->findChild<QLabel*>(QStringLiteral("lblProgress"));
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(label, nullptr);
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, frame, [&] {
+        if (!label->text().endsWith(QStringLiteral("(page 3)")))
+            return;
+        watch.stop();
+        cancel->click();
+    });
+    watch.start();
+    frame->ui().tbnRefresh->click();
+    setPortalWaitHook(nullptr);
+    EXPECT_FALSE(watch.isActive()) << "the third page was shown";
+    EXPECT_EQ(frame->Portal()->vstFolders()->rowCount(), 50) << "two pages of 25";
     EXPECT_FALSE(frame->IsBusy());
 }
 

@@ -87,6 +87,13 @@ public:
     // served an earlier one; others pass it by) | "negative_size" (files in
     // the reply are listed with the size -1) | "hold" (logged on arrival,
     // then held unanswered for ms and dropped), "ms": delay}
+    // Kinds without bound or sense: "json_flood" (a page whose array never
+    // closes, 128 MiB), "header_flood" (16 MiB of header lines), "endless_pages"
+    // (every page full of new folders, and another announced), "same_page"
+    // (every page number gets the first page), "html200" ("<html>maintenance</html>"
+    // under 200), "huge_number" (a page with "size": 1e400), "cut401" (every
+    // token expires; the 401 breaks off 100 bytes before its announced end),
+    // "malformed500" (a chunked 500 that also claims "Content-Length: 1").
     void injectFault(const nlohmann::json& fault);
     // Any request to the emulator; the reply parsed as JSON (a string when it
     // is not JSON). Throws std::runtime_error when no reply comes.

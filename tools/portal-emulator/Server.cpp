@@ -264,6 +264,8 @@ httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req,
     if (!takeFault(req, f))
         return httplib::Server::HandlerResponse::Unhandled;
     t_ctx.fault = f.kind;
+    if (boundFault(f, req, res))
+        return httplib::Server::HandlerResponse::Handled;
     if (f.kind == "delay") {
         pause(f.ms);
     } else if (f.kind == "drop" || f.kind == "drop_kept") {

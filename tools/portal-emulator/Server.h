@@ -58,6 +58,9 @@ private:
     // client can see how it ended.
     void logRequest(const httplib::Request& req, int status);
     bool takeFault(const httplib::Request& req, Fault& out);
+    // Floods, endless or non-JSON pages and cut refusals (ServerBoundFaults.cpp);
+    // false when f is none of them.
+    bool boundFault(const Fault& f, const httplib::Request& req, httplib::Response& res);
     // Sleeps for ms, or less when the server stops; false once it stops.
     bool pause(int ms);
 
@@ -72,6 +75,9 @@ private:
     std::condition_variable m_stopped;
     bool m_stopping = false;
 };
+
+// The kinds boundFault() answers.
+bool isBoundFaultKind(const std::string& kind);
 
 // Shuts the TCP connection of a request down, so the client gets no reply.
 void dropConnection(const httplib::Request& req);

@@ -218,7 +218,8 @@ void Server::registerControlRoutes()
                                              "status200", "trickle",  "oversize", "revoke_token",
                                              "drop_kept", "expired_token_unread"};
         const bool known = std::find(std::begin(kinds), std::end(kinds), f.kind) != std::end(kinds)
-                           || isTransferFaultKind(f.kind);
+                           || isTransferFaultKind(f.kind)
+                           || isBoundFaultKind(f.kind);
         if (!known || f.count < 1 || f.ms < 0) {
             json(res, errorReply(400, "invalid_request", "Unknown fault kind, or a bad count or delay.").body, 400);
             return;

@@ -27,7 +27,8 @@ namespace qs {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using transport_detail::kMaxErrorBody;
+using transport_detail::kMaxHeaderBlock;
+using transport_detail::kMaxReplyBody;
 using transport_detail::sizeMatches;
 using transport_detail::withoutQueries;
 
@@ -41,7 +42,7 @@ constexpr qint64 kWriteGather = 1024 * 1024;
 // The longest the worker sleeps before it looks at the clock again.
 constexpr int kMaxPollMs = 1000;
 
-// libcurl is opened on the first file transfer rather than linked: it
+// libcurl is opened on the first request rather than linked: it
 // brings some thirty libraries (Kerberos, LDAP, GnuTLS, SSH, ...) whose
 // loading and relocation would otherwise delay every start of the program.
 // OpenSSL's few calls come from the libraries libcurl has loaded, so they
@@ -136,6 +137,12 @@ struct Job {
     HttpResult result;
     bool writeFailed = false;
     bool bodyFailed = false;
+    bool tooLarge = false; // the header block or the reply passed its bound
+    bool cancelled = false;
+    bool timedOut = false;
+    bool finished = false; // libcurl reported the transfer done
+    CURLcode code = CURLE_OK;
+    qint64 headerBytes = 0;
     Clock::time_point lastActivity; // of the last byte that went out or came in
     curl_off_t sent = 0;
     int requestsStarted = 0; // how often libcurl was about to send the request
@@ -184,8 +191,31 @@ size_t onReceive(char* data, size_t size, size_t count, void* user)
         job.gathered.append(data, length);
         if (job.gathered.size() >= kWriteGather - CURL_MAX_WRITE_SIZE && !job.writeGathered())
             return 0;
-    } else if (!stream || job.result.body.size() + length <= kMaxErrorBody) {
+    } else if (job.result.body.size() + length <= kMaxReplyBody) {
         job.result.body.append(data, length);
+    } else {
+        // The memory goes with the result; the caller sees a failed request.
+        job.result.errorText = QStringLiteral("the reply is larger than %1 MiB").arg(kMaxReplyBody >> 20);
+        job.result.body.clear();
+        job.result.body.squeeze();
+        job.tooLarge = true;
+        return 0;
+    }
+    return static_cast<size_t>(length);
+}
+
+// Counts every header line libcurl hands over; libcurl keeps no more than
+// one line at a time, so this bounds the whole block.
+size_t onHeader(char*, size_t size, size_t count, void* user)
+{
+    Job& job = *static_cast<Job*>(user);
+    const qint64 length = static_cast<qint64>(size * count);
+    job.lastActivity = Clock::now();
+    job.headerBytes += length;
+    if (job.headerBytes > kMaxHeaderBlock) {
+        job.result.errorText = QStringLiteral("the reply's header is larger than %1 KiB").arg(kMaxHeaderBlock >> 10);
+        job.tooLarge = true;
+        return 0;
     }
     return static_cast<size_t>(length);
 }
@@ -206,6 +236,9 @@ size_t onSend(char* buffer, size_t size, size_t count, void* user)
 {
     Job& job = *static_cast<Job*>(user);
     const qint64 got = job.request->body->read(buffer, static_cast<qint64>(size * count));
+    // An empty body is at its end at once.
+    if (got == 0 && job.request->body->totalSize() == 0)
+        return 0;
     // The length went out in the header; a file that shrank since cannot keep it.
     if (got <= 0) {
         job.bodyFailed = true;
@@ -352,25 +385,17 @@ void CurlTransfer::closeConnections()
     m_handles = std::make_unique<Handles>();
 }
 
-HttpResult CurlTransfer::run(const Request& request)
+namespace {
+
+using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
+
+// The easy handle set up for one request; the header list it points at
+// lives as long as the transfer.
+HeaderList setOptions(CURL* easy, Job& job)
 {
     const CurlLib& lib = curlLib();
-    Handles& h = *m_handles;
-    if (!h.multi || !h.easy) {
-        HttpResult failed;
-        failed.errorText = lib.loaded ? QStringLiteral("libcurl could not start a transfer") : lib.error;
-        return failed;
-    }
-    h.cancel = false;
-    CURL* easy = h.easy;
-    lib.easy_reset(easy);
-
-    Job job;
-    job.request = &request;
-    job.easy = easy;
-    job.caFile = QFile::encodeName(request.caFile);
-
-    std::unique_ptr<curl_slist, SlistDeleter> headers;
+    const CurlTransfer::Request& request = *job.request;
+    HeaderList headers;
     auto addHeader = [&headers, &lib](const QByteArray& line) {
         headers.reset(lib.slist_append(headers.release(), line.constData()));
     };
@@ -405,6 +430,8 @@ HttpResult CurlTransfer::run(const Request& request)
         lib.easy_setopt(easy, CURLOPT_PROXY, "");
     lib.easy_setopt(easy, CURLOPT_WRITEFUNCTION, onReceive);
     lib.easy_setopt(easy, CURLOPT_WRITEDATA, &job);
+    lib.easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+    lib.easy_setopt(easy, CURLOPT_HEADERDATA, &job);
     lib.easy_setopt(easy, CURLOPT_PREREQDATA, &job);
     // A libcurl without the hook cannot refuse its own repeat: then no
     // request may go out on a kept connection.
@@ -433,66 +460,64 @@ HttpResult CurlTransfer::run(const Request& request)
                          static_cast<curl_off_t>(request.body ? request.body->totalSize() : 0));
     }
 
-    bool cancelled = false;
-    bool timedOut = false;
-    bool finished = false;
-    CURLcode code = CURLE_OK;
-    std::atomic<bool> done{false};
-    QEventLoop loop;
+    return headers;
+}
 
-    auto work = [&] {
-        const Clock::time_point start = Clock::now();
-        const Clock::time_point deadline = start + std::chrono::milliseconds(request.deadlineMs);
-        const auto idle = std::chrono::milliseconds(request.idleTimeoutMs);
-        job.lastActivity = start;
-        lib.multi_add_handle(h.multi, easy);
-        for (;;) {
-            int running = 0;
-            if (lib.multi_perform(h.multi, &running) != CURLM_OK || running == 0)
-                break;
-            if (h.cancel) {
-                cancelled = true;
-                break;
-            }
-            const Clock::time_point now = Clock::now();
-            const Clock::time_point idleEnd = job.lastActivity + idle;
-            if (now >= deadline || now >= idleEnd) {
-                timedOut = true;
-                break;
-            }
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(deadline, idleEnd) - now);
-            lib.multi_poll(h.multi, nullptr, 0, static_cast<int>(std::clamp<qint64>(wait.count() + 1, 1, kMaxPollMs)),
-                            nullptr);
+// The worker's loop: moves the bytes until the transfer ends, is cancelled
+// or runs out of time (the idle time-out restarts with every byte, the
+// deadline does not).
+void drive(CURLM* multi, CURL* easy, const std::atomic<bool>& cancel, Job& job)
+{
+    const CurlLib& lib = curlLib();
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + std::chrono::milliseconds(job.request->deadlineMs);
+    const auto idle = std::chrono::milliseconds(job.request->idleTimeoutMs);
+    job.lastActivity = start;
+    lib.multi_add_handle(multi, easy);
+    for (;;) {
+        int running = 0;
+        if (lib.multi_perform(multi, &running) != CURLM_OK || running == 0)
+            break;
+        if (cancel) {
+            job.cancelled = true;
+            break;
         }
-        int queued = 0;
-        while (CURLMsg* msg = lib.multi_info_read(h.multi, &queued)) {
-            if (msg->msg == CURLMSG_DONE) {
-                finished = true;
-                code = msg->data.result;
-            }
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point idleEnd = job.lastActivity + idle;
+        if (now >= deadline || now >= idleEnd) {
+            job.timedOut = true;
+            break;
         }
-        // Unfinished, this also closes the connection.
-        lib.multi_remove_handle(h.multi, easy);
-        job.writeGathered();
-        done = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    };
-    std::thread worker(work);
-    if (!done)
-        loop.exec();
-    // The loop ends early only when the whole application quits.
-    if (!done)
-        cancel();
-    worker.join();
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(deadline, idleEnd) - now);
+        lib.multi_poll(multi, nullptr, 0, static_cast<int>(std::clamp<qint64>(wait.count() + 1, 1, kMaxPollMs)),
+                       nullptr);
+    }
+    int queued = 0;
+    while (CURLMsg* msg = lib.multi_info_read(multi, &queued)) {
+        if (msg->msg == CURLMSG_DONE) {
+            job.finished = true;
+            job.code = msg->data.result;
+        }
+    }
+    // Unfinished, this also closes the connection.
+    lib.multi_remove_handle(multi, easy);
+    job.writeGathered();
+}
 
+// What the caller learns of a transfer that has ended.
+HttpResult outcome(Job& job)
+{
+    const CurlLib& lib = curlLib();
+    const CurlTransfer::Request& request = *job.request;
     HttpResult& result = job.result;
     long status = 0;
-    lib.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    lib.easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
     result.httpStatus = static_cast<int>(status);
-    result.cancelled = cancelled;
-    result.timedOut = timedOut || code == CURLE_OPERATION_TIMEDOUT;
+    result.cancelled = job.cancelled;
+    result.timedOut = job.timedOut || job.code == CURLE_OPERATION_TIMEDOUT;
+    result.errorCode = static_cast<int>(job.code);
     // curl itself fails a reply shorter than its Content-Length.
-    result.transportOk = finished && code == CURLE_OK && status > 0 && !result.timedOut && !cancelled;
+    result.transportOk = job.finished && job.code == CURLE_OK && status > 0 && !result.timedOut && !job.cancelled;
     result.complete = result.transportOk && !job.writeFailed;
     if (result.complete && request.stream && successStatus(status)
         && !sizeMatches(request.expectedSize, result.bytesReceived, true)) {
@@ -502,7 +527,7 @@ HttpResult CurlTransfer::run(const Request& request)
     if (result.errorText.isEmpty() && !result.complete) {
         if (result.timedOut)
             result.errorText = QStringLiteral("the request timed out");
-        else if (cancelled)
+        else if (job.cancelled)
             result.errorText = QStringLiteral("the request was cancelled");
         else if (job.bodyFailed)
             result.errorText = QStringLiteral("the file could not be read to its end");
@@ -510,10 +535,49 @@ HttpResult CurlTransfer::run(const Request& request)
             result.errorText = QStringLiteral("the connection was closed before the reply");
         else
             result.errorText = withoutQueries(QString::fromLocal8Bit(
-                job.errorBuffer[0] ? job.errorBuffer : lib.easy_strerror(code)));
+                job.errorBuffer[0] ? job.errorBuffer : lib.easy_strerror(job.code)));
     }
+    return result;
+}
+
+} // namespace
+
+HttpResult CurlTransfer::run(const Request& request)
+{
+    const CurlLib& lib = curlLib();
+    Handles& h = *m_handles;
+    if (!h.multi || !h.easy) {
+        HttpResult failed;
+        failed.errorText = lib.loaded ? QStringLiteral("libcurl could not start a transfer") : lib.error;
+        return failed;
+    }
+    h.cancel = false;
+    lib.easy_reset(h.easy);
+
+    Job job;
+    job.request = &request;
+    job.easy = h.easy;
+    job.caFile = QFile::encodeName(request.caFile);
+    const HeaderList headers = setOptions(h.easy, job);
+
+    // The bytes move in the worker; this thread keeps its events running.
+    std::atomic<bool> done{false};
+    QEventLoop loop;
+    std::thread worker([&] {
+        drive(h.multi, h.easy, h.cancel, job);
+        done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    if (!done)
+        loop.exec();
+    // The loop ends early only when the whole application quits.
+    if (!done)
+        cancel();
+    worker.join();
+
+    HttpResult result = outcome(job);
     // The options point at this call's header list and job.
-    lib.easy_reset(easy);
+    lib.easy_reset(h.easy);
     return result;
 }
 

@@ -14,13 +14,15 @@ namespace qs {
 
 class SendOnceBody;
 
-// One streamed file transfer (an upload's body, a download's reply) on
-// libcurl. The bytes move in a worker thread between the socket and the file
-// in large pieces; the calling thread waits in a local event loop meanwhile,
-// so windows keep painting and cancel() ends the transfer at once. The
-// connection stays open for the next transfer.
+// One request on libcurl: a JSON call, an upload's body, a download's reply.
+// The bytes move in a worker thread between the socket and the file in large
+// pieces; the calling thread waits in a local event loop meanwhile, so
+// windows keep painting and cancel() ends the transfer at once. The
+// connection stays open for the next request. A reply that goes to no stream
+// and every header block are bounded (PortalTransportDetail.h).
 //
-// Why not Qt's network access for files: it hands an upload body from the
+// Why not Qt's network access: it reads a header block of any length into
+// memory, and for files it hands an upload body from the
 // GUI thread to its network thread 16 KiB at a time and a download back as a
 // queued signal per socket read, so the cost was thread wake-ups rather than
 // bytes (bench/README.md, the transfer benchmark). Here one worker reads the
@@ -29,7 +31,7 @@ class CurlTransfer {
 public:
     struct Request {
         QByteArray url;             // scheme://host/object, already percent-encoded
-        QByteArray verb;            // "GET" or "POST"
+        QByteArray verb;            // "GET", "POST", "PUT" or "DELETE"
         QList<QByteArray> headers;  // "Name: value"
         SendOnceBody* body = nullptr; // read once, in the worker; nullptr: no body
         QIODevice* stream = nullptr;  // a successful reply goes here; untouched by the caller meanwhile

@@ -3,18 +3,13 @@
 #include "portal/net/PortalConfig.h"
 
 #include <QByteArray>
-#include <QSslConfiguration>
 #include <QString>
 
+#include <functional>
 #include <memory>
-#include <optional>
 
 class QIODevice;
-class QNetworkAccessManager;
-class QTimer;
 class QUrl;
-class QNetworkReply;
-class QNetworkRequest;
 
 namespace qs {
 
@@ -29,7 +24,8 @@ struct HttpResult {
     bool cancelled = false;    // stopped by cancel()
     bool timedOut = false;
     bool localWriteFailed = false; // the reply could not be written where it was to go
-    int httpStatus = 0;
+    int httpStatus = 0;        // also when the body did not arrive whole
+    int errorCode = 0;         // libcurl's code of a failed transfer, 0 when none
     QByteArray body;           // the reply; for a streamed success it stays empty
     qint64 bytesReceived = 0;
     QString errorText;         // empty when nothing went wrong on the way
@@ -43,8 +39,13 @@ inline const QString kWebRequestFailed = QStringLiteral("-1");
 
 // One synchronous HTTPS request at a time. The wait runs a local event loop,
 // so the window keeps painting and a Cancel button can abort the reply.
-// The JSON calls go through Qt's network access; file bodies and streamed
-// downloads through CurlTransfer, which moves the bytes in a worker thread.
+// Every request goes through CurlTransfer, which moves the bytes in a worker
+// thread and bounds what the service may send: a reply that is not streamed
+// to a file, and every header block (Qt's network access reads a header
+// block of any length into memory, so it is not used here).
+//
+// No request leaves with an empty access token: one whose query carries
+// "access_token=" without a value fails before it is sent.
 class PortalTransport {
 public:
     explicit PortalTransport(const PortalConfig& config = portalConfig());
@@ -90,6 +91,9 @@ public:
 
     // The outcome of the last request (body included).
     const HttpResult& lastResult() const { return m_last; }
+    // Sees every request's outcome before its caller does (the client
+    // notes a refused token there, whatever else the reply held).
+    void setReplyObserver(std::function<void(const HttpResult&)> observer) { m_observer = std::move(observer); }
 
     // What a request expects of its transfer besides the reply itself.
     struct Transfer {
@@ -102,26 +106,16 @@ public:
     bool isBusy() const { return m_busy; }
 
 private:
-    HttpResult run(QNetworkRequest& request, const QByteArray& verb, std::unique_ptr<SendOnceBody> body,
+    // Body and reply moved in a worker thread.
+    HttpResult run(const QUrl& url, const QByteArray& verb, const QByteArray& contentType, SendOnceBody* body,
                    QIODevice* stream, const Transfer& transfer);
-    // The file transfers: body and reply streamed in a worker thread.
-    HttpResult runStreamed(const QUrl& url, const QByteArray& verb, const QByteArray& contentType,
-                           SendOnceBody* body, QIODevice* stream, const Transfer& transfer);
     QUrl requestUrl(const QString& host, const QString& object, bool secure, QString* error) const;
     HttpResult failedBeforeSending(const QString& error);
-    void startDeadline(QTimer& timer, const Transfer& transfer) const;
-    QNetworkRequest makeRequest(const QString& host, const QString& object, bool secure,
-                                QString* error) const;
-    // Built on first use: loading the system's CA certificates takes
-    // milliseconds that a start without requests need not spend.
-    const QSslConfiguration& sslConfiguration() const;
+    void finish(const HttpResult& result);
 
     PortalConfig m_config;
-    // Even an empty QSslConfiguration loads the TLS library, hence optional.
-    mutable std::optional<QSslConfiguration> m_ssl;
-    std::unique_ptr<QNetworkAccessManager> m_nam;
-    std::unique_ptr<CurlTransfer> m_curl; // made on the first file transfer
-    QNetworkReply* m_reply = nullptr;
+    std::unique_ptr<CurlTransfer> m_curl; // made on the first request
+    std::function<void(const HttpResult&)> m_observer;
     bool m_busy = false;
     bool m_cancelRequested = false;
     int m_connectTimeoutMs = 30000;

@@ -13,8 +13,12 @@ Q_DECLARE_LOGGING_CATEGORY(lcTransport)
 
 namespace qs::transport_detail {
 
-// Error replies that stand in for a streamed download are kept only this far.
-inline constexpr qint64 kMaxErrorBody = 1024 * 1024;
+// A reply that is not streamed to a file (every JSON reply, and the error
+// reply of a download) fails past this size: the largest page of a listing
+// is some hundred KiB. The service controls the length, so it needs a bound.
+inline constexpr qint64 kMaxReplyBody = 8 * 1024 * 1024;
+// A reply's header block fails past this size (real ones are below 2 KiB).
+inline constexpr qint64 kMaxHeaderBlock = 256 * 1024;
 
 // Error texts may quote the whole address, query and all, and the query
 // carries the password or the access token: keeps only what precedes it.

@@ -568,6 +568,7 @@ void TfmePortal::ProgressCancelClick()
     if (FPortal->isTransferring())
         FPortal->CancelTransfer();
     FPortal->CancelSignIn();
+    FPortal->CancelListing();
 }
 
 } // namespace qs

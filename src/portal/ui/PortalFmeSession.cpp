@@ -169,6 +169,10 @@ void TfmePortal::replayTypingAfterBusy()
 void TfmePortal::PortalProgress(const QString& AMsg, bool& ACancel, bool AResetCancel)
 {
     m_progressUi->lblProgress->setText(AMsg);
+    // Also with a message: a list's first page clears a Cancel that stopped
+    // the operation before it (a reload after a cancelled upload).
+    if (AResetCancel)
+        FProgressCancelled = false;
     if (!AMsg.isEmpty()) {
         centreProgressPanel();
         m_progressShell->show();
@@ -176,8 +180,6 @@ void TfmePortal::PortalProgress(const QString& AMsg, bool& ACancel, bool AResetC
         FProgressShown = true;
     } else {
         m_progressShell->hide();
-        if (AResetCancel)
-            FProgressCancelled = false;
         FProgressShown = false;
     }
     // Held busy while events run here, so a close request waits for the
