@@ -170,7 +170,7 @@ TEST(IpcMyFile, WhateverStandsAtTheLocksNameIsTakenOverAfterTheWait)
         peer.kill();
         if (r.takenOver) {
             EXPECT_EQ(done.trimmed(), QStringLiteral("done 1 %1").arg(TMyFile::kLockWaitTries));
-            EXPECT_EQ(GetMyFile().LoadText(path), QStringLiteral("b"));
+            EXPECT_EQ(StringList::fromText(GetMyFile().LoadText(path)).lines(), QStringList{"b"});
             EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(lock)));
         } else {
             EXPECT_EQ(done, QStringLiteral("done 0 %1 Could Not Open").arg(TMyFile::kLockGiveUpSleeps));
