@@ -151,7 +151,8 @@ TEST(IpcMyFile, WhateverStandsAtTheLocksNameIsTakenOverAfterTheWait)
         {"another user's lock it may not read", unreadableLock, 0777, true},
         {"an empty folder", [](const QByteArray& lock) { ASSERT_EQ(::mkdir(lock.constData(), 0700), 0); },
          0777, true},
-        {"a FIFO", [](const QByteArray& lock) { ASSERT_EQ(::mkfifo(lock.constData(), 0600), 0); }, 0777, true},
+        // Readable, so an open that waits for a writer would wait for good.
+        {"a FIFO", [](const QByteArray& lock) { ASSERT_EQ(::mkfifo(lock.constData(), 0644), 0); }, 0777, true},
         // The sticky bit lets only a file's owner remove it: the call gives
         // up after its bounded wait.
         {"another user's lock in a sticky folder", unreadableLock, 01777, false},
