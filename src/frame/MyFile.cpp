@@ -42,7 +42,9 @@ constexpr int kUnlockPauseMs = 250;
 // A lock file is known by its device, inode and content. Its time says
 // nothing: a touch or a restore from a backup changes it while the holder
 // still works. Whoever compares keeps the file open meanwhile, so that its
-// inode cannot pass to a new lock file.
+// inode cannot pass to a new lock file. Whatever stands at the lock's name
+// counts: another user's lock we may not read, a folder or a FIFO is known
+// by its device and inode alone, and is taken over like any other.
 struct LockStat {
     bool exists = false;
     quint64 dev = 0;
@@ -60,21 +62,39 @@ void closeFd(int& fd)
     fd = -1;
 }
 
-// The lock file at path; with keep, the file stays open in *keep.
+// The content of the regular file st describes, when we may read it; only
+// read when the name still leads to that file. Never blocks: a FIFO or a
+// device is not read at all.
+QByteArray lockContent(const QByteArray& path, const struct stat& st)
+{
+    if (!S_ISREG(st.st_mode))
+        return {};
+    int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat again {};
+    char buf[kLockContentMax];
+    ssize_t n = -1;
+    if (::fstat(fd, &again) == 0 && again.st_dev == st.st_dev && again.st_ino == st.st_ino)
+        n = ::pread(fd, buf, sizeof buf, 0);
+    closeFd(fd);
+    return n > 0 ? QByteArray(buf, qsizetype(n)) : QByteArray();
+}
+
+// The lock file at path; with keep, the file stays open in *keep. Opened as
+// a path only (no read right needed, nothing followed, no wait on a FIFO).
 LockStat statLock(const QByteArray& path, int* keep = nullptr)
 {
     LockStat s;
-    int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return s;
     struct stat st {};
-    char buf[kLockContentMax];
-    const ssize_t n = ::fstat(fd, &st) == 0 ? ::pread(fd, buf, sizeof buf, 0) : -1;
-    if (n >= 0) {
+    if (::fstat(fd, &st) == 0) {
         s.exists = true;
         s.dev = st.st_dev;
         s.ino = st.st_ino;
-        s.content = QByteArray(buf, qsizetype(n));
+        s.content = lockContent(path, st);
     }
     if (keep && s.exists)
         *keep = fd;
@@ -130,7 +150,10 @@ Removal removeLockIf(const QByteArray& path, const std::function<bool(const Lock
         const LockStat now = statLock(path);
         if (!now.exists || !test(now))
             return Removal::Kept;
-        if (::unlink(path.constData()) == 0 || errno == ENOENT)
+        // An empty folder in the lock's place goes too; a full one is not
+        // ours to empty.
+        if (::unlink(path.constData()) == 0 || errno == ENOENT ||
+            (errno == EISDIR && (::rmdir(path.constData()) == 0 || errno == ENOENT)))
             return Removal::Removed;
         if (!mayPassOnRetry(errno))
             return Removal::Kept;

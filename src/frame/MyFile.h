@@ -16,7 +16,9 @@
 // The lock file "<name>_Lock.tmp" is created exclusively and kept open while
 // held. A waiter sleeps kLockWaitMs at a time on qs::clock(); a lock it
 // watched unchanged (device, inode and content) through a whole wait of
-// kLockWaitTries sleeps lost its owner and is taken over. Its file time
+// kLockWaitTries sleeps lost its owner and is taken over, whatever stands
+// at its name: one we may not read (its content then counts as empty), an
+// empty folder or a FIFO, none of which is ever waited on. Its file time
 // counts for nothing: a file server's clock, a copied or touched file would
 // lie. Taking over, saving and releasing check the lock's identity under a
 // short advisory lock, so a holder whose lock was taken over writes nothing;

@@ -403,8 +403,11 @@ bool isProtectedPath(const QString& path)
 
 bool DeleteFileOrFolder(const QString& APath, bool APermanent)
 {
-    const QString path = APath.trimmed();
-    if (path.isEmpty() || isProtectedPath(path))
+    // Acted on exactly as given: a name listed from disk may begin or end
+    // with a blank, and its trimmed form is another entry (" " in a folder
+    // trims to the folder itself).
+    const QString& path = APath;
+    if (path.trimmed().isEmpty() || isProtectedPath(path))
         return false;
     const QFileInfo fi(path);
     if (fi.isSymLink() || fi.exists()) {

@@ -47,7 +47,9 @@ bool ForEachFile(const QString& AFolder, const QString& AExt, const FileCallback
 bool ForEachFileRecursive(const QString& AFolder, const QStringList& ASkipFolders,
                           const FileCallback& ACallback);
 
-// Deletion. A recursive delete never touches a protected root (see below).
+// Deletion. A recursive delete never touches a protected root (see below),
+// stays on the file system and mount where it started, and removes links
+// without following them. The path is taken exactly as given, never trimmed.
 bool DeleteFileOrFolder(const QString& APath, bool APermanent);
 bool DeleteFileOrFolderRetry(const QString& APath, int ATries, bool APermanent);
 int DeleteOldFiles(const QString& AFolder, const QString& AExt, int AMaxDays);

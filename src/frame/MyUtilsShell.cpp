@@ -13,6 +13,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace qs {
@@ -63,14 +68,101 @@ bool copyRecursive(const QString& from, const QString& to)
     return QFile::copy(from, to);
 }
 
+// Where an entry lies: its file system and the mount it was reached through
+// (a bind mount of the same file system shares the device, not the mount).
+struct Place {
+    quint64 dev = 0;
+    quint64 mount = 0;
+    bool hasMount = false;
+};
+
+bool placeOf(int dirFd, const char* name, Place& place, mode_t* mode = nullptr)
+{
+    struct statx sx {};
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
+    if (::statx(dirFd, name, flags, STATX_TYPE | STATX_MNT_ID, &sx) != 0)
+        return false;
+    place.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    place.hasMount = sx.stx_mask & STATX_MNT_ID;
+    place.mount = place.hasMount ? sx.stx_mnt_id : 0;
+    if (mode)
+        *mode = sx.stx_mode;
+    return true;
+}
+
+bool samePlace(const Place& a, const Place& b)
+{
+    return a.dev == b.dev && (!a.hasMount || !b.hasMount || a.mount == b.mount);
+}
+
+bool removeAt(int parentFd, const QByteArray& name, const Place& home);
+
+// Removes everything inside the open folder dirFd; false when anything stayed.
+bool clearFolderAt(int dirFd, const Place& home)
+{
+    const int listFd = ::dup(dirFd);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return false;
+    }
+    QList<QByteArray> names;
+    while (const dirent* e = ::readdir(dir)) {
+        if (::strcmp(e->d_name, ".") != 0 && ::strcmp(e->d_name, "..") != 0)
+            names.append(QByteArray(e->d_name));
+    }
+    ::closedir(dir);
+    bool all = true;
+    for (const QByteArray& name : std::as_const(names))
+        all = removeAt(dirFd, name, home) && all;
+    return all;
+}
+
+// Removes the entry name of the folder parentFd: a link as a link, a folder
+// with its content, but only while it lies on home. A folder of another file
+// system or mount is left as it is, and so is everything above it.
+bool removeAt(int parentFd, const QByteArray& name, const Place& home)
+{
+    Place place;
+    mode_t mode = 0;
+    if (!placeOf(parentFd, name.constData(), place, &mode))
+        return errno == ENOENT;
+    if (!S_ISDIR(mode))
+        return ::unlinkat(parentFd, name.constData(), 0) == 0 || errno == ENOENT;
+    if (!samePlace(place, home))
+        return false;
+    const int fd = ::openat(parentFd, name.constData(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    // The folder opened must be the one judged, not one swapped in since.
+    Place opened;
+    const bool cleared = placeOf(fd, "", opened) && samePlace(opened, home) &&
+                         clearFolderAt(fd, home);
+    ::close(fd);
+    return cleared && (::unlinkat(parentFd, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT);
+}
+
+// Deletes a file, a link or a folder with its content for good. Like
+// "rm --one-file-system", it stays on the file system (and mount) of the
+// folder that holds path, so a mount inside, or path being a mount point
+// itself, keeps what it shows; links are removed, never followed.
 bool removePermanently(const QString& path)
 {
-    const QFileInfo fi(path);
-    if (fi.isDir() && !fi.isSymLink())
-        QDir(path).removeRecursively(); // does not follow links inside
-    else
-        QFile::remove(path);
-    return !entryExists(path);
+    const QString clean = QDir::cleanPath(path);
+    const QFileInfo fi(clean);
+    const QByteArray parent = QFile::encodeName(fi.absolutePath());
+    const QByteArray name = QFile::encodeName(fi.fileName());
+    if (name.isEmpty() || name == "." || name == "..")
+        return false;
+    const int parentFd = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0)
+        return !entryExists(path);
+    Place home;
+    const bool removed = placeOf(parentFd, "", home) && removeAt(parentFd, name, home);
+    ::close(parentFd);
+    return removed && !entryExists(path);
 }
 
 bool renamePath(const QString& from, const QString& to, bool& crossDevice)
@@ -115,12 +207,14 @@ bool ShellFileOperation(const QString& AFrom, const QString& ATo, int AFlags, in
         return false;
     };
 
-    QString from = AFrom.trimmed();
+    // A delete takes the name exactly as given (see DeleteFileOrFolder); the
+    // others trim, as users type them.
+    QString from = AOperation == FO_DELETE ? AFrom : AFrom.trimmed();
     if ((AOperation == FO_MOVE || AOperation == FO_DELETE || AOperation == FO_RENAME) &&
         from.size() > 1)
         from = ExcludePathDelimiter(from);
     const QString to = ATo.trimmed();
-    if (from.isEmpty())
+    if (from.trimmed().isEmpty())
         return fail(QStringLiteral("No file was given."));
     if (!entryExists(from))
         return fail(QStringLiteral("Cannot find '%1'.").arg(from));

@@ -257,6 +257,90 @@ TEST_F(CabinetIndexTest, FoldersThatAreNoIndexOfTheirOwnAreNeitherMarkedNorDelet
     }
 }
 
+// A custom index path through a link: "idx/lnk/../Docs" is "idx/Docs" as
+// text but, with idx/lnk leading to cabs/sub, the cabinet folder cabs/Docs
+// on disk. Nothing is marked or deleted through such a path.
+TEST_F(CabinetIndexTest, IndexPathsAreJudgedWhereTheyLeadOnDisk)
+{
+    TCabinet* docs = cabs().AddCabinet(QStringLiteral("Docs"), folder("cabs/Docs"), ctStandard, false);
+    ASSERT_NE(docs, nullptr);
+    const QString contract = folder("cabs/Docs") + QStringLiteral("/contract.pdf");
+    touch(contract);
+    // As an indexer once run on it (or an earlier mark) would have left it.
+    touch(folder("cabs/Docs") + u'/' + kIndexLogFileName);
+    folder("cabs/sub");
+    const QString idx = folder("idx");
+    ASSERT_TRUE(QFile::link(folder("cabs/sub"), idx + QStringLiteral("/lnk")));
+    ASSERT_TRUE(QFile::link(folder("cabs/Docs"), idx + QStringLiteral("/docs-link")));
+    TCabinet* c = cabinet(QStringLiteral("Other"));
+    for (const QString& custom : {idx + QStringLiteral("/lnk/../Docs"), idx + QStringLiteral("/docs-link"),
+                                  idx + QStringLiteral("/docs-link/"), idx + QStringLiteral("/lnk/../Docs/.")}) {
+        SCOPED_TRACE(custom.toStdString());
+        c->Data().IndexCustomPath = custom;
+        ASSERT_TRUE(c->HasCustomIndexPath());
+        EXPECT_FALSE(c->UpdateIndexInfoFile(false));
+        EXPECT_FALSE(QFileInfo::exists(folder("cabs/Docs") + u'/' + kIndexInfoFileName));
+        EXPECT_FALSE(c->DeleteIndexDir());
+        EXPECT_TRUE(QFileInfo::exists(contract));
+    }
+    // A ".." is refused even where it leads nowhere harmful.
+    const QString plain = folder("idx/plain");
+    c->Data().IndexCustomPath = plain + QStringLiteral("/../plain");
+    EXPECT_FALSE(c->UpdateIndexInfoFile(false));
+    EXPECT_FALSE(c->IsIndexFolderAllowed(plain + QStringLiteral("/../plain")));
+    EXPECT_TRUE(c->IsIndexFolderAllowed(plain));
+
+    // A link to a fit folder: that folder is marked and deleted, the link stays.
+    const QString real = folder("idx/real");
+    ASSERT_TRUE(QFile::link(real, idx + QStringLiteral("/real-link")));
+    c->Data().IndexCustomPath = idx + QStringLiteral("/real-link");
+    EXPECT_TRUE(c->UpdateIndexInfoFile(false));
+    EXPECT_TRUE(QFileInfo::exists(real + u'/' + kIndexInfoFileName));
+    EXPECT_TRUE(c->DeleteIndexDir());
+    EXPECT_FALSE(QFileInfo::exists(real));
+    EXPECT_TRUE(QFileInfo(idx + QStringLiteral("/real-link")).isSymLink());
+}
+
+// The shared folder's "Indexes" holds the shared cabinets' indexes: they
+// are owned, marked and deleted there; the rest of the shared folder, and
+// "Indexes" itself, stay out of bounds.
+TEST_F(CabinetIndexTest, IndexesLiveBelowTheSharedIndexesFolder)
+{
+    const QString shared = folder("shared");
+    const QString indexes = shared + QStringLiteral("/Indexes");
+    touch(indexes + QStringLiteral("/IDXkept/indexlog.dat"));
+    touch(shared + QStringLiteral("/Settings/keep.ini"));
+    model->Settings().COMData.IndexRootPath = indexes;
+    TCabinet* c = cabinet(QStringLiteral("Docs"));
+    c->Data().DefaultIndexName = QStringLiteral("IDX1");
+    ASSERT_EQ(c->IndexPath(), indexes + QStringLiteral("/IDX1"));
+    EXPECT_TRUE(c->UpdateIndexInfoFile(false));
+    EXPECT_TRUE(c->CanIndex());
+    EXPECT_EQ(c->IndexOwner(), GetComputerNameStr());
+    touch(c->IndexLogFilePath());
+    EXPECT_TRUE(c->DeleteIndexDir());
+    EXPECT_FALSE(FolderExists(indexes + QStringLiteral("/IDX1")));
+
+    // A custom folder below it, too.
+    c->Data().IndexCustomPath = folder("shared/Indexes/Custom");
+    EXPECT_TRUE(c->UpdateIndexInfoFile(false));
+    EXPECT_TRUE(c->DeleteIndexDir());
+
+    for (const QString& refused : {indexes, shared, shared + QStringLiteral("/Settings"),
+                                   indexes + QStringLiteral("/../Settings")}) {
+        SCOPED_TRACE(refused.toStdString());
+        EXPECT_FALSE(c->IsIndexFolderAllowed(refused));
+    }
+    // A link below "Indexes" that leads elsewhere in the shared folder.
+    ASSERT_TRUE(QFile::link(shared + QStringLiteral("/Settings"), indexes + QStringLiteral("/Back")));
+    c->Data().IndexCustomPath = indexes + QStringLiteral("/Back");
+    touch(shared + QStringLiteral("/Settings/indexlog.dat"));
+    EXPECT_FALSE(c->UpdateIndexInfoFile(false));
+    EXPECT_FALSE(c->DeleteIndexDir());
+    EXPECT_TRUE(QFileInfo::exists(shared + QStringLiteral("/Settings/keep.ini")));
+    EXPECT_TRUE(QFileInfo::exists(indexes + QStringLiteral("/IDXkept/indexlog.dat")));
+}
+
 TEST_F(CabinetIndexTest, IndexFoldersOfTheSuiteOrIndexerAreDeleted)
 {
     TCabinet* c = cabinet(QStringLiteral("Docs"));

@@ -55,6 +55,26 @@ TEST_F(CabinetTest, AddCabinetPlacesNewCabinetsAndKeepsNamesAsGiven)
     EXPECT_FALSE(fakeClock.sleeps().isEmpty());
 }
 
+// Every spelling of "/" is the root; a relative path would file into the
+// program's working folder.
+TEST_F(CabinetTest, RootSpellingsGetAFolderAndRelativePathsAreRefused)
+{
+    int n = 0;
+    for (const char* path : {"/.", "/..", "//.", "/./", " /. ", "/../.."}) {
+        const QString name = QStringLiteral("Cab%1").arg(++n);
+        TCabinet* c = cabs().AddCabinet(name, QString::fromUtf8(path), ctStandard, false);
+        ASSERT_NE(c, nullptr) << path;
+        EXPECT_EQ(c->StoredPath(), folder(QStringLiteral("cabs")) + u'/' + name) << path;
+        EXPECT_EQ(cabs().AddCabinet(QStringLiteral(".."), QString::fromUtf8(path), ctAdvanced, false), nullptr)
+            << path;
+    }
+    const int count = cabs().Count();
+    for (const char* path : {"~", "Docs", "./Docs", "~/Docs", " Docs"})
+        EXPECT_EQ(cabs().AddCabinet(QStringLiteral("Rel"), QString::fromUtf8(path), ctStandard, false), nullptr)
+            << path;
+    EXPECT_EQ(cabs().Count(), count);
+}
+
 TEST_F(CabinetTest, PathPropertyDropsTheTrailingSeparatorExceptAtTheRoot)
 {
     const struct {

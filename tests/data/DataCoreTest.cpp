@@ -203,6 +203,30 @@ TEST_F(DataCoreTest, ChangeNoticeNamesAndBytes)
     EXPECT_TRUE(QDir(model->dataRoot() + QStringLiteral("/Transactions")).isEmpty());
 }
 
+// Entries are deleted by the names listed: one named " " is not the folder
+// itself, and "x " is not "x".
+TEST_F(DataCoreTest, ClearingTransactionsDeletesEntriesByTheirExactNames)
+{
+    const QString shared = test::tempPath(QStringLiteral("office"));
+    writeKeyFile(shared, false, 1);
+    const QString neighbour = test::writeFile(QStringLiteral("office/Settings/keep.ini"), "x");
+    for (const QString& folder : {model->dataRoot() + QStringLiteral("/Transactions"),
+                                  shared + QStringLiteral("/Transactions")}) {
+        SCOPED_TRACE(folder.toStdString());
+        for (const char* name : {"x ", " x", "x", "  "})
+            test::writeFile(QDir(test::tempRoot()).relativeFilePath(folder) + u'/' + QLatin1String(name), "n");
+        test::writeFile(QDir(test::tempRoot()).relativeFilePath(folder) + QStringLiteral("/ /inner.txt"), "n");
+    }
+    core->ClearTransactionsFolders();
+    for (const QString& folder : {model->dataRoot() + QStringLiteral("/Transactions"),
+                                  shared + QStringLiteral("/Transactions")}) {
+        EXPECT_TRUE(FolderExists(folder)) << folder.toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList()) << folder.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(neighbour));
+}
+
 // Nobody waits for a change notice, so one that cannot be written is only
 // logged, with the file it was meant for.
 TEST_F(DataCoreTest, AChangeNoticeThatCannotBeWrittenIsLogged)

@@ -8,10 +8,17 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <array>
+#include <functional>
 #include <memory>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qs;
 
@@ -98,4 +105,78 @@ TEST(IpcMyFile, AHolderThatKeepsTheLockPastTheWaitLosesNoChange)
 TEST(IpcMyFile, AnOldLockFileOfALiveHolderIsNotTakenOverBeforeOurWait)
 {
     raceAgainstALiveHolder({QStringLiteral("old")});
+}
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// Starts the peer as an unprivileged user (the tests run as root, who
+// reads and removes any file).
+void startAsNobody(qs::test::PeerProcess& peer, const QStringList& args)
+{
+    peer.process().setChildProcessModifier([] {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0)
+            ::_exit(126);
+    });
+    ASSERT_TRUE(peer.start(args));
+}
+
+} // namespace
+
+// What a dead program may leave at the lock's name: taken over after one
+// whole wait, however it looks, as far as the folder lets us remove it;
+// never an open that waits for another party.
+TEST(IpcMyFile, WhateverStandsAtTheLocksNameIsTakenOverAfterTheWait)
+{
+    const QString root = qs::test::tempRoot();
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0711), 0);
+    const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(root).constData(), 0700); });
+    ::chmod(QFile::encodeName(qs::test::tempPath(QStringLiteral("peers"))).constData(), 0777);
+    // A lock of a program that died, readable by its owner alone.
+    const auto unreadableLock = [](const QByteArray& lock) {
+        const int fd = ::open(lock.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        const QByteArray content = TMyFile::LockFileContent();
+        EXPECT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+        ::close(fd);
+    };
+    const struct {
+        const char* what;
+        std::function<void(const QByteArray& lock)> plant; // as root: another user to the peer
+        mode_t folderMode;
+        bool takenOver;
+    } rows[] = {
+        {"another user's lock it may not read", unreadableLock, 0777, true},
+        {"an empty folder", [](const QByteArray& lock) { ASSERT_EQ(::mkdir(lock.constData(), 0700), 0); },
+         0777, true},
+        // Readable, so an open that waits for a writer would wait for good.
+        {"a FIFO", [](const QByteArray& lock) { ASSERT_EQ(::mkfifo(lock.constData(), 0644), 0); }, 0777, true},
+        // The sticky bit lets only a file's owner remove it: the call gives
+        // up after its bounded wait.
+        {"another user's lock in a sticky folder", unreadableLock, 01777, false},
+    };
+    int n = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const QString folder = qs::test::tempPath(QStringLiteral("lists%1").arg(++n));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), r.folderMode), 0);
+        const QString path = folder + QStringLiteral("/Jobs.txt");
+        const QByteArray lock = QFile::encodeName(TMyFile::LockFileName(path));
+        r.plant(lock);
+        qs::test::PeerProcess peer(QStringLiteral("myfile"));
+        startAsNobody(peer, {QStringLiteral("add-once"), path, QStringLiteral("b")});
+        const QString done = peer.waitForLine(QStringLiteral("done "));
+        peer.kill();
+        if (r.takenOver) {
+            EXPECT_EQ(done.trimmed(), QStringLiteral("done 1 %1").arg(TMyFile::kLockWaitTries));
+            EXPECT_EQ(StringList::fromText(GetMyFile().LoadText(path)).lines(), QStringList{"b"});
+            EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(lock)));
+        } else {
+            EXPECT_EQ(done, QStringLiteral("done 0 %1 Could Not Open").arg(TMyFile::kLockGiveUpSleeps));
+            EXPECT_FALSE(QFileInfo::exists(path));
+            EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(lock)));
+        }
+    }
 }

@@ -2,7 +2,9 @@
 
 #include "platform/Clock.h"
 #include "platform/SystemFolders.h"
+#include "support/BindMount.h"
 #include "support/FakeShell.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -218,8 +220,11 @@ TEST(MyUtilsFiles, DeleteFileOrFolder)
     EXPECT_FALSE(exists(empty));
     EXPECT_TRUE(fake.trashRequests.isEmpty()); // an empty folder is simply removed
 
+    // Taken exactly as given: the blanks make another name, where nothing is.
     const QString file = writeFile("del/file.txt", "x");
-    EXPECT_TRUE(DeleteFileOrFolder(" " + file + " ", false));
+    EXPECT_TRUE(DeleteFileOrFolder(file + " ", false));
+    EXPECT_TRUE(exists(file));
+    EXPECT_TRUE(DeleteFileOrFolder(file, false));
     EXPECT_EQ(fake.trashRequests, QStringList{file});
 
     writeFile("del/full/inner/x.txt", "x");
@@ -229,6 +234,35 @@ TEST(MyUtilsFiles, DeleteFileOrFolder)
     EXPECT_FALSE(exists(test::tempRoot() + "/del/full"));
     EXPECT_EQ(fake.trashRequests.size(), 1);
     EXPECT_TRUE(exists(test::tempRoot() + "/keep/precious.txt")); // links are removed, not followed
+}
+
+// Like "rm --one-file-system": what another file system or another mount
+// shows inside the folder stays, and so does a folder that is a mount itself.
+TEST(MyUtilsFiles, RecursiveDeleteStaysOnItsOwnMount)
+{
+    const QString outside = tempPath("mnt/outside");
+    writeFile("mnt/outside/precious.txt", "x");
+    writeFile("mnt/cabinet/contract.pdf", "x");
+
+    writeFile("mnt/index/own.txt", "x");
+    writeFile("mnt/index/sub/own.txt", "x");
+    const QString index = tempPath("mnt/index");
+    test::BindMount inner(outside, index + "/sub/bound");
+    test::SmallFileSystem other(index + "/other");
+    test::BindMount whole(tempPath("mnt/cabinet"), tempPath("mnt/bound-index"));
+    if (!inner.mounted() || !other.mounted() || !whole.mounted())
+        GTEST_SKIP() << "this system cannot mount";
+    writeFile("mnt/index/other/elsewhere.txt", "x");
+
+    EXPECT_FALSE(DeleteFileOrFolder(index, true));
+    EXPECT_TRUE(exists(outside + "/precious.txt"));
+    EXPECT_TRUE(exists(index + "/sub/bound/precious.txt"));
+    EXPECT_TRUE(exists(index + "/other/elsewhere.txt"));
+    EXPECT_FALSE(exists(index + "/own.txt"));
+    EXPECT_FALSE(exists(index + "/sub/own.txt"));
+
+    EXPECT_FALSE(DeleteFileOrFolder(tempPath("mnt/bound-index"), true));
+    EXPECT_TRUE(exists(test::tempRoot() + "/mnt/cabinet/contract.pdf"));
 }
 
 TEST(MyUtilsFiles, RecursiveDeleteRefusesProtectedRoots)

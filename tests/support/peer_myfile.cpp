@@ -8,6 +8,10 @@
 // whose callback logs "holding" (with "old", after dating the lock file back
 // by years, as a file server whose clock is behind would), waits until
 // go-file exists, then adds line. Logs "done <success> <callback calls>".
+//
+// qs_peer_myfile <log> add-once <file> <line>
+// One Add on a fake clock (the test may start it as another user). Logs
+// "done <success> <sleeps> <info>".
 #include "frame/MyFile.h"
 #include "platform/Clock.h"
 #include "support/QuickClock.h"
@@ -52,10 +56,26 @@ int hold(const QString& logPath, const QString& file, const QString& line, const
     return 0;
 }
 
+int addOnce(const QString& logPath, const QString& file, const QString& line)
+{
+    qs::ManualClock clk;
+    qs::ScopedClock scoped(clk);
+    qs::TMyFile f;
+    f.Add(file, line, false);
+    logLine(logPath, QStringLiteral("done %1 %2 %3")
+                         .arg(f.Sucess() ? 1 : 0)
+                         .arg(clk.sleeps().size())
+                         .arg(f.Info()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && qstrcmp(argv[2], "add-once") == 0)
+        return addOnce(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[3]),
+                       QString::fromLocal8Bit(argv[4]));
     if (argc >= 6 && qstrcmp(argv[2], "hold") == 0)
         return hold(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[3]),
                     QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5]),

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
+
 // Index folders of cabinets: where they lie, the files the suite and the
 // indexer keep in them, who may index a cabinet, and starting the indexer.
 namespace qs {
@@ -50,22 +52,49 @@ bool isIndexName(const QString& AName)
     return IsOnePathName(AName) && AName == AName.trimmed();
 }
 
+bool hasDotDot(const QString& APath)
+{
+    return APath.split(u'/').contains(QStringLiteral(".."));
+}
+
+// The folder an absolute, clean path names on disk: links resolved through
+// its nearest existing folder, the parts not made yet appended. Empty when
+// that cannot be known (a dangling link on the way).
+QString resolvedFolder(const QString& AClean)
+{
+    QString existing = AClean;
+    QString rest;
+    while (!QFileInfo::exists(existing) && existing != u"/") {
+        const QFileInfo fi(existing);
+        if (fi.isSymLink())
+            return {};
+        rest = u'/' + fi.fileName() + rest;
+        existing = fi.absolutePath();
+    }
+    const QString real = QFileInfo(existing).canonicalFilePath();
+    return real.isEmpty() ? QString() : QDir::cleanPath(real + rest);
+}
+
+// The folder an index path names on disk, the one to check and act on. A
+// path with a ".." part is refused: the kernel takes "link/.." as the link
+// target's parent, a clean path drops both parts, so the two name different
+// folders.
+QString realIndexFolder(const QString& APath)
+{
+    if (APath.isEmpty() || hasDotDot(APath))
+        return {};
+    return resolvedFolder(QDir::cleanPath(QFileInfo(APath).absoluteFilePath()));
+}
+
 // The absolute, clean forms of a folder: as written and through symlinks. A
 // folder not made yet is resolved through its nearest existing parent.
 QStringList pathForms(const QString& APath)
 {
     const QString clean = QDir::cleanPath(QFileInfo(APath).absoluteFilePath());
     QStringList forms{clean};
-    QString existing = clean;
-    QString rest;
-    while (!QFileInfo::exists(existing) && existing != u"/") {
-        const QFileInfo fi(existing);
-        rest = u'/' + fi.fileName() + rest;
-        existing = fi.absolutePath();
-    }
-    const QString real = QFileInfo(existing).canonicalFilePath();
-    if (!real.isEmpty() && !forms.contains(QDir::cleanPath(real + rest)))
-        forms.append(QDir::cleanPath(real + rest));
+    const QString real = resolvedFolder(clean);
+    if (!real.isEmpty() && !forms.contains(real))
+        forms.append(real);
     return forms;
 }
 
@@ -189,10 +218,11 @@ bool TCabinet::UpdateIndexInfoFile(bool ASkipCabPath)
 {
     if (!IsValidIndexPath())
         return false;
-    const QString folder = IndexPath();
+    // Marked where it lies on disk, the folder that was checked.
+    const QString folder = realIndexFolder(IndexPath());
     // The information file marks a folder as an index the suite may delete
     // later, so only a folder fit to be one gets it.
-    if (!IsIndexFolderAllowed(folder))
+    if (folder.isEmpty() || !IsIndexFolderAllowed(folder))
         return false;
     // A folder of files that shows no index was not made for one, whatever
     // a stored record calls it.
@@ -203,7 +233,7 @@ bool TCabinet::UpdateIndexInfoFile(bool ASkipCabPath)
     ForceFolder(folder);
     if (!FolderExists(folder))
         return false;
-    TIniFileEx ini(IndexInfoFilePath());
+    TIniFileEx ini(IncludePathDelimiter(folder) + kIndexInfoFileName);
     const QString section = GetIndexSection();
     ini.WriteStringEx(section, QStringLiteral("IndexOwner"), GetComputerNameStr());
     if (!ASkipCabPath)
@@ -229,8 +259,9 @@ QString TCabinet::IndexOwnerCabPath()
 
 bool TCabinet::IsIndexFolderAllowed(const QString& APath) const
 {
-    // Checked as given and used as given: nothing trims it in between.
-    if (APath.isEmpty() || APath != APath.trimmed())
+    // Checked as given and used as given: nothing trims it in between, and
+    // no ".." means one folder on disk and another in a clean path.
+    if (APath.isEmpty() || APath != APath.trimmed() || hasDotDot(APath))
         return false;
     // "/", home, documents and the application-data folders, and all above them.
     if (isProtectedPath(APath))
@@ -245,16 +276,32 @@ bool TCabinet::IsIndexFolderAllowed(const QString& APath) const
     QStringList roots;
     if (TCabinets* cabs = Cabs()) {
         DataModel& model = cabs->Model();
-        filed << model.dataRoot() << cabs->RootDir() << model.dataCore().SharedDir()
-              << cabs->CabRootDir();
+        // The shared folder's "Indexes" (TDataCore::SharedDirIndexes) holds
+        // the shared cabinets' indexes: the one place inside the shared
+        // folder where an index may lie.
+        const QString shared = model.dataCore().SharedDir().trimmed();
+        const QString sharedIndexes =
+            shared.isEmpty() ? QString() : IncludePathDelimiter(shared) + QStringLiteral("Indexes");
+        // Every form of the folder lies below it: a link in there that leads
+        // elsewhere in the shared folder gains nothing.
+        const QStringList indexesForms = sharedIndexes.isEmpty() ? QStringList() : pathForms(sharedIndexes);
+        const bool inSharedIndexes =
+            !indexesForms.isEmpty() && std::all_of(forms.begin(), forms.end(), [&](const QString& f) {
+                return std::any_of(indexesForms.begin(), indexesForms.end(), [&](const QString& r) {
+                    return !SamePath(f, r) && IsSameOrNestedPath(f, r, false, true);
+                });
+            });
+        filed << model.dataRoot() << cabs->RootDir() << cabs->CabRootDir();
+        if (!inSharedIndexes)
+            filed << shared;
         for (const TCabinet* c : cabs->AllCabinets()) {
             filed << c->StoredPath() << c->Data().AltPath;
             for (const TRecDrawer& d : c->Drawers())
                 filed << d.Path;
         }
         const TCOMData& com = model.Settings().COMData;
-        roots << cabs->IndexRootDir() << cabs->NetworkIndexRootDir() << com.ConvertBackupPath
-              << GetMyBackupsPath() << GetMyJobsPath();
+        roots << cabs->IndexRootDir() << cabs->NetworkIndexRootDir() << sharedIndexes
+              << com.ConvertBackupPath << GetMyBackupsPath() << GetMyJobsPath();
     }
     for (const QString& f : std::as_const(filed))
         if (touchesFolder(forms, f, true))
@@ -270,8 +317,9 @@ bool TCabinet::DeleteIndexDir()
     // The folder goes with everything in it, so it must be an index folder
     // and nothing else: one that may hold an index and shows that it does,
     // by the suite's information file or the indexer's log.
-    const QString path = IndexPath();
-    if (!IsIndexFolderAllowed(path) || !FolderExists(path))
+    // Checked and deleted where it lies on disk.
+    const QString path = realIndexFolder(IndexPath());
+    if (path.isEmpty() || !IsIndexFolderAllowed(path) || !FolderExists(path))
         return false;
     if (!fileIn(path, kIndexLogFileName) && !fileIn(path, kIndexInfoFileName))
         return false;

@@ -356,11 +356,31 @@ TCabinet* TCabinets::AddCabinetEx(const TRecCabinet& AData, bool AShared)
     return p;
 }
 
+bool TCabinets::namesNoFolder(const QString& APath)
+{
+    const QString path = APath.trimmed();
+    if (!path.startsWith(u'/'))
+        return path.isEmpty();
+    // As the file system takes it: "/.", "/..", "//." and "/./" are "/"
+    // (QDir::cleanPath keeps "/.."), and so is a link to it.
+    QStringList parts;
+    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u"..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+        } else if (part != u".") {
+            parts.append(part);
+        }
+    }
+    return parts.isEmpty() || QFileInfo(path).canonicalFilePath() == u"/";
+}
+
 bool TCabinets::lacksFolder(const TRecCabinet& AData)
 {
-    const QString path = AData.Path.trimmed();
-    const bool none = std::all_of(path.begin(), path.end(), [](QChar ch) { return ch == u'/'; });
-    return none && !IsOnePathName(AData.Name);
+    if (namesNoFolder(AData.Path))
+        return !IsOnePathName(AData.Name);
+    // "~" or "Docs" would file into whatever the working folder is.
+    return !AData.Path.trimmed().startsWith(u'/');
 }
 
 bool TCabinets::prepareNew(TCabinet* AItem)
@@ -368,8 +388,7 @@ bool TCabinets::prepareNew(TCabinet* AItem)
     if (lacksFolder(AItem->Data()))
         return false;
     TRecCabinet& d = AItem->Data();
-    const QString path = d.Path.trimmed();
-    if (path.isEmpty() || path == u"/")
+    if (namesNoFolder(d.Path))
         d.Path = IncludePathDelimiter(CabRootDir()) + d.Name;
     d.DefaultIndexName = CreateDefaultIndexName();
     return true;

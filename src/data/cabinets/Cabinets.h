@@ -123,12 +123,15 @@ public:
     QString IndexOwnerCabPath();
     void RefreshIndexOwnerCabPath() { FIndexOwnerCabPathCached = false; }
     // A folder this cabinet may keep (and later delete) an index in: named
-    // exactly, and neither the file-system root, home, documents, data,
-    // shared or cabinet folders (being, holding or lying inside one), nor an
+    // exactly, without "..", and neither the file-system root, home,
+    // documents, data, shared or cabinet folders (being, holding or lying
+    // inside one; below the shared folder's "Indexes" is allowed), nor an
     // index, backup or job root (being or holding one).
     bool IsIndexFolderAllowed(const QString& APath) const;
     // Deletes the index folder when it is allowed and holds the information
-    // file or the indexer's log; false when it refused or failed.
+    // file or the indexer's log; false when it refused or failed. Both this
+    // and UpdateIndexInfoFile resolve the folder's links first and check and
+    // act on the folder as it lies on disk.
     bool DeleteIndexDir();
     QString PathsToIndexAsText() const;
 
@@ -290,8 +293,11 @@ private:
     // A new cabinet's folder and index name; false when it has no folder and
     // its name cannot be one.
     bool prepareNew(TCabinet* AItem);
-    // The cabinet has no folder ("" or "/") and its name cannot become one:
-    // it would be filed on the file-system root.
+    // APath is blank or the file-system root however it is spelled.
+    static bool namesNoFolder(const QString& APath);
+    // The cabinet has no folder of its own: its path names no folder and its
+    // name cannot become one (it would be filed on the file-system root), or
+    // its path is relative (it would be filed in the working folder).
     static bool lacksFolder(const TRecCabinet& AData);
     // The older lists' conversion skips such a cabinet, with a log line.
     static bool skipFolderless(const TRecCabinet& AData);

@@ -274,7 +274,7 @@ bool TCabinets::skipFolderless(const TRecCabinet& AData)
 {
     if (!lacksFolder(AData))
         return false;
-    GetLogFile().ConvertErrorsWrite(QStringLiteral("SKIPPED CABINET - %1: its name cannot be its folder")
+    GetLogFile().ConvertErrorsWrite(QStringLiteral("SKIPPED CABINET - %1: it has no folder of its own")
                                         .arg(AData.Name));
     return true;
 }
@@ -289,8 +289,7 @@ void TCabinets::AddCabinetToList(std::unique_ptr<TCabinet> ACab)
     // Placed below the cabinets' root as a new cabinet is, whatever its kind:
     // a cabinet left on "" or "/" would keep its drawers and files at the
     // file-system root.
-    const QString path = ACab->Path().trimmed();
-    if (path.isEmpty() || path == u"/")
+    if (namesNoFolder(d.Path))
         d.Path = IncludePathDelimiter(CabRootDir()) + d.Name;
     // Lists converted from comma files may lack it; a cabinet needs its own.
     if (d.DefaultIndexName.trimmed().isEmpty())
