@@ -195,16 +195,18 @@ int dataFileNumber(QStringView AName, QStringView ATypePrefix)
 
 } // namespace
 
-bool TDataItems::HoldsItem(const QString& AText, const QString& AHeader)
+bool TDataItems::HoldsItem(TItemType AType, const QString& AText)
 {
     // No header: empty, cut short or foreign. A header without a "Name" key:
-    // cut short before it, or the older layout of templates and custom lists
-    // (a header and the tree or list text). Neither is an item to load, and
-    // neither is evidence enough to delete the text.
-    if (!HasSection(AText, AHeader))
+    // cut short before it. The older layout of templates and custom lists (a
+    // header and the tree or list text) has no keys at all, even where a
+    // line of the text begins "Name=". None is an item to load, and none is
+    // evidence enough to delete the text.
+    const QString header = TDataUtils::GetDefaultSection(AType);
+    if (!HasSection(AText, header) || TDataUtils::IsOlderLayout(AType, AText))
         return false;
     TMyDataUtils block;
-    block.setText(SectionText(AText, AHeader, SectionMode::Block));
+    block.setText(SectionText(AText, header, SectionMode::Block));
     return block.indexOfName(QStringLiteral("Name")) >= 0;
 }
 
@@ -345,7 +347,6 @@ void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, b
                 if (Data.Sorted && !AImport)
                     FLoadAdded = &added;
             }
-            const QString header = TDataUtils::GetDefaultSection(FItemType);
             for (const Pending& p : pending) {
                 if (TDataItem* item = p.item) {
                     placeLoadAdded();
@@ -363,11 +364,11 @@ void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, b
                     continue;
                 }
                 QString text;
-                if (!TryLoadTextFile(p.path, text) && !TryLoadTextFile(p.path, text)) {
-                    FSkippedFiles.insert(p.path, {p.modifiedMs, p.size});
+                // A failed read judged nothing (a file of mode 000, a passing
+                // error on a file share): the next load tries again.
+                if (!TryLoadTextFile(p.path, text) && !TryLoadTextFile(p.path, text))
                     continue;
-                }
-                if (!HoldsItem(text, header)) {
+                if (!HoldsItem(FItemType, text)) {
                     // Half-written, foreign or of the older layout: never
                     // parsed into defaults, never renumbered or deleted;
                     // logged once per change of the file.
