@@ -20,11 +20,6 @@ namespace {
 
 using namespace itemfiles;
 
-class TNamingItem : public TDataItemOf<TRecNaming> {
-public:
-    using TDataItemOf::TDataItemOf;
-};
-
 struct ItemFolder {
     ItemFolder()
     {

@@ -23,11 +23,6 @@ namespace {
 
 using namespace itemfiles;
 
-class TNamingItem : public TDataItemOf<TRecNaming> {
-public:
-    using TDataItemOf::TDataItemOf;
-};
-
 class ItemStoreFiles : public testing::Test {
 protected:
     void SetUp() override

@@ -23,11 +23,6 @@ namespace {
 
 using namespace itemfiles;
 
-class TNamingItem : public TDataItemOf<TRecNaming> {
-public:
-    using TDataItemOf::TDataItemOf;
-};
-
 class ItemStore : public testing::Test {
 protected:
     void SetUp() override { build(ProgramKind::Other); }

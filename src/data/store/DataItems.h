@@ -272,6 +272,14 @@ private:
     // Items, placed by one merge before anything else looks at the list.
     TItemList* FLoadAdded = nullptr;
     void placeLoadAdded();
+    // The steps of LoadItemsCore: the folder's files matched to the items
+    // they back (new and changed ones returned, in the order they are
+    // handled), a changed file read again, a new file read and admitted.
+    struct ListedFile;
+    std::vector<ListedFile> matchListing(const QString& ADir, bool AShared);
+    void rereadChanged(TDataItem* AItem, QString& AStep);
+    void readNewFile(const ListedFile& AFile, bool AShared, const TOnLoadItems& AOnLoadItems,
+                     bool AImport, QString& AStep);
     // Files a load read and found no item in, with the modification time
     // and size they had: read again only once changed. A file whose read
     // failed is not here; it is tried again at every load.
