@@ -9,6 +9,7 @@
 //     misnumbered files), logs "listed <count>", then "done".
 #include "data/core/BasicDataCoreAccess.h"
 #include "data/store/DataItems.h"
+#include "support/PeerLog.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -20,25 +21,8 @@
 
 namespace {
 
-QString g_log;
-
-void logLine(const QString& line)
-{
-    QFile f(g_log);
-    if (f.open(QIODevice::Append))
-        f.write(line.toUtf8() + '\n');
-}
-
-bool waitForFile(const QString& path)
-{
-    QDeadlineTimer deadline(120000);
-    while (!QFileInfo::exists(path)) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::usleep(200);
-    }
-    return true;
-}
+using qs::test::peer::logLine;
+using qs::test::peer::waitForFile;
 
 class TNamingItem : public qs::TDataItemOf<qs::TRecNaming> {
 public:
@@ -56,7 +40,7 @@ int main(int argc, char** argv)
                              "       qs_peer_itemstore <log> <data root> load <go file>\n");
         return 2;
     }
-    g_log = QString::fromLocal8Bit(argv[1]);
+    qs::test::peer::logPath() = QString::fromLocal8Bit(argv[1]);
     qs::DataServices s;
     s.dataRoot = QString::fromLocal8Bit(argv[2]);
     s.program = qs::ProgramKind::Other;
