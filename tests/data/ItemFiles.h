@@ -3,6 +3,7 @@
 // Writes item files as the suite's other programs do: UTF-16LE with a
 // byte-order mark, CR LF after every line, and a modification time set
 // explicitly, so reload tests decide what "changed" means.
+#include "data/store/DataItems.h"
 #include "data/store/ItemTypes.h"
 #include "platform/TextCodec.h"
 
@@ -14,6 +15,12 @@
 #include <QStringList>
 
 namespace qs::itemfiles {
+
+// The item class of the store tests' naming rules.
+class TNamingItem : public TDataItemOf<TRecNaming> {
+public:
+    using TDataItemOf::TDataItemOf;
+};
 
 // A fixed base time; file n of a test gets base + n seconds.
 inline QDateTime baseTime()

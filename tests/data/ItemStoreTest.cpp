@@ -23,11 +23,6 @@ namespace {
 
 using namespace itemfiles;
 
-class TNamingItem : public TDataItemOf<TRecNaming> {
-public:
-    using TDataItemOf::TDataItemOf;
-};
-
 class ItemStore : public testing::Test {
 protected:
     void SetUp() override { build(ProgramKind::Other); }
@@ -244,7 +239,8 @@ TEST_F(ItemStore, FilesWithoutAnItemAreKeptAndLoggedOncePerChange)
 }
 
 // The older layout of templates and custom lists: a header and the tree or
-// list text, no keys. Such files are not items, and their text stays.
+// list text, no keys, even where a line reads like one. Such files are not
+// items, and their text stays.
 TEST_F(ItemStore, OlderLayoutTemplatesAndCustomListsKeepTheirText)
 {
     struct Case {
@@ -253,12 +249,15 @@ TEST_F(ItemStore, OlderLayoutTemplatesAndCustomListsKeepTheirText)
     } cases[] = {
         {itTemplate, QStringLiteral("[Template]\r\nClients\r\n\tLetters\r\n\tInvoices\r\nStaff")},
         {itCustomList, QStringLiteral("[CustomList]\r\nAlpha\r\nBeta\r\nGamma")},
+        {itTemplate, QStringLiteral("[Template]\r\nClients\r\nName=Smith\r\n\tLetters")},
+        {itCustomList, QStringLiteral("[CustomList]\r\nAlpha\r\nName=Beta\r\nName=")},
     };
+    int fileID = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(ItemTypeName(c.type).toStdString());
+        SCOPED_TRACE(c.text.toStdString());
         TDataItems store(*model, c.type);
         const QString path =
-            writeItem(store.GetSettingsDir(false, false), c.type, 1, c.text, baseTime());
+            writeItem(store.GetSettingsDir(false, false), c.type, ++fileID, c.text, baseTime());
         ASSERT_FALSE(path.isEmpty());
         const QByteArray bytes = test::readFile(path);
         if (c.type == itTemplate)

@@ -1,16 +1,39 @@
 #pragma once
-// The log of a peer program (PeerProcess.h): one line an event, appended
-// and closed at once, so the test reads it while the peer runs.
+
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
+#include <QThread>
 
-namespace qs::test {
+// What the peer programs (peer_*.cpp) share: the log the test reads, line by
+// line, and the wait for a file the test creates when it is time to go on.
+namespace qs::test::peer {
 
-inline void appendPeerLine(const QString& logPath, const QString& line)
+// Set from the first argument before anything is logged.
+inline QString& logPath()
 {
-    QFile f(logPath);
+    static QString path;
+    return path;
+}
+
+inline void logLine(const QString& line)
+{
+    QFile f(logPath());
     if (f.open(QIODevice::Append))
         f.write(line.toUtf8() + '\n');
 }
 
-} // namespace qs::test
+// Bounded: false when the file did not come within two minutes.
+inline bool waitForFile(const QString& path)
+{
+    QDeadlineTimer deadline(120000);
+    while (!QFileInfo::exists(path)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace qs::test::peer

@@ -28,23 +28,8 @@
 
 namespace {
 
-QString g_log;
-
-void logLine(const QString& line)
-{
-    qs::test::appendPeerLine(g_log, line);
-}
-
-bool waitForFile(const QString& path)
-{
-    QDeadlineTimer deadline(120000);
-    while (!QFileInfo::exists(path)) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
+using qs::test::peer::logLine;
+using qs::test::peer::waitForFile;
 
 // The first lock wait is held at a gate; later ones sleep four times as
 // long, so the test's own lock is never taken over as abandoned.
@@ -79,7 +64,7 @@ int main(int argc, char** argv)
                              "all|once <file>\n");
         return 2;
     }
-    g_log = QString::fromLocal8Bit(argv[1]);
+    qs::test::peer::logPath() = QString::fromLocal8Bit(argv[1]);
     const QString mode = QString::fromLocal8Bit(argv[5]);
     const QString file = QString::fromLocal8Bit(argv[6]);
 

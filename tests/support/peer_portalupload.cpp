@@ -13,12 +13,7 @@
 
 namespace {
 
-QString g_log;
-
-void logLine(const QString& line)
-{
-    qs::test::appendPeerLine(g_log, line);
-}
+using qs::test::peer::logLine;
 
 class LoggedBoxes : public qs::MessageService {
 public:
@@ -40,7 +35,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto arg = [argv](int i) { return QString::fromLocal8Bit(argv[i]); };
-    g_log = arg(1);
+    qs::test::peer::logPath() = arg(1);
     LoggedBoxes boxes;
     qs::setMessageService(&boxes);
 

@@ -126,7 +126,7 @@ bool TDataItem::UpdatePDataFromFile()
     QString text;
     if (path.isEmpty() || !QFileInfo(path).isFile() || !TryLoadTextFile(path, text))
         return false;
-    if (!TDataItems::HoldsItem(text, TDataUtils::GetDefaultSection(Owner->ItemType())))
+    if (!TDataItems::HoldsItem(Owner->ItemType(), text))
         return false;
     const bool renumbered = path != dataFile;
     const int id = ID();
@@ -141,18 +141,46 @@ bool TDataItem::SaveDataToFile(bool AOnlyIfNotExists)
 {
     if (!Owner || !PData)
         return false;
-    if (ID() == 0)
+    // An ID the store picks moves on when another program takes its name
+    // first; one the caller gave (a group's slot) stays, and the save fails.
+    const bool pickID = ID() == 0;
+    if (pickID)
         SetID(Owner->GetNextID(Shared, true));
     const QString file = GetDataFileName();
     if (file.isEmpty())
         return false;
-    if (AOnlyIfNotExists && QFileInfo(file).isFile())
-        return true;
+    if (file != FSourceFileName || AOnlyIfNotExists) {
+        // A name this item has no file under yet, or one only to be made.
+        QSet<int> taken;
+        const auto moveOn = [&] {
+            taken.insert(ID());
+            SetID(Owner->GetNextID(Shared, true, taken));
+            return ID() > 0;
+        };
+        const NewFile made = createDataFile(pickID ? std::function<bool()>(moveOn) : nullptr);
+        return made == NewFile::Created || (made == NewFile::NameTaken && AOnlyIfNotExists);
+    }
     if (!writeTextFile(file, TDataUtils::PDataToDataText(Owner->ItemType(), PData)))
         return false;
     LastDataFileDateTime = modifiedTime(file);
-    setSource(file);
     return true;
+}
+
+NewFile TDataItem::createDataFile(const std::function<bool()>& AMoveOn, FileId* ACreated)
+{
+    for (;;) {
+        const QString file = GetDataFileName();
+        if (file.isEmpty())
+            return NewFile::Failed;
+        const NewFile made =
+            createTextFile(file, TDataUtils::PDataToDataText(Owner->ItemType(), PData), ACreated);
+        if (made == NewFile::Created) {
+            LastDataFileDateTime = modifiedTime(file);
+            setSource(file);
+        }
+        if (made != NewFile::NameTaken || !AMoveOn || !AMoveOn())
+            return made;
+    }
 }
 
 void TDataItem::LoadUserSettings()

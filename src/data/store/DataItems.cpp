@@ -195,16 +195,18 @@ int dataFileNumber(QStringView AName, QStringView ATypePrefix)
 
 } // namespace
 
-bool TDataItems::HoldsItem(const QString& AText, const QString& AHeader)
+bool TDataItems::HoldsItem(TItemType AType, const QString& AText)
 {
     // No header: empty, cut short or foreign. A header without a "Name" key:
-    // cut short before it, or the older layout of templates and custom lists
-    // (a header and the tree or list text). Neither is an item to load, and
-    // neither is evidence enough to delete the text.
-    if (!HasSection(AText, AHeader))
+    // cut short before it. The older layout of templates and custom lists (a
+    // header and the tree or list text) has no keys at all, even where a
+    // line of the text begins "Name=". None is an item to load, and none is
+    // evidence enough to delete the text.
+    const QString header = TDataUtils::GetDefaultSection(AType);
+    if (!HasSection(AText, header) || TDataUtils::IsOlderLayout(AType, AText))
         return false;
     TMyDataUtils block;
-    block.setText(SectionText(AText, AHeader, SectionMode::Block));
+    block.setText(SectionText(AText, header, SectionMode::Block));
     return block.indexOfName(QStringLiteral("Name")) >= 0;
 }
 
@@ -256,6 +258,159 @@ void TDataItems::LoadItems(const TOnLoadItems& AOnLoadItems)
     }
 }
 
+// ---- one folder's load, in steps ---------------------------------------------------------
+
+namespace {
+
+// The listed items of one folder by the file they were read from, waiting
+// ones included, so none is read twice or lost by a renumbering. Keyed by
+// the file name inside the folder; the views point into the items' paths,
+// which stay put while the listing is matched. Files named as their ID's
+// data file are found by the number, which costs no string compare; any
+// other name by the name.
+class SourceIndex {
+public:
+    SourceIndex(const TDataItems& AItems, bool AShared, const QString& APrefix)
+        : m_typePrefix(AItems.TypeName() + u'-')
+    {
+        for (const TItemList* list : {&AItems.Items, &AItems.TempItems}) {
+            for (qsizetype i = 0; i < list->Count(); ++i) {
+                TDataItem* item = list->Item(i);
+                const QString& source = item->SourceFileName();
+                if (item->Shared != AShared || source.size() <= APrefix.size() ||
+                    !source.startsWith(APrefix))
+                    continue;
+                const QStringView name = QStringView(source).mid(APrefix.size());
+                if (const int n = dataFileNumber(name, m_typePrefix); n >= 0) {
+                    if (size_t(n) >= m_byNumber.size())
+                        m_byNumber.resize(size_t(n) + 1, nullptr);
+                    m_byNumber[size_t(n)] = item;
+                } else {
+                    m_byName.insert(name, item);
+                }
+            }
+        }
+    }
+
+    // The item that came from exactly this file: a name that differs only
+    // in case is another file, read as a new one.
+    TDataItem* find(QStringView AName) const
+    {
+        const int n = dataFileNumber(AName, m_typePrefix);
+        if (n < 0)
+            return m_byName.value(AName);
+        return size_t(n) < m_byNumber.size() ? m_byNumber[size_t(n)] : nullptr;
+    }
+
+private:
+    QString m_typePrefix;
+    std::vector<TDataItem*> m_byNumber;
+    QHash<QStringView, TDataItem*> m_byName;
+};
+
+} // namespace
+
+struct TDataItems::ListedFile {
+    QString key; // the folded name, for the order
+    QString path;
+    qint64 modifiedMs = 0;
+    qint64 size = 0;
+    TDataItem* item = nullptr; // the listed item the file changed under
+};
+
+std::vector<TDataItems::ListedFile> TDataItems::matchListing(const QString& ADir, bool AShared)
+{
+    const QString prefix = IncludePathDelimiter(ADir);
+    const SourceIndex index(*this, AShared, prefix);
+    // Unchanged files are settled at once; new and changed ones are handled
+    // in name order, which decides who waits on a name clash.
+    std::vector<ListedFile> files;
+    forEachIniFile(ADir, [&](const IniFile& fi) {
+        TDataItem* item = index.find(fi.name);
+        if (item && item->LastDataFileDateTime.isValid() &&
+            item->LastDataFileDateTime.toMSecsSinceEpoch() == fi.modifiedMs) {
+            item->CanRemove = false;
+            return;
+        }
+        const QString name = fi.name.toString();
+        const QString path = prefix + name;
+        if (!item) {
+            // A file skipped before is read again only once it changed.
+            const auto skipped = FSkippedFiles.constFind(path);
+            if (skipped != FSkippedFiles.cend() &&
+                skipped.value() == std::pair(fi.modifiedMs, fi.size))
+                return;
+        }
+        files.push_back(ListedFile{fold(name), path, fi.modifiedMs, fi.size, item});
+    });
+    // Names equal without case keep one order: the exact name decides.
+    std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) {
+        return a.key != b.key ? a.key < b.key : a.path < b.path;
+    });
+    return files;
+}
+
+void TDataItems::rereadChanged(TDataItem* AItem, QString& AStep)
+{
+    AStep = QStringLiteral("B");
+    const bool read = AItem->UpdatePDataFromFile();
+    AStep = QStringLiteral("CC");
+    if (!read)
+        return;
+    AddUpdateItem(AItem, true, true);
+    // A changed file may now exclude the user's groups.
+    const bool admitted = !AItem->Shared || FItemType == itUser || FItemType == itGroup ||
+                          AItem->CanShare(FModel.UserGroupIDs());
+    AItem->CanRemove = !admitted;
+}
+
+void TDataItems::readNewFile(const ListedFile& AFile, bool AShared,
+                             const TOnLoadItems& AOnLoadItems, bool AImport, QString& AStep)
+{
+    QString text;
+    // A failed read judged nothing (a file of mode 000, a passing error on a
+    // file share): the next load tries again.
+    if (!TryLoadTextFile(AFile.path, text) && !TryLoadTextFile(AFile.path, text))
+        return;
+    if (!HoldsItem(FItemType, text)) {
+        // Half-written, foreign or of the older layout: never parsed into
+        // defaults, never renumbered or deleted; logged once per change of
+        // the file.
+        GetLogFile().ConvertErrorsWrite(QStringLiteral("SKIPPED SETTINGS - ") + AFile.path);
+        FSkippedFiles.insert(AFile.path, {AFile.modifiedMs, AFile.size});
+        return;
+    }
+    FSkippedFiles.remove(AFile.path);
+    AStep = QStringLiteral("D");
+    TRecRecord rec;
+    void* pdata = GetPDataOfType(FItemType, rec);
+    if (!pdata)
+        return;
+    AStep = QStringLiteral("E");
+    TDataUtils::DataTextToPData(FItemType, text, pdata);
+    AStep = QStringLiteral("F");
+    std::unique_ptr<TDataItem> created = AOnLoadItems(pdata, AShared);
+    if (!created)
+        return;
+    created->OpenFileName = AFile.path;
+    created->setSource(AFile.path);
+    created->LastDataFileDateTime = fromMSecs(AFile.modifiedMs);
+    if (AImport) {
+        created->SetID(0);
+        created->SetName(GetNextName(created->Name()));
+        FModel.dataCore().SetHasImports(true);
+    }
+    const int id = created->ID();
+    if (id <= 0 || id > kMaxItemID || AFile.path != created->GetDataFileName()) {
+        created->SetID(0);
+        created->Redo = true;
+        RedoItems = true;
+    }
+    created->CanRemove = false;
+    AStep = QStringLiteral("G");
+    LoadItem(std::move(created));
+}
+
 void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, bool AImport)
 {
     if (!AOnLoadItems)
@@ -263,81 +418,19 @@ void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, b
     QString step = QStringLiteral("A");
     QHash<QString, int> names;
     TItemList added;
+    const auto endAdmission = [this] {
+        placeLoadAdded();
+        FLoadAdded = nullptr;
+        FLoadNames = nullptr;
+    };
     FLoadNames = nullptr;
     FLoadAdded = nullptr;
     try {
         RedoItems = false;
         const QString dir = GetSettingsDir(AShared, AImport);
         if (!dir.isEmpty() && FolderExists(dir)) {
-            const QString prefix = IncludePathDelimiter(dir);
-            // Items are matched by the file they were read from, waiting ones
-            // included, so none is read twice or lost by a renumbering.
-            // Keyed by the file name inside this folder; the views point into
-            // the items' paths, which stay put until every file is matched.
-            // Files named as their ID's data file are found by the number,
-            // which costs no string compare; any other name by the name.
-            const QString typePrefix = TypeName() + u'-';
-            std::vector<TDataItem*> byNumber;
-            QHash<QStringView, TDataItem*> byName;
-            for (const TItemList* list : {&Items, &TempItems}) {
-                for (qsizetype i = 0; i < list->Count(); ++i) {
-                    TDataItem* item = list->Item(i);
-                    const QString& source = item->FSourceFileName;
-                    if (item->Shared != AShared || source.size() <= prefix.size() ||
-                        !source.startsWith(prefix))
-                        continue;
-                    const QStringView name = QStringView(source).mid(prefix.size());
-                    if (const int n = dataFileNumber(name, typePrefix); n >= 0) {
-                        if (size_t(n) >= byNumber.size())
-                            byNumber.resize(size_t(n) + 1, nullptr);
-                        byNumber[size_t(n)] = item;
-                    } else {
-                        byName.insert(name, item);
-                    }
-                }
-            }
-            // Unchanged files are settled at once; new and changed ones are
-            // handled in name order, which decides who waits on a name clash.
-            struct Pending {
-                QString key;
-                QString path;
-                qint64 modifiedMs;
-                qint64 size;
-                TDataItem* item;
-            };
-            std::vector<Pending> pending;
-            forEachIniFile(dir, [&](const IniFile& fi) {
-                // Exactly the file an item came from: a name that differs
-                // only in case is another file, read as a new one.
-                const int n = dataFileNumber(fi.name, typePrefix);
-                TDataItem* item = nullptr;
-                if (n < 0)
-                    item = byName.value(fi.name);
-                else if (size_t(n) < byNumber.size())
-                    item = byNumber[size_t(n)];
-                if (item && item->LastDataFileDateTime.isValid() &&
-                    item->LastDataFileDateTime.toMSecsSinceEpoch() == fi.modifiedMs) {
-                    item->CanRemove = false;
-                    return;
-                }
-                const QString name = fi.name.toString();
-                const QString path = prefix + name;
-                if (!item) {
-                    // A file skipped before is read again only once it changed.
-                    const auto skipped = FSkippedFiles.constFind(path);
-                    if (skipped != FSkippedFiles.cend() &&
-                        skipped.value() == std::pair(fi.modifiedMs, fi.size))
-                        return;
-                }
-                pending.push_back(Pending{fold(name), path, fi.modifiedMs, fi.size, item});
-            });
-            byName.clear();
-            byNumber.clear();
-            // Names equal without case keep one order: the exact name decides.
-            std::sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
-                return a.key != b.key ? a.key < b.key : a.path < b.path;
-            });
-            if (!pending.empty()) {
+            const std::vector<ListedFile> files = matchListing(dir, AShared);
+            if (!files.empty()) {
                 for (qsizetype i = 0; i < Items.Count(); ++i)
                     ++names[fold(Items.Name(i))];
                 FLoadNames = &names;
@@ -345,77 +438,22 @@ void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, b
                 if (Data.Sorted && !AImport)
                     FLoadAdded = &added;
             }
-            const QString header = TDataUtils::GetDefaultSection(FItemType);
-            for (const Pending& p : pending) {
-                if (TDataItem* item = p.item) {
+            for (const ListedFile& file : files) {
+                if (file.item) {
+                    // A changed item is re-keyed in the list as it stands.
                     placeLoadAdded();
-                    step = QStringLiteral("B");
-                    const bool read = item->UpdatePDataFromFile();
-                    step = QStringLiteral("CC");
-                    if (read) {
-                        AddUpdateItem(item, true, true);
-                        // A changed file may now exclude the user's groups.
-                        const bool admitted = !item->Shared || FItemType == itUser ||
-                                              FItemType == itGroup ||
-                                              item->CanShare(FModel.UserGroupIDs());
-                        item->CanRemove = !admitted;
-                    }
-                    continue;
+                    rereadChanged(file.item, step);
+                } else {
+                    readNewFile(file, AShared, AOnLoadItems, AImport, step);
                 }
-                QString text;
-                if (!TryLoadTextFile(p.path, text) && !TryLoadTextFile(p.path, text)) {
-                    FSkippedFiles.insert(p.path, {p.modifiedMs, p.size});
-                    continue;
-                }
-                if (!HoldsItem(text, header)) {
-                    // Half-written, foreign or of the older layout: never
-                    // parsed into defaults, never renumbered or deleted;
-                    // logged once per change of the file.
-                    GetLogFile().ConvertErrorsWrite(QStringLiteral("SKIPPED SETTINGS - ") + p.path);
-                    FSkippedFiles.insert(p.path, {p.modifiedMs, p.size});
-                    continue;
-                }
-                FSkippedFiles.remove(p.path);
-                step = QStringLiteral("D");
-                TRecRecord rec;
-                void* pdata = GetPDataOfType(FItemType, rec);
-                if (!pdata)
-                    continue;
-                step = QStringLiteral("E");
-                TDataUtils::DataTextToPData(FItemType, text, pdata);
-                step = QStringLiteral("F");
-                std::unique_ptr<TDataItem> created = AOnLoadItems(pdata, AShared);
-                if (!created)
-                    continue;
-                created->OpenFileName = p.path;
-                created->setSource(p.path);
-                created->LastDataFileDateTime = fromMSecs(p.modifiedMs);
-                if (AImport) {
-                    created->SetID(0);
-                    created->SetName(GetNextName(created->Name()));
-                    FModel.dataCore().SetHasImports(true);
-                }
-                const int id = created->ID();
-                if (id <= 0 || id > kMaxItemID || p.path != created->GetDataFileName()) {
-                    created->SetID(0);
-                    created->Redo = true;
-                    RedoItems = true;
-                }
-                created->CanRemove = false;
-                step = QStringLiteral("G");
-                LoadItem(std::move(created));
             }
         }
-        placeLoadAdded();
-        FLoadAdded = nullptr;
-        FLoadNames = nullptr;
+        endAdmission();
         step = QStringLiteral("H");
         RedoProblemItems();
     } catch (const std::exception&) {
         // What was loaded so far stays listed.
-        placeLoadAdded();
-        FLoadAdded = nullptr;
-        FLoadNames = nullptr;
+        endAdmission();
         showLoadError(QStringLiteral("Error in LoadItemsCore"), step);
     }
 }

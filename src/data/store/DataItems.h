@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/core/DataModel.h"
+#include "data/store/ItemFileIO.h"
 #include "data/store/ItemTypes.h"
 
 #include <QDateTime>
@@ -25,6 +26,15 @@
 // compare exactly, and DeleteItem deletes only the file its own item came
 // from. Item files are written through the list file's lock and replaced
 // atomically (ItemFileIO.h).
+//
+// Other programs add and repair items in the same folders at the same
+// moment, so a file name free at one look may be taken at the next. A new
+// item's file, and the new file of a renumbered one, is therefore created,
+// never replaced: when its name is taken, an ID the store chose moves on to
+// the next free one (an ID the caller gave fails instead). A renumbered
+// item's old file goes only once its new file is known to hold it; when
+// another program took the old file first (it renumbered or deleted the same
+// item), our copy goes instead, so no item ends up in two files.
 //
 // A load lists the folder with one stat per ".ini" file and reads only files
 // that changed, so a reload costs little more than that listing. New items of
@@ -73,6 +83,8 @@ public:
     bool HasChanged() const;
     bool CanModifyIniFile() const;
     bool UpdatePDataFromFile();
+    // False when nothing was written (no folder or ID, a failed write, or
+    // the name taken for an ID the caller gave).
     bool SaveDataToFile(bool AOnlyIfNotExists);
     void LoadUserSettings();
     void SaveUserSettings();
@@ -86,6 +98,12 @@ public:
 private:
     friend class TDataItems;
     void setSource(const QString& APath) { FSourceFileName = APath; }
+    // Writes the record to its data file, a name it has no file under yet,
+    // creating the name, never replacing it. When the name is taken and
+    // AMoveOn is given, AMoveOn gives the item another ID (false: none
+    // left) and that name is tried. The new file's id in ACreated.
+    itemio::NewFile createDataFile(const std::function<bool()>& AMoveOn,
+                                   itemio::FileId* ACreated = nullptr);
     QString FSourceFileName;
 };
 
@@ -183,8 +201,9 @@ public:
 
     // The next free ID of the local or shared folder: with AFillGaps the
     // smallest, else one above the highest. IDs of waiting items and of the
-    // item files on disk count as taken. 0 when no ID up to 10000 is free.
-    int GetNextID(bool AShared, bool AFillGaps) const;
+    // item files on disk count as taken, and so do AAlsoTaken (IDs whose
+    // names were found taken). 0 when no ID up to 10000 is free.
+    int GetNextID(bool AShared, bool AFillGaps, const QSet<int>& AAlsoTaken = {}) const;
     // AName, or AName_1, AName_2, ... whichever no item bears.
     QString GetNextName(const QString& AName) const;
 
@@ -194,8 +213,9 @@ public:
     // Admits a loaded item into Items or TempItems; frees a refused one.
     bool LoadItem(std::unique_ptr<TDataItem> AItem);
     void RedoProblemItems();
-    // The text under AHeader carries an item: the header and a "Name" key.
-    static bool HoldsItem(const QString& AText, const QString& AHeader);
+    // The text carries an item of AType as the reader reads it: the type's
+    // header and a "Name" key among the keys it reads.
+    static bool HoldsItem(TItemType AType, const QString& AText);
 
     // ---- changes ----
     void AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASkipUpdateMsg);
@@ -252,8 +272,17 @@ private:
     // Items, placed by one merge before anything else looks at the list.
     TItemList* FLoadAdded = nullptr;
     void placeLoadAdded();
-    // Files a load skipped (unreadable, or no item in them) with the
-    // modification time and size they had: read again only once changed.
+    // The steps of LoadItemsCore: the folder's files matched to the items
+    // they back (new and changed ones returned, in the order they are
+    // handled), a changed file read again, a new file read and admitted.
+    struct ListedFile;
+    std::vector<ListedFile> matchListing(const QString& ADir, bool AShared);
+    void rereadChanged(TDataItem* AItem, QString& AStep);
+    void readNewFile(const ListedFile& AFile, bool AShared, const TOnLoadItems& AOnLoadItems,
+                     bool AImport, QString& AStep);
+    // Files a load read and found no item in, with the modification time
+    // and size they had: read again only once changed. A file whose read
+    // failed is not here; it is tried again at every load.
     QHash<QString, std::pair<qint64, qint64>> FSkippedFiles;
 };
 

@@ -78,7 +78,12 @@ TDataItem* TDataItems::AddNewItem(std::unique_ptr<TDataItem> AItem, bool ASkipSa
         return nullptr;
     TDataItem* item = AItem.get();
     Items.Add(item->Name(), std::move(AItem));
-    AddUpdateItem(item, ASkipSaveToFile, ASkipUpdateMsg);
+    // An item that is in no file is not added.
+    if (!ASkipSaveToFile && !item->SaveDataToFile(false)) {
+        Items.Take(Items.IndexOfItem(item));
+        return nullptr;
+    }
+    AddUpdateItem(item, true, ASkipUpdateMsg);
     return item;
 }
 
@@ -147,7 +152,13 @@ bool TDataItems::ShareItem(TDataItem* AItem, std::unique_ptr<TDataItem> ANewItem
         ANewItem->Shared = true;
         TDataItem* shared = ANewItem.get();
         Items.Add(name, std::move(ANewItem));
-        AddUpdateItem(shared, false, false);
+        // Its file is created under the first free shared ID that no other
+        // program takes first; without it nothing is shared.
+        if (!shared->SaveDataToFile(false)) {
+            Items.Take(Items.IndexOfItem(shared));
+            return false;
+        }
+        AddUpdateItem(shared, true, false);
         // The shared copy takes the local item's line; the local item waits
         // (its file stays).
         std::unique_ptr<TDataItem> owned = Items.Take(Items.IndexOfItem(shared));

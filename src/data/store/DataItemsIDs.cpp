@@ -5,11 +5,15 @@
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <optional>
+#include <cerrno>
 #include <set>
+
+#include <unistd.h>
 
 // IDs of the item store: the next free ID, and the load's repair step that
 // gives misnamed and misnumbered files new ones.
@@ -84,8 +88,9 @@ public:
             index(AItem->GetDataFileName());
     }
 
-    // The item's file was written under its (new) ID.
-    void FileWritten(const TDataItem* AItem) { take(folder(AItem->Shared), AItem->ID()); }
+    // A file holds the item's ID now: the item's own new file, or another
+    // program's that took the name first.
+    void FileHolds(const TDataItem* AItem) { take(folder(AItem->Shared), AItem->ID()); }
 
     // What DataFileExists(AFileName) gives at this point.
     bool DataFileListed(const QString& AFileName)
@@ -172,6 +177,34 @@ private:
     QHash<QString, int> m_dataFiles;
 };
 
+// What became of the two files of a renumbered item.
+enum class Repaired {
+    OldDeleted,  // the new file holds it
+    Replaced,    // someone replaced the new file: the old one still holds it
+    OldKept,     // the old file changed or stays: the new one went again
+    OldGone,     // another program took the old file first: the new one went again
+};
+
+// After an item read from AOld (at AOldTime) was written to ACopy (ACreated),
+// one of the two files goes, so that the item stays in exactly one. The old
+// file goes only while ACopy still is the file we created and the old one is
+// as we read it.
+Repaired removeOneOf(const QString& AOld, const QDateTime& AOldTime, const QString& ACopy,
+                     const FileId& ACreated)
+{
+    if (fileIdOf(ACopy) != ACreated)
+        return Repaired::Replaced;
+    const QDateTime now = modifiedTime(AOld);
+    bool gone = !now.isValid() && !fileIdOf(AOld).valid();
+    if (now.isValid() && now == AOldTime) {
+        if (::unlink(QFile::encodeName(AOld).constData()) == 0)
+            return Repaired::OldDeleted;
+        gone = errno == ENOENT;
+    }
+    ::unlink(QFile::encodeName(ACopy).constData());
+    return gone ? Repaired::OldGone : Repaired::OldKept;
+}
+
 } // namespace
 
 QSet<int> TDataItems::takenIDs(bool AShared) const
@@ -181,9 +214,10 @@ QSet<int> TDataItems::takenIDs(bool AShared) const
     return taken;
 }
 
-int TDataItems::GetNextID(bool AShared, bool AFillGaps) const
+int TDataItems::GetNextID(bool AShared, bool AFillGaps, const QSet<int>& AAlsoTaken) const
 {
-    const QSet<int> taken = takenIDs(AShared);
+    QSet<int> taken = takenIDs(AShared);
+    taken.unite(AAlsoTaken);
     int next = 1;
     if (AFillGaps) {
         while (taken.contains(next))
@@ -208,19 +242,45 @@ void TDataItems::RedoProblemItems()
             continue;
         if (!renumbering)
             renumbering.emplace(*this);
-        renumbering->SetID(item, renumbering->NextID(item->Shared));
-        const bool mayWrite = item->CanModifyIniFile();
-        // Without a free ID the save would only look for one again and fail.
-        const bool saved = mayWrite && item->ID() > 0 && item->SaveDataToFile(false);
-        if (saved)
-            renumbering->FileWritten(item);
         item->Redo = false;
+        renumbering->SetID(item, renumbering->NextID(item->Shared));
+        // Without a free ID there is nothing to write.
+        if (!item->CanModifyIniFile() || item->ID() <= 0)
+            continue;
         const QString old = item->OpenFileName;
-        if (saved && !old.isEmpty() && old != item->GetDataFileName() &&
-            !renumbering->DataFileListed(old)) {
-            DeleteFileOrFolder(old, true);
+        const QDateTime oldTime = item->LastDataFileDateTime;
+        FileId created;
+        const auto moveOn = [&] {
+            // Another program's file holds that ID now.
+            renumbering->FileHolds(item);
+            renumbering->SetID(item, renumbering->NextID(item->Shared));
+            return item->ID() > 0;
+        };
+        if (item->createDataFile(moveOn, &created) != NewFile::Created)
+            continue;
+        renumbering->FileHolds(item);
+        if (old.isEmpty() || old == item->GetDataFileName() || renumbering->DataFileListed(old))
+            continue;
+        const QString copy = item->GetDataFileName();
+        switch (removeOneOf(old, oldTime, copy, created)) {
+        case Repaired::OldDeleted:
             renumbering->FileDeleted(old);
             GetLogFile().ConvertErrorsWrite(QStringLiteral("DELETE SETTTINGS B - ") + old);
+            break;
+        case Repaired::OldKept:
+            renumbering->FileDeleted(copy);
+            [[fallthrough]];
+        case Repaired::Replaced:
+            // Renumbered only in memory, still backed by its old file.
+            item->setSource(old);
+            item->LastDataFileDateTime = oldTime;
+            break;
+        case Repaired::OldGone:
+            // Its file is another program's now; the next load reads it.
+            renumbering->FileDeleted(copy);
+            item->setSource(QString());
+            item->CanRemove = true;
+            break;
         }
     }
     for (qsizetype i = 0; i < Items.Count(); ++i)

@@ -194,7 +194,7 @@ void readWithBlock(const QString& text, TItemType type, R& rec, const RecordTabl
     if (isNew)
         rec = R{};
     const QString header = TDataUtils::GetDefaultSection(type);
-    if (HasSection(text, blockHeader)) {
+    if (!TDataUtils::IsOlderLayout(type, text)) {
         ReadBlock(text, header, rec, table, false);
         rec.*member = SectionText(text, blockHeader, mode);
     } else {
@@ -230,6 +230,14 @@ QString TDataUtils::GetDefaultSection(TItemType AType)
 bool TDataUtils::SectionHasText(const QString& AText, TItemType AType)
 {
     return !SectionText(AText, GetDefaultSection(AType), SectionMode::Block).isEmpty();
+}
+
+bool TDataUtils::IsOlderLayout(TItemType AType, const QString& AText)
+{
+    const QString block = AType == itTemplate     ? kTreeTextHeader
+                          : AType == itCustomList ? kListTextHeader
+                                                  : QString();
+    return !block.isEmpty() && !HasSection(AText, block);
 }
 
 // ---- users and groups ----

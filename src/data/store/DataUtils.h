@@ -48,6 +48,10 @@ public:
     static QString GetDefaultSection(TItemType AType);
     // The type's main block, trimmed, is not empty.
     static bool SectionHasText(const QString& AText, TItemType AType);
+    // A template or custom list of the older layout: the header and the
+    // tree or list, without the block header, so the reader takes no keys
+    // from it (a line "Name=..." there is a line of the tree or list).
+    static bool IsOlderLayout(TItemType AType, const QString& AText);
 
     // Dispatch by item type over the records of ItemTypes.h; other types
     // do nothing and write an empty text.

@@ -7,8 +7,9 @@
 #include <functional>
 
 // File helpers of the item store: modification times at file-system
-// precision (milliseconds, UTC), the folder listing a load walks, and the
-// locked, atomic write of an item or view-state text.
+// precision (milliseconds, UTC), the folder listing a load walks, the
+// locked, atomic write of an item or view-state text, and the creation of a
+// new item file that never replaces a name.
 namespace qs::itemio {
 
 QString fold(const QString& s);
@@ -35,5 +36,26 @@ void forEachIniFile(const QString& dir, const std::function<void(const IniFile&)
 
 // Through the list file's lock, replaced atomically; folders created.
 bool writeTextFile(const QString& path, const QString& text);
+
+// A file's device and inode; invalid when there is none.
+struct FileId {
+    quint64 dev = 0;
+    quint64 ino = 0;
+    bool valid() const { return ino != 0; }
+    bool operator==(const FileId&) const = default;
+};
+// The entry at path itself (a link is not followed).
+FileId fileIdOf(const QString& path);
+
+enum class NewFile { Created, NameTaken, Failed };
+
+// Creates path holding text (encoded as every text file), never replacing
+// a name: another program may create the same name at the same moment, and
+// whoever comes second gets NameTaken and must choose another. The text is
+// written to an unnamed file (or one beside, with a temporary name) and
+// linked to its name only when complete, so no reader sees half of it;
+// where the file system has no links, the name is created with O_EXCL and
+// then written. Folders are created. ACreated receives the new file's id.
+NewFile createTextFile(const QString& path, const QString& text, FileId* ACreated = nullptr);
 
 } // namespace qs::itemio

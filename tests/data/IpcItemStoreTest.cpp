@@ -1,0 +1,206 @@
+// Two programs adding and repairing items in one folder at the same moment:
+// every item reported added, and every item of the folder, ends up in
+// exactly one file, under a name that matches its ID.
+#include "data/ItemFiles.h"
+#include "data/store/DataItems.h"
+#include "data/store/DataUtils.h"
+#include "frame/MyUtilsFiles.h"
+#include "support/PeerProcess.h"
+#include "support/TestDataModel.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+namespace qs {
+namespace {
+
+using namespace itemfiles;
+
+struct ItemFolder {
+    ItemFolder()
+    {
+        model = test::DataModelBuilder().groups({1}).build();
+        items = std::make_unique<TDataItems>(*model, itNaming);
+        dir = items->GetSettingsDir(false, false);
+        QDir().mkpath(dir);
+    }
+
+    void load() { items->LoadItems(items->MakeLoader<TNamingItem>()); }
+
+    // The peer on the same data folder.
+    QStringList args(const QStringList& more) const { return QStringList{model->dataRoot()} + more; }
+
+    std::unique_ptr<DataModel> model;
+    std::unique_ptr<TDataItems> items;
+    QString dir;
+};
+
+// What the folder holds: the files of each item name, and the files whose
+// name is not their item's data file name.
+struct Scan {
+    int files = 0;
+    QHash<QString, QStringList> byName;
+    QHash<int, QString> nameOfID;
+    QStringList misnamed;
+};
+
+Scan scanFolder(const QString& ADir)
+{
+    Scan s;
+    for (const QString& name : QDir(ADir).entryList({QStringLiteral("*.ini")}, QDir::Files)) {
+        QString text;
+        EXPECT_TRUE(TryLoadTextFile(ADir + u'/' + name, text)) << name.toStdString();
+        TRecNaming rec;
+        TDataUtils::TextToRecNaming(text, rec, true);
+        ++s.files;
+        s.byName[rec.Name] << name;
+        s.nameOfID.insert(rec.ID, rec.Name);
+        if (name != ItemFileName(itNaming, rec.ID) || rec.ID > kMaxItemID)
+            s.misnamed << name;
+    }
+    return s;
+}
+
+// Each of the names in exactly one file.
+void expectOnce(const Scan& AScan, const QString& APrefix, int ACount)
+{
+    int lost = 0;
+    int twice = 0;
+    for (int i = 0; i < ACount; ++i) {
+        const qsizetype n = AScan.byName.value(APrefix + QString::number(i)).size();
+        lost += n == 0;
+        twice += n > 1;
+    }
+    EXPECT_EQ(lost, 0) << APrefix.toStdString() << ": items in no file";
+    EXPECT_EQ(twice, 0) << APrefix.toStdString() << ": items in two files";
+}
+
+// The IDs the peer reported for the items it added; each file holds its item.
+QList<int> reportedIDs(const test::PeerProcess& APeer, const Scan& AScan)
+{
+    QList<int> ids;
+    for (const QString& line : APeer.lines()) {
+        EXPECT_FALSE(line.startsWith(QStringLiteral("failed "))) << line.toStdString();
+        if (!line.startsWith(QStringLiteral("added ")))
+            continue;
+        const QStringList parts = line.split(u' ');
+        const int id = parts.value(2).toInt();
+        EXPECT_EQ(AScan.nameOfID.value(id), parts.value(1)) << line.toStdString();
+        ids << id;
+    }
+    return ids;
+}
+
+bool finished(test::PeerProcess& APeer)
+{
+    return APeer.process().waitForFinished(test::processWaitMs()) &&
+           APeer.process().exitStatus() == QProcess::NormalExit && APeer.process().exitCode() == 0;
+}
+
+void writeMisnumbered(const QString& ADir, int ACount)
+{
+    // IDs above 10000 are never kept: every one of these is renumbered.
+    for (int i = 0; i < ACount; ++i)
+        ASSERT_FALSE(writeItem(ADir, itNaming, 10001 + i,
+                               itemText(itNaming, 10001 + i, QStringLiteral("R%1").arg(i)),
+                               baseTime())
+                         .isEmpty());
+}
+
+TEST(IpcItemStore, ItemsAddedDuringARepairAreKept)
+{
+    constexpr int kMisnumbered = 2000;
+    constexpr int kAdded = 200;
+    ItemFolder f;
+    // The adder loaded the folder before the misnumbered files came, and
+    // starts adding once the repair has written its first file.
+    test::PeerProcess adder(QStringLiteral("itemstore"));
+    ASSERT_TRUE(adder.start(f.args({QStringLiteral("add"), QString::number(kAdded),
+                                    QStringLiteral("A"), f.dir + QStringLiteral("/Naming-00001.ini")})));
+    ASSERT_FALSE(adder.waitForLine(QStringLiteral("loaded")).isEmpty());
+    writeMisnumbered(f.dir, kMisnumbered);
+
+    f.load();
+    ASSERT_TRUE(finished(adder));
+
+    const Scan scan = scanFolder(f.dir);
+    EXPECT_EQ(scan.files, kMisnumbered + kAdded);
+    EXPECT_TRUE(scan.misnamed.isEmpty()) << scan.misnamed.join(u' ').toStdString();
+    expectOnce(scan, QStringLiteral("R"), kMisnumbered);
+    expectOnce(scan, QStringLiteral("A"), kAdded);
+    const QList<int> added = reportedIDs(adder, scan);
+    EXPECT_EQ(added.size(), kAdded);
+    // The adds met the repair: IDs among those it handed out.
+    const int during = int(std::count_if(added.begin(), added.end(),
+                                         [](int id) { return id < kMisnumbered; }));
+    EXPECT_GT(during, 0) << "the adds came after the repair";
+    RecordProperty("added_during_repair", during);
+    std::printf("repaired %d, added %d (%d during the repair), files %d\n", kMisnumbered,
+                int(added.size()), during, scan.files);
+}
+
+TEST(IpcItemStore, TwoProgramsAddingAtOnceKeepEveryItem)
+{
+    constexpr int kEach = 300;
+    ItemFolder f;
+    f.load();
+    const QString go = test::tempRoot() + QStringLiteral("/go");
+    test::PeerProcess peer(QStringLiteral("itemstore"));
+    ASSERT_TRUE(peer.start(
+        f.args({QStringLiteral("add"), QString::number(kEach), QStringLiteral("P"), go})));
+    ASSERT_FALSE(peer.waitForLine(QStringLiteral("loaded")).isEmpty());
+    ASSERT_TRUE(QFile(go).open(QIODevice::WriteOnly));
+
+    QList<int> ours;
+    for (int i = 0; i < kEach; ++i) {
+        auto item = std::make_unique<TNamingItem>(f.items.get());
+        item->Data().Name = QStringLiteral("T%1").arg(i);
+        const TDataItem* added = f.items->AddNewItem(std::move(item), false, true);
+        ASSERT_NE(added, nullptr) << i;
+        ours << added->ID();
+    }
+    ASSERT_TRUE(finished(peer));
+
+    const Scan scan = scanFolder(f.dir);
+    EXPECT_EQ(scan.files, 2 * kEach);
+    EXPECT_TRUE(scan.misnamed.isEmpty()) << scan.misnamed.join(u' ').toStdString();
+    expectOnce(scan, QStringLiteral("T"), kEach);
+    expectOnce(scan, QStringLiteral("P"), kEach);
+    for (int i = 0; i < kEach; ++i)
+        EXPECT_EQ(scan.nameOfID.value(ours[i]), QStringLiteral("T%1").arg(i));
+    const QList<int> theirs = reportedIDs(peer, scan);
+    EXPECT_EQ(theirs.size(), kEach);
+    std::printf("added %d here and %d there, files %d\n", int(ours.size()), int(theirs.size()),
+                scan.files);
+}
+
+// Both programs load the folder of misnumbered files at once: each item is
+// renumbered by one of them, and none is left in two files.
+TEST(IpcItemStore, TwoProgramsRepairingAtOnceKeepEachItemOnce)
+{
+    constexpr int kMisnumbered = 500;
+    ItemFolder f;
+    writeMisnumbered(f.dir, kMisnumbered);
+    const QString go = test::tempRoot() + QStringLiteral("/go");
+    test::PeerProcess peer(QStringLiteral("itemstore"));
+    ASSERT_TRUE(peer.start(f.args({QStringLiteral("load"), go})));
+    ASSERT_TRUE(QFile(go).open(QIODevice::WriteOnly));
+    f.load();
+    ASSERT_TRUE(finished(peer));
+
+    const Scan scan = scanFolder(f.dir);
+    EXPECT_EQ(scan.files, kMisnumbered);
+    EXPECT_TRUE(scan.misnamed.isEmpty()) << scan.misnamed.join(u' ').toStdString();
+    expectOnce(scan, QStringLiteral("R"), kMisnumbered);
+    // The next load lists each item once, none waiting as a twin.
+    f.load();
+    EXPECT_EQ(f.items->Count(), kMisnumbered);
+    EXPECT_EQ(f.items->TempItems.Count(), 0);
+}
+
+} // namespace
+} // namespace qs

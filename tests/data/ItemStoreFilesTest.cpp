@@ -1,0 +1,164 @@
+// The item store and what else lies in its folders: names that something
+// else holds, and files this program could not read for a while.
+#include "data/ItemFiles.h"
+#include "data/store/DataItems.h"
+#include "data/store/DataUtils.h"
+#include "frame/MyUtilsFiles.h"
+#include "support/TestDataModel.h"
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace qs {
+namespace {
+
+using namespace itemfiles;
+
+class ItemStoreFiles : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::DataModelBuilder b;
+        model = b.sharedDir().groups({1}).build();
+        items = std::make_unique<TDataItems>(*model, itNaming);
+        local = items->GetSettingsDir(false, false);
+        shared = items->GetSettingsDir(true, false);
+        QDir().mkpath(local);
+        QDir().mkpath(shared);
+    }
+
+    void load() { items->LoadItems(items->MakeLoader<TNamingItem>()); }
+
+    TDataItem* add(const QString& AName, int AID = 0)
+    {
+        auto item = std::make_unique<TNamingItem>(items.get());
+        item->Data().Name = AName;
+        item->Data().ID = AID;
+        return items->AddNewItem(std::move(item), false, true);
+    }
+
+    // The name of the item in <folder>/Naming-NNNNN.ini; empty when none.
+    QString nameIn(const QString& AFolder, int AID) const
+    {
+        QString text;
+        if (!TryLoadTextFile(AFolder + u'/' + ItemFileName(itNaming, AID), text))
+            return QString();
+        TRecNaming rec;
+        TDataUtils::TextToRecNaming(text, rec, true);
+        return rec.ID == AID ? rec.Name : QStringLiteral("<ID %1>").arg(rec.ID);
+    }
+
+    std::unique_ptr<DataModel> model;
+    std::unique_ptr<TDataItems> items;
+    QString local;
+    QString shared;
+};
+
+// Names that are no item file (a folder, a link to nothing, a FIFO) are not
+// counted as taken IDs, just as a file another program creates after the
+// listing is not: a new or renumbered item's file never replaces such a
+// name. It takes the next free ID; an ID the caller gave is not moved.
+TEST_F(ItemStoreFiles, NewItemFilesNeverReplaceAName)
+{
+    for (const QString& folder : {local, shared})
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/Naming-00001.ini")));
+    const QString link = local + QStringLiteral("/Naming-00002.ini");
+    ASSERT_EQ(::symlink("elsewhere.txt", QFile::encodeName(link).constData()), 0);
+    const QString fifo = local + QStringLiteral("/Naming-00003.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const auto untouched = [&] {
+        EXPECT_TRUE(QFileInfo(local + QStringLiteral("/Naming-00001.ini")).isDir());
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), local + QStringLiteral("/elsewhere.txt"));
+        struct stat st {};
+        EXPECT_TRUE(::lstat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+    };
+
+    TDataItem* a = add(QStringLiteral("A"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->ID(), 4);
+    EXPECT_EQ(nameIn(local, 4), QStringLiteral("A"));
+    // A slot the caller chose is not moved: nothing is added.
+    EXPECT_EQ(add(QStringLiteral("Slot"), 1), nullptr);
+    EXPECT_EQ(items->GetItem(QStringLiteral("Slot")), nullptr);
+
+    // The first free shared ID is taken the same way.
+    auto copy = std::make_unique<TNamingItem>(items.get());
+    copy->Data() = static_cast<TNamingItem*>(a)->Data();
+    ASSERT_TRUE(items->ShareItem(a, std::move(copy)));
+    EXPECT_EQ(nameIn(shared, 2), QStringLiteral("A"));
+
+    // A repair too: its new file takes the next free name, and the
+    // misnumbered file goes only then.
+    const QString misnumbered = writeItem(local, itNaming, 10007,
+                                          itemText(itNaming, 10007, QStringLiteral("R")), baseTime());
+    load();
+    EXPECT_EQ(nameIn(local, 5), QStringLiteral("R"));
+    EXPECT_FALSE(QFileInfo::exists(misnumbered));
+    untouched();
+    EXPECT_TRUE(QFileInfo(shared + QStringLiteral("/Naming-00001.ini")).isDir());
+}
+
+// Lowers the rights to read other users' files that root has, so that a
+// file of mode 000 cannot be read, as for any other user. Only the effective
+// set of this thread changes, and it is restored.
+class NoReadOverride {
+public:
+    NoReadOverride()
+    {
+        m_ok = syscall(SYS_capget, &m_header, m_saved) == 0;
+        if (!m_ok)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_ok = syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~NoReadOverride()
+    {
+        if (m_ok)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    NoReadOverride(const NoReadOverride&) = delete;
+    NoReadOverride& operator=(const NoReadOverride&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_ok = false;
+};
+
+// A file that could not be read at one load (mode 000 here; a passing error
+// on a file share alike) is read at the next one, although making it
+// readable changed neither its time nor its size.
+TEST_F(ItemStoreFiles, AFileThatCouldNotBeReadIsReadAtTheNextLoad)
+{
+    const QString path =
+        writeItem(local, itNaming, 1, itemText(itNaming, 1, QStringLiteral("One")), baseTime());
+    ASSERT_TRUE(QFile::setPermissions(path, {}));
+    {
+        NoReadOverride lowered;
+        ASSERT_TRUE(lowered.ok());
+        QFile probe(path);
+        ASSERT_FALSE(probe.open(QIODevice::ReadOnly)) << "the file is still readable";
+        load();
+    }
+    EXPECT_EQ(items->Count(), 0);
+    const QDateTime time = QFileInfo(path).lastModified();
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_EQ(QFileInfo(path).lastModified(), time);
+
+    load();
+    EXPECT_NE(items->GetItem(QStringLiteral("One")), nullptr);
+}
+
+} // namespace
+} // namespace qs
