@@ -4,6 +4,7 @@
 
 #include "frame/AppCore.h"
 #include "frame/ui/AppCoreStyling.h"
+#include "frame/ui/ColumnFitter.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "portal/PortalPump.h"
@@ -187,15 +188,17 @@ void TfrmPortalAddShare::FormActivate()
     FActivated = true;
     if (!FPortal->view(PortalTree::Guests)) {
         ui->lblLoadingGuests->hide();
-        ui->pnlGuestsControl->layout()->addWidget(
-            FPortal->CreateTreeView(PortalTree::Guests, ui->pnlGuestsControl));
+        QTreeView* guests = FPortal->CreateTreeView(PortalTree::Guests, ui->pnlGuestsControl);
+        ui->pnlGuestsControl->layout()->addWidget(guests);
         FPortal->vstGuests()->setCheckSupport(true);
+        placeList(guests, ui->tbnRefreshGuests);
     }
     if (!FIsEdit) {
         if (!FPortal->view(PortalTree::Shares)) {
             ui->lblNoShares->hide();
-            ui->pnlSharesControl->layout()->addWidget(
-                FPortal->CreateTreeView(PortalTree::Shares, ui->pnlSharesControl));
+            QTreeView* shares = FPortal->CreateTreeView(PortalTree::Shares, ui->pnlSharesControl);
+            ui->pnlSharesControl->layout()->addWidget(shares);
+            placeList(shares, ui->btnAdvanced);
         }
         FPortal->LoadGuests(false, 0, {});
         FPortal->LoadSharesFromFolderID(FShare.FolderID);
@@ -205,6 +208,15 @@ void TfrmPortalAddShare::FormActivate()
             shares->setColumnHidden(column, true);
     }
     UpdateGuestButtons();
+}
+
+void TfrmPortalAddShare::placeList(QTreeView* AList, QWidget* AAfter)
+{
+    // Made after the form's own controls, a list would come last in the Tab
+    // order, after Cancel: it goes where it is read, after AAfter.
+    setTabOrder(AAfter, AList);
+    // Columns as wide as their names and dates, as the portal window's lists.
+    new ColumnFitter(*AList);
 }
 
 void TfrmPortalAddShare::ShareDialogProgress(const QString& AMsg)
