@@ -167,6 +167,26 @@ TEST(PortalMainWindowLocal, TreeRevealsTheStartFolder)
     }));
 }
 
+// The local pane shows on the Files tab only. Closed on the login page (where
+// every start without a saved password lands) the window keeps the pane's
+// sizes as they were, never the height of the hidden pane.
+TEST(PortalMainWindowLocal, ClosedWithThePaneHiddenKeepsItsSizes)
+{
+    const QString iniPath = GetDataRootPath() + QStringLiteral("/RaRavadu.ini");
+    TrySaveTextFile(iniPath, QStringLiteral("[Settings]\r\nShellHeight=260\r\nShellFoldersWidth=240\r\n"));
+    {
+        TfrmQuillstackPortal window;
+        window.show();
+        window.fmePortal()->PortalStartupTimer();
+        ASSERT_TRUE(window.ui().spnlShell->isHidden()) << "the login page";
+        window.close();
+    }
+    QString ini;
+    ASSERT_TRUE(TryLoadTextFile(iniPath, ini));
+    EXPECT_TRUE(ini.contains(QStringLiteral("ShellHeight=260\r\n"))) << ini.toStdString();
+    EXPECT_TRUE(ini.contains(QStringLiteral("ShellFoldersWidth=240\r\n"))) << ini.toStdString();
+}
+
 // The demo hands its password over on a pipe, never in the environment.
 TEST(PortalFrameDemo, DemoPasswordOnlyForAPortalOnThisMachine)
 {
