@@ -104,6 +104,11 @@ TEST_F(E2ePortalShareDialogs, NewShareTabsInReadingOrderAndShowsWholeTexts)
     start();
     selectFolder(QStringLiteral("Clients/Okafor, Tomas"));
     dialogs().expect(QStringLiteral("frmPortalAddShare"), [&](QDialog& dlg) {
+        // A larger font than the columns' widths were laid out for, as at
+        // 150% or with a large system font: the test font fits them anyway.
+        QFont large = dlg.font();
+        large.setPointSizeF(large.pointSizeF() * 1.5);
+        dlg.setFont(large);
         TfrmPortalAddShare& d = opened(dlg);
         d.activateWindow();
         QTreeView* guests = d.portal().view(PortalTree::Guests);
@@ -128,10 +133,12 @@ TEST_F(E2ePortalShareDialogs, NewShareTabsInReadingOrderAndShowsWholeTexts)
             << round.toStdString();
         EXPECT_EQ(order.mid(order.size() - 2), (QStringList{"btnCancel", "edtGuestFilter"})) << round.toStdString();
 
-        // "Greenleaf Bakery Ltd" and the share's expiry date and time.
+        // "Greenleaf Bakery Ltd", the guests' e-mail addresses and the share's
+        // expiry date and time; every column, the last one too.
+        ProcessPendingMessages();
         for (QTreeView* list : {guests, shares}) {
             QHeaderView* header = list->header();
-            for (int c = 0; c < header->count() - 1; ++c) {
+            for (int c = 0; c < header->count(); ++c) {
                 if (header->isSectionHidden(c))
                     continue;
                 EXPECT_GE(header->sectionSize(c), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c))

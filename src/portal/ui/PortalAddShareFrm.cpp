@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include <QFileIconProvider>
+#include <QHeaderView>
 #include <QPainter>
 #include <QSet>
 #include <QTreeView>
@@ -216,6 +217,13 @@ void TfrmPortalAddShare::placeList(QTreeView* AList, QWidget* AAfter)
     // order, after Cancel: it goes where it is read, after AAfter.
     setTabOrder(AAfter, AList);
     // Columns as wide as their names and dates, as the portal window's lists.
+    // The dialog is too narrow for a column that takes the free width to
+    // show its names whole, so every column is sized to its texts here and
+    // the list scrolls sideways when they are wider than the dialog.
+    QHeaderView* header = AList->header();
+    for (int c = 0; c < header->count(); ++c)
+        if (header->sectionResizeMode(c) == QHeaderView::Stretch)
+            header->setSectionResizeMode(c, QHeaderView::Interactive);
     new ColumnFitter(*AList);
 }
 
