@@ -5,6 +5,7 @@
 #include "SettingsPagesFixture.h"
 
 #include "data/naming/CustomLists.h"
+#include "dialogs/CabinetsAddFrm.h"
 #include "dialogs/CustomListsAddFrm.h"
 #include "dialogs/NamingsAddFrm.h"
 #include "dialogs/NamingsPickFrm.h"
@@ -15,6 +16,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <functional>
 #include <memory>
@@ -129,6 +131,100 @@ TEST_F(DialogsKeyboard, EveryControlThatActsTakesTheTabFocus)
     std::unique_ptr<QDialog> indexer = settingsOn(sttIndexer);
     for (const char* link : {"lblCheckAll", "lblUncheckAll"})
         EXPECT_TRUE(child<QWidget>(*indexer, link)->focusPolicy() & Qt::TabFocus) << link;
+}
+
+// A link that acts takes the keyboard, so it shows when it has it, as a tool
+// button does: Space on an unseen "Clear" empties a box.
+TEST_F(DialogsKeyboard, LinksShowWhenTheyHaveTheKeyboard)
+{
+    GetCustomLists().AddCustomList(QStringLiteral("Letters"), QStringLiteral("A\r\nB"), false);
+    components.all();
+    const auto picker = [] {
+        auto d = std::make_unique<TfrmNamingsPick>(nullptr, QStringLiteral("Report"), QStringLiteral(".pdf"),
+                                                   QString(), QString(), QString(), QString(), ncFile, false, false);
+        d->Initialize();
+        return std::unique_ptr<QDialog>(std::move(d));
+    };
+    const auto dateNaming = [] {
+        std::unique_ptr<QDialog> d = namingEditor();
+        child<QRadioButton>(*d, "rbToday")->click();  // the date link shows for date fields
+        return d;
+    };
+    const QList<Case> cases = {
+        {"lblClear", picker},
+        {"lblClearExpression", &DialogsKeyboard::namingEditor},
+        {"lblClearIncrement", &DialogsKeyboard::namingEditor},
+        {"lblEditDates", dateNaming},
+        {"lblCheckAll", [] { return settingsOn(sttIndexer); }},
+        {"lblUncheckAll", [] { return settingsOn(sttIndexer); }},
+        {"lblClearAll", [] { return std::unique_ptr<QDialog>(std::make_unique<TfrmSharedConnect>(nullptr)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        std::unique_ptr<QDialog> d = c.make();
+        auto* link = child<QLabel>(*d, c.box);
+        showActive(*d);
+        ASSERT_TRUE(d->isActiveWindow());
+        ASSERT_TRUE(link->isVisible() && link->isEnabled());
+        // Away on the dialog's first other control, then on the link.
+        QWidget* away = link->nextInFocusChain();
+        while (away != link && !(away->isVisible() && away->isEnabled() && (away->focusPolicy() & Qt::TabFocus)))
+            away = away->nextInFocusChain();
+        ASSERT_NE(away, link);
+        away->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_FALSE(link->hasFocus());
+        const QImage without = link->grab().toImage();
+        link->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(link->hasFocus());
+        EXPECT_NE(link->grab().toImage(), without);
+        d->hide();
+    }
+}
+
+// The Tab stops of a dialog, one round from AStart.
+QStringList tabRound(QWidget* AStart)
+{
+    AStart->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QStringList order;
+    for (int i = 0; i < 60; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QApplication::processEvents();
+        if (QApplication::focusWidget() == AStart)
+            break;
+        order << QApplication::focusWidget()->objectName();
+    }
+    return order;
+}
+
+// Tab passes read-only boxes by, and the buttons go Help, OK, Cancel.
+TEST_F(DialogsKeyboard, TabSkipsReadOnlyBoxesAndEndsOnHelpOKCancel)
+{
+    struct Round {
+        const char* start;
+        std::function<std::unique_ptr<QDialog>()> make;
+        QStringList never;
+    };
+    const QList<Round> cases = {
+        {"edtExpression", &DialogsKeyboard::namingEditor, {"edtIncrement", "edtExample"}},
+        {"edtName", [] { return std::unique_ptr<QDialog>(std::make_unique<TfrmCabinetsAdd>(nullptr, false, caCabAdd,
+                                                                                           QString(), QString(), -1)); },
+         {}},
+    };
+    for (const Round& c : cases) {
+        SCOPED_TRACE(c.start);
+        std::unique_ptr<QDialog> d = c.make();
+        showActive(*d);
+        const QStringList order = tabRound(child<QWidget>(*d, c.start));
+        for (const QString& name : c.never)
+            EXPECT_FALSE(order.contains(name)) << name.toStdString() << " in " << order.join(u' ').toStdString();
+        EXPECT_EQ(order.mid(order.size() - 3), (QStringList{"btnHelp", "btnOK", "btnCancel"}))
+            << order.join(u' ').toStdString();
+        d->hide();
+    }
 }
 
 // Reading order: the page list, the shown page, then the buttons.

@@ -381,24 +381,34 @@ TEST_F(SuiteSettings, OkStoresOnlyEnteredPagesInTheUsersFile)
 }
 
 // Enter in the entry box does what Add does; it never reaches OK, which
-// would close the window and drop the typed format.
-TEST_F(SuiteSettings, EnterInTheFormatBoxAddsTheFormat)
+// would close the window and drop the typed format. With nothing typed in
+// the box, Enter is the window's again: it presses OK.
+TEST_F(SuiteSettings, EnterInTheFormatBoxAddsTheFormatOrPressesOK)
 {
     test::dialogs().expect(QStringLiteral("frmSuiteSettings"), [](QDialog& d) {
         auto* entry = child<QLineEdit>(d, "edtDate");
         enter(entry);
-        for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
-            entry->setText(key == Qt::Key_Return ? QStringLiteral("d mmm") : QStringLiteral("yy-m"));
+        const auto pressIn = [entry](int key) {
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QStringLiteral("\r"));
             QApplication::sendEvent(entry, &press);
+        };
+        for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+            entry->setText(key == Qt::Key_Return ? QStringLiteral("d mmm") : QStringLiteral("yy-m"));
+            pressIn(key);
             EXPECT_TRUE(d.isVisible());
             EXPECT_EQ(entry->text(), QString());
         }
         EXPECT_EQ(formats(d), (QStringList{"yy-m", "d mmm", "yyyy", "mm", "dd"}));
-        d.hide();
-        return int(QDialog::Rejected);
+        // Blanks count as nothing typed: Add would trim them away.
+        d.setResult(0);
+        entry->setText(QStringLiteral("  "));
+        pressIn(Qt::Key_Return);
+        EXPECT_FALSE(d.isVisible()) << "OK closes the window";
+        return d.result();
     });
-    EXPECT_FALSE(ShowSuiteSettings(nullptr, request(sgtFormats)));
+    EXPECT_TRUE(ShowSuiteSettings(nullptr, request(sgtFormats)));
+    EXPECT_TRUE(GetCOMData().DateFormatsText.startsWith(QStringLiteral("yy-m\r\nd mmm")))
+        << GetCOMData().DateFormatsText.toStdString();
 }
 
 TEST_F(SuiteSettings, AdministratorStoresIntoTheGroup)

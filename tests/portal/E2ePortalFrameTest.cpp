@@ -190,6 +190,30 @@ TEST_F(E2ePortalFrame, LoginPlacesTheListsAndLogoutForgetsTheCredentials)
     EXPECT_TRUE(requests().isEmpty());
 }
 
+// Logout disables the button that had the keyboard; the login box takes it,
+// so what the user types next lands there.
+TEST_F(E2ePortalFrame, AfterLogoutTheLoginBoxHasTheKeyboard)
+{
+    start();
+    signIn();
+    owner->activateWindow();
+    ASSERT_TRUE(test::processEventsUntil([&] { return owner->isActiveWindow(); }));
+    frame->ui().tbnLogout->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(frame->ui().tbnLogout->hasFocus());
+    test::messages().expect(QStringLiteral("Are you sure you want to logout of your portal?"), IDYES);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QKeyEvent spaceUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(frame->ui().tbnLogout, &space);
+    QApplication::sendEvent(frame->ui().tbnLogout, &spaceUp);
+    ASSERT_FALSE(session().PortalInitialized);
+    EXPECT_EQ(QApplication::focusWidget(), frame->ui().edtUsername);
+    postTyping(QStringLiteral("demo"));
+    QApplication::processEvents();
+    EXPECT_EQ(frame->ui().edtUsername->text(), QStringLiteral("demo"));
+    // With the name filled, the password is next.
+    EXPECT_EQ(frame->loginBox(), frame->ui().edtPassword);
+}
+
 // A sign-in whose reply never ends is stopped by the progress panel's Cancel.
 TEST_F(E2ePortalFrame, ASignInThatHangsCanBeCancelled)
 {

@@ -254,6 +254,30 @@ TEST_F(E2ePortalMainWindow, CloseDuringAnOperationWaitsForItToUnwind)
     EXPECT_TRUE(ini.contains(QStringLiteral("AppWidth=%1").arg(window->width()))) << ini.toStdString();
 }
 
+// The local pane keeps the height the user gave it on the Files tab when the
+// window closes on another tab, and has it again at the next start.
+TEST_F(E2ePortalMainWindow, LocalPaneKeepsItsHeightAcrossTabsAndStarts)
+{
+    window->resize(1000, 760);
+    const int total = ui().splMain->height();
+    ui().splMain->setSizes({total - 300, 300});
+    ASSERT_EQ(ui().spnlShell->height(), 300);
+    frame()->ui().tcMain->setCurrentIndex(2);
+    ASSERT_TRUE(ui().spnlShell->isHidden());
+    window->close();
+    QString ini;
+    ASSERT_TRUE(TryLoadTextFile(GetDataRootPath() + QStringLiteral("/RaRavadu.ini"), ini));
+    EXPECT_TRUE(ini.contains(QStringLiteral("ShellHeight=300\r\n"))) << ini.toStdString();
+
+    window.reset();
+    window = std::make_unique<TfrmQuillstackPortal>();
+    window->show();
+    frame()->PortalStartupTimer();
+    ASSERT_EQ(frame()->currentTab(), 0);
+    ASSERT_FALSE(ui().spnlShell->isHidden());
+    EXPECT_EQ(ui().spnlShell->height(), 300);
+}
+
 TEST_F(E2ePortalMainWindow, SuiteMessagesCloseOrAreAccepted)
 {
     const HWND handle = window->endpoint()->handle();

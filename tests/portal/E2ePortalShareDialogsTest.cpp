@@ -10,8 +10,11 @@
 #include "portal/ui/PortalShareDialogs.h"
 #include "portal/ui/PortalShareForms.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -92,6 +95,60 @@ protected:
 private:
     QtMessageHandler m_previous = nullptr;
 };
+
+// Tab runs in reading order: the guest list right after its buttons, the
+// folder's shares after the share's settings, OK and Cancel last. The lists'
+// names and dates show whole.
+TEST_F(E2ePortalShareDialogs, NewShareTabsInReadingOrderAndShowsWholeTexts)
+{
+    start();
+    selectFolder(QStringLiteral("Clients/Okafor, Tomas"));
+    dialogs().expect(QStringLiteral("frmPortalAddShare"), [&](QDialog& dlg) {
+        // A larger font than the columns' widths were laid out for, as at
+        // 150% or with a large system font: the test font fits them anyway.
+        QFont large = dlg.font();
+        large.setPointSizeF(large.pointSizeF() * 1.5);
+        dlg.setFont(large);
+        TfrmPortalAddShare& d = opened(dlg);
+        d.activateWindow();
+        QTreeView* guests = d.portal().view(PortalTree::Guests);
+        QTreeView* shares = d.portal().view(PortalTree::Shares);
+        EXPECT_TRUE(test::processEventsUntil([&] { return d.isActiveWindow(); }));
+        if (!guests || !shares || !shares->isVisible()) {
+            ADD_FAILURE() << "the guest list and the folder's one share show";
+            return int(QDialog::Rejected);
+        }
+        auto* filter = child<QLineEdit>(d, "edtGuestFilter");
+        filter->setFocus(Qt::TabFocusReason);
+        QStringList order;
+        for (int i = 0; i < 30 && (order.isEmpty() || QApplication::focusWidget() != filter); ++i) {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+            QApplication::sendEvent(QApplication::focusWidget(), &tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        const QString round = order.join(u' ');
+        EXPECT_EQ(order.indexOf(QStringLiteral("vstGuests")), order.indexOf(QStringLiteral("tbnRefreshGuests")) + 1)
+            << round.toStdString();
+        EXPECT_EQ(order.indexOf(QStringLiteral("vstShares")), order.indexOf(QStringLiteral("btnAdvanced")) + 1)
+            << round.toStdString();
+        EXPECT_EQ(order.mid(order.size() - 2), (QStringList{"btnCancel", "edtGuestFilter"})) << round.toStdString();
+
+        // "Greenleaf Bakery Ltd", the guests' e-mail addresses and the share's
+        // expiry date and time; every column, the last one too.
+        ProcessPendingMessages();
+        for (QTreeView* list : {guests, shares}) {
+            QHeaderView* header = list->header();
+            for (int c = 0; c < header->count(); ++c) {
+                if (header->isSectionHidden(c))
+                    continue;
+                EXPECT_GE(header->sectionSize(c), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c))
+                    << list->objectName().toStdString() << " column " << c;
+            }
+        }
+        return int(QDialog::Rejected);
+    });
+    client->AddFolderShare();
+}
 
 TEST_F(E2ePortalShareDialogs, ShareWithThreeGuestsSendsThreeSharesAndTheirPermissions)
 {

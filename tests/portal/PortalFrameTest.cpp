@@ -16,12 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QAbstractFileIconProvider>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QGlyphRun>
 #include <QItemSelectionModel>
+#include <QTabBar>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QTreeView>
@@ -165,6 +167,49 @@ TEST(PortalMainWindowLocal, TreeRevealsTheStartFolder)
         return folders->rowCount(parent) == 151 && folder.row() == 150 && at.isValid()
                && tree->viewport()->rect().contains(at.center());
     }));
+}
+
+// The local pane shows on the Files tab only. Closed on the login page (where
+// every start without a saved password lands) the window keeps the pane's
+// sizes as they were, never the height of the hidden pane.
+TEST(PortalMainWindowLocal, ClosedWithThePaneHiddenKeepsItsSizes)
+{
+    const QString iniPath = GetDataRootPath() + QStringLiteral("/RaRavadu.ini");
+    TrySaveTextFile(iniPath, QStringLiteral("[Settings]\r\nShellHeight=260\r\nShellFoldersWidth=240\r\n"));
+    {
+        TfrmQuillstackPortal window;
+        window.show();
+        window.fmePortal()->PortalStartupTimer();
+        ASSERT_TRUE(window.ui().spnlShell->isHidden()) << "the login page";
+        window.close();
+    }
+    QString ini;
+    ASSERT_TRUE(TryLoadTextFile(iniPath, ini));
+    EXPECT_TRUE(ini.contains(QStringLiteral("ShellHeight=260\r\n"))) << ini.toStdString();
+    EXPECT_TRUE(ini.contains(QStringLiteral("ShellFoldersWidth=240\r\n"))) << ini.toStdString();
+}
+
+// At the smallest size every control keeps its place: all four tabs show
+// without scroll arrows, and the local pane keeps its title row and lists.
+TEST(PortalMainWindowLocal, SmallestWindowFitsEveryControl)
+{
+    TfrmQuillstackPortal window;
+    window.show();
+    window.fmePortal()->PortalStartupTimer();
+    window.folderModel();
+    window.ui().spnlShell->show();
+    window.resize(window.minimumSize());
+    ASSERT_TRUE(test::processEventsUntil([&] { return window.size() == window.minimumSize(); }));
+    QApplication::processEvents();
+    QTabBar* tabs = window.fmePortal()->ui().tcMain;
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << i;
+    QWidget* pane = window.ui().spnlShell;
+    EXPECT_GE(pane->height(), pane->minimumSizeHint().height());
+    const QRect combo(window.ui().jamCombo->mapTo(&window, QPoint()), window.ui().jamCombo->size());
+    const QRect upload(window.ui().pnlUploadToolbar->mapTo(&window, QPoint()), window.ui().pnlUploadToolbar->size());
+    EXPECT_FALSE(combo.intersects(upload));
+    EXPECT_LE(upload.right(), pane->mapTo(&window, QPoint(pane->width() - 1, 0)).x());
 }
 
 // The demo hands its password over on a pipe, never in the environment.

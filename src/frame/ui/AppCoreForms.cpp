@@ -1,5 +1,7 @@
 #include "frame/ui/AppCoreForms.h"
 
+#include "frame/ui/AppCoreStyling.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -119,6 +121,8 @@ void TEscForm::setVisible(bool visible)
     if (visible && !isVisible()) {
         if (windowFlags() & Qt::WindowStaysOnTopHint)
             setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        // The links that act as buttons show when they have the keyboard.
+        StyleLinkButtons(*this);
         ensurePolished();
         if (!testAttribute(Qt::WA_Resized))
             adjustSize();

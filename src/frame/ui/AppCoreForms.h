@@ -24,7 +24,8 @@ protected:
 
 // Base of every dialog: Esc cancels (result mrCancel) whichever control has
 // the focus, and the dialog opens centred on its owner, inside the work area
-// of the owner's screen, not topmost.
+// of the owner's screen, not topmost. A label whose link acts ("Clear") is
+// one Tab stop, acts on Enter or Space and shows when it has the keyboard.
 class TEscForm : public QDialog {
     Q_OBJECT
 public:

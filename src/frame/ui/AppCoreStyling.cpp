@@ -57,6 +57,23 @@ void addTaggedRule(QWidget& w, const char* tag, const QString& body)
 const char* const kPanelBorderColour = "qsPanelBorderColour";
 // Set on a framed list whose frame shows the keyboard focus.
 const char* const kFocusFrame = "qsFocusFrame";
+// Set on a label whose link acts as a button.
+const char* const kLinkButton = "qsLinkButton";
+// Room round a link button's caption for its focus ring, as a tool button has.
+constexpr int kLinkButtonMargin = 3;
+
+// The ring a tool button or link button with the keyboard gets: inside a lit
+// button's golden frame, so both show.
+void drawFocusRing(QPainter* p, const QRect& rect, const QPalette& palette)
+{
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, true);
+    const QRectF ring = QRectF(rect).adjusted(1.5, 1.5, -1.5, -1.5);
+    p->setPen(QPen(palette.color(QPalette::Active, QPalette::Highlight), 1));
+    p->setBrush(Qt::NoBrush);
+    p->drawRoundedRect(ring, 2, 2);
+    p->restore();
+}
 
 // The flat tool buttons and the framed panels, drawn by one proxy of the
 // application's style instead of a style sheet per widget: a style sheet puts
@@ -138,16 +155,8 @@ public:
             p->drawPath(outline);
             p->restore();
         }
-        if (tool->state & State_HasFocus) {
-            p->save();
-            p->setRenderHint(QPainter::Antialiasing, true);
-            // Inside a lit button's golden frame, so both show.
-            const QRectF ring = QRectF(tool->rect).adjusted(1.5, 1.5, -1.5, -1.5);
-            p->setPen(QPen(tool->palette.color(QPalette::Active, QPalette::Highlight), kFrame));
-            p->setBrush(Qt::NoBrush);
-            p->drawRoundedRect(ring, 2, 2);
-            p->restore();
-        }
+        if (tool->state & State_HasFocus)
+            drawFocusRing(p, tool->rect, tool->palette);
         QStyleOptionToolButton label(*tool);
         const int inset = kFrame + kPadding;
         label.rect = tool->rect.adjusted(inset, inset, -inset, -inset);
@@ -157,6 +166,18 @@ public:
     void drawControl(ControlElement element, const QStyleOption* opt, QPainter* p,
                      const QWidget* w) const override
     {
+        if (element == CE_ShapedFrame && w && w->property(kLinkButton).toBool()) {
+            QProxyStyle::drawControl(element, opt, p, w);
+            // Round the caption, as a tool button's ring is round its own,
+            // however wide the layout makes the label.
+            const auto* label = qobject_cast<const QLabel*>(w);
+            if ((opt->state & State_HasFocus) && label) {
+                const QRect caption = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                                          label->sizeHint().boundedTo(opt->rect.size()), opt->rect);
+                drawFocusRing(p, caption, opt->palette);
+            }
+            return;
+        }
         if (element == CE_ShapedFrame && w && w->property(kFocusFrame).toBool()) {
             QProxyStyle::drawControl(element, opt, p, w);
             if (opt->state & State_HasFocus) {
@@ -265,6 +286,23 @@ void StyleFocusFrame(QFrame& view)
     view.setProperty(kFocusFrame, true);
     if (view.style() != suiteLookStyle())
         view.setStyle(suiteLookStyle());
+}
+
+void StyleLinkButton(QLabel& label)
+{
+    if (label.property(kLinkButton).toBool())
+        return;
+    label.setProperty(kLinkButton, true);
+    label.setMargin(label.margin() + kLinkButtonMargin);
+    if (label.style() != suiteLookStyle())
+        label.setStyle(suiteLookStyle());
+}
+
+void StyleLinkButtons(QWidget& parent)
+{
+    for (QLabel* label : parent.findChildren<QLabel*>())
+        if (label->textInteractionFlags() & Qt::LinksAccessibleByKeyboard)
+            StyleLinkButton(*label);
 }
 
 void StyleEdit(QLineEdit& edit)

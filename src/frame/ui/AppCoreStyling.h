@@ -10,6 +10,7 @@ class QListView;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+class QWidget;
 
 namespace qs {
 
@@ -25,6 +26,11 @@ void setDefaultRowHeight(QAbstractItemView& view, int height);
 void StylePanel(QFrame& panel);
 // A list or tree whose frame shows the keyboard focus in the highlight colour.
 void StyleFocusFrame(QFrame& view);
+// A label whose link acts as a button ("Clear", "Check All"): with the
+// keyboard it shows the tool buttons' focus ring round its caption.
+void StyleLinkButton(QLabel& label);
+// Every label below parent whose link the keyboard reaches.
+void StyleLinkButtons(QWidget& parent);
 void StyleEdit(QLineEdit& edit);
 void StyleHeaderLabel(QLabel& label, const QFont& reference);
 void StyleHeaderToolButton(QToolButton& button, const QFont& reference);

@@ -89,6 +89,7 @@ TfrmQuillstackPortal::TfrmQuillstackPortal(QWidget* parent, const QString& AFile
             [this](quint32 msg, quintptr wParam, qintptr lParam) { windowMessage(msg, wParam, lParam); });
 
     Initialize(AFilesAsText);
+    fitMinimumSize();
     LoadSettings();
 }
 
@@ -136,6 +137,21 @@ void TfrmQuillstackPortal::Initialize(const QString& AFilesAsText)
     m_ui->tbnDownload->setEnabled(false);
 }
 
+void TfrmQuillstackPortal::fitMinimumSize()
+{
+    // At the smallest size every control keeps its place: the frame's tabs
+    // and tool bar, its pages, the local pane (counted also while another
+    // tab hides it) and the status line. Never below 500 by 450.
+    const QSize portal = m_ui->pnlPortal->minimumSizeHint();
+    const QSize shell = m_ui->spnlShell->minimumSizeHint();
+    // The splitter never squeezes the pane below its title row and lists.
+    m_ui->spnlShell->setMinimumHeight(shell.height());
+    const QSize status = m_ui->pnlStatus->minimumSizeHint();
+    const int width = std::max({500, portal.width(), shell.width(), status.width()});
+    const int height = std::max(450, portal.height() + m_ui->splMain->handleWidth() + shell.height() + status.height());
+    setMinimumSize(width, height);
+}
+
 void TfrmQuillstackPortal::SetColors()
 {
     // A lighter frame colour for every panel styled from here on.
@@ -157,6 +173,8 @@ void TfrmQuillstackPortal::LoadSettings()
         const QRect avail = screen->availableGeometry();
         move(avail.center() - rect().center());
     }
+    m_shellHeight = s.ShellHeight;
+    m_shellFoldersWidth = s.ShellFoldersWidth;
     m_ui->splMain->setSizes({std::max(1, height() - s.ShellHeight), std::max(20, s.ShellHeight)});
     m_ui->splShell->setSizes({s.ShellFoldersWidth, std::max(1, width() - s.ShellFoldersWidth)});
     // A saved folder that is gone leaves the tree as it is.
@@ -174,11 +192,21 @@ void TfrmQuillstackPortal::SaveSettings()
     if (m_shown) {
         s.AppHeight = height();
         s.AppWidth = width();
-        s.ShellHeight = m_ui->spnlShell->height();
-        s.ShellFoldersWidth = m_ui->spnlShellFolders->width();
     }
+    rememberShellSizes();
+    s.ShellHeight = m_shellHeight;
+    s.ShellFoldersWidth = m_shellFoldersWidth;
     s.ShellLastFolder = m_selPath;
     portal->SaveSettings();
+}
+
+void TfrmQuillstackPortal::rememberShellSizes()
+{
+    // A hidden pane (every tab but Files) has no height of its own to keep.
+    if (m_shown && m_ui->spnlShell->isVisible()) {
+        m_shellHeight = m_ui->spnlShell->height();
+        m_shellFoldersWidth = m_ui->spnlShellFolders->width();
+    }
 }
 
 void TfrmQuillstackPortal::buildLocalPane()
@@ -347,7 +375,13 @@ void TfrmQuillstackPortal::PortalFrameChange(QObject*)
     const bool onFiles = m_fmePortal->currentTab() == kTabFiles;
     if (onFiles)
         buildLocalPane();
+    else
+        rememberShellSizes();
+    const bool showing = onFiles && m_ui->spnlShell->isHidden();
     m_ui->spnlShell->setVisible(onFiles);
+    // The splitter gives a pane it shows again a height of its own choosing.
+    if (showing)
+        m_ui->splMain->setSizes({std::max(1, m_ui->splMain->height() - m_shellHeight), m_shellHeight});
     const bool base = onFiles && selectedRowCount(portal->selectionModel(PortalTree::Folders)) == 1 && HasSelPath();
     // While an operation runs, neither may start another.
     const bool idle = !m_fmePortal->IsBusy();

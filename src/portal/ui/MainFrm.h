@@ -68,6 +68,7 @@ private:
     void jamFoldersSelected();
     void FormActivate();
     void buildLocalPane();
+    void fitMinimumSize();
     // Points the tree, the list and their models at m_selPath.
     void showSelPath();
 
@@ -87,6 +88,12 @@ private:
     void revealSelPath(const QString& ALoadedFolder);
     // Scrolls the tree to the folder it reveals; false when it reveals none.
     bool scrollToRevealPath();
+
+    // The local pane's sizes while it was last shown (or as loaded): the
+    // pane is hidden on every tab but Files, and saved from here.
+    int m_shellHeight = 0;
+    int m_shellFoldersWidth = 0;
+    void rememberShellSizes();
 
     StringList FFilesToUpload;
     bool FRanOnce = false;

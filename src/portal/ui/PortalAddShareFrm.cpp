@@ -4,6 +4,7 @@
 
 #include "frame/AppCore.h"
 #include "frame/ui/AppCoreStyling.h"
+#include "frame/ui/ColumnFitter.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "portal/PortalPump.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 
 #include <QFileIconProvider>
+#include <QHeaderView>
 #include <QPainter>
 #include <QSet>
 #include <QTreeView>
@@ -187,15 +189,17 @@ void TfrmPortalAddShare::FormActivate()
     FActivated = true;
     if (!FPortal->view(PortalTree::Guests)) {
         ui->lblLoadingGuests->hide();
-        ui->pnlGuestsControl->layout()->addWidget(
-            FPortal->CreateTreeView(PortalTree::Guests, ui->pnlGuestsControl));
+        QTreeView* guests = FPortal->CreateTreeView(PortalTree::Guests, ui->pnlGuestsControl);
+        ui->pnlGuestsControl->layout()->addWidget(guests);
         FPortal->vstGuests()->setCheckSupport(true);
+        placeList(guests, ui->tbnRefreshGuests);
     }
     if (!FIsEdit) {
         if (!FPortal->view(PortalTree::Shares)) {
             ui->lblNoShares->hide();
-            ui->pnlSharesControl->layout()->addWidget(
-                FPortal->CreateTreeView(PortalTree::Shares, ui->pnlSharesControl));
+            QTreeView* shares = FPortal->CreateTreeView(PortalTree::Shares, ui->pnlSharesControl);
+            ui->pnlSharesControl->layout()->addWidget(shares);
+            placeList(shares, ui->btnAdvanced);
         }
         FPortal->LoadGuests(false, 0, {});
         FPortal->LoadSharesFromFolderID(FShare.FolderID);
@@ -205,6 +209,22 @@ void TfrmPortalAddShare::FormActivate()
             shares->setColumnHidden(column, true);
     }
     UpdateGuestButtons();
+}
+
+void TfrmPortalAddShare::placeList(QTreeView* AList, QWidget* AAfter)
+{
+    // Made after the form's own controls, a list would come last in the Tab
+    // order, after Cancel: it goes where it is read, after AAfter.
+    setTabOrder(AAfter, AList);
+    // Columns as wide as their names and dates, as the portal window's lists.
+    // The dialog is too narrow for a column that takes the free width to
+    // show its names whole, so every column is sized to its texts here and
+    // the list scrolls sideways when they are wider than the dialog.
+    QHeaderView* header = AList->header();
+    for (int c = 0; c < header->count(); ++c)
+        if (header->sectionResizeMode(c) == QHeaderView::Stretch)
+            header->setSectionResizeMode(c, QHeaderView::Interactive);
+    new ColumnFitter(*AList);
 }
 
 void TfrmPortalAddShare::ShareDialogProgress(const QString& AMsg)

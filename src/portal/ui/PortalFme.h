@@ -101,6 +101,9 @@ public:
     int currentTab() const;
     // Puts the focus in the user name box of the login page.
     void FocusUserName();
+    // The login page's box to type into next: the user name, or the
+    // password once the name is filled.
+    QWidget* loginBox() const;
     QWidget* progressPanel() const;
     QMenu* pmFiles() const { return m_pmFiles; }
     QMenu* pmFolders() const { return m_pmFolders; }

@@ -288,6 +288,16 @@ void TfmePortal::Logout()
     m_ui->pgcMain->setCurrentWidget(m_ui->tsLogin);
     UpdateAccountPanel();
     PortalChange();
+    // The Logout button is disabled now: the login box takes the keyboard,
+    // so what the user types next goes somewhere.
+    focusControl(loginBox());
+}
+
+QWidget* TfmePortal::loginBox() const
+{
+    if (m_ui->edtUsername->text().trimmed().isEmpty())
+        return m_ui->edtUsername;
+    return m_ui->edtPassword;
 }
 
 void TfmePortal::RefreshClick()

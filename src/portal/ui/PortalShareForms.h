@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class QTreeView;
+
 namespace Ui {
 class PortalAddShare;
 class PortalAdvanced;
@@ -57,6 +59,9 @@ private:
     void btnOKClick();
     void refreshGuestsKeepingChecks(const QString& AChecked);
     void showFolderName();
+    // A list placed in its panel: its Tab stop follows AAfter, its columns
+    // fit their texts.
+    void placeList(QTreeView* AList, QWidget* AAfter);
 
     std::unique_ptr<Ui::PortalAddShare> ui;
     std::unique_ptr<TRaRavadu> FPortal;
