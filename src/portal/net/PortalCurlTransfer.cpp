@@ -26,7 +26,7 @@ namespace qs {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using transport_detail::kMaxHeaderBlock;
 using transport_detail::kMaxReplyBody;
 using transport_detail::sizeMatches;
@@ -143,7 +143,7 @@ struct Job {
     bool finished = false; // libcurl reported the transfer done
     CURLcode code = CURLE_OK;
     qint64 headerBytes = 0;
-    Clock::time_point lastActivity; // of the last byte that went out or came in
+    SteadyClock::time_point lastActivity; // of the last byte that went out or came in
     curl_off_t sent = 0;
     int requestsStarted = 0; // how often libcurl was about to send the request
     bool repeatRefused = false;
@@ -175,7 +175,7 @@ size_t onReceive(char* data, size_t size, size_t count, void* user)
 {
     Job& job = *static_cast<Job*>(user);
     const qint64 length = static_cast<qint64>(size * count);
-    job.lastActivity = Clock::now();
+    job.lastActivity = SteadyClock::now();
     long status = 0;
     curlLib().easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
     QIODevice* stream = job.request->stream;
@@ -210,7 +210,7 @@ size_t onHeader(char*, size_t size, size_t count, void* user)
 {
     Job& job = *static_cast<Job*>(user);
     const qint64 length = static_cast<qint64>(size * count);
-    job.lastActivity = Clock::now();
+    job.lastActivity = SteadyClock::now();
     job.headerBytes += length;
     if (job.headerBytes > kMaxHeaderBlock) {
         job.result.errorText = QStringLiteral("the reply's header is larger than %1 KiB").arg(kMaxHeaderBlock >> 10);
@@ -227,7 +227,7 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t upload
     Job& job = *static_cast<Job*>(user);
     if (uploaded != job.sent) {
         job.sent = uploaded;
-        job.lastActivity = Clock::now();
+        job.lastActivity = SteadyClock::now();
     }
     return 0;
 }
@@ -469,8 +469,8 @@ HeaderList setOptions(CURL* easy, Job& job)
 void drive(CURLM* multi, CURL* easy, const std::atomic<bool>& cancel, Job& job)
 {
     const CurlLib& lib = curlLib();
-    const Clock::time_point start = Clock::now();
-    const Clock::time_point deadline = start + std::chrono::milliseconds(job.request->deadlineMs);
+    const SteadyClock::time_point start = SteadyClock::now();
+    const SteadyClock::time_point deadline = start + std::chrono::milliseconds(job.request->deadlineMs);
     const auto idle = std::chrono::milliseconds(job.request->idleTimeoutMs);
     job.lastActivity = start;
     lib.multi_add_handle(multi, easy);
@@ -482,8 +482,8 @@ void drive(CURLM* multi, CURL* easy, const std::atomic<bool>& cancel, Job& job)
             job.cancelled = true;
             break;
         }
-        const Clock::time_point now = Clock::now();
-        const Clock::time_point idleEnd = job.lastActivity + idle;
+        const SteadyClock::time_point now = SteadyClock::now();
+        const SteadyClock::time_point idleEnd = job.lastActivity + idle;
         if (now >= deadline || now >= idleEnd) {
             job.timedOut = true;
             break;
