@@ -31,7 +31,9 @@ QString writeGuestFile(const QTemporaryDir& dir, int rows)
 {
     QByteArray csv;
     for (int i = 0; i < rows; ++i)
-        csv += QStringLiteral("\"Guest, %1\",guest%1@bulk.example,pass%1,Client %1,T\r\n").arg(i).toUtf8();
+        csv += QStringLiteral("\"Guest, %1\",guest%1@bulk.example,pass%1,Client %1,T\r\n")
+                   .arg(i)
+                   .toUtf8();
     const QString path = dir.filePath(QStringLiteral("guests.csv"));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(csv) != csv.size())
@@ -95,8 +97,9 @@ int checkGoal()
         }
         best = std::min(best, ns);
     }
-    std::printf("import of %d guests into the grid: %.1f ms (best of 5); goal under %.0f ms: %s\n", kRows,
-                double(best) / 1e6, double(kGoalNs) / 1e6, best < kGoalNs ? "met" : "MISSED");
+    std::printf("import of %d guests into the grid: %.1f ms (best of 5); goal under %.0f ms: %s\n",
+                kRows, double(best) / 1e6, double(kGoalNs) / 1e6,
+                best < kGoalNs ? "met" : "MISSED");
     if (best >= kGoalNs) {
         std::printf("FAIL: the import into the grid took 150 ms or more\n");
         return 1;

@@ -4,8 +4,8 @@
 // programs take a lock over after about 2.5 s; the goals are a hold under
 // 0.5 s at 100,000 lines and one that grows no faster than the queue (at
 // most 12x for 10x the lines).
-#include "data/jobs/ConvertJobs.h"
 #include "data/core/DataModel.h"
+#include "data/jobs/ConvertJobs.h"
 #include "frame/MyFile.h"
 
 #include <benchmark/benchmark.h>

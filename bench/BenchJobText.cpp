@@ -60,7 +60,8 @@ int checkGoal()
         std::printf("FAIL: %lld destinations read back\n", static_cast<long long>(read));
         return 1;
     }
-    std::printf("a job with %d destinations read in %.0f ms (goal: under one second)\n", kBlocks, double(best) / 1e6);
+    std::printf("a job with %d destinations read in %.0f ms (goal: under one second)\n", kBlocks,
+                double(best) / 1e6);
     if (best >= 1'000'000'000) {
         std::printf("FAIL: reading the job took one second or more\n");
         return 1;

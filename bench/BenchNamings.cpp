@@ -123,10 +123,11 @@ int checkGoals(Setup& setup)
     });
     qsizetype rows = 0;
     const qint64 all = qs::bench::bestCpuNs(5, [&] { rows = setup.evaluateAll().size(); });
-    std::printf("CPU time: 100,000 evaluations %.0f ms (\"%s\"); EvaluateNamings over 500 rules %.2f ms, "
-                "%lld rows\n",
-                double(evaluations) / 1e6, qPrintable(setup.evaluate()), double(all) / 1e6,
-                static_cast<long long>(rows));
+    std::printf(
+        "CPU time: 100,000 evaluations %.0f ms (\"%s\"); EvaluateNamings over 500 rules %.2f ms, "
+        "%lld rows\n",
+        double(evaluations) / 1e6, qPrintable(setup.evaluate()), double(all) / 1e6,
+        static_cast<long long>(rows));
     int rc = 0;
     if (evaluations > 1'000'000'000) {
         std::printf("FAIL: 100,000 evaluations took more than one second\n");

@@ -33,7 +33,7 @@ qs::TRecFiles makeFiles(int count)
         f.FileID = 1000 + i;
         f.ParentID = 1 + int(qint64(i) * kFolders / count);
         f.Name = QStringLiteral("Document %1.pdf").arg((qint64(i) * 7919) % count);
-        f.Size = (qint64(i) * 104729) % 5000;  // many equal sizes: the tie-break works hard
+        f.Size = (qint64(i) * 104729) % 5000; // many equal sizes: the tie-break works hard
         f.LastModified = 1700000000000 + (i % 977) * 1000;
         f.UploadedName = QStringLiteral("user%1").arg(i % 13);
         files.append(f);
@@ -176,8 +176,8 @@ int checkGoals()
     int rc = 0;
     const auto linear = [&rc](const char* what, double small, double large) {
         const double ratio = large / small;
-        std::printf("%s: 100k %.1f ms, 1M %.1f ms, 1M/100k %.1fx (goal 12x or less): %s\n", what, small, large,
-                    ratio, ratio <= 12 ? "met" : "MISSED");
+        std::printf("%s: 100k %.1f ms, 1M %.1f ms, 1M/100k %.1fx (goal 12x or less): %s\n", what,
+                    small, large, ratio, ratio <= 12 ? "met" : "MISSED");
         if (ratio > 12) {
             std::printf("FAIL: %s grows faster than the records\n", what);
             rc = 1;
@@ -205,8 +205,9 @@ int checkGoals()
     const double sort10k = bestMs(9, copyOf(tiny), sortByName, release);
     const double sort100k = bestMs(5, copyOf(small), sortByName, release);
     const double sort1M = bestMs(3, copyOf(large), sortByName, release);
-    std::printf("files list reset and sort by name: 10k %.1f ms, 100k %.1f ms (goal under 30 ms): %s\n", sort10k,
-                sort100k, sort100k < 30 ? "met" : "MISSED");
+    std::printf(
+        "files list reset and sort by name: 10k %.1f ms, 100k %.1f ms (goal under 30 ms): %s\n",
+        sort10k, sort100k, sort100k < 30 ? "met" : "MISSED");
     if (sort100k >= 30) {
         std::printf("FAIL: resetting and sorting 100k rows took 30 ms or more\n");
         rc = 1;

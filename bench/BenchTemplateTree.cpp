@@ -20,7 +20,8 @@ QString flatText()
     // sorts somewhere in the middle of those before it.
     QStringList lines;
     for (int i = 0; i < 100000; ++i)
-        lines.append(QStringLiteral("Folder %1").arg(qint64(i) * 7919 % 100000, 6, 10, QLatin1Char('0')));
+        lines.append(
+            QStringLiteral("Folder %1").arg(qint64(i) * 7919 % 100000, 6, 10, QLatin1Char('0')));
     return lines.join(QStringLiteral("\r\n"));
 }
 

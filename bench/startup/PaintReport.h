@@ -11,7 +11,7 @@
 inline void reportFirstPaintAndQuit()
 {
     QTimer::singleShot(0, qApp, [] {
-        timespec cpu {};
+        timespec cpu{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
         std::printf("painted %.3f\n", double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
         std::fflush(stdout);

@@ -22,9 +22,9 @@
 // The program's folders, registry and kernel-object names point into a
 // temporary folder, so no user data is read or written and no running copy
 // of the program is found.
+#include "PaintReport.h"
 #include "frame/ui/ProgramEntry.h"
 #include "portal/ui/MainFrm.h"
-#include "PaintReport.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -83,19 +83,26 @@ double median(std::vector<double> v)
 }
 
 const char* const kFolderVars[][2] = {
-    {"QS_COMMON_APPDATA", "common"},     {"QS_USER_APPDATA", "user/appdata"},
-    {"QS_DOCUMENTS", "user/documents"},  {"QS_TEMP", "user/temp"},
-    {"QS_CONFIG_HOME", "user/config"},   {"QS_RUNTIME_DIR", "user/run"},
-    {"QS_PROGRAM_DIR", "program"},       {"QS_SYSTEM_DRIVE", "sysdrive"},
-    {"QS_REGISTRY_USER_DIR", "registry/user"}, {"QS_REGISTRY_MACHINE_DIR", "registry/machine"},
-    {"XDG_RUNTIME_DIR", "xdg-run"},      {"XDG_CONFIG_HOME", "xdg-config"},
-    {"XDG_DATA_HOME", "xdg-data"},       {"XDG_CACHE_HOME", "xdg-cache"},
+    {"QS_COMMON_APPDATA", "common"},
+    {"QS_USER_APPDATA", "user/appdata"},
+    {"QS_DOCUMENTS", "user/documents"},
+    {"QS_TEMP", "user/temp"},
+    {"QS_CONFIG_HOME", "user/config"},
+    {"QS_RUNTIME_DIR", "user/run"},
+    {"QS_PROGRAM_DIR", "program"},
+    {"QS_SYSTEM_DRIVE", "sysdrive"},
+    {"QS_REGISTRY_USER_DIR", "registry/user"},
+    {"QS_REGISTRY_MACHINE_DIR", "registry/machine"},
+    {"XDG_RUNTIME_DIR", "xdg-run"},
+    {"XDG_CONFIG_HOME", "xdg-config"},
+    {"XDG_DATA_HOME", "xdg-data"},
+    {"XDG_CACHE_HOME", "xdg-cache"},
 };
 
 struct ChildTimes {
-    double toPaint = 0;  // ms, start to the "painted" line
+    double toPaint = 0;    // ms, start to the "painted" line
     double cpuToPaint = 0; // ms of CPU the child had used by then
-    double toExit = 0;   // ms, start to exit
+    double toExit = 0;     // ms, start to exit
 };
 
 // Wall times of one child process.
@@ -162,7 +169,8 @@ int runParent(int argc, char** argv)
     for (const auto& v : kFolderVars) {
         const QString p = root.path() + u'/' + QLatin1String(v[1]);
         QDir().mkpath(p);
-        QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                     QFileDevice::ExeOwner);
         env.insert(QString::fromLatin1(v[0]), p);
     }
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
@@ -170,7 +178,8 @@ int runParent(int argc, char** argv)
     env.insert(QStringLiteral("QS_PORTAL_HOST"), QStringLiteral("127.0.0.1:9"));
 
     // One unmeasured set, so all find the libraries in the page cache.
-    const QString kinds[] = {QStringLiteral("ours"), QStringLiteral("bare"), QStringLiteral("text")};
+    const QString kinds[] = {QStringLiteral("ours"), QStringLiteral("bare"),
+                             QStringLiteral("text")};
     for (const QString& kind : kinds)
         timeChild(kind, env, -1);
     struct Series {
@@ -196,17 +205,21 @@ int runParent(int argc, char** argv)
         ratioExit.push_back(t[0].toExit / t[1].toExit);
     }
     const Series &ours = series[0], &bare = series[1], &text = series[2];
-    std::printf("start to first paint, platform %s, %d rounds (medians)\n", qPrintable(platform), rounds);
+    std::printf("start to first paint, platform %s, %d rounds (medians)\n", qPrintable(platform),
+                rounds);
     const double oursBare = median(ratio);
-    std::printf("ours %.1f ms, bare Qt window %.1f ms, ratio ours/bare %.2f (goal 1.40 or less under Xvfb: %s)\n",
-                median(ours.toPaint), median(bare.toPaint), oursBare, oursBare <= kGoalOursBare ? "met" : "MISSED");
-    std::printf("bare window with one line of text %.1f ms, ratio ours/that %.2f\n", median(text.toPaint),
-                median(ratioText));
-    std::printf("CPU time to first paint: ours %.1f ms, bare %.1f ms, ratio %.2f; with text %.1f ms, ratio %.2f\n",
-                median(ours.cpuToPaint), median(bare.cpuToPaint), median(ratioCpu), median(text.cpuToPaint),
-                median(ratioCpuText));
-    std::printf("for reference, start to exit: ours %.1f ms, bare %.1f ms, ratio %.2f\n", median(ours.toExit),
-                median(bare.toExit), median(ratioExit));
+    std::printf("ours %.1f ms, bare Qt window %.1f ms, ratio ours/bare %.2f (goal 1.40 or less "
+                "under Xvfb: %s)\n",
+                median(ours.toPaint), median(bare.toPaint), oursBare,
+                oursBare <= kGoalOursBare ? "met" : "MISSED");
+    std::printf("bare window with one line of text %.1f ms, ratio ours/that %.2f\n",
+                median(text.toPaint), median(ratioText));
+    std::printf("CPU time to first paint: ours %.1f ms, bare %.1f ms, ratio %.2f; with text %.1f "
+                "ms, ratio %.2f\n",
+                median(ours.cpuToPaint), median(bare.cpuToPaint), median(ratioCpu),
+                median(text.cpuToPaint), median(ratioCpuText));
+    std::printf("for reference, start to exit: ours %.1f ms, bare %.1f ms, ratio %.2f\n",
+                median(ours.toExit), median(bare.toExit), median(ratioExit));
     return oursBare <= kGoalOursBare ? 0 : 1;
 }
 

@@ -177,8 +177,8 @@ double cpuSeconds(int who)
 {
     rusage u{};
     ::getrusage(who, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
-           + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // User and system time of another process, from /proc/<pid>/stat.
@@ -204,7 +204,8 @@ public:
         QProcess certs;
         certs.setProcessChannelMode(QProcess::ForwardedChannels);
         certs.start(program, {QStringLiteral("--make-certs"), certDir});
-        if (!certs.waitForFinished(60000) || certs.exitStatus() != QProcess::NormalExit || certs.exitCode() != 0)
+        if (!certs.waitForFinished(60000) || certs.exitStatus() != QProcess::NormalExit ||
+            certs.exitCode() != 0)
             fail("cannot make certificates with " + program.toStdString());
         m_caFile = certDir + QStringLiteral("/ca.pem");
 
@@ -283,7 +284,8 @@ public:
     {
         const qint64 size = m_opt.sizeMiB * kMiB;
         const QString source = m_work + QStringLiteral("/source.bin");
-        std::printf("generating %lld MiB in %s ...\n", static_cast<long long>(m_opt.sizeMiB), qPrintable(m_work));
+        std::printf("generating %lld MiB in %s ...\n", static_cast<long long>(m_opt.sizeMiB),
+                    qPrintable(m_work));
         std::fflush(stdout);
         m_sum = generateFile(source, size);
         m_size = size;
@@ -334,9 +336,11 @@ public:
                 m = std::max(m, s.peakAboveIdle);
             return m;
         };
-        std::printf("\nfile: %lld MiB (%lld bytes), medians of %d paired round(s), whole processes\n",
-                    static_cast<long long>(m_opt.sizeMiB), static_cast<long long>(size), m_opt.rounds);
-        std::printf("%-15s %9s %10s %13s %15s\n", "", "wall s", "MiB/s", "client CPU s", "emulator CPU s");
+        std::printf(
+            "\nfile: %lld MiB (%lld bytes), medians of %d paired round(s), whole processes\n",
+            static_cast<long long>(m_opt.sizeMiB), static_cast<long long>(size), m_opt.rounds);
+        std::printf("%-15s %9s %10s %13s %15s\n", "", "wall s", "MiB/s", "client CPU s",
+                    "emulator CPU s");
         auto row = [&](const char* name, const std::vector<Sample>& v) {
             const double wall = field(v, &Sample::wallSeconds);
             std::printf("%-15s %9.2f %10.1f %13.2f %15.2f\n", name, wall, mibPerSecond(size, wall),
@@ -348,12 +352,15 @@ public:
         row("download curl", downCurl);
         const double upRatio = ratio(upOurs, upCurl);
         const double downRatio = ratio(downOurs, downCurl);
-        std::printf("\nratio ours/curl (curl's time / ours, median of rounds): upload %.2f, download %.2f "
-                    "(goal 1.00 or better)\n",
-                    upRatio, downRatio);
+        std::printf(
+            "\nratio ours/curl (curl's time / ours, median of rounds): upload %.2f, download %.2f "
+            "(goal 1.00 or better)\n",
+            upRatio, downRatio);
         const qint64 peak = std::max(worstPeak(upOurs), worstPeak(downOurs));
-        std::printf("our peak RSS above idle (worst round): upload %.1f MiB, download %.1f MiB (goal under 16 MiB)\n",
-                    static_cast<double>(worstPeak(upOurs)) / kMiB, static_cast<double>(worstPeak(downOurs)) / kMiB);
+        std::printf("our peak RSS above idle (worst round): upload %.1f MiB, download %.1f MiB "
+                    "(goal under 16 MiB)\n",
+                    static_cast<double>(worstPeak(upOurs)) / kMiB,
+                    static_cast<double>(worstPeak(downOurs)) / kMiB);
         const bool met = upRatio >= 1.0 && downRatio >= 1.0 && peak < 16 * kMiB;
         std::printf("goals: %s\n", met ? "met" : "MISSED");
         return met;
@@ -362,8 +369,9 @@ public:
 private:
     QString newEntry(const QString& name)
     {
-        const QString reply = m_client->transport().HttpPost(FilesPostUrl(*m_session, QStringLiteral("0")),
-                                                              EntryBody(name, QStringLiteral("application/octet-stream")));
+        const QString reply = m_client->transport().HttpPost(
+            FilesPostUrl(*m_session, QStringLiteral("0")),
+            EntryBody(name, QStringLiteral("application/octet-stream")));
         const auto obj = m_client->GetJSONObject(reply, {});
         if (!obj || !obj->contains("id"))
             fail("cannot create the file entry " + name.toStdString() + ": " + reply.toStdString());
@@ -394,8 +402,7 @@ private:
 
     // Runs f and measures wall time, this process's CPU (or its children's,
     // for curl) and the emulator's CPU.
-    template <typename F>
-    Sample measure(int who, F&& f)
+    template <typename F> Sample measure(int who, F&& f)
     {
         Sample s;
         const double cpu0 = cpuSeconds(who), emu0 = m_emu.cpuSeconds();
@@ -410,7 +417,8 @@ private:
 
     // Runs this program in its child mode for one transfer; the child
     // prints "<peak above idle> <HTTP status>" and, for an upload, the reply.
-    Sample runOurs(const QString& mode, const QString& object, const QString& path, QByteArray* reply)
+    Sample runOurs(const QString& mode, const QString& object, const QString& path,
+                   QByteArray* reply)
     {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -440,7 +448,8 @@ private:
     Sample uploadOurs(const QString& id, const QString& source)
     {
         QByteArray reply;
-        const Sample s = runOurs(QStringLiteral("upload"), FileDataUrl(*m_session, id), source, &reply);
+        const Sample s =
+            runOurs(QStringLiteral("upload"), FileDataUrl(*m_session, id), source, &reply);
         checkUploadReply(reply, "our");
         return s;
     }
@@ -448,7 +457,8 @@ private:
     Sample downloadOurs(const QString& id)
     {
         const QString path = m_work + QStringLiteral("/ours.down");
-        const Sample s = runOurs(QStringLiteral("download"), FileDownloadUrl(*m_session, id), path, nullptr);
+        const Sample s =
+            runOurs(QStringLiteral("download"), FileDownloadUrl(*m_session, id), path, nullptr);
         checkDownload(path, "our");
         return s;
     }
@@ -458,8 +468,9 @@ private:
         QProcess curl;
         curl.setProcessChannelMode(QProcess::SeparateChannels);
         curl.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        QStringList all = {QStringLiteral("--silent"), QStringLiteral("--show-error"), QStringLiteral("--fail"),
-                           QStringLiteral("--http1.1"), QStringLiteral("--cacert"), m_emu.caFile()};
+        QStringList all = {QStringLiteral("--silent"), QStringLiteral("--show-error"),
+                           QStringLiteral("--fail"),   QStringLiteral("--http1.1"),
+                           QStringLiteral("--cacert"), m_emu.caFile()};
         all += args;
         curl.start(m_opt.curl, all);
         if (!curl.waitForStarted(30000))
@@ -467,7 +478,8 @@ private:
         curl.waitForFinished(-1);
         const QByteArray out = curl.readAllStandardOutput();
         if (curl.exitStatus() != QProcess::NormalExit || curl.exitCode() != 0)
-            fail("curl failed (" + std::to_string(curl.exitCode()) + "): " + curl.readAllStandardError().toStdString());
+            fail("curl failed (" + std::to_string(curl.exitCode()) +
+                 "): " + curl.readAllStandardError().toStdString());
         return out;
     }
 
@@ -475,7 +487,8 @@ private:
     {
         QByteArray reply;
         const Sample s = measure(RUSAGE_CHILDREN, [&] {
-            reply = runCurl({QStringLiteral("-F"), QStringLiteral("file=@%1;type=application/octet-stream").arg(source),
+            reply = runCurl({QStringLiteral("-F"),
+                             QStringLiteral("file=@%1;type=application/octet-stream").arg(source),
                              url(FileDataUrl(*m_session, id))});
         });
         checkUploadReply(reply, "curl");
@@ -505,7 +518,8 @@ private:
 // after a small request, so the TLS and network code are loaded by then.
 int runChild(const QStringList& args)
 {
-    const QString mode = args.value(2), object = args.value(3), path = args.value(4), warmUp = args.value(5);
+    const QString mode = args.value(2), object = args.value(3), path = args.value(4),
+                  warmUp = args.value(5);
     PortalConfig config = defaultPortalConfig();
     config.apiHost = qEnvironmentVariable("QS_BENCH_HOST");
     config.caFile = qEnvironmentVariable("QS_BENCH_CA");
@@ -569,13 +583,15 @@ int run(int argc, char** argv)
         return runChild(app.arguments());
     const auto opt = parseArgs(app.arguments());
     if (!opt) {
-        std::fprintf(stderr, "usage: qs_bench_transfer [--size MiB (1024)] [--rounds N (5)] [--dir DIR] "
-                             "[--emulator PATH] [--curl PATH]\n");
+        std::fprintf(stderr,
+                     "usage: qs_bench_transfer [--size MiB (1024)] [--rounds N (5)] [--dir DIR] "
+                     "[--emulator PATH] [--curl PATH]\n");
         return 2;
     }
     QTemporaryDir work(opt->dir + QStringLiteral("/qs-bench-transfer-XXXXXX"));
     if (!work.isValid()) {
-        std::fprintf(stderr, "qs_bench_transfer: cannot create a folder in %s\n", qPrintable(opt->dir));
+        std::fprintf(stderr, "qs_bench_transfer: cannot create a folder in %s\n",
+                     qPrintable(opt->dir));
         return 1;
     }
     try {

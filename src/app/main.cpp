@@ -1,8 +1,8 @@
 #include "data/core/DataCore.h"
-#include "platform/CoreDumps.h"
 #include "frame/ui/ProgramEntry.h"
-#include "portal/ui/MainFrm.h"
+#include "platform/CoreDumps.h"
 #include "portal/PortalDemoCredentials.h"
+#include "portal/ui/MainFrm.h"
 
 int main(int argc, char** argv)
 {
@@ -15,5 +15,6 @@ int main(int argc, char** argv)
     // check runs with it, as at every suite start.
     hooks.afterMainWindowShown = [] { qs::InitializeData(true); };
     hooks.dataModelCleanUp = [] { qs::FinalizeDataCore(); };
-    return qs::ProgramEntry(argc, argv, [] { return std::make_unique<qs::TfrmQuillstackPortal>(); }, hooks);
+    return qs::ProgramEntry(
+        argc, argv, [] { return std::make_unique<qs::TfrmQuillstackPortal>(); }, hooks);
 }

@@ -1,8 +1,8 @@
 #include "dialogs/CabinetsAddFrm.h"
 
-#include "data/outlook/OutlookCore.h"
 #include "data/cabinets/Cabinets.h"
 #include "data/core/DataCore.h"
+#include "data/outlook/OutlookCore.h"
 #include "data/settings/Settings.h"
 #include "frame/AppCore.h"
 #include "frame/AppCorePrograms.h"
@@ -39,9 +39,11 @@ bool isAddMode(TEnumCabAdminTypes AType)
 } // namespace
 
 TfrmCabinetsAdd::TfrmCabinetsAdd(QWidget* AOwner, bool AIsAdmin, TEnumCabAdminTypes ACAType,
-                                 const QString& ACabName, const QString& ACabPath, int AOutlookFolderIndex)
-    : TEscForm(AOwner), ui(std::make_unique<Ui::CabinetsAddFrm>()), FIsAdmin(AIsAdmin), FCAType(ACAType),
-      FInitName(ACabName), FInitPath(ACabPath), FOutlookFolderIndex(AOutlookFolderIndex)
+                                 const QString& ACabName, const QString& ACabPath,
+                                 int AOutlookFolderIndex)
+    : TEscForm(AOwner), ui(std::make_unique<Ui::CabinetsAddFrm>()), FIsAdmin(AIsAdmin),
+      FCAType(ACAType), FInitName(ACabName), FInitPath(ACabPath),
+      FOutlookFolderIndex(AOutlookFolderIndex)
 {
     ui->setupUi(this);
     TCabinets& cabs = GetCabinets();
@@ -67,16 +69,21 @@ TfrmCabinetsAdd::TfrmCabinetsAdd(QWidget* AOwner, bool AIsAdmin, TEnumCabAdminTy
         if (ui->cbxDefault->isChecked())
             ui->edtPath->setText(FCabRootPath + ui->edtName->text().trimmed());
     });
-    connect(ui->cbxDefault, &QCheckBox::clicked, this, [this](bool AChecked) { EnableDefaultLocation(AChecked); });
+    connect(ui->cbxDefault, &QCheckBox::clicked, this,
+            [this](bool AChecked) { EnableDefaultLocation(AChecked); });
     connect(ui->cbxInbox, &QCheckBox::clicked, this, &TfrmCabinetsAdd::cbxInboxClick);
     connect(ui->cbxSplitView, &QCheckBox::toggled, ui->cbSplitCabinet, &QWidget::setEnabled);
     connect(ui->btnBrowse, &QPushButton::clicked, this, &TfrmCabinetsAdd::btnBrowseClick);
-    connect(ui->btnBrowseAltPath, &QPushButton::clicked, this, &TfrmCabinetsAdd::btnBrowseAltPathClick);
-    connect(ui->btnBrowseIndexPath, &QPushButton::clicked, this, &TfrmCabinetsAdd::btnBrowseIndexPathClick);
-    connect(ui->lblClearIndexPath, &QLabel::linkActivated, this, &TfrmCabinetsAdd::lblClearIndexPathClick);
+    connect(ui->btnBrowseAltPath, &QPushButton::clicked, this,
+            &TfrmCabinetsAdd::btnBrowseAltPathClick);
+    connect(ui->btnBrowseIndexPath, &QPushButton::clicked, this,
+            &TfrmCabinetsAdd::btnBrowseIndexPathClick);
+    connect(ui->lblClearIndexPath, &QLabel::linkActivated, this,
+            &TfrmCabinetsAdd::lblClearIndexPathClick);
     connect(ui->btnIndexOwner, &QPushButton::clicked, this, &TfrmCabinetsAdd::btnIndexOwnerClick);
     connect(ui->btnDeleteIndex, &QPushButton::clicked, this, &TfrmCabinetsAdd::btnDeleteIndexClick);
-    connect(ui->btnUpdateFolders, &QPushButton::clicked, this, &TfrmCabinetsAdd::btnUpdateFoldersClick);
+    connect(ui->btnUpdateFolders, &QPushButton::clicked, this,
+            &TfrmCabinetsAdd::btnUpdateFoldersClick);
     connect(ui->btnOK, &QPushButton::clicked, this, &TfrmCabinetsAdd::btnOKClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->btnHelp, &QPushButton::clicked, this,
@@ -182,8 +189,8 @@ int TfrmCabinetsAdd::layoutID() const
 
 void TfrmCabinetsAdd::setLayoutID(int AID)
 {
-    QRadioButton* const buttons[] = {ui->rbStandardLayout, ui->rbDrawersComboLayout, ui->rbOmitDrawersLayout,
-                                     ui->rbOmitFoldersLayout};
+    QRadioButton* const buttons[] = {ui->rbStandardLayout, ui->rbDrawersComboLayout,
+                                     ui->rbOmitDrawersLayout, ui->rbOmitFoldersLayout};
     if (AID >= 0 && AID <= 3)
         buttons[AID]->setChecked(true);
 }
@@ -212,10 +219,16 @@ void TfrmCabinetsAdd::PrepareForm()
     FPrepared = true;
     EnableDefaultLocation(false);
     switch (FCAType) {
-    case caEdit: PrepareEdit(); break;
-    case caProp: PrepProp(); break;
+    case caEdit:
+        PrepareEdit();
+        break;
+    case caProp:
+        PrepProp();
+        break;
     case caCabAdd:
-    case caExpAdd: PrepareAdd(); break;
+    case caExpAdd:
+        PrepareAdd();
+        break;
     }
     ui->pcMain->setTabVisible(ui->pcMain->indexOf(ui->tsIndex),
                               GetDataCore().AllowIndexing() && GetCOMData().DtSearch);
@@ -299,11 +312,20 @@ void TfrmCabinetsAdd::PrepareEdit()
         if (d.TypeID == ctOutlookEmail && ui->cbType->count() == tpOutlookEmail)
             ui->cbType->addItem(QStringLiteral("Outlook Email Cabinet"));
         switch (d.TypeID) {
-        case ctStandard: ui->cbType->setCurrentIndex(tpStandard); break;
-        case ctAdvanced: ui->cbType->setCurrentIndex(tpAdvanced); break;
-        case ctOutlook: ui->cbType->setCurrentIndex(tpOutlook); break;
-        case ctOutlookEmail: ui->cbType->setCurrentIndex(tpOutlookEmail); break;
-        default: break;
+        case ctStandard:
+            ui->cbType->setCurrentIndex(tpStandard);
+            break;
+        case ctAdvanced:
+            ui->cbType->setCurrentIndex(tpAdvanced);
+            break;
+        case ctOutlook:
+            ui->cbType->setCurrentIndex(tpOutlook);
+            break;
+        case ctOutlookEmail:
+            ui->cbType->setCurrentIndex(tpOutlookEmail);
+            break;
+        default:
+            break;
         }
     }
     ui->cbxInbox->setChecked(d.IsInbox && d.TypeID == ctStandard);
@@ -311,14 +333,16 @@ void TfrmCabinetsAdd::PrepareEdit()
     FWasInboxChecked = ui->cbxInbox->isChecked();
     setLayoutID(d.LayoutID);
     ui->cbxSplitView->setChecked(d.Split);
-    ui->cbSplitCabinet->setCurrentIndex(d.SplitCabinet.isEmpty() ? -1 : ui->cbSplitCabinet->findText(d.SplitCabinet));
+    ui->cbSplitCabinet->setCurrentIndex(
+        d.SplitCabinet.isEmpty() ? -1 : ui->cbSplitCabinet->findText(d.SplitCabinet));
 
     ui->pcMain->setCurrentIndex(qBound(0, FStartTabIndex, ui->pcMain->count() - 1));
 
     FInitPath = FSelCab->Path();
     const bool allowed = changesAllowed();
-    for (QWidget* w : {static_cast<QWidget*>(ui->pnlName), static_cast<QWidget*>(ui->pnlLocation),
-                       static_cast<QWidget*>(ui->pnlAltPath), static_cast<QWidget*>(ui->pnlAdvanced)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui->pnlName), static_cast<QWidget*>(ui->pnlLocation),
+          static_cast<QWidget*>(ui->pnlAltPath), static_cast<QWidget*>(ui->pnlAdvanced)})
         w->setEnabled(allowed);
     UpdateIndexOwner();
 
@@ -434,8 +458,8 @@ void TfrmCabinetsAdd::UpdateIndexOwner()
     ui->lblIndexPath->setEnabled(allowed);
     ui->lblIndexOwner->setText(QStringLiteral("Index Owner:  %1").arg(FSelCab->IndexOwner()));
     const QString path = FSelCab->IndexPath();
-    ui->lblIndexPath->setText(
-        QStringLiteral("Index Path:  %1").arg(hasIndex ? path : QStringLiteral("[Index Not Available]")));
+    ui->lblIndexPath->setText(QStringLiteral("Index Path:  %1")
+                                  .arg(hasIndex ? path : QStringLiteral("[Index Not Available]")));
     ui->lblIndexPath->setToolTip(path);
 }
 
@@ -443,7 +467,8 @@ void TfrmCabinetsAdd::btnBrowseIndexPathClick()
 {
     if (!FSelCab)
         return;
-    const QString folder = shell().browseForFolder(this, CabinetsAddText::SelectIndexLocation, FCustomIndexPath);
+    const QString folder =
+        shell().browseForFolder(this, CabinetsAddText::SelectIndexLocation, FCustomIndexPath);
     if (!folder.isEmpty() && FolderExists(folder))
         FCustomIndexPath = folder;
     UpdateIndexOwner();
@@ -462,12 +487,14 @@ void TfrmCabinetsAdd::btnIndexOwnerClick()
 {
     if (!FSelCab)
         return;
-    if (showMessage(CabinetsAddText::BecomeOwner.arg(FSelCab->Name()), CabinetsAddText::BecomeOwnerCaption,
-                    MessageButtons::YesNoCancel, MessageIcon::Question, this) != IDYES)
+    if (showMessage(CabinetsAddText::BecomeOwner.arg(FSelCab->Name()),
+                    CabinetsAddText::BecomeOwnerCaption, MessageButtons::YesNoCancel,
+                    MessageIcon::Question, this) != IDYES)
         return;
     if (!FSelCab->UpdateIndexInfoFile(true))
         showMessage(CabinetsAddText::OwnerRefused.arg(FSelCab->IndexPath()),
-                    CabinetsAddText::BecomeOwnerCaption, MessageButtons::OK, MessageIcon::Warning, this);
+                    CabinetsAddText::BecomeOwnerCaption, MessageButtons::OK, MessageIcon::Warning,
+                    this);
     UpdateIndexOwner();
 }
 
@@ -475,8 +502,9 @@ void TfrmCabinetsAdd::btnDeleteIndexClick()
 {
     if (!FSelCab)
         return;
-    if (showMessage(CabinetsAddText::DeleteIndex.arg(FSelCab->Name()), CabinetsAddText::DeleteIndexCaption,
-                    MessageButtons::YesNoCancel, MessageIcon::Question, this) != IDYES)
+    if (showMessage(CabinetsAddText::DeleteIndex.arg(FSelCab->Name()),
+                    CabinetsAddText::DeleteIndexCaption, MessageButtons::YesNoCancel,
+                    MessageIcon::Question, this) != IDYES)
         return;
     FSelCab->DeleteIndexDir();
     ui->btnDeleteIndex->setEnabled(false);
@@ -493,14 +521,16 @@ void TfrmCabinetsAdd::btnUpdateFoldersClick()
     GetCabinets().LoadOutlookFolders();
     BuildContactFolders();
     BuildMailFolders();
-    ui->cbContactFolder->setCurrentIndex(current.isEmpty() ? -1 : ui->cbContactFolder->findText(current));
+    ui->cbContactFolder->setCurrentIndex(
+        current.isEmpty() ? -1 : ui->cbContactFolder->findText(current));
 }
 
 // ---- browsing ----
 
 void TfrmCabinetsAdd::btnBrowseClick()
 {
-    const QString folder = shell().browseForFolder(this, CabinetsAddText::SelectLocation, ui->edtPath->text());
+    const QString folder =
+        shell().browseForFolder(this, CabinetsAddText::SelectLocation, ui->edtPath->text());
     if (!folder.isEmpty() && FolderExists(folder))
         ui->edtPath->setText(folder);
     FLastPath = folder;
@@ -515,7 +545,8 @@ void TfrmCabinetsAdd::btnBrowseClick()
 
 void TfrmCabinetsAdd::btnBrowseAltPathClick()
 {
-    const QString folder = shell().browseForFolder(this, CabinetsAddText::SelectAltLocation, ui->edtAltPath->text());
+    const QString folder =
+        shell().browseForFolder(this, CabinetsAddText::SelectAltLocation, ui->edtAltPath->text());
     if (!folder.isEmpty() && FolderExists(folder))
         ui->edtAltPath->setText(folder);
     ui->btnOK->setFocus();

@@ -32,23 +32,27 @@ inline const QString NameExists2 = QStringLiteral(" already exists. Please enter
 inline const QString NameExistsCaption = QStringLiteral("Name Already Exists");
 inline const QString PathRequired = QStringLiteral("A valid Cabinet Location is required.");
 inline const QString PathRequiredCaption = QStringLiteral("Path Required");
-inline const QString ContactFolderRequired = QStringLiteral("You must select an Outlook Contact Folder.");
+inline const QString ContactFolderRequired =
+    QStringLiteral("You must select an Outlook Contact Folder.");
 inline const QString ContactFolderRequiredCaption = QStringLiteral("Contact Folder Required");
 // Followed by the path.
 inline const QString CouldNotCreate = QStringLiteral("Could not create the Cabinet Location: ");
 inline const QString CouldNotCreateCaption = QStringLiteral("Could Not Create Folder");
-inline const QString AltPathMissing = QStringLiteral("The Alternate Cabinet Location does not exist.");
+inline const QString AltPathMissing =
+    QStringLiteral("The Alternate Cabinet Location does not exist.");
 inline const QString AltPathMissingCaption = QStringLiteral("Folder Does Not Exist");
-inline const QString PathChange = QStringLiteral(
-    "This Cabinet has an existing search index. By changing its location, its search index will be deleted "
-    "and you will need to re-index this Cabinet.\n\nDo you want to continue? If you click No, the old "
-    "location will be restored.");
+inline const QString PathChange =
+    QStringLiteral("This Cabinet has an existing search index. By changing its location, its "
+                   "search index will be deleted "
+                   "and you will need to re-index this Cabinet.\n\nDo you want to continue? If you "
+                   "click No, the old "
+                   "location will be restored.");
 inline const QString DeleteIndexCaption = QStringLiteral("Delete Cabinet Index?");
 // %1: the cabinet's name.
 inline const QString DeleteIndex =
     QStringLiteral("Are you sure you want to delete the search index for the cabinet \"%1\"?");
-inline const QString BecomeOwner =
-    QStringLiteral("Are you sure you want make this computer the Index Owner of the cabinet \"%1\"?");
+inline const QString BecomeOwner = QStringLiteral(
+    "Are you sure you want make this computer the Index Owner of the cabinet \"%1\"?");
 inline const QString BecomeOwnerCaption = QStringLiteral("Confirm Index Owner Change");
 // %1: the index folder. The data model refuses to mark a folder that is no
 // index folder of its own (the mark makes it one the suite may delete).
@@ -56,7 +60,8 @@ inline const QString OwnerRefused = QStringLiteral(
     "This computer could not be made the Index Owner: the index folder \"%1\" is not a folder the "
     "search index may be kept in.");
 inline const QString SelectLocation = QStringLiteral("Select Cabinet Location");
-inline const QString SelectAltLocation = QStringLiteral("Select an Alternate Folder to be mapped to the Cabinet");
+inline const QString SelectAltLocation =
+    QStringLiteral("Select an Alternate Folder to be mapped to the Cabinet");
 inline const QString SelectIndexLocation = QStringLiteral("Select Custom Index Location");
 } // namespace CabinetsAddText
 
@@ -71,8 +76,8 @@ class TfrmCabinetsAdd : public TEscForm {
 public:
     // ACabName names the cabinet to edit; ACabPath is the initial location of
     // a new one; AOutlookFolderIndex >= 0 preselects that contact folder.
-    TfrmCabinetsAdd(QWidget* AOwner, bool AIsAdmin, TEnumCabAdminTypes ACAType, const QString& ACabName,
-                    const QString& ACabPath, int AOutlookFolderIndex);
+    TfrmCabinetsAdd(QWidget* AOwner, bool AIsAdmin, TEnumCabAdminTypes ACAType,
+                    const QString& ACabName, const QString& ACabPath, int AOutlookFolderIndex);
     ~TfrmCabinetsAdd() override;
 
     // Fills the controls for the mode. Runs once, on the first showing (or

@@ -28,7 +28,8 @@ bool TfrmCabinetsAdd::ValidateCabName(const QString& AName)
         return false;
     }
     if (GetCabinets().IndexOf(name) >= 0) {
-        box(CabinetsAddText::NameExists1 + name + CabinetsAddText::NameExists2, CabinetsAddText::NameExistsCaption);
+        box(CabinetsAddText::NameExists1 + name + CabinetsAddText::NameExists2,
+            CabinetsAddText::NameExistsCaption);
         return false;
     }
     if (!IsValidName(name)) {
@@ -71,12 +72,15 @@ bool TfrmCabinetsAdd::AddCabinet()
     TCabinet* cab = cabs.AddCabinet(name, path, ctStandard, FIsAdmin);
     if (!cab) {
         // Another program took the name since the check.
-        box(CabinetsAddText::NameExists1 + name + CabinetsAddText::NameExists2, CabinetsAddText::NameExistsCaption);
+        box(CabinetsAddText::NameExists1 + name + CabinetsAddText::NameExists2,
+            CabinetsAddText::NameExistsCaption);
         return false;
     }
     TRecCabinet& d = cab->Data();
-    d.TypeID = IsSelAdvanced() ? ctAdvanced : IsSelOutlook() ? ctOutlook : IsSelOutlookEmail() ? ctOutlookEmail
-                                                                                               : ctStandard;
+    d.TypeID = IsSelAdvanced()       ? ctAdvanced
+               : IsSelOutlook()      ? ctOutlook
+               : IsSelOutlookEmail() ? ctOutlookEmail
+                                     : ctStandard;
     d.ShowCabFiles = qMax(0, ui->cbShowCabFiles->currentIndex());
     d.LayoutID = layoutID();
     d.FilterFieldID = GetFilterFieldID();
@@ -91,7 +95,8 @@ bool TfrmCabinetsAdd::AddCabinet()
     const TRecOutlookFolders* folders = d.TypeID == ctOutlook        ? &cabs.ContactFolders
                                         : d.TypeID == ctOutlookEmail ? &cabs.MailFolders
                                                                      : nullptr;
-    const int folder = d.TypeID == ctOutlook ? ui->cbContactFolder->currentIndex() : ui->cbMailFolder->currentIndex();
+    const int folder = d.TypeID == ctOutlook ? ui->cbContactFolder->currentIndex()
+                                             : ui->cbMailFolder->currentIndex();
     if (folders && folder >= 0 && folder < folders->size()) {
         d.FixedName = folders->at(folder).Name;
         d.EntryID = folders->at(folder).EntryID;
@@ -125,9 +130,8 @@ bool TfrmCabinetsAdd::EditCabinet()
         return false;
     }
     if (FSelCab->HasIndex() && !SamePath(path, FInitPath)) {
-        const int answer =
-            GetSuiteMessage().Default(this, CabinetsAddText::PathChange, CabinetsAddText::DeleteIndexCaption,
-                                      btYesNoCancel);
+        const int answer = GetSuiteMessage().Default(
+            this, CabinetsAddText::PathChange, CabinetsAddText::DeleteIndexCaption, btYesNoCancel);
         if (answer == mrNo) {
             ui->edtPath->setText(FInitPath);
             return false;
@@ -158,7 +162,8 @@ bool TfrmCabinetsAdd::EditCabinet()
     // A contact cabinet whose folder was no longer listed takes the one chosen.
     const int contact = ui->cbContactFolder->currentIndex();
     const TRecOutlookFolders& contacts = GetCabinets().ContactFolders;
-    if (IsSelOutlook() && ui->pnlOutlook->isEnabled() && contact >= 0 && contact < contacts.size()) {
+    if (IsSelOutlook() && ui->pnlOutlook->isEnabled() && contact >= 0 &&
+        contact < contacts.size()) {
         d.FixedName = contacts[contact].Name;
         d.EntryID = contacts[contact].EntryID;
         d.StoreID = contacts[contact].StoreID;

@@ -17,20 +17,24 @@
 
 namespace qs {
 
-TfrmCustomListsAdd::TfrmCustomListsAdd(QWidget* AOwner, const QString& AName, bool AIsAdd, bool AIsAdmin)
-    : TEscForm(AOwner), ui(std::make_unique<Ui::CustomListsAddFrm>()), FIsAdmin(AIsAdmin), FIsAdd(AIsAdd)
+TfrmCustomListsAdd::TfrmCustomListsAdd(QWidget* AOwner, const QString& AName, bool AIsAdd,
+                                       bool AIsAdmin)
+    : TEscForm(AOwner), ui(std::make_unique<Ui::CustomListsAddFrm>()), FIsAdmin(AIsAdmin),
+      FIsAdd(AIsAdd)
 {
     ui->setupUi(this);
     FSelList = AName.isEmpty() ? nullptr : GetCustomLists().GetCustomList(AName);
     if (FSelList) {
         FInitName = FSelList->Data().Name;
-        ui->memListText->setPlainText(FSelList->ListText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        ui->memListText->setPlainText(
+            FSelList->ListText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
     ui->edtName->setText(FInitName);
-    ui->cbFields->addItems({QStringLiteral(" "), QStringLiteral("FOLDER Parent 1"), QStringLiteral("FOLDER Parent 2"),
-                            QStringLiteral("FOLDER Drawer"), QStringLiteral("FOLDER Level 1"),
-                            QStringLiteral("FOLDER Level 2")});
-    const QStringList formats = GetCOMData().DateFormatsText.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    ui->cbFields->addItems({QStringLiteral(" "), QStringLiteral("FOLDER Parent 1"),
+                            QStringLiteral("FOLDER Parent 2"), QStringLiteral("FOLDER Drawer"),
+                            QStringLiteral("FOLDER Level 1"), QStringLiteral("FOLDER Level 2")});
+    const QStringList formats =
+        GetCOMData().DateFormatsText.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     for (const QString& format : formats)
         if (!format.isEmpty())
             ui->cbFields->addItem(QStringLiteral("DATE ") + format);
@@ -90,8 +94,9 @@ void TfrmCustomListsAdd::SortText()
     QStringList lines = ui->memListText->toPlainText().split(u'\n');
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(lines.begin(), lines.end(),
-                     [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    std::stable_sort(lines.begin(), lines.end(), [&collator](const QString& a, const QString& b) {
+        return collator.compare(a, b) < 0;
+    });
     ui->memListText->setPlainText(lines.join(u'\n').trimmed());
     ui->btnOK->setFocus();
 }
@@ -124,7 +129,8 @@ void TfrmCustomListsAdd::btnOKClick()
     if (!ValidateList())
         return;
     const QString name = ui->edtName->text().trimmed();
-    const QString values = ui->memListText->toPlainText().trimmed().replace(u'\n', QStringLiteral("\r\n"));
+    const QString values =
+        ui->memListText->toPlainText().trimmed().replace(u'\n', QStringLiteral("\r\n"));
     if (FIsAdd) {
         FSelList = GetCustomLists().AddCustomList(name, values, FIsAdmin);
     } else {
@@ -142,7 +148,8 @@ bool runEditor(QWidget* AOwner, bool AIsAdmin, QString& AName, bool AIsAdd)
     TfrmCustomListsAdd dialog(AOwner, AName, AIsAdd, AIsAdmin);
     if (!AIsAdd && !dialog.HasList())
         return false;
-    dialog.setWindowTitle(AIsAdd ? QStringLiteral("Add Custom List") : QStringLiteral("Edit Custom List"));
+    dialog.setWindowTitle(AIsAdd ? QStringLiteral("Add Custom List")
+                                 : QStringLiteral("Edit Custom List"));
     if (modalRunner().run(dialog) != QDialog::Accepted)
         return false;
     AName = dialog.findChild<QLineEdit*>(QStringLiteral("edtName"))->text().trimmed();

@@ -63,7 +63,8 @@ QVariant TDrawersModel::data(const QModelIndex& index, int role) const
 
 QVariant TDrawersModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < FHeaders.size())
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < FHeaders.size())
         return FHeaders[section];
     return {};
 }
@@ -181,7 +182,8 @@ QList<QModelIndex> THubDrawers::GetSelNodes() const
     if (!FTree || !FTree->selectionModel())
         return {};
     QList<QModelIndex> rows = FTree->selectionModel()->selectedRows(0);
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     return rows;
 }
 
@@ -288,8 +290,9 @@ void THubDrawers::RemoveSelDrawers(bool AConfirm)
     const QList<QModelIndex> selected = GetSelNodes();
     if (selected.isEmpty())
         return;
-    const QString question = selected.size() == 1 ? DrawersText::RemoveOne.arg(GetName(selected.first()))
-                                                   : DrawersText::RemoveSelected;
+    const QString question = selected.size() == 1
+                                 ? DrawersText::RemoveOne.arg(GetName(selected.first()))
+                                 : DrawersText::RemoveSelected;
     if (AConfirm && ShowMessageBox(question, DrawersText::RemoveCaption, 2, FTree.data()) != IDYES)
         return;
     const int first = selected.first().row();

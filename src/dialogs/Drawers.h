@@ -21,19 +21,25 @@ class TCabinet;
 // Texts of the drawer list's questions and refusals.
 namespace DrawersText {
 // %1: the drawer's name.
-inline const QString RemoveOne = QStringLiteral("Are you sure you want to remove the Drawer \"%1\"?");
-inline const QString RemoveSelected = QStringLiteral("Are you sure you want to remove the selected Drawers?");
+inline const QString RemoveOne =
+    QStringLiteral("Are you sure you want to remove the Drawer \"%1\"?");
+inline const QString RemoveSelected =
+    QStringLiteral("Are you sure you want to remove the selected Drawers?");
 inline const QString RemoveCaption = QStringLiteral("Confirm Remove");
-inline const QString RemoveAll = QStringLiteral("Are you sure you want to remove all the Drawers from this Cabinet?");
+inline const QString RemoveAll =
+    QStringLiteral("Are you sure you want to remove all the Drawers from this Cabinet?");
 inline const QString RemoveAllCaption = QStringLiteral("Confirm Remove All");
-inline const QString CouldNotAdd = QStringLiteral("Could not add the drawer \"%1\". Please refresh and try again.");
+inline const QString CouldNotAdd =
+    QStringLiteral("Could not add the drawer \"%1\". Please refresh and try again.");
 inline const QString CouldNotAddCaption = QStringLiteral("Could Not Add Drawer");
-inline const QString CouldNotEdit = QStringLiteral("Could not edit the drawer \"%1\". Please refresh and try again.");
+inline const QString CouldNotEdit =
+    QStringLiteral("Could not edit the drawer \"%1\". Please refresh and try again.");
 inline const QString CouldNotEditCaption = QStringLiteral("Could Not Edit Drawer");
 inline const QString CouldNotRemove =
     QStringLiteral("Could not remove the drawer \"%1\". Please refresh and try again.");
 inline const QString CouldNotRemoveCaption = QStringLiteral("Could Not Remove Drawer");
-inline const QString CouldNotRemoveAll = QStringLiteral("Could not remove the drawers. Please refresh and try again.");
+inline const QString CouldNotRemoveAll =
+    QStringLiteral("Could not remove the drawers. Please refresh and try again.");
 inline const QString CouldNotRemoveAllCaption = QStringLiteral("Could Not Remove Drawers");
 inline const QString NoPath = QStringLiteral("[..]");
 } // namespace DrawersText
@@ -49,7 +55,8 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
 
     void SetRows(const TRecDrawers& ARows);
     TRecDrawer* Row(int ARow);

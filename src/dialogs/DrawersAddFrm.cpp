@@ -12,8 +12,10 @@
 
 namespace qs {
 
-TfrmDrawersAdd::TfrmDrawersAdd(QWidget* AOwner, TCabinet* ACabinet, const QString& AName, const QString& APath)
-    : TEscForm(AOwner), ui(std::make_unique<Ui::DrawersAddFrm>()), FInitDwrName(AName), FCabinet(ACabinet)
+TfrmDrawersAdd::TfrmDrawersAdd(QWidget* AOwner, TCabinet* ACabinet, const QString& AName,
+                               const QString& APath)
+    : TEscForm(AOwner), ui(std::make_unique<Ui::DrawersAddFrm>()), FInitDwrName(AName),
+      FCabinet(ACabinet)
 {
     ui->setupUi(this);
     ui->edtName->setText(AName.trimmed());
@@ -69,7 +71,8 @@ bool TfrmDrawersAdd::ValidateDrawer()
         refuse(DrawersAddText::InvalidName, DrawersAddText::InvalidNameCaption, true);
         return false;
     }
-    if (name.compare(FInitDwrName, Qt::CaseInsensitive) != 0 && FCabinet && FCabinet->IndexOfDrawerName(name) >= 0) {
+    if (name.compare(FInitDwrName, Qt::CaseInsensitive) != 0 && FCabinet &&
+        FCabinet->IndexOfDrawerName(name) >= 0) {
         refuse(DrawersAddText::NameTaken.arg(name), DrawersAddText::NameTakenCaption, true);
         return false;
     }
@@ -88,7 +91,8 @@ bool TfrmDrawersAdd::ValidateDrawer()
 
 void TfrmDrawersAdd::btnBrowseClick()
 {
-    const QString folder = shell().browseForFolder(this, DrawersAddText::BrowseTitle, ui->edtPath->text());
+    const QString folder =
+        shell().browseForFolder(this, DrawersAddText::BrowseTitle, ui->edtPath->text());
     if (!folder.isEmpty() && FolderExists(folder))
         ui->edtPath->setText(folder);
     ui->btnOK->setFocus();
@@ -96,7 +100,8 @@ void TfrmDrawersAdd::btnBrowseClick()
 
 namespace {
 
-bool runDrawerDialog(QWidget* AOwner, TCabinet* ACabinet, QString& AName, QString& APath, const QString& ACaption)
+bool runDrawerDialog(QWidget* AOwner, TCabinet* ACabinet, QString& AName, QString& APath,
+                     const QString& ACaption)
 {
     TfrmDrawersAdd dialog(AOwner, ACabinet, AName, APath);
     dialog.setWindowTitle(ACaption);

@@ -19,7 +19,8 @@ inline const QString EditCaption = QStringLiteral("Edit Drawer");
 inline const QString InvalidName = QStringLiteral("Please enter a valid field name.");
 inline const QString InvalidNameCaption = QStringLiteral("Invalid Name");
 // %1: the name.
-inline const QString NameTaken = QStringLiteral("The Drawer \"%1\" already exists. Please enter another name.");
+inline const QString NameTaken =
+    QStringLiteral("The Drawer \"%1\" already exists. Please enter another name.");
 inline const QString NameTakenCaption = QStringLiteral("Drawer Already Exists");
 inline const QString LocationRequired = QStringLiteral("You must enter a valid location");
 inline const QString LocationRequiredCaption = QStringLiteral("Location Required");

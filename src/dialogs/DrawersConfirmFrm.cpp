@@ -24,13 +24,16 @@ QIcon rowIcon(int AIndex)
 
 } // namespace
 
-TfrmDrawersConfirm::TfrmDrawersConfirm(QWidget* AOwner, TCabinet* ACabinet, const QStringList& ADrawerList)
-    : TEscForm(AOwner), ui(std::make_unique<Ui::DrawersConfirmFrm>()), FDrawerList(ADrawerList), FCabinet(ACabinet)
+TfrmDrawersConfirm::TfrmDrawersConfirm(QWidget* AOwner, TCabinet* ACabinet,
+                                       const QStringList& ADrawerList)
+    : TEscForm(AOwner), ui(std::make_unique<Ui::DrawersConfirmFrm>()), FDrawerList(ADrawerList),
+      FCabinet(ACabinet)
 {
     ui->setupUi(this);
     ui->lvDrawers->setColumnWidth(0, 200);
     UpdateDrawers();
-    ui->btnOK->setText(FDrawerList.size() == 1 ? DrawersConfirmText::CreateOne : DrawersConfirmText::CreateMany);
+    ui->btnOK->setText(FDrawerList.size() == 1 ? DrawersConfirmText::CreateOne
+                                               : DrawersConfirmText::CreateMany);
     const QString cabName = FCabinet ? FCabinet->Name() : QString();
     const QString cabPath = FCabinet ? FCabinet->Path() : QString();
     ui->lblCabName->setText(QStringLiteral("Cabinet Name:   %1").arg(cabName));

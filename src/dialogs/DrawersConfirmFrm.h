@@ -21,7 +21,8 @@ inline const QString CreateMany = QStringLiteral("Create Drawers");
 inline const QString Exists = QStringLiteral("Drawer already exists");
 inline const QString Pending = QStringLiteral("-");
 inline const QString Skipped = QStringLiteral("Skipped: Drawer already exists");
-inline const QString InvalidName = QStringLiteral("FAILED: Contact name contains invalid characters");
+inline const QString InvalidName =
+    QStringLiteral("FAILED: Contact name contains invalid characters");
 inline const QString Created = QStringLiteral("Success: Drawer created");
 inline const QString Failed = QStringLiteral("FAILED: Could not create Drawer");
 inline const QString Done = QStringLiteral("Done");

@@ -33,7 +33,8 @@ TfrmDrawers::TfrmDrawers(QWidget* AOwner, MailNameSpace* ANamespace, const QStri
     FNamespace = ANamespace;
     FDrawersCore = std::make_unique<THubDrawers>(ui->vstDrawers, true);
     FDrawersCore->Model()->SetGreyed([this](const TRecDrawer& ARec) {
-        return isContactKind() && ui->cbxShowExisting->isChecked() && FolderExists(ARec.Path.trimmed());
+        return isContactKind() && ui->cbxShowExisting->isChecked() &&
+               FolderExists(ARec.Path.trimmed());
     });
     ui->vstDrawers->header()->resizeSection(0, 200);
     ui->vstDrawers->header()->resizeSection(1, 330);
@@ -42,10 +43,14 @@ TfrmDrawers::TfrmDrawers(QWidget* AOwner, MailNameSpace* ANamespace, const QStri
     ui->edtLocate->clear();
     UpdateUserInterface();
     const std::pair<QAction*, QStyle::StandardPixmap> icons[] = {
-        {ui->tbnAdd, QStyle::SP_FileDialogNewFolder},   {ui->tbnEdit, QStyle::SP_FileDialogDetailedView},
-        {ui->tbnRemove, QStyle::SP_TrashIcon},          {ui->tbnRemoveAll, QStyle::SP_DialogDiscardButton},
-        {ui->tbnRefresh, QStyle::SP_BrowserReload},     {ui->tbnSelectAll, QStyle::SP_DialogApplyButton},
-        {ui->tbnCreateDrawer, QStyle::SP_FileDialogNewFolder}, {ui->tbnRefreshContacts, QStyle::SP_BrowserReload},
+        {ui->tbnAdd, QStyle::SP_FileDialogNewFolder},
+        {ui->tbnEdit, QStyle::SP_FileDialogDetailedView},
+        {ui->tbnRemove, QStyle::SP_TrashIcon},
+        {ui->tbnRemoveAll, QStyle::SP_DialogDiscardButton},
+        {ui->tbnRefresh, QStyle::SP_BrowserReload},
+        {ui->tbnSelectAll, QStyle::SP_DialogApplyButton},
+        {ui->tbnCreateDrawer, QStyle::SP_FileDialogNewFolder},
+        {ui->tbnRefreshContacts, QStyle::SP_BrowserReload},
     };
     for (const auto& [action, icon] : icons)
         action->setIcon(style()->standardIcon(icon));
@@ -75,11 +80,14 @@ TfrmDrawers::TfrmDrawers(QWidget* AOwner, MailNameSpace* ANamespace, const QStri
     connect(ui->tbnRemove, &QAction::triggered, this, &TfrmDrawers::tbnRemoveClick);
     connect(ui->tbnRemoveAll, &QAction::triggered, this, &TfrmDrawers::tbnRemoveAllClick);
     connect(ui->tbnRefresh, &QAction::triggered, this, &TfrmDrawers::RefreshDrawers);
-    connect(ui->tbnRefreshContacts, &QAction::triggered, this, [this] { BuildDrawers(FSelCab, true); });
+    connect(ui->tbnRefreshContacts, &QAction::triggered, this,
+            [this] { BuildDrawers(FSelCab, true); });
     connect(ui->tbnSelectAll, &QAction::triggered, this, &TfrmDrawers::SelectAll);
     connect(ui->tbnCreateDrawer, &QAction::triggered, this, &TfrmDrawers::CreateDrawer);
-    connect(ui->cbxShowExisting, &QCheckBox::toggled, this, [this] { BuildDrawers(FSelCab, false); });
-    connect(ui->clCategories, &QListWidget::itemChanged, this, [this] { BuildDrawers(FSelCab, false); });
+    connect(ui->cbxShowExisting, &QCheckBox::toggled, this,
+            [this] { BuildDrawers(FSelCab, false); });
+    connect(ui->clCategories, &QListWidget::itemChanged, this,
+            [this] { BuildDrawers(FSelCab, false); });
     connect(ui->urlUncheckAll, &QPushButton::clicked, this, [this] {
         const QSignalBlocker block(ui->clCategories);
         for (int i = 0; i < ui->clCategories->count(); ++i)
@@ -90,7 +98,7 @@ TfrmDrawers::TfrmDrawers(QWidget* AOwner, MailNameSpace* ANamespace, const QStri
     connect(ui->btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btnHelp, &QPushButton::clicked, this, [this] {
         ShowHelpTopic(this, FSelCab && FSelCab->IsAdvanced() ? DrawersFrmText::AdvancedHelp
-                                                              : DrawersFrmText::ContactsHelp);
+                                                             : DrawersFrmText::ContactsHelp);
     });
 }
 
@@ -187,7 +195,8 @@ void TfrmDrawers::UpdateUserInterface()
         tree->header()->resizeSection(1, std::max(100, tree->width() - tree->columnWidth(0) - 20));
     }
 
-    ui->lblTitle->setText(QStringLiteral("Drawer Count: %1").arg(QLocale().toString(VisibleCount())));
+    ui->lblTitle->setText(
+        QStringLiteral("Drawer Count: %1").arg(QLocale().toString(VisibleCount())));
     const int selected = int(FDrawersCore->GetSelNodes().size());
     const bool canAdd = mainEnabled && FSelCab->IsAdvanced();
     ui->tbnAdd->setEnabled(canAdd);
@@ -201,7 +210,8 @@ void TfrmDrawers::UpdateOutlookContacts(bool AForce)
     if (!isContactKind())
         return;
     if (!fmeProgress)
-        fmeProgress = std::make_unique<TProgressControl>(ui->pnlProgress, kQuillstackProgressMap, 0, true);
+        fmeProgress =
+            std::make_unique<TProgressControl>(ui->pnlProgress, kQuillstackProgressMap, 0, true);
     UpdateCheckedCategories();
     if (!AForce && !FSelCab->Drawers().isEmpty())
         return;
@@ -227,7 +237,8 @@ void TfrmDrawers::UpdateCheckedCategories()
     FCheckedList.clear();
     for (int i = 0; i < ui->clCategories->count(); ++i) {
         const QListWidgetItem* item = ui->clCategories->item(i);
-        if (item->checkState() == Qt::Checked && !FCheckedList.contains(item->text(), Qt::CaseInsensitive))
+        if (item->checkState() == Qt::Checked &&
+            !FCheckedList.contains(item->text(), Qt::CaseInsensitive))
             FCheckedList.append(item->text());
     }
 }
@@ -241,7 +252,8 @@ void TfrmDrawers::UpdateOutlookCategories()
     for (const QString& category : FDrawersCore->Categories()) {
         auto* item = new QListWidgetItem(category, ui->clCategories);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(FCheckedList.contains(category, Qt::CaseInsensitive) ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(FCheckedList.contains(category, Qt::CaseInsensitive) ? Qt::Checked
+                                                                                 : Qt::Unchecked);
     }
 }
 
@@ -271,7 +283,8 @@ void TfrmDrawers::FilterOutlookContacts()
     const QAbstractItemModel* m = ui->vstDrawers->model();
     for (int row = 0; row < m->rowCount(); ++row) {
         const TRecDrawer* d = FDrawersCore->GetDrawerNodeData(m->index(row, 0));
-        const bool hidden = !IsValidOutlookCategory(d->Categories) || (!showExisting && folderExists(row));
+        const bool hidden =
+            !IsValidOutlookCategory(d->Categories) || (!showExisting && folderExists(row));
         ui->vstDrawers->setRowHidden(row, QModelIndex(), hidden);
     }
 }
@@ -368,11 +381,13 @@ bool TfrmDrawers::locateKeyPress(QKeyEvent* AEvent)
             // Adds the row before (Up) or after (Down) the first selected one.
             const int step = key == Qt::Key_Up ? -1 : 1;
             int row = first.row() + step;
-            while (row >= 0 && row < tree->model()->rowCount() && tree->isRowHidden(row, QModelIndex()))
+            while (row >= 0 && row < tree->model()->rowCount() &&
+                   tree->isRowHidden(row, QModelIndex()))
                 row += step;
             if (row >= 0 && row < tree->model()->rowCount())
                 tree->selectionModel()->select(tree->model()->index(row, 0),
-                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                                               QItemSelectionModel::Select |
+                                                   QItemSelectionModel::Rows);
         }
         tree->setFocus();
         const QModelIndex focused = FDrawersCore->GetSelNode();
@@ -398,7 +413,8 @@ void TfrmDrawers::tbnRemoveClick()
 
 void TfrmDrawers::tbnRemoveAllClick()
 {
-    if (ShowMessageBox(DrawersFrmText::RemoveAll, DrawersFrmText::RemoveAllCaption, 1, this) != IDYES)
+    if (ShowMessageBox(DrawersFrmText::RemoveAll, DrawersFrmText::RemoveAllCaption, 1, this) !=
+        IDYES)
         return;
     FIsRemoving = true;
     FDrawersCore->RemoveAllDrawers(this);
@@ -406,7 +422,8 @@ void TfrmDrawers::tbnRemoveAllClick()
     UpdateUserInterface();
 }
 
-bool ManageDrawersDialog(QWidget* AOwner, const QString& ACabName, const QString& ADrawerName, MailNameSpace* ANamespace)
+bool ManageDrawersDialog(QWidget* AOwner, const QString& ACabName, const QString& ADrawerName,
+                         MailNameSpace* ANamespace)
 {
     TfrmDrawers dialog(AOwner, ANamespace, ACabName);
     // The list exists only after its first build, so the drawer is selected after it.

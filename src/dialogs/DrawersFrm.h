@@ -90,6 +90,7 @@ private:
 // Shows the drawers of the cabinet named ACabName with ADrawerName
 // selected; true when it closed with OK. When a drawer change was saved the
 // suite's other programs are told to refresh, once, after it closes.
-bool ManageDrawersDialog(QWidget* AOwner, const QString& ACabName, const QString& ADrawerName, MailNameSpace* ANamespace);
+bool ManageDrawersDialog(QWidget* AOwner, const QString& ACabName, const QString& ADrawerName,
+                         MailNameSpace* ANamespace);
 
 } // namespace qs

@@ -3,8 +3,8 @@
 #include "data/core/DataModel.h"
 #include "data/naming/Namings.h"
 #include "data/settings/Settings.h"
-#include "dialogs/settings/SuiteSettingsFrm.h"
 #include "dialogs/TextInsert.h"
+#include "dialogs/settings/SuiteSettingsFrm.h"
 #include "frame/AppCorePrograms.h"
 #include "frame/MyUtilsPaths.h"
 #include "frame/TalkCore.h"
@@ -18,19 +18,23 @@
 namespace qs {
 
 namespace NamingsAddText {
-const QString General = QStringLiteral(
-    "When you are renaming a file or saving a file with a new name, you can use the original file name as part of a "
-    "naming option.\n\nFor example, if a file is named \"C:\\Files\\Resume.doc\", the original file name value is "
-    "\"Resume\".");
+const QString General = QStringLiteral("When you are renaming a file or saving a file with a new "
+                                       "name, you can use the original file name as part of a "
+                                       "naming option.\n\nFor example, if a file is named "
+                                       "\"C:\\Files\\Resume.doc\", the original file name value is "
+                                       "\"Resume\".");
 const QString Folder = QStringLiteral(
-    "Folder names come from the location you have selected in Quillstack. You can use the Drawer name or the name of "
+    "Folder names come from the location you have selected in Quillstack. You can use the Drawer "
+    "name or the name of "
     "a Folder, referred to in either of these ways:\n\nDrawer\\Level1\\Level2\\Level3\\File.doc\n\n"
     "Drawer\\Parent3\\Parent2\\Parent1\\File.doc");
-const QString Increment = QStringLiteral(
-    "Use an increment when you will have many files with the same name in the same folder. Using an Auto Increment "
-    "in the naming option will automatically add an increment to the end of the file name.\n\nFor example, if a "
-    "folder will contain many files called \"Report.xls\", using an increment will automatically name them "
-    "\"Report 01.xls\", \"Report 02.xls\", etc.");
+const QString Increment = QStringLiteral("Use an increment when you will have many files with the "
+                                         "same name in the same folder. Using an Auto Increment "
+                                         "in the naming option will automatically add an increment "
+                                         "to the end of the file name.\n\nFor example, if a "
+                                         "folder will contain many files called \"Report.xls\", "
+                                         "using an increment will automatically name them "
+                                         "\"Report 01.xls\", \"Report 02.xls\", etc.");
 const QStringList DateGuide = {
     QStringLiteral("You can come up with your own Date and Time formats using these options:"),
     QString(),
@@ -50,8 +54,10 @@ const QStringList DateGuide = {
     QStringLiteral("ss - Displays the second with a leading zero (00-59)"),
     QStringLiteral("z - Displays the millisecond without a leading zero (0-999)"),
     QStringLiteral("zzz - Displays the millisecond with a leading zero (000-999)"),
-    QStringLiteral("am/pm - Uses the 12-hour clock for the preceding h or hh specifier, and displays \"am\" for any "
-                   "hour before noon, and \"pm\" for any hour after noon. The am/pm specifier can use lower, upper, "
+    QStringLiteral("am/pm - Uses the 12-hour clock for the preceding h or hh specifier, and "
+                   "displays \"am\" for any "
+                   "hour before noon, and \"pm\" for any hour after noon. The am/pm specifier can "
+                   "use lower, upper, "
                    "or mixed case, and the result is displayed accordingly."),
 };
 } // namespace NamingsAddText
@@ -60,7 +66,8 @@ namespace {
 
 QStringList dateFormats()
 {
-    QStringList lines = GetCOMData().DateFormatsText.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    QStringList lines =
+        GetCOMData().DateFormatsText.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     lines.removeAll(QString());
     return lines;
 }
@@ -76,8 +83,8 @@ TfrmNamingsAdd::TfrmNamingsAdd(QWidget* AOwner, TNaming* ASelNaming, TNamingOpti
     ui->setupUi(this);
     FWork->Data() = FRecInitData;
     FWork->Shared = ASelNaming->Shared;
-    for (QRadioButton* rb : {ui->rbGeneral, ui->rbFolder, ui->rbToday, ui->rbCreated, ui->rbModified, ui->rbIncr,
-                             ui->rbZone, ui->rbBarcode})
+    for (QRadioButton* rb : {ui->rbGeneral, ui->rbFolder, ui->rbToday, ui->rbCreated,
+                             ui->rbModified, ui->rbIncr, ui->rbZone, ui->rbBarcode})
         connect(rb, &QRadioButton::clicked, this, &TfrmNamingsAdd::ResetFieldOptions);
     for (int i = 1; i <= 6; ++i)
         FIncList << IncrementStyleText(i);
@@ -101,10 +108,10 @@ TfrmNamingsAdd::TfrmNamingsAdd(QWidget* AOwner, TNaming* ASelNaming, TNamingOpti
     FInitFolders = ui->memFolders->toPlainText();
 
     if (FDlgType == nodEdit && ASelNaming->Shared && !GetDataModel().dataCore().IsAdmin()) {
-        for (QWidget* w : std::initializer_list<QWidget*>{ui->edtExpression, ui->lblClearExpression,
-                                                          ui->lblClearIncrement, ui->rbAppliesToFiles,
-                                                          ui->rbAppliesToFolders, ui->pnlFieldTypes,
-                                                          ui->lbFieldOptions, ui->bbnInsertField})
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 ui->edtExpression, ui->lblClearExpression, ui->lblClearIncrement,
+                 ui->rbAppliesToFiles, ui->rbAppliesToFolders, ui->pnlFieldTypes,
+                 ui->lbFieldOptions, ui->bbnInsertField})
             w->setEnabled(false);
     }
     ui->btnZone->setVisible(bool(FOnOCRZoneDlg));
@@ -126,7 +133,8 @@ TfrmNamingsAdd::TfrmNamingsAdd(QWidget* AOwner, TNaming* ASelNaming, TNamingOpti
         ResetFieldOptions();
         UpdateFieldKinds();
     });
-    connect(ui->lbFieldOptions, &QListWidget::itemDoubleClicked, this, &TfrmNamingsAdd::InsertSelectedField);
+    connect(ui->lbFieldOptions, &QListWidget::itemDoubleClicked, this,
+            &TfrmNamingsAdd::InsertSelectedField);
     connect(ui->bbnInsertField, &QPushButton::clicked, this, &TfrmNamingsAdd::InsertSelectedField);
     connect(ui->lblEditDates, &QLabel::linkActivated, this, [this] {
         TSetsRec rec;
@@ -195,7 +203,8 @@ void TfrmNamingsAdd::showEvent(QShowEvent* event)
 void TfrmNamingsAdd::UpdateFieldKinds()
 {
     const bool files = ui->rbAppliesToFiles->isChecked();
-    for (QRadioButton* rb : {ui->rbGeneral, ui->rbFolder, ui->rbCreated, ui->rbModified, ui->rbZone, ui->rbBarcode})
+    for (QRadioButton* rb :
+         {ui->rbGeneral, ui->rbFolder, ui->rbCreated, ui->rbModified, ui->rbZone, ui->rbBarcode})
         rb->setEnabled(files);
 }
 
@@ -205,7 +214,8 @@ void TfrmNamingsAdd::ResetFieldOptions()
     ui->lbFieldOptions->clear();
     ui->stkOptions->setCurrentWidget(ui->lbFieldOptions);
     ui->memNotes->clear();
-    const bool dates = ui->rbToday->isChecked() || ui->rbCreated->isChecked() || ui->rbModified->isChecked();
+    const bool dates =
+        ui->rbToday->isChecked() || ui->rbCreated->isChecked() || ui->rbModified->isChecked();
     if (ui->rbGeneral->isChecked()) {
         ui->lbFieldOptions->addItems({QStringLiteral("ORIGINAL Name"), QStringLiteral("USER Name"),
                                       QStringLiteral("COMPUTER Name")});
@@ -333,7 +343,8 @@ bool TfrmNamingsAdd::ValidateNaming()
         return false;
     }
     const QString plain = RemoveNamingTokens(ui->edtExpression->text());
-    const bool ok = ui->rbAppliesToFiles->isChecked() ? IsValidFileName(plain) : IsValidName(plain, true);
+    const bool ok =
+        ui->rbAppliesToFiles->isChecked() ? IsValidFileName(plain) : IsValidName(plain, true);
     if (!ok) {
         GetSuiteMessage().InvalidName(this, false);
         return false;
@@ -350,7 +361,9 @@ void TfrmNamingsAdd::btnOKClick()
     rec.ContextID = ui->rbAppliesToFolders->isChecked() ? ncFolder : ncFile;
     rec.Name = ui->edtExpression->text().remove(leading);
     rec.Example = FWork->GetExample();
-    rec.FoldersText = ui->memFolders->toPlainText().trimmed().isEmpty() ? QString() : ui->memFolders->toPlainText();
+    rec.FoldersText = ui->memFolders->toPlainText().trimmed().isEmpty()
+                          ? QString()
+                          : ui->memFolders->toPlainText();
     // The caller's naming takes the edited record only now.
     FSelNaming->Data() = rec;
     if (FDlgType == nodAdd) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/store/ItemTypes.h"
 #include "data/naming/NamingText.h"
+#include "data/store/ItemTypes.h"
 #include "frame/ui/AppCoreForms.h"
 
 #include <functional>
@@ -26,8 +26,8 @@ using TOnOCRZoneDlg = std::function<void(TRecNamingZone& ARec, bool& AOk)>;
 class TfrmNamingsAdd : public TEscForm {
     Q_OBJECT
 public:
-    TfrmNamingsAdd(QWidget* AOwner, TNaming* ASelNaming, TNamingOptionDlg ADlgType, TOnOCRZoneDlg AOnOCRZoneDlg,
-                   bool AIsExpBuilder);
+    TfrmNamingsAdd(QWidget* AOwner, TNaming* ASelNaming, TNamingOptionDlg ADlgType,
+                   TOnOCRZoneDlg AOnOCRZoneDlg, bool AIsExpBuilder);
     ~TfrmNamingsAdd() override;
 
     // The record as the user has it now.

@@ -1,12 +1,12 @@
 #include "dialogs/NamingsPickFrm.h"
 
-#include "data/naming/CustomLists.h"
 #include "data/core/DataModel.h"
+#include "data/naming/CustomLists.h"
 #include "data/settings/Settings.h"
 #include "dialogs/CustomListsAddFrm.h"
 #include "dialogs/NamingsAddFrm.h"
-#include "dialogs/settings/SuiteSettingsFrm.h"
 #include "dialogs/TextInsert.h"
+#include "dialogs/settings/SuiteSettingsFrm.h"
 #include "frame/MyMRU.h"
 #include "frame/MyUtilsStrings.h"
 #include "frame/ui/AppCoreStyling.h"
@@ -67,12 +67,13 @@ void addRow(QListWidget* AList, const QString& ACaption, int AKind, int AIndex)
 } // namespace
 
 TfrmNamingsPick::TfrmNamingsPick(QWidget* AOwner, const QString& ANameNoExt, const QString& AExt,
-                                 const QString& ASourceDir, const QString& ATargetDir, const QString& ACabName,
-                                 const QString& ADrawer, TNamingContext AContext, bool AIsExample,
-                                 bool ABarCodeAndOCRZone)
-    : TEscForm(AOwner), ui(std::make_unique<Ui::NamingsPickFrm>()), FSourceDir(ASourceDir), FTargetDir(ATargetDir),
-      FExt(AExt), FNameNoExt(ANameNoExt), FCabName(ACabName), FDrawer(ADrawer), FContext(AContext),
-      FIsExample(AIsExample), FBarCodeAndOCRZone(ABarCodeAndOCRZone)
+                                 const QString& ASourceDir, const QString& ATargetDir,
+                                 const QString& ACabName, const QString& ADrawer,
+                                 TNamingContext AContext, bool AIsExample, bool ABarCodeAndOCRZone)
+    : TEscForm(AOwner), ui(std::make_unique<Ui::NamingsPickFrm>()), FSourceDir(ASourceDir),
+      FTargetDir(ATargetDir), FExt(AExt), FNameNoExt(ANameNoExt), FCabName(ACabName),
+      FDrawer(ADrawer), FContext(AContext), FIsExample(AIsExample),
+      FBarCodeAndOCRZone(ABarCodeAndOCRZone)
 {
     ui->setupUi(this);
     ui->tcTabs->addTab(QStringLiteral("Naming Options"));
@@ -85,7 +86,8 @@ TfrmNamingsPick::TfrmNamingsPick(QWidget* AOwner, const QString& ANameNoExt, con
         StyleToolButton(*button, true);
         // The coloured caption would otherwise hide that Edit is off.
         QPalette pal = button->palette();
-        pal.setColor(QPalette::Disabled, QPalette::ButtonText, pal.color(QPalette::Active, QPalette::Mid));
+        pal.setColor(QPalette::Disabled, QPalette::ButtonText,
+                     pal.color(QPalette::Active, QPalette::Mid));
         button->setPalette(pal);
     }
     ui->dtpDateTime->setDate(GetDataModel().clock().now().date());
@@ -295,8 +297,10 @@ void TfrmNamingsPick::EvaluateNamings()
         if (!naming->IsInContext(FContext, FTargetDir, FBarCodeAndOCRZone))
             continue;
         naming->SetNowDate(date);
-        const QString value =
-            naming->EvaluateNaming(FNameNoExt, FExt, FSourceDir, FTargetDir, FCabName, FDrawer, FIsExample).trimmed();
+        const QString value = naming
+                                  ->EvaluateNaming(FNameNoExt, FExt, FSourceDir, FTargetDir,
+                                                   FCabName, FDrawer, FIsExample)
+                                  .trimmed();
         naming->SetNowDate(QDateTime());
         if (!value.isEmpty())
             addRow(ui->lvItems, value, -1, int(i));
@@ -337,8 +341,8 @@ void TfrmNamingsPick::EvaluateCustomList()
     for (const QString& line : text::splitLines(list->ListText())) {
         FNamingOpt->Data().Name = line;
         FNamingOpt->SetNowDate(date);
-        const QString value =
-            FNamingOpt->EvaluateNaming(FNameNoExt, FExt, FSourceDir, FTargetDir, FCabName, FDrawer, FIsExample);
+        const QString value = FNamingOpt->EvaluateNaming(FNameNoExt, FExt, FSourceDir, FTargetDir,
+                                                         FCabName, FDrawer, FIsExample);
         FNamingOpt->SetNowDate(QDateTime());
         if (!value.isEmpty())
             addRow(ui->lvItems, value, -1, -1);
@@ -404,7 +408,8 @@ void TfrmNamingsPick::InsertIntoName()
     const bool selected = box->hasSelectedText();
     const int caret = selected ? box->selectionStart() : box->cursorPosition();
     const int selLength = selected ? int(box->selectedText().size()) : 0;
-    const TTextInsert r = InsertIntoText(box->text(), caret, selLength, ui->lvItems->item(row)->text(), false);
+    const TTextInsert r =
+        InsertIntoText(box->text(), caret, selLength, ui->lvItems->item(row)->text(), false);
     box->setText(r.Text);
     box->setFocus();
     box->deselect();
@@ -559,13 +564,13 @@ bool TfrmNamingsPick::listKeyPress(QObject* AList, QKeyEvent* AEvent)
     return handled;
 }
 
-bool PickNamingOption(QWidget* AOwner, const QString& ANameNoExt, const QString& AExt, const QString& ASourceDir,
-                      const QString& ATargetDir, const QString& ACabName, const QString& ADrawer,
-                      TNamingContext AContext, TNaming*& ANaming, QString& AText, bool AIsExample,
-                      bool ABarCodeAndOCRZone)
+bool PickNamingOption(QWidget* AOwner, const QString& ANameNoExt, const QString& AExt,
+                      const QString& ASourceDir, const QString& ATargetDir, const QString& ACabName,
+                      const QString& ADrawer, TNamingContext AContext, TNaming*& ANaming,
+                      QString& AText, bool AIsExample, bool ABarCodeAndOCRZone)
 {
-    TfrmNamingsPick dialog(AOwner, ANameNoExt, AExt, ASourceDir, ATargetDir, ACabName, ADrawer, AContext,
-                           AIsExample, ABarCodeAndOCRZone);
+    TfrmNamingsPick dialog(AOwner, ANameNoExt, AExt, ASourceDir, ATargetDir, ACabName, ADrawer,
+                           AContext, AIsExample, ABarCodeAndOCRZone);
     auto* skip = dialog.findChild<QCheckBox*>(QStringLiteral("cbxSkipConfirm"));
     skip->setVisible(ShowSkipConfirm);
     skip->setChecked(SkipConfirmChecked);
@@ -585,14 +590,14 @@ bool PickNamingOption(QWidget* AOwner, const QString& ANameNoExt, const QString&
     return true;
 }
 
-bool ShowNamingPicker(QWidget* AOwner, const QString& ANameNoExt, const QString& AExt, const QString& ASourceDir,
-                      const QString& ATargetDir, const QString& ACabName, const QString& ADrawer,
-                      TNamingContext AContext, TNaming*& ANaming, QString& AText, bool AIsExample,
-                      bool ABarCodeAndOCRZone)
+bool ShowNamingPicker(QWidget* AOwner, const QString& ANameNoExt, const QString& AExt,
+                      const QString& ASourceDir, const QString& ATargetDir, const QString& ACabName,
+                      const QString& ADrawer, TNamingContext AContext, TNaming*& ANaming,
+                      QString& AText, bool AIsExample, bool ABarCodeAndOCRZone)
 {
     ShowSkipConfirm = false;
-    return PickNamingOption(AOwner, ANameNoExt, AExt, ASourceDir, ATargetDir, ACabName, ADrawer, AContext, ANaming,
-                            AText, AIsExample, ABarCodeAndOCRZone);
+    return PickNamingOption(AOwner, ANameNoExt, AExt, ASourceDir, ATargetDir, ACabName, ADrawer,
+                            AContext, ANaming, AText, AIsExample, ABarCodeAndOCRZone);
 }
 
 } // namespace qs

@@ -42,9 +42,10 @@ class TfrmNamingsPick : public TEscForm {
 public:
     enum { tabNamingOptions = 0, tabCustomLists = 1 };
 
-    TfrmNamingsPick(QWidget* AOwner, const QString& ANameNoExt, const QString& AExt, const QString& ASourceDir,
-                    const QString& ATargetDir, const QString& ACabName, const QString& ADrawer,
-                    TNamingContext AContext, bool AIsExample, bool ABarCodeAndOCRZone);
+    TfrmNamingsPick(QWidget* AOwner, const QString& ANameNoExt, const QString& AExt,
+                    const QString& ASourceDir, const QString& ATargetDir, const QString& ACabName,
+                    const QString& ADrawer, TNamingContext AContext, bool AIsExample,
+                    bool ABarCodeAndOCRZone);
     ~TfrmNamingsPick() override;
 
     // Refills both lists for the current tab (the same as a tab change).
@@ -111,14 +112,14 @@ private:
 // AText the composed name as typed. On "Naming Options" ANaming is the
 // chosen naming (nullptr when none is selected) and, when there is one,
 // AText its evaluated name.
-bool PickNamingOption(QWidget* AOwner, const QString& ANameNoExt, const QString& AExt, const QString& ASourceDir,
-                      const QString& ATargetDir, const QString& ACabName, const QString& ADrawer,
-                      TNamingContext AContext, TNaming*& ANaming, QString& AText, bool AIsExample,
-                      bool ABarCodeAndOCRZone);
+bool PickNamingOption(QWidget* AOwner, const QString& ANameNoExt, const QString& AExt,
+                      const QString& ASourceDir, const QString& ATargetDir, const QString& ACabName,
+                      const QString& ADrawer, TNamingContext AContext, TNaming*& ANaming,
+                      QString& AText, bool AIsExample, bool ABarCodeAndOCRZone);
 // PickNamingOption without "Skip Confirmation".
-bool ShowNamingPicker(QWidget* AOwner, const QString& ANameNoExt, const QString& AExt, const QString& ASourceDir,
-                      const QString& ATargetDir, const QString& ACabName, const QString& ADrawer,
-                      TNamingContext AContext, TNaming*& ANaming, QString& AText, bool AIsExample,
-                      bool ABarCodeAndOCRZone);
+bool ShowNamingPicker(QWidget* AOwner, const QString& ANameNoExt, const QString& AExt,
+                      const QString& ASourceDir, const QString& ATargetDir, const QString& ACabName,
+                      const QString& ADrawer, TNamingContext AContext, TNaming*& ANaming,
+                      QString& AText, bool AIsExample, bool ABarCodeAndOCRZone);
 
 } // namespace qs

@@ -14,8 +14,8 @@
 #include "ui_RenameFrm.h"
 
 #include <QAbstractItemView>
-#include <QFontMetrics>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QScreen>
 
@@ -57,7 +57,8 @@ bool fileExists(const QString& APath)
 // them in a name, and a pasted one is easily missed in the box.
 bool hasControlChar(const QString& AName)
 {
-    return std::any_of(AName.begin(), AName.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    return std::any_of(AName.begin(), AName.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 } // namespace
@@ -135,19 +136,20 @@ void TfrmRename::Initialize()
     if (ConvertToJPGMode) {
         setWindowTitle(QStringLiteral("Convert Copy to JPG"));
         ui->lblPrompt->setText(QStringLiteral("You are about to convert the following file:"));
-        setNameLabel(QStringLiteral("Name: "), FFileName.left(FFileName.size() - FExtLen) + QStringLiteral(".tif"));
+        setNameLabel(QStringLiteral("Name: "),
+                     FFileName.left(FFileName.size() - FExtLen) + QStringLiteral(".tif"));
         ui->lblName->setText(QStringLiteral("Save As:"));
     } else if (DuplicateMode) {
         setWindowTitle(QStringLiteral("Duplicate File"));
         ui->lblPrompt->setText(QStringLiteral("You are about to duplicate the following file:"));
         setNameLabel(QString(), FFileName);
         ui->lblName->setText(QStringLiteral("New Name:"));
-        FItemNoExt = ExtractFileNameOnly(
-            GetNextNumberedName(FFilePath, IncrementDigits, IncrementFillGaps, IncrementUnderscore, false, 1));
+        FItemNoExt = ExtractFileNameOnly(GetNextNumberedName(
+            FFilePath, IncrementDigits, IncrementFillGaps, IncrementUnderscore, false, 1));
     } else if (ClipboardSaveAsMode) {
         setWindowTitle(QStringLiteral("Save As"));
-        ui->lblPrompt->setText(QStringLiteral(
-            "Enter the name and file type for the new file to be created from the image on the clipboard."));
+        ui->lblPrompt->setText(QStringLiteral("Enter the name and file type for the new file to be "
+                                              "created from the image on the clipboard."));
         ui->lblSubPrompt->clear();
         ui->lblSubPrompt->setToolTip(QString());
         ui->lblName->setText(QStringLiteral("Save As:"));
@@ -204,8 +206,10 @@ void TfrmRename::setNameLabel(const QString& APrefix, const QString& AName)
     // A plain label: "&" shows as it is. A name too long for the screen is
     // cut in the middle, where the telling start and the extension survive.
     const QFontMetrics fm(ui->lblSubPrompt->font());
-    const int room = std::min(widthBound(), fm.averageCharWidth() * 100) - fm.horizontalAdvance(APrefix);
-    const QString shown = fm.elidedText(AName, Qt::ElideMiddle, std::max(room, fm.averageCharWidth() * 10));
+    const int room =
+        std::min(widthBound(), fm.averageCharWidth() * 100) - fm.horizontalAdvance(APrefix);
+    const QString shown =
+        fm.elidedText(AName, Qt::ElideMiddle, std::max(room, fm.averageCharWidth() * 10));
     ui->lblSubPrompt->setText(APrefix + shown);
     ui->lblSubPrompt->setToolTip(shown == AName ? QString() : AName);
 }
@@ -217,7 +221,8 @@ void TfrmRename::ComputeNewPath(bool AValidating)
         const QString ext = ui->edtExt->text().trimmed();
         // A name typed with the fixed extension does not get it twice.
         const QString tail = u'.' + ext;
-        if (FReadOnlyExt && !ext.isEmpty() && name.size() > tail.size() && name.endsWith(tail, Qt::CaseInsensitive))
+        if (FReadOnlyExt && !ext.isEmpty() && name.size() > tail.size() &&
+            name.endsWith(tail, Qt::CaseInsensitive))
             name.chop(tail.size());
         FNewName = QStringLiteral("%1.%2").arg(name, ext);
     } else {
@@ -228,11 +233,13 @@ void TfrmRename::ComputeNewPath(bool AValidating)
         return;
     }
     const QString folder = ExtractFilePath(FFilePath);
-    FNewPath = !folder.isEmpty() && QFileInfo(folder).isDir() ? IncludePathDelimiter(folder) + FNewName : FNewName;
+    FNewPath = !folder.isEmpty() && QFileInfo(folder).isDir()
+                   ? IncludePathDelimiter(folder) + FNewName
+                   : FNewName;
     if (AValidating || !fileExists(FNewPath))
         return;
-    const QString numbered =
-        GetNextNumberedName(FNewPath, IncrementDigits, IncrementFillGaps, IncrementUnderscore, false, 1);
+    const QString numbered = GetNextNumberedName(FNewPath, IncrementDigits, IncrementFillGaps,
+                                                 IncrementUnderscore, false, 1);
     // Without an extension box the whole name goes back into the box, so a
     // dot in it cannot be taken for an extension and the chain ends.
     ui->cbName->setEditText(FExtLen != 0 ? ExtractFileNameOnly(numbered) : namePart(numbered));
@@ -249,8 +256,8 @@ void TfrmRename::PopulateNamingList(bool AIsPopup)
     const TNamingContext context = FExtLen == 0 ? ncFolder : ncFile;
     if (!AIsPopup) {
         TNamingRows rows;
-        GetNamings().EvaluateNamings(&rows, name, ext, FSelFolder, FSelFolder, NamingCabinetName, NamingDrawerName,
-                                     context, false, FBarCodeAndOCRZone);
+        GetNamings().EvaluateNamings(&rows, name, ext, FSelFolder, FSelFolder, NamingCabinetName,
+                                     NamingDrawerName, context, false, FBarCodeAndOCRZone);
         // Refilling keeps the box's text.
         const QString text = ui->cbName->currentText();
         const QSignalBlocker block(ui->cbName);
@@ -265,8 +272,9 @@ void TfrmRename::PopulateNamingList(bool AIsPopup)
     }
     TNaming* naming = nullptr;
     QString text;
-    const bool picked = ShowNamingPicker(this, name, ext, FSelFolder, FSelFolder, NamingCabinetName, NamingDrawerName,
-                                         context, naming, text, false, FBarCodeAndOCRZone);
+    const bool picked =
+        ShowNamingPicker(this, name, ext, FSelFolder, FSelFolder, NamingCabinetName,
+                         NamingDrawerName, context, naming, text, false, FBarCodeAndOCRZone);
     // An empty result keeps what the box holds.
     if (picked && !text.isEmpty())
         ui->cbName->setEditText(text);
@@ -345,13 +353,14 @@ void TfrmRename::btnOkClick()
     done(QDialog::Accepted);
 }
 
-bool ShowRenameDialog(QWidget* AOwner, QString& APath, bool ADoRename, bool AReadOnlyExt, bool ABarCodeAndOCRZone,
-                      TNotifyEvent AOnBeforeRename, TRenameItem AItem)
+bool ShowRenameDialog(QWidget* AOwner, QString& APath, bool ADoRename, bool AReadOnlyExt,
+                      bool ABarCodeAndOCRZone, TNotifyEvent AOnBeforeRename, TRenameItem AItem)
 {
     ConvertToJPGMode = false;
     DuplicateMode = false;
     ClipboardSaveAsMode = false;
-    TfrmRename dialog(AOwner, APath, ADoRename, AReadOnlyExt, ABarCodeAndOCRZone, std::move(AOnBeforeRename), AItem);
+    TfrmRename dialog(AOwner, APath, ADoRename, AReadOnlyExt, ABarCodeAndOCRZone,
+                      std::move(AOnBeforeRename), AItem);
     dialog.Initialize();
     if (modalRunner().run(dialog) != QDialog::Accepted)
         return false;

@@ -28,8 +28,8 @@ enum TRenameItem { riPath, riBareFile, riBareFolder };
 extern bool ConvertToJPGMode;
 extern bool DuplicateMode;
 extern bool ClipboardSaveAsMode;
-extern int SaveAsExtIndex;            // clipboard save-as: the extension at start (0 = "pdf")
-extern QString NamingCabinetName;     // handed to every naming evaluation of the dialog
+extern int SaveAsExtIndex;        // clipboard save-as: the extension at start (0 = "pdf")
+extern QString NamingCabinetName; // handed to every naming evaluation of the dialog
 extern QString NamingDrawerName;
 
 // Texts of the dialog's refusals.
@@ -42,12 +42,14 @@ inline const QString NameMissingCaption = QStringLiteral("Name Missing");
 inline const QString FileExists =
     QStringLiteral("A file with the name \"%1\" already exists. You must enter another name.");
 inline const QString FileExistsCaption = QStringLiteral("File Already Exists");
-inline const QString InvalidName = QStringLiteral(
-    "You have entered an invalid name. A name cannot be \".\" or \"..\" nor can it include any of the "
-    "following characters:\n\n\\ / : * ? \" < > \u00A6");
+inline const QString InvalidName =
+    QStringLiteral("You have entered an invalid name. A name cannot be \".\" or \"..\" nor can it "
+                   "include any of the "
+                   "following characters:\n\n\\ / : * ? \" < > \u00A6");
 inline const QString InvalidNameCaption = QStringLiteral("Invalid Name");
-inline const QString ControlChar = QStringLiteral(
-    "You have entered an invalid name. A name cannot include tabs, line breaks or other control characters.");
+inline const QString ControlChar =
+    QStringLiteral("You have entered an invalid name. A name cannot include tabs, line breaks or "
+                   "other control characters.");
 } // namespace RenameText
 
 // Asks for a new name of one file or folder. The name box offers the names
@@ -106,6 +108,7 @@ private:
 // Runs the rename dialog in rename mode; true on OK, then APath holds the
 // new path (the new bare name for AItem riBareFile or riBareFolder).
 bool ShowRenameDialog(QWidget* AOwner, QString& APath, bool ADoRename, bool AReadOnlyExt,
-                      bool ABarCodeAndOCRZone, TNotifyEvent AOnBeforeRename, TRenameItem AItem = riPath);
+                      bool ABarCodeAndOCRZone, TNotifyEvent AOnBeforeRename,
+                      TRenameItem AItem = riPath);
 
 } // namespace qs

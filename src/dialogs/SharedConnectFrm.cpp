@@ -116,7 +116,8 @@ void TfrmSharedConnect::cbxSharedDisabledClick()
 
 void TfrmSharedConnect::btnBrowseClick()
 {
-    const QString folder = shell().browseForFolder(this, SharedConnectText::BrowseTitle, ui->edtSharedDir->text());
+    const QString folder =
+        shell().browseForFolder(this, SharedConnectText::BrowseTitle, ui->edtSharedDir->text());
     if (folder.isEmpty() || !FolderExists(folder))
         return;
     ui->edtSharedDir->setText(folder);

@@ -4,7 +4,8 @@
 
 namespace qs {
 
-TTextInsert InsertIntoText(const QString& AText, int ACaret, int ASelLength, const QString& APiece, bool ASkipToken)
+TTextInsert InsertIntoText(const QString& AText, int ACaret, int ASelLength, const QString& APiece,
+                           bool ASkipToken)
 {
     int caret = qBound(0, ACaret, int(AText.size()));
     QString text = AText;

@@ -55,8 +55,7 @@ Rec recordFromBytes(const void* bytes, std::initializer_list<std::size_t> boolea
 }
 
 // A cross-process record with every byte 0.
-template <class Rec>
-Rec zeroedRecord()
+template <class Rec> Rec zeroedRecord()
 {
     Rec r;
     std::memset(&r, 0, sizeof r);

@@ -61,8 +61,9 @@ QString quoteArgument(const QString& arg)
     // quote inside it cannot be carried and is left out.
     QString out = arg;
     out.remove(u'"');
-    const bool needsQuotes =
-        out.isEmpty() || std::any_of(out.cbegin(), out.cend(), [](QChar c) { return c.unicode() <= u' '; });
+    const bool needsQuotes = out.isEmpty() || std::any_of(out.cbegin(), out.cend(), [](QChar c) {
+                                 return c.unicode() <= u' ';
+                             });
     return needsQuotes ? u'"' + out + u'"' : out;
 }
 
@@ -142,7 +143,8 @@ bool TInstanceControl::OpenMapping()
         for (HWND& h : FInstanceInfo->AppHandles) {
             HWND seen = std::atomic_ref<HWND>(h).load();
             // A copy that died without clean-up left its handle behind.
-            if (seen != 0 && !IsOurInstance(seen) && std::atomic_ref<HWND>(h).compare_exchange_strong(seen, 0))
+            if (seen != 0 && !IsOurInstance(seen) &&
+                std::atomic_ref<HWND>(h).compare_exchange_strong(seen, 0))
                 std::atomic_ref<qint32>(FInstanceInfo->RunCounter).fetch_sub(1);
         }
     } else {
@@ -197,7 +199,8 @@ bool TInstanceControl::IsAppRunning(HWND AAppHandle, bool ACheckVisibility)
     for (int i = 0; i < int(std::size(FInstanceInfo->AppHandles)); ++i) {
         // Two starts at the same moment: only one of them gets the slot.
         HWND expected = 0;
-        if (std::atomic_ref<HWND>(FInstanceInfo->AppHandles[i]).compare_exchange_strong(expected, AAppHandle)) {
+        if (std::atomic_ref<HWND>(FInstanceInfo->AppHandles[i])
+                .compare_exchange_strong(expected, AAppHandle)) {
             FIndex = i;
             m_registered = AAppHandle;
             std::atomic_ref<qint32>(FInstanceInfo->RunCounter).fetch_add(1);

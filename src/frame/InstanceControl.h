@@ -14,8 +14,8 @@ namespace qs {
 // The single-instance block every running copy of one program file shares.
 // Its layout is fixed: other copies read it.
 struct TInstanceInfo {
-    HWND AppHandles[1];   // first instance's application window, 0 = free
-    qint32 RunCounter;    // registered instances (0 or 1)
+    HWND AppHandles[1];    // first instance's application window, 0 = free
+    qint32 RunCounter;     // registered instances (0 or 1)
     char16_t Params[2048]; // latest command line, zero-terminated
 };
 static_assert(sizeof(HWND) == 4);

@@ -55,8 +55,7 @@ protected:
 
     // Opens the block when needed, holds its mutex for up to AMsToWait ms and
     // runs AWork on it; false (AWork not run) when neither worked out.
-    template <class Work>
-    bool WithBlock(int AMsToWait, Work&& AWork)
+    template <class Work> bool WithBlock(int AMsToWait, Work&& AWork)
     {
         if (!OpenMap(false) || !AcquireAccess(AMsToWait))
             return false;

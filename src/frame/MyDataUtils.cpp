@@ -55,7 +55,8 @@ QDateTime localeDateTimeFromText(const QString& t, const QLocale& l)
         date.replace(years, fourDigits ? QStringLiteral("yyyy") : QStringLiteral("yy"));
         for (const QString& time : {longTime, shortTime, QString()}) {
             const QString format = time.isEmpty() ? date : date + u' ' + time;
-            const QDateTime dt = fourDigits ? l.toDateTime(t, format) : fromTwoDigitYear(t, format, l);
+            const QDateTime dt =
+                fourDigits ? l.toDateTime(t, format) : fromTwoDigitYear(t, format, l);
             // "yyyy" also takes a two-digit year, as the year 26.
             if (dt.isValid() && !(fourDigits && dt.date().year() < 1000))
                 return dt;

@@ -10,8 +10,8 @@
 #include "platform/TextCodec.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
@@ -275,8 +275,9 @@ bool TMyFile::WaitAndLock(const QString& AFileName, LockId& AId)
                     closeFd(seenFd);
                     if (slept - watchedSince >= kLockWaitTries) {
                         // Watched through the whole wait: its holder is gone.
-                        if (removeLockIf(lock, [&](const LockStat& s) { return sameLock(s, seen); }) ==
-                            Removal::Stuck)
+                        if (removeLockIf(lock, [&](const LockStat& s) {
+                                return sameLock(s, seen);
+                            }) == Removal::Stuck)
                             return false;
                         error = createLock(lock, AId);
                     }
@@ -451,7 +452,8 @@ QString TMyFile::Execute(const TRecMyFile& ARec)
             QString text;
             bool loaded = true;
             if (QFileInfo::exists(ARec.FileName))
-                loaded = TryLoadTextFile(ARec.FileName, text) || TryLoadTextFile(ARec.FileName, text);
+                loaded =
+                    TryLoadTextFile(ARec.FileName, text) || TryLoadTextFile(ARec.FileName, text);
             if (!loaded) {
                 FInfo = kCouldNotOpen;
             } else {
@@ -483,8 +485,8 @@ bool TMyFile::UpdateBytes(const QString& AFileName, QByteArray& ABuffer,
     FAddCount = 0;
     FSuccess = false;
     RunLocked(AFileName, [&](const LockId& lock, bool& lockLost) {
-        bool loaded = QFileInfo::exists(AFileName) &&
-                      (TryLoadFileBytes(AFileName, ABuffer) || TryLoadFileBytes(AFileName, ABuffer));
+        bool loaded = QFileInfo::exists(AFileName) && (TryLoadFileBytes(AFileName, ABuffer) ||
+                                                       TryLoadFileBytes(AFileName, ABuffer));
         // Gone (before the read or during it): removed on purpose by someone,
         // so the edit sees nothing and nothing brings the file back.
         const bool missing = !loaded && !QFileInfo::exists(AFileName);

@@ -250,8 +250,9 @@ bool SetFileHidden(const QString& APath)
         return false;
     // The separating line break and the name go out as one write, and the
     // flush tells whether they reached the file (a full disk fails there).
-    const QByteArray entry = (!listed.isEmpty() && !listed.endsWith('\n') ? QByteArray("\n") : QByteArray())
-                             + encoded + '\n';
+    const QByteArray entry =
+        (!listed.isEmpty() && !listed.endsWith('\n') ? QByteArray("\n") : QByteArray()) + encoded +
+        '\n';
     return f.write(entry) == entry.size() && f.flush();
 }
 

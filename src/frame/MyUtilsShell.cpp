@@ -132,16 +132,17 @@ bool removeAt(int parentFd, const QByteArray& name, const Place& home)
         return ::unlinkat(parentFd, name.constData(), 0) == 0 || errno == ENOENT;
     if (!samePlace(place, home))
         return false;
-    const int fd = ::openat(parentFd, name.constData(),
-                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT;
     // The folder opened must be the one judged, not one swapped in since.
     Place opened;
-    const bool cleared = placeOf(fd, "", opened) && samePlace(opened, home) &&
-                         clearFolderAt(fd, home);
+    const bool cleared =
+        placeOf(fd, "", opened) && samePlace(opened, home) && clearFolderAt(fd, home);
     ::close(fd);
-    return cleared && (::unlinkat(parentFd, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT);
+    return cleared &&
+           (::unlinkat(parentFd, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT);
 }
 
 // Deletes a file, a link or a folder with its content for good. Like

@@ -44,8 +44,9 @@ TRecProgress ZeroProgressRecord()
 
 TRecProgress ProgressRecordFromBytes(const void* bytes)
 {
-    return recordFromBytes<TRecProgress>(bytes, {offsetof(TRecProgress, IsEx), offsetof(TRecProgress, CanCancel),
-                                   offsetof(TRecProgress, Clear), offsetof(TRecProgress, Cancelled)});
+    return recordFromBytes<TRecProgress>(
+        bytes, {offsetof(TRecProgress, IsEx), offsetof(TRecProgress, CanCancel),
+                offsetof(TRecProgress, Clear), offsetof(TRecProgress, Cancelled)});
 }
 
 QString ProgressBlockName(const QString& AMapName, int AIndex)
@@ -109,7 +110,8 @@ bool TProgressMap::ExchangeData(const TRecProgress& AData, bool& AWasCancelled)
 
 bool TProgressMap::SetCancelledByte(bool ACancelled)
 {
-    return WithBlock(kWaitMs, [&] { PData[offsetof(TRecProgress, Cancelled)] = ACancelled ? 1 : 0; });
+    return WithBlock(kWaitMs,
+                     [&] { PData[offsetof(TRecProgress, Cancelled)] = ACancelled ? 1 : 0; });
 }
 
 bool TProgressMap::SetClearAndCancelledBytes(bool AClear, bool ACancelled)

@@ -136,7 +136,8 @@ bool writeAll(int fd, const QByteArray& bytes)
 // length still saves; hidden, and no extension that a listing looks for.
 QByteArray tempName()
 {
-    return '.' + QByteArray::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 36) +
+    return '.' +
+           QByteArray::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 36) +
            ".new";
 }
 
@@ -148,8 +149,8 @@ int createNamed(int dir, QByteArray& name)
 {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         name = tempName();
-        const int fd =
-            ::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = ::openat(dir, name.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -232,7 +233,8 @@ bool saveFileAtomically(const QString& path, const QByteArray& bytes, QString* e
 
     // Everything below happens in the folder that was opened here, so a
     // folder that is swapped for a link meanwhile cannot move the save.
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return fail(error, QStringLiteral("Cannot create a file beside \"%1\"").arg(path), errno);
     const QStringList confinements = confinementsOf(QDir::cleanPath(absolute));
@@ -241,9 +243,10 @@ bool saveFileAtomically(const QString& path, const QByteArray& bytes, QString* e
         for (const QString& c : confinements) {
             if (real.isEmpty() || !isSameOrBelow(real, c)) {
                 ::close(dir);
-                return fail(error,
-                            QStringLiteral("\"%1\" leads out of its shared folder \"%2\"").arg(path, c),
-                            EACCES);
+                return fail(
+                    error,
+                    QStringLiteral("\"%1\" leads out of its shared folder \"%2\"").arg(path, c),
+                    EACCES);
             }
         }
     }
@@ -271,7 +274,8 @@ bool saveFileAtomically(const QString& path, const QByteArray& bytes, QString* e
     if (options.permissions) {
         if (::fchmod(fd, toMode(*options.permissions)) != 0)
             failed(QStringLiteral("Cannot set the permissions of \"%1\""));
-    } else if (::fstatat(dir, name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
+    } else if (::fstatat(dir, name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISREG(old.st_mode)) {
         if (::fchmod(fd, old.st_mode & 07777) != 0)
             failed(QStringLiteral("Cannot set the permissions of \"%1\""));
     }

@@ -19,5 +19,5 @@ struct CacheResetRegistrar {
 
 #define QS_CACHE_RESET_CAT2(a, b) a##b
 #define QS_CACHE_RESET_CAT(a, b) QS_CACHE_RESET_CAT2(a, b)
-#define QS_REGISTER_CACHE_RESET(fn) \
+#define QS_REGISTER_CACHE_RESET(fn)                                                                \
     static ::qs::CacheResetRegistrar QS_CACHE_RESET_CAT(qsCacheReset_, __LINE__)(fn)

@@ -12,7 +12,8 @@ public:
     SystemClock() { m_timer.start(); }
     QDateTime now() const override { return QDateTime::currentDateTime(); }
     qint64 monotonicMs() const override { return m_timer.elapsed(); }
-    void sleep(int ms) override {
+    void sleep(int ms) override
+    {
         if (ms > 0)
             QThread::msleep(static_cast<unsigned long>(ms));
     }

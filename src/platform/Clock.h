@@ -10,8 +10,8 @@ namespace qs {
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual QDateTime now() const = 0;        // local time
-    virtual qint64 monotonicMs() const = 0;   // for time-outs
+    virtual QDateTime now() const = 0;      // local time
+    virtual qint64 monotonicMs() const = 0; // for time-outs
     virtual void sleep(int ms) = 0;
 };
 
@@ -24,14 +24,18 @@ void setClock(Clock* c);
 class ManualClock : public Clock {
 public:
     explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53, 589)))
-        : m_now(std::move(start)) {}
+        : m_now(std::move(start))
+    {
+    }
     QDateTime now() const override { return m_now; }
     qint64 monotonicMs() const override { return m_mono; }
-    void sleep(int ms) override {
+    void sleep(int ms) override
+    {
         m_sleeps.append(ms);
         advance(ms);
     }
-    void advance(qint64 ms) {
+    void advance(qint64 ms)
+    {
         m_now = m_now.addMSecs(ms);
         m_mono += ms;
     }

@@ -41,14 +41,14 @@ bool runJob(QKeychain::Job* job, int timeoutMs)
 
 bool noBackend(QKeychain::Error e)
 {
-    return e == QKeychain::NoBackendAvailable || e == QKeychain::NotImplemented || e == QKeychain::AccessDenied;
+    return e == QKeychain::NoBackendAvailable || e == QKeychain::NotImplemented ||
+           e == QKeychain::AccessDenied;
 }
 
 } // namespace
 
 KeychainCredentialStore::KeychainCredentialStore(QString service, int timeoutMs)
-    : m_service(std::move(service))
-    , m_timeoutMs(timeoutMs)
+    : m_service(std::move(service)), m_timeoutMs(timeoutMs)
 {
 }
 

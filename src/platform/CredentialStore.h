@@ -26,7 +26,8 @@ public:
 // by a time-out so a service that never answers cannot hang the program.
 class KeychainCredentialStore : public CredentialStore {
 public:
-    explicit KeychainCredentialStore(QString service = QStringLiteral("Quillstack Portal"), int timeoutMs = 15000);
+    explicit KeychainCredentialStore(QString service = QStringLiteral("Quillstack Portal"),
+                                     int timeoutMs = 15000);
     bool available() override;
     std::optional<QString> read(const QString& key) override;
     bool write(const QString& key, const QString& secret) override;

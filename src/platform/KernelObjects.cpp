@@ -40,7 +40,8 @@ bool initSharedCond(pthread_cond_t* cond)
 SharedMemory::SharedMemory(std::unique_ptr<Segment> s) : m_segment(std::move(s)) {}
 SharedMemory::~SharedMemory() = default;
 
-std::unique_ptr<SharedMemory> SharedMemory::open(const QString& name, qsizetype size, OpenMode mode, Status* status)
+std::unique_ptr<SharedMemory> SharedMemory::open(const QString& name, qsizetype size, OpenMode mode,
+                                                 Status* status)
 {
     auto seg = Segment::open('m', name, size, mode, {}, status);
     if (!seg)
@@ -48,9 +49,18 @@ std::unique_ptr<SharedMemory> SharedMemory::open(const QString& name, qsizetype 
     return std::unique_ptr<SharedMemory>(new SharedMemory(std::move(seg)));
 }
 
-void* SharedMemory::data() const { return m_segment->data(); }
-qsizetype SharedMemory::size() const { return m_segment->size(); }
-bool SharedMemory::alreadyExisted() const { return m_segment->alreadyExisted(); }
+void* SharedMemory::data() const
+{
+    return m_segment->data();
+}
+qsizetype SharedMemory::size() const
+{
+    return m_segment->size();
+}
+bool SharedMemory::alreadyExisted() const
+{
+    return m_segment->alreadyExisted();
+}
 
 // --- NamedMutex -----------------------------------------------------------
 
@@ -66,7 +76,10 @@ std::unique_ptr<NamedMutex> NamedMutex::open(const QString& name, OpenMode mode,
     return std::unique_ptr<NamedMutex>(new NamedMutex(std::move(seg)));
 }
 
-bool NamedMutex::alreadyExisted() const { return m_segment->alreadyExisted(); }
+bool NamedMutex::alreadyExisted() const
+{
+    return m_segment->alreadyExisted();
+}
 
 NamedMutex::LockResult NamedMutex::lock(int timeoutMs)
 {
@@ -92,7 +105,8 @@ bool NamedMutex::unlock()
 NamedEvent::NamedEvent(std::unique_ptr<Segment> s) : m_segment(std::move(s)) {}
 NamedEvent::~NamedEvent() = default;
 
-std::unique_ptr<NamedEvent> NamedEvent::open(const QString& name, OpenMode mode, bool initiallySet, Status* status)
+std::unique_ptr<NamedEvent> NamedEvent::open(const QString& name, OpenMode mode, bool initiallySet,
+                                             Status* status)
 {
     auto init = [initiallySet](void* data) {
         auto* e = static_cast<EventBlock*>(data);
@@ -106,7 +120,10 @@ std::unique_ptr<NamedEvent> NamedEvent::open(const QString& name, OpenMode mode,
     return std::unique_ptr<NamedEvent>(new NamedEvent(std::move(seg)));
 }
 
-bool NamedEvent::alreadyExisted() const { return m_segment->alreadyExisted(); }
+bool NamedEvent::alreadyExisted() const
+{
+    return m_segment->alreadyExisted();
+}
 
 void NamedEvent::set()
 {
@@ -143,7 +160,7 @@ bool NamedEvent::isSet() const
 bool NamedEvent::wait(int timeoutMs)
 {
     auto* e = static_cast<EventBlock*>(m_segment->data());
-    timespec until {};
+    timespec until{};
     if (timeoutMs >= 0) {
         clock_gettime(CLOCK_MONOTONIC, &until);
         until.tv_sec += timeoutMs / 1000;

@@ -59,8 +59,8 @@ class NamedMutex {
 public:
     enum class LockResult { Acquired, Abandoned, TimedOut, Failed };
 
-    static std::unique_ptr<NamedMutex> open(const QString& name, OpenMode mode = OpenMode::CreateOrOpen,
-                                            Status* status = nullptr);
+    static std::unique_ptr<NamedMutex>
+    open(const QString& name, OpenMode mode = OpenMode::CreateOrOpen, Status* status = nullptr);
     ~NamedMutex();
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
@@ -80,7 +80,8 @@ private:
 class NamedEvent {
 public:
     // initiallySet applies only when the event is made anew.
-    static std::unique_ptr<NamedEvent> open(const QString& name, OpenMode mode = OpenMode::CreateOrOpen,
+    static std::unique_ptr<NamedEvent> open(const QString& name,
+                                            OpenMode mode = OpenMode::CreateOrOpen,
                                             bool initiallySet = false, Status* status = nullptr);
     ~NamedEvent();
     NamedEvent(const NamedEvent&) = delete;

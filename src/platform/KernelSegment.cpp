@@ -13,8 +13,8 @@
 #include <ctime>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,7 +39,7 @@ struct SegmentHeader {
     std::atomic<quint32> magic; // set last by the creator
     quint32 dead;               // the last holder left; the name is gone
     quint64 dataSize;
-    pthread_mutex_t lock;       // guards everything below and dead/dataSize
+    pthread_mutex_t lock; // guards everything below and dead/dataSize
     Holder holders[kMaxHolders];
 };
 
@@ -49,7 +49,7 @@ constexpr size_t kHeaderSize = (sizeof(SegmentHeader) + 63) & ~size_t(63);
 
 timespec deadlineAfter(int ms)
 {
-    timespec ts {};
+    timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     ts.tv_sec += ms / 1000;
     ts.tv_nsec += long(ms % 1000) * 1000000L;
@@ -91,7 +91,7 @@ int pruneHolders(SegmentHeader* h)
         if (proc::isAlive({holder.pid, holder.startTicks}))
             ++live;
         else
-            holder = Holder {};
+            holder = Holder{};
     }
     return live;
 }
@@ -110,7 +110,7 @@ bool addHolder(SegmentHeader* h)
     }
     if (!free)
         return false;
-    *free = Holder {me.pid, me.startTicks, 1, 0};
+    *free = Holder{me.pid, me.startTicks, 1, 0};
     return true;
 }
 
@@ -120,7 +120,7 @@ void removeHolder(SegmentHeader* h)
     for (Holder& holder : h->holders) {
         if (holder.pid == me.pid && holder.startTicks == me.startTicks) {
             if (--holder.handles == 0)
-                holder = Holder {};
+                holder = Holder{};
             return;
         }
     }
@@ -131,8 +131,8 @@ QByteArray escapeName(const QByteArray& utf8)
     QByteArray out;
     for (char ch : utf8) {
         const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_'
-            || c == '-')
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '.' || c == '_' || c == '-')
             out.append(ch);
         else
             out.append('%').append(QByteArray::number(c, 16).rightJustified(2, '0').toUpper());
@@ -161,7 +161,8 @@ void* mapReadyHeader(int fd)
             void* p = ::mmap(nullptr, kHeaderSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
             if (p == MAP_FAILED)
                 return nullptr;
-            if (static_cast<SegmentHeader*>(p)->magic.load(std::memory_order_acquire) == kMagicReady)
+            if (static_cast<SegmentHeader*>(p)->magic.load(std::memory_order_acquire) ==
+                kMagicReady)
                 return p;
             ::munmap(p, kHeaderSize);
         }
@@ -264,7 +265,8 @@ int lockRobust(void* mutex, int timeoutMs)
 QByteArray kernelName(char kind, const QString& name)
 {
     QString bare = name;
-    for (const QLatin1StringView ns : {QLatin1StringView("Global\\"), QLatin1StringView("Local\\")}) {
+    for (const QLatin1StringView ns :
+         {QLatin1StringView("Global\\"), QLatin1StringView("Local\\")}) {
         if (bare.startsWith(ns, Qt::CaseInsensitive)) {
             bare = bare.mid(ns.size());
             break;
@@ -272,14 +274,16 @@ QByteArray kernelName(char kind, const QString& name)
     }
     if (bare.isEmpty())
         return {};
-    const QByteArray prefix = escapeName(sysfolders::envValue("QS_KOBJ_PREFIX").toUtf8()) + "qs"
-                              + QByteArray::number(::geteuid()) + '_' + kind + '_';
+    const QByteArray prefix = escapeName(sysfolders::envValue("QS_KOBJ_PREFIX").toUtf8()) + "qs" +
+                              QByteArray::number(::geteuid()) + '_' + kind + '_';
     QByteArray escaped = escapeName(bare.toUtf8());
     // NAME_MAX is 255; keep a readable head and make the rest a digest.
     constexpr qsizetype kMax = 240;
     if (prefix.size() + escaped.size() > kMax) {
-        const QByteArray digest = QCryptographicHash::hash(escaped, QCryptographicHash::Sha1).toHex().left(24);
-        escaped = escaped.left(qMax<qsizetype>(0, kMax - prefix.size() - digest.size() - 1)) + '~' + digest;
+        const QByteArray digest =
+            QCryptographicHash::hash(escaped, QCryptographicHash::Sha1).toHex().left(24);
+        escaped = escaped.left(qMax<qsizetype>(0, kMax - prefix.size() - digest.size() - 1)) + '~' +
+                  digest;
     }
     return '/' + prefix + escaped;
 }
@@ -363,8 +367,8 @@ SegmentHeader* Segment::header() const
     return static_cast<SegmentHeader*>(m_base);
 }
 
-std::unique_ptr<Segment> Segment::open(char kind, const QString& name, qsizetype dataSize, OpenMode mode,
-                                       const InitFn& init, Status* status)
+std::unique_ptr<Segment> Segment::open(char kind, const QString& name, qsizetype dataSize,
+                                       OpenMode mode, const InitFn& init, Status* status)
 {
     Status dummy;
     Status& st = status ? *status : dummy;
@@ -446,7 +450,8 @@ std::unique_ptr<Segment> Segment::open(char kind, const QString& name, qsizetype
             h->dataSize = quint64(dataSize);
         }
         struct stat now {};
-        if (h->dataSize < quint64(dataSize) || ::fstat(fd, &now) != 0 || size_t(now.st_size) < total) {
+        if (h->dataSize < quint64(dataSize) || ::fstat(fd, &now) != 0 ||
+            size_t(now.st_size) < total) {
             unlockAndDrop();
             st = Status::SizeMismatch;
             return {};

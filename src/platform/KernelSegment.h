@@ -17,8 +17,8 @@ public:
     // header lock, so no other process sees it half set up.
     using InitFn = std::function<void(void* data)>;
 
-    static std::unique_ptr<Segment> open(char kind, const QString& name, qsizetype dataSize, OpenMode mode,
-                                         const InitFn& init, Status* status);
+    static std::unique_ptr<Segment> open(char kind, const QString& name, qsizetype dataSize,
+                                         OpenMode mode, const InitFn& init, Status* status);
     ~Segment();
     Segment(const Segment&) = delete;
     Segment& operator=(const Segment&) = delete;
@@ -40,7 +40,8 @@ private:
     // Sets a new object up without a name and only then links it to its
     // name; nameTaken when another process's object got the name first.
     static std::unique_ptr<Segment> createPublished(const QByteArray& kname, qsizetype dataSize,
-                                                    const InitFn& init, bool* nameTaken, Status* st);
+                                                    const InitFn& init, bool* nameTaken,
+                                                    Status* st);
 };
 
 // Tests only: runs in a creator after it made its object and before the

@@ -24,8 +24,8 @@ struct MessageRequest {
     QString caption;
     MessageButtons buttons = MessageButtons::OK;
     MessageIcon icon = MessageIcon::None;
-    int defaultButton = 0;     // one of the ID... values; 0 lets the box choose
-    QObject* owner = nullptr;  // a widget, or nullptr for the active window
+    int defaultButton = 0;    // one of the ID... values; 0 lets the box choose
+    QObject* owner = nullptr; // a widget, or nullptr for the active window
     // When set and true, the box offers "Do not show this message again";
     // afterwards it is false when that was ticked.
     bool* showAgain = nullptr;
@@ -49,14 +49,14 @@ public:
 };
 
 MessageService& messageService();
-void setMessageService(MessageService* service);  // not owned; nullptr restores the default
+void setMessageService(MessageService* service); // not owned; nullptr restores the default
 
 ModalRunner& modalRunner();
-void setModalRunner(ModalRunner* runner);  // not owned; nullptr restores the default
+void setModalRunner(ModalRunner* runner); // not owned; nullptr restores the default
 
 // Convenience for the common case.
 int showMessage(const QString& text, const QString& caption,
-                MessageButtons buttons = MessageButtons::OK,
-                MessageIcon icon = MessageIcon::None, QObject* owner = nullptr);
+                MessageButtons buttons = MessageButtons::OK, MessageIcon icon = MessageIcon::None,
+                QObject* owner = nullptr);
 
 } // namespace qs

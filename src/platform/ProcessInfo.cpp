@@ -35,7 +35,7 @@ quint64 startTicks(qint64 pid)
 
 ProcessId self()
 {
-    static const ProcessId id {::getpid(), startTicks(::getpid())};
+    static const ProcessId id{::getpid(), startTicks(::getpid())};
     return id;
 }
 

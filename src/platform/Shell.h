@@ -26,7 +26,8 @@ public:
     // A folder chosen by the user, or "" when cancelled or without a GUI.
     // The picker opens at startFolder when that is an existing folder (the
     // path the user typed), else in the home folder.
-    virtual QString browseForFolder(QObject* owner, const QString& title, const QString& startFolder = {}) = 0;
+    virtual QString browseForFolder(QObject* owner, const QString& title,
+                                    const QString& startFolder = {}) = 0;
     // Shortcuts are small text files of our own (see LinuxShell).
     virtual bool createShortcut(const QString& linkFile, const QString& target) = 0;
     virtual QString resolveShortcut(const QString& linkFile) = 0;
@@ -50,7 +51,8 @@ public:
     bool runProgram(const QString& program, const QStringList& args,
                     const QString& workingDir) override;
     bool moveToTrash(const QString& path) override;
-    QString browseForFolder(QObject* owner, const QString& title, const QString& startFolder = {}) override;
+    QString browseForFolder(QObject* owner, const QString& title,
+                            const QString& startFolder = {}) override;
     bool createShortcut(const QString& linkFile, const QString& target) override;
     QString resolveShortcut(const QString& linkFile) override;
     QString contentTypeOf(const QString& fileName) override;

@@ -206,7 +206,8 @@ QList<WindowInfo> windows(const QString& className)
         if (readEntry(path, &w) && (className.isEmpty() || w.className == className))
             out.append(w);
     }
-    std::sort(out.begin(), out.end(), [](const WindowInfo& a, const WindowInfo& b) { return a.order > b.order; });
+    std::sort(out.begin(), out.end(),
+              [](const WindowInfo& a, const WindowInfo& b) { return a.order > b.order; });
     return out;
 }
 

@@ -100,7 +100,8 @@ QString windowClassName(HWND handle);
 bool postMessage(HWND handle, quint32 msg, quintptr wParam, qintptr lParam);
 // WM_COPYDATA: waits until the owner has handled it, at most timeoutMs.
 // False on time-out or when the window does not exist.
-bool sendCopyData(HWND handle, quintptr wParam, quintptr dwData, const QByteArray& data, int timeoutMs = 2000);
+bool sendCopyData(HWND handle, quintptr wParam, quintptr dwData, const QByteArray& data,
+                  int timeoutMs = 2000);
 // ShowWindow and SetForegroundWindow, carried out by the window's owner.
 bool showWindow(HWND handle, int command);
 bool setForegroundWindow(HWND handle);

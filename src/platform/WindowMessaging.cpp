@@ -266,7 +266,8 @@ bool transmit(HWND handle, Frame f, bool reply, int timeoutMs, qint64* answer = 
         bool bad = false;
         const QDeadlineTimer deadline(timeoutMs);
         while (!takeFrame(buffer, &r, &bad)) {
-            if (bad || deadline.hasExpired() || !s->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+            if (bad || deadline.hasExpired() ||
+                !s->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
                 // A late answer must not be read as the answer to a later send.
                 dropConnection(w.socketPath);
                 return false;
@@ -337,7 +338,8 @@ bool postMessage(HWND handle, quint32 msg, quintptr wParam, qintptr lParam)
     return detail::transmit(handle, f, false, 0);
 }
 
-bool sendCopyData(HWND handle, quintptr wParam, quintptr dwData, const QByteArray& data, int timeoutMs)
+bool sendCopyData(HWND handle, quintptr wParam, quintptr dwData, const QByteArray& data,
+                  int timeoutMs)
 {
     detail::Frame f;
     f.type = detail::FrameCopyData;

@@ -66,7 +66,8 @@ ImportResult ParseImportText(const QString& AText)
     // Lines are numbered as the file has them, blank ones at its start included.
     int firstNumber = 1;
     for (qsizetype i = 0; i < AText.size() && AText[i].isSpace(); ++i)
-        if (AText[i] == u'\n' || (AText[i] == u'\r' && (i + 1 == AText.size() || AText[i + 1] != u'\n')))
+        if (AText[i] == u'\n' ||
+            (AText[i] == u'\r' && (i + 1 == AText.size() || AText[i + 1] != u'\n')))
             ++firstNumber;
     result.lines.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -171,12 +172,15 @@ ImportRows MapImportLines(const TRecLines& ALines, const ImportMapping& AMapping
 QString SkippedLinesText(const QList<SkippedImportLine>& ASkipped)
 {
     constexpr int kNamed = 20;
-    QString text = ASkipped.size() == 1
-                       ? QStringLiteral("1 line of the file was not imported: it holds fewer fields than the chosen "
-                                        "columns need.\n")
-                       : QStringLiteral("%1 lines of the file were not imported: they hold fewer fields than the "
-                                        "chosen columns need.\n")
-                             .arg(ASkipped.size());
+    QString text =
+        ASkipped.size() == 1
+            ? QStringLiteral(
+                  "1 line of the file was not imported: it holds fewer fields than the chosen "
+                  "columns need.\n")
+            : QStringLiteral(
+                  "%1 lines of the file were not imported: they hold fewer fields than the "
+                  "chosen columns need.\n")
+                  .arg(ASkipped.size());
     for (qsizetype i = 0; i < ASkipped.size() && i < kNamed; ++i)
         text += QStringLiteral("\nLine %1: %2 of %3 fields")
                     .arg(ASkipped[i].number)
@@ -190,7 +194,8 @@ QString SkippedLinesText(const QList<SkippedImportLine>& ASkipped)
 bool IsUploadText(const QString& AText)
 {
     return AText.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
-           AText.compare(QLatin1String("T"), Qt::CaseInsensitive) == 0 || AText == QLatin1String("1");
+           AText.compare(QLatin1String("T"), Qt::CaseInsensitive) == 0 ||
+           AText == QLatin1String("1");
 }
 
 BulkValidation ValidateBulkRows(const BulkGuestRows& ARows, bool APasswordVisible,
@@ -216,7 +221,8 @@ BulkValidation ValidateBulkRows(const BulkGuestRows& ARows, bool APasswordVisibl
         share.GuestName = cell(bcName).left(kNameLength);
         check(bcName, IsNotBlank(cell(bcName)), QStringLiteral("The guest needs a name."));
         share.Email = cell(bcEmail);
-        check(bcEmail, IsValidEmail(share.Email), QStringLiteral("This is not a valid e-mail address."));
+        check(bcEmail, IsValidEmail(share.Email),
+              QStringLiteral("This is not a valid e-mail address."));
         if (!failed[bcEmail])
             rowsOfEmail[share.Email.trimmed().toLower()].append(r);
         if (APasswordVisible) {
@@ -227,7 +233,8 @@ BulkValidation ValidateBulkRows(const BulkGuestRows& ARows, bool APasswordVisibl
         if (AFoldersVisible) {
             share.FolderName = cell(bcFolder);
             check(bcFolder, IsValidFolderName(share.FolderName),
-                  QStringLiteral("A folder name cannot hold \\ / : * ? \" < > | and cannot be . or .."));
+                  QStringLiteral(
+                      "A folder name cannot hold \\ / : * ? \" < > | and cannot be . or .."));
             share.Uploads = IsUploadText(cell(bcUpload));
         }
         v.shares.append(share);
@@ -241,9 +248,10 @@ BulkValidation ValidateBulkRows(const BulkGuestRows& ARows, bool APasswordVisibl
                 if (o != r)
                     others.append(QString::number(o + 1));
             v.failed[r][bcEmail] = true;
-            v.reasons[r][bcEmail] = (others.size() == 1 ? QStringLiteral("The same e-mail address is in row ")
-                                                        : QStringLiteral("The same e-mail address is in rows "))
-                                    + others.join(QStringLiteral(", ")) + u'.';
+            v.reasons[r][bcEmail] =
+                (others.size() == 1 ? QStringLiteral("The same e-mail address is in row ")
+                                    : QStringLiteral("The same e-mail address is in rows ")) +
+                others.join(QStringLiteral(", ")) + u'.';
         }
     }
     for (const auto& failed : v.failed)

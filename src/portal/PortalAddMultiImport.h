@@ -90,9 +90,9 @@ QString SkippedLinesText(const QList<SkippedImportLine>& ASkipped);
 bool IsUploadText(const QString& AText);
 
 struct BulkValidation {
-    TRecShares shares;  // one per row, failing rows included
-    QList<std::array<bool, kBulkColumnCount>> failed;  // per row and column
-    QList<std::array<QString, kBulkColumnCount>> reasons;  // why a cell failed
+    TRecShares shares;                                    // one per row, failing rows included
+    QList<std::array<bool, kBulkColumnCount>> failed;     // per row and column
+    QList<std::array<QString, kBulkColumnCount>> reasons; // why a cell failed
     bool ok = true;
 };
 

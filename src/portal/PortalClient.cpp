@@ -69,10 +69,10 @@ QString portalCredentialKey(const QString& AUserName)
     return QStringLiteral("portal/") + AUserName.trimmed().toLower();
 }
 
-TRaRavadu::TRaRavadu(std::shared_ptr<PortalSession> session, const PortalConfig& config, bool AIsMain)
-    : FSession(session ? std::move(session) : portalSession())
-    , FTransport(std::make_unique<PortalTransport>(config))
-    , FIsMain(AIsMain)
+TRaRavadu::TRaRavadu(std::shared_ptr<PortalSession> session, const PortalConfig& config,
+                     bool AIsMain)
+    : FSession(session ? std::move(session) : portalSession()),
+      FTransport(std::make_unique<PortalTransport>(config)), FIsMain(AIsMain)
 {
     FAppDataDir = GetDataRootPath();
     // A 401 counts whether or not its body arrived whole (or was JSON).
@@ -152,7 +152,8 @@ void TRaRavadu::LoadSettings()
         if (!oldPassword.isEmpty())
             s.Password = oldPassword;
         else if (!s.UserName.isEmpty())
-            s.Password = credentialStore().read(portalCredentialKey(s.UserName)).value_or(QString());
+            s.Password =
+                credentialStore().read(portalCredentialKey(s.UserName)).value_or(QString());
         else
             s.Password.clear();
     }
@@ -180,11 +181,12 @@ void TRaRavadu::SaveSettings()
 
     if (FIsMain) {
         CredentialStore& store = credentialStore();
-        if (!previousUser.isEmpty()
-            && (portalCredentialKey(previousUser) != portalCredentialKey(s.UserName) || s.Password.isEmpty()))
+        if (!previousUser.isEmpty() &&
+            (portalCredentialKey(previousUser) != portalCredentialKey(s.UserName) ||
+             s.Password.isEmpty()))
             store.remove(portalCredentialKey(previousUser));
-        if (!s.UserName.isEmpty() && !s.Password.isEmpty()
-            && store.read(portalCredentialKey(s.UserName)).value_or(QString()) != s.Password)
+        if (!s.UserName.isEmpty() && !s.Password.isEmpty() &&
+            store.read(portalCredentialKey(s.UserName)).value_or(QString()) != s.Password)
             storePassword(portalCredentialKey(s.UserName), s.Password);
     }
 
@@ -256,13 +258,15 @@ void TRaRavadu::Initialize()
         s.PortalSettings.FriendlyName = s.PortalAccount.FriendlyName;
         s.PortalSignedInUser = s.PortalUserName;
         if (s.PortalAccount.ID <= 0 || !s.PortalAccount.Enabled)
-            s.PortalSignInFailure = accountArrived || s.PortalAccount.ID > 0 ? SignInFailure::AccountDisabled
-                                                                             : SignInFailure::Unreachable;
+            s.PortalSignInFailure = accountArrived || s.PortalAccount.ID > 0
+                                        ? SignInFailure::AccountDisabled
+                                        : SignInFailure::Unreachable;
     } else {
         const HttpResult& last = FTransport->lastResult();
         if (!last.transportOk || !last.complete)
             s.PortalSignInFailure = SignInFailure::Unreachable;
-        else if (FRecError.IsError || last.httpStatus == 400 || last.httpStatus == 401 || last.httpStatus == 403)
+        else if (FRecError.IsError || last.httpStatus == 400 || last.httpStatus == 401 ||
+                 last.httpStatus == 403)
             s.PortalSignInFailure = SignInFailure::Rejected;
         else
             s.PortalSignInFailure = SignInFailure::ServiceError;
@@ -280,7 +284,8 @@ void TRaRavadu::Initialize()
         s.PortalSignInFailure = SignInFailure::Cancelled;
     }
     s.PortalLoginFailed = s.PortalAccessToken.isEmpty();
-    s.PortalInitialized = !s.PortalAccessToken.isEmpty() && s.PortalAccount.ID > 0 && s.PortalAccount.Enabled;
+    s.PortalInitialized =
+        !s.PortalAccessToken.isEmpty() && s.PortalAccount.ID > 0 && s.PortalAccount.Enabled;
     if (s.PortalInitialized)
         s.PortalTokenRefused = false;
     if (s.PortalInitialized && FIsMain)

@@ -94,9 +94,9 @@ public:
     // is not JSON, or that repeats an earlier page, fails the list.
     struct PagedList {
         std::function<QString(int page)> url;
-        QString message;          // shown when a page cannot be read
+        QString message;             // shown when a page cannot be read
         bool messageOnFetch = false; // also when a page does not arrive
-        QString progress;         // "Loading Folders...": the page number follows
+        QString progress;            // "Loading Folders...": the page number follows
         std::function<void(const json& element)> element;
     };
     enum class ListingEnd { Complete, Cancelled, Failed };
@@ -226,7 +226,8 @@ public:
     bool RequestUploadFile(const QString& AFileName, const QString& AFriendlyName);
     // The new entry's id, or 0. Refused names are retried as "name_2.ext"
     // up to "_100"; a failure that is not about the name ends at once.
-    qint32 GetNewFileID(qint32 AParentFileID, const QString& AFileName, const QString& AFriendlyName);
+    qint32 GetNewFileID(qint32 AParentFileID, const QString& AFileName,
+                        const QString& AFriendlyName);
     bool ResendSelectedFolderShares();
     // The selected portal files go into the folder named by OnGetInfo, each
     // through a ".part" file renamed only after a complete 2xx reply
@@ -249,12 +250,13 @@ public:
     // (PortalFolderOps.cpp)
     // Creates (or finds, ignoring case) the folder below AParentNode (none:
     // the top level), shares it with AShares, reloads and selects it.
-    TRecFile NewFolder(const QModelIndex& AParentNode, const QString& AName, const TRecShares& AShares = {});
+    TRecFile NewFolder(const QModelIndex& AParentNode, const QString& AName,
+                       const TRecShares& AShares = {});
     // The same by parent id, without touching the lists. Without
     // AReloadShares the shares are created but the share and guest lists are
     // left for the caller to reload (a run of many folders does it once).
-    TRecFile NewFolderCore(qint32 AParentFileID, const QString& AName, const TRecShares& AShares = {},
-                           bool AReloadShares = true);
+    TRecFile NewFolderCore(qint32 AParentFileID, const QString& AName,
+                           const TRecShares& AShares = {}, bool AReloadShares = true);
     // Rename through the suite's rename dialog with the item's bare name.
     void RenamedSelectedFolder();
     void RenamedSelectedFile();
@@ -290,7 +292,8 @@ public:
     void EditUser();
     void DeleteSelectedUsers();
     // One guest per row, optionally with a top-level folder shared with it.
-    void AddMultipleGuests(const TRecShares& AShares, bool ADoFolders, bool ADoShares, bool ADoEnablePassword);
+    void AddMultipleGuests(const TRecShares& AShares, bool ADoFolders, bool ADoShares,
+                           bool ADoEnablePassword);
 
     // ---- shares ---------------------------------------------------------
     // (PortalShareOps.cpp)
@@ -342,18 +345,22 @@ protected:
     bool FInBatch = false;
     bool FBatchSignInUsed = false;
     // The batch's sign-in was spent and the token is still refused.
-    bool batchSignInFailed() const { return FInBatch && FBatchSignInUsed && FSession->PortalTokenRefused; }
+    bool batchSignInFailed() const
+    {
+        return FInBatch && FBatchSignInUsed && FSession->PortalTokenRefused;
+    }
 
 private:
     void createTrees();
     void syncColumns(PortalTree which);
     void selectRow(PortalTree which, int row);
     void selectIndex(PortalTree which, const QModelIndex& index);
-    template <class Model>
-    int firstSelectedRow(PortalTree which, const Model* m) const;
-    void getNestedItems(qint32 AFolderID, TRecFiles& AItems, bool AOnlyFolders, QSet<qint32>& AVisited);
+    template <class Model> int firstSelectedRow(PortalTree which, const Model* m) const;
+    void getNestedItems(qint32 AFolderID, TRecFiles& AItems, bool AOnlyFolders,
+                        QSet<qint32>& AVisited);
     void loadSharesFrame(const std::function<void(TRecShares&)>& fill);
-    TRecShares requestShares(const QString& AUrl, bool* AOk, const std::function<void(TRecShare&)>& keep);
+    TRecShares requestShares(const QString& AUrl, bool* AOk,
+                             const std::function<void(TRecShare&)>& keep);
 
     bool FIsMain = true;
     bool FSigningIn = false;
@@ -424,7 +431,8 @@ private:
     // ---- state of the share operations ----
     // Grants the share's key on every item; one box for all failures.
     void updateNestedPermissions(const TRecShare& AShare, bool AOnlyFolders);
-    bool requestPermission(qint32 AFileID, const QString& AShareToken, bool AUploads, const QString& AErrorMsg);
+    bool requestPermission(qint32 AFileID, const QString& AShareToken, bool AUploads,
+                           const QString& AErrorMsg);
     void reloadSharesAfterChange(qint32 ASelectShareID);
 };
 

@@ -1,8 +1,8 @@
 #include "portal/PortalDemoCredentials.h"
 
 #include "platform/CredentialStore.h"
-#include "portal/net/PortalConfig.h"
 #include "portal/PortalCore.h"
+#include "portal/net/PortalConfig.h"
 
 #include <QUrl>
 
@@ -49,7 +49,8 @@ bool IsLoopbackPortalHost(const QString& AHost)
     if (!url.isValid() || !url.userInfo().isEmpty() || !url.path().isEmpty())
         return false;
     const QString host = url.host().toLower();
-    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1");
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") ||
+           host == QLatin1String("::1");
 }
 
 bool InstallDemoCredentials()

@@ -47,7 +47,10 @@ char16_t foldUnit(char16_t AUnit, char16_t ALast)
 }
 
 // Size and date keys hold a value beside the text.
-template <class Key> constexpr bool kHasValue = requires(Key k) { k.value; };
+template <class Key> constexpr bool kHasValue = requires(Key k)
+{
+    k.value;
+};
 
 template <class Key> quint64 wordOf(const Key& k, int d)
 {
@@ -88,7 +91,8 @@ void PortalFilesSorter::foldTexts(const QList<TRecFile>& rows, int column)
         char16_t last = 0;
         for (const QChar ch : text) {
             const char16_t c = ch.unicode();
-            *out++ = c < 0x80 ? ((c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c) : foldUnit(c, last);
+            *out++ =
+                c < 0x80 ? ((c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c) : foldUnit(c, last);
             last = c;
         }
 
@@ -116,8 +120,8 @@ void PortalFilesSorter::foldTexts(const QList<TRecFile>& rows, int column)
 
 template <class Key>
 std::vector<qint32>& PortalFilesSorter::sortKeys(std::vector<Key>& keys, std::vector<Key>& spare,
-                                                 const QList<TRecFile>& rows, const std::vector<qint32>& shown,
-                                                 bool descending)
+                                                 const QList<TRecFile>& rows,
+                                                 const std::vector<qint32>& shown, bool descending)
 {
     const size_t n = m_start.size() - 1;
     const std::u16string_view all(m_folded);
@@ -158,7 +162,8 @@ std::vector<qint32>& PortalFilesSorter::sortKeys(std::vector<Key>& keys, std::ve
     // stable. A digit that all keys share needs no pass.
     constexpr int digits = kHasValue<Key> ? 2 * kDigitsPerWord : kDigitsPerWord;
     constexpr size_t kBuckets = size_t(1) << kDigitBits;
-    std::vector<std::array<quint32, kBuckets>> counts(size_t(digits), std::array<quint32, kBuckets>{});
+    std::vector<std::array<quint32, kBuckets>> counts(size_t(digits),
+                                                      std::array<quint32, kBuckets>{});
     const auto digit = [](const Key& k, int d) {
         return size_t((wordOf(k, d) >> ((d % kDigitsPerWord) * kDigitBits)) & kDigitMask);
     };
@@ -206,8 +211,9 @@ std::vector<qint32>& PortalFilesSorter::sortKeys(std::vector<Key>& keys, std::ve
     return m_order;
 }
 
-std::vector<qint32>& PortalFilesSorter::order(const QList<TRecFile>& rows, const std::vector<qint32>& shown,
-                                              int column, Qt::SortOrder direction)
+std::vector<qint32>& PortalFilesSorter::order(const QList<TRecFile>& rows,
+                                              const std::vector<qint32>& shown, int column,
+                                              Qt::SortOrder direction)
 {
     if (rows.isEmpty()) {
         m_order.clear();

@@ -29,8 +29,8 @@ public:
     // are shown in now (empty: as they stand in `rows`); ties keep it. The
     // caller may swap the result away for a vector of its own (the next
     // call reuses whatever vector is left).
-    std::vector<qint32>& order(const QList<TRecFile>& rows, const std::vector<qint32>& shown, int column,
-                               Qt::SortOrder direction);
+    std::vector<qint32>& order(const QList<TRecFile>& rows, const std::vector<qint32>& shown,
+                               int column, Qt::SortOrder direction);
 
 private:
     // Name and uploader keys; size and date keys hold the value as well.
@@ -41,21 +41,22 @@ private:
     };
     struct ValueKey {
         quint64 text;
-        quint64 value;  // sign bit flipped, so it orders as unsigned
+        quint64 value; // sign bit flipped, so it orders as unsigned
         qint32 row;
         quint32 longer;
     };
     void foldTexts(const QList<TRecFile>& rows, int column);
     template <class Key>
-    std::vector<qint32>& sortKeys(std::vector<Key>& keys, std::vector<Key>& spare, const QList<TRecFile>& rows,
-                                  const std::vector<qint32>& shown, bool descending);
+    std::vector<qint32>& sortKeys(std::vector<Key>& keys, std::vector<Key>& spare,
+                                  const QList<TRecFile>& rows, const std::vector<qint32>& shown,
+                                  bool descending);
 
-    std::u16string m_folded;       // every row's folded text, one after another
-    std::vector<quint32> m_start;  // row i's text is [m_start[i], m_start[i + 1])
-    std::vector<qint64> m_value;   // row i's size or date
-    size_t m_common = 0;           // units at the start that every text shares
-    std::vector<quint32> m_rank;   // code unit -> its rank in the alphabet (0: past the end)
-    std::vector<TextKey> m_textKeys, m_textSpare;  // the radix sort's two halves
+    std::u16string m_folded;      // every row's folded text, one after another
+    std::vector<quint32> m_start; // row i's text is [m_start[i], m_start[i + 1])
+    std::vector<qint64> m_value;  // row i's size or date
+    size_t m_common = 0;          // units at the start that every text shares
+    std::vector<quint32> m_rank;  // code unit -> its rank in the alphabet (0: past the end)
+    std::vector<TextKey> m_textKeys, m_textSpare; // the radix sort's two halves
     std::vector<ValueKey> m_valueKeys, m_valueSpare;
     std::vector<qint32> m_order;
 };

@@ -74,7 +74,8 @@ TRecFiles childrenFirst(qint32 AFolderID, const TRecFiles& APreOrder)
 TRecFile TRaRavadu::GetFolderFromArrayEx(qint32 AParentFileID, const QString& AName) const
 {
     for (const TRecExFolder& f : FSession->PortalFolders())
-        if (f.Data.ParentID == AParentFileID && f.Data.Name.compare(AName, Qt::CaseInsensitive) == 0)
+        if (f.Data.ParentID == AParentFileID &&
+            f.Data.Name.compare(AName, Qt::CaseInsensitive) == 0)
             return f.Data;
     return {};
 }
@@ -118,10 +119,12 @@ QString nameChain(const PortalSession& s, TRecFile rec, const QString& ASep, Nam
 
 QString TRaRavadu::GetFullURLName(qint32 AFileID, qint32 AParentID) const
 {
-    const TRecFile rec = AParentID != 0 ? GetFileFromArray(AParentID, AFileID) : GetFolderFromArray(AFileID);
+    const TRecFile rec =
+        AParentID != 0 ? GetFileFromArray(AParentID, AFileID) : GetFolderFromArray(AFileID);
     if (rec.FileID == 0)
         return {};
-    return nameChain(*FSession, rec, QStringLiteral("-"), [](const TRecFile& f) { return f.URLName; });
+    return nameChain(*FSession, rec, QStringLiteral("-"),
+                     [](const TRecFile& f) { return f.URLName; });
 }
 
 QString TRaRavadu::GetFullName(qint32 AFileID) const
@@ -129,13 +132,14 @@ QString TRaRavadu::GetFullName(qint32 AFileID) const
     const TRecFile rec = GetFolderFromArray(AFileID);
     if (rec.FileID == 0)
         return {};
-    return nameChain(*FSession, rec, QStringLiteral("\\"), [](const TRecFile& f) { return f.Name; });
+    return nameChain(*FSession, rec, QStringLiteral("\\"),
+                     [](const TRecFile& f) { return f.Name; });
 }
 
 // ---- new folder --------------------------------------------------------------
 
-TRecFile TRaRavadu::NewFolderCore(qint32 AParentFileID, const QString& AName, const TRecShares& AShares,
-                                  bool AReloadShares)
+TRecFile TRaRavadu::NewFolderCore(qint32 AParentFileID, const QString& AName,
+                                  const TRecShares& AShares, bool AReloadShares)
 {
     FireProgress(QStringLiteral("Adding New Folder... ") + AName);
     TRecFile result = GetFolderFromArrayEx(AParentFileID, AName);
@@ -155,13 +159,16 @@ TRecFile TRaRavadu::NewFolderCore(qint32 AParentFileID, const QString& AName, co
     return result;
 }
 
-TRecFile TRaRavadu::NewFolder(const QModelIndex& AParentNode, const QString& AName, const TRecShares& AShares)
+TRecFile TRaRavadu::NewFolder(const QModelIndex& AParentNode, const QString& AName,
+                              const TRecShares& AShares)
 {
     if (AName.trimmed().isEmpty() || !IsValidFolderName(AName)) {
-        showMessage(kInvalidFolderName, kInvalidName, MessageButtons::OK, MessageIcon::None, suiteMainWindow());
+        showMessage(kInvalidFolderName, kInvalidName, MessageButtons::OK, MessageIcon::None,
+                    suiteMainWindow());
         return {};
     }
-    const QPersistentModelIndex parentNode(AParentNode.isValid() ? AParentNode.siblingAtColumn(0) : QModelIndex());
+    const QPersistentModelIndex parentNode(AParentNode.isValid() ? AParentNode.siblingAtColumn(0)
+                                                                 : QModelIndex());
     const qint32 parentId = parentNode.isValid() ? FFolders->record(parentNode).FileID : 0;
     FSkipEndProgress = true;
     TRecFile result;
@@ -243,10 +250,12 @@ void TRaRavadu::DeleteSelectedFolder()
         nextId = after.isValid() ? FFolders->record(after).FileID : 0;
     }
     const QPersistentModelIndex parentNode(parentNodeOf(node, folder));
-    if (showMessage(QStringLiteral("Are you sure you want to delete the folder \"") + folder.Name + QStringLiteral("\"?")
-                        + QStringLiteral("\n\n") + QStringLiteral("This action will also remove all of its contents and Shares."),
-                    QStringLiteral("Confirm Folder Delete"), MessageButtons::YesNo, MessageIcon::None, FMessageOwner)
-        != IDYES)
+    if (showMessage(
+            QStringLiteral("Are you sure you want to delete the folder \"") + folder.Name +
+                QStringLiteral("\"?") + QStringLiteral("\n\n") +
+                QStringLiteral("This action will also remove all of its contents and Shares."),
+            QStringLiteral("Confirm Folder Delete"), MessageButtons::YesNo, MessageIcon::None,
+            FMessageOwner) != IDYES)
         return;
 
     TRecFiles nested;
@@ -279,16 +288,16 @@ void TRaRavadu::DeleteSelectedFiles()
     if (files.isEmpty())
         return;
     QModelIndexList rows = selectionModel(PortalTree::Files)->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     const qint32 nextId = GetNextFileID(rows.first());
-    const QString question =
-        files.size() == 1
-            ? QStringLiteral("Are you sure you want to delete the file \"") + files.first().Name + QStringLiteral("\"?")
-            : QStringLiteral("Are you sure you want to delete the selected ") + QString::number(files.size())
-                  + QStringLiteral(" files?");
-    if (showMessage(question, QStringLiteral("Confirm File Delete"), MessageButtons::YesNo, MessageIcon::None,
-                    FMessageOwner)
-        != IDYES)
+    const QString question = files.size() == 1
+                                 ? QStringLiteral("Are you sure you want to delete the file \"") +
+                                       files.first().Name + QStringLiteral("\"?")
+                                 : QStringLiteral("Are you sure you want to delete the selected ") +
+                                       QString::number(files.size()) + QStringLiteral(" files?");
+    if (showMessage(question, QStringLiteral("Confirm File Delete"), MessageButtons::YesNo,
+                    MessageIcon::None, FMessageOwner) != IDYES)
         return;
     const QPersistentModelIndex folderNode(selectedFolderNode());
     FireProgress({}, FCancel, true);
@@ -318,7 +327,8 @@ QString TRaRavadu::SelectedPortalPageUrl(bool AIsFile) const
 {
     // Only the account's own https site below our web domain, named by a
     // plain host label, is ever opened.
-    static const QRegularExpression hostLabel(QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+    static const QRegularExpression hostLabel(
+        QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
     const QString webDomain = FTransport->config().webDomain;
     const QString account = FSession->PortalAccount.Name;
     if (webDomain.isEmpty() || !hostLabel.match(account).hasMatch())

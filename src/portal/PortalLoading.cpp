@@ -53,7 +53,8 @@ void TRaRavadu::LoadFolders(const QModelIndex& ANode, bool AForce)
     if (FIsLoadingFolders) {
         // Another load runs (we are inside its event pumping). A request for
         // a different folder is kept, and the latest one runs when it ends.
-        const bool sameAsRunning = node.isValid() ? node == FLoadingFolderNode : !FLoadingFolderNode.isValid();
+        const bool sameAsRunning =
+            node.isValid() ? node == FLoadingFolderNode : !FLoadingFolderNode.isValid();
         if (!sameAsRunning || AForce)
             FPendingFolderLoad = PendingFolderLoad{true, node, !node.isValid(), AForce};
         return;
@@ -179,7 +180,8 @@ TRecFile TRaRavadu::RequestSingleFolder(qint32 AFileID)
     TRecFile r;
     if (AFileID <= 0)
         return r;
-    const auto obj = GetJSONObject(FTransport->HttpGet(FileUrl(*FSession, QString::number(AFileID))), {});
+    const auto obj =
+        GetJSONObject(FTransport->HttpGet(FileUrl(*FSession, QString::number(AFileID))), {});
     if (obj)
         r = JSONToFile(*obj);
     if (r.Name.isEmpty())
@@ -187,7 +189,8 @@ TRecFile TRaRavadu::RequestSingleFolder(qint32 AFileID)
     return r;
 }
 
-void TRaRavadu::getNestedItems(qint32 AFolderID, TRecFiles& AItems, bool AOnlyFolders, QSet<qint32>& AVisited)
+void TRaRavadu::getNestedItems(qint32 AFolderID, TRecFiles& AItems, bool AOnlyFolders,
+                               QSet<qint32>& AVisited)
 {
     AVisited.insert(AFolderID);
     for (const TRecFile& child : RequestFoldersAndFiles(AFolderID)) {
@@ -228,8 +231,8 @@ TRecExGuests TRaRavadu::RequestGuests()
     };
     RequestPages(list);
     if (unreadable)
-        showMessage(QStringLiteral("error"), QStringLiteral("Message"), MessageButtons::OK, MessageIcon::None,
-                    FMessageOwner);
+        showMessage(QStringLiteral("error"), QStringLiteral("Message"), MessageButtons::OK,
+                    MessageIcon::None, FMessageOwner);
     return result;
 }
 
@@ -259,8 +262,8 @@ void TRaRavadu::LoadGuests(bool AForce, qint32 ASelGuestID, const QString& AChec
     QList<bool> checked;
     for (const TRecExGuest& g : FSession->PortalGuests()) {
         const bool wasChecked = checkedBefore.contains(g.Data.ID);
-        const bool listed = !filtered || g.Data.Name.contains(filter, Qt::CaseInsensitive)
-                            || g.Data.Email.contains(filter, Qt::CaseInsensitive) || wasChecked;
+        const bool listed = !filtered || g.Data.Name.contains(filter, Qt::CaseInsensitive) ||
+                            g.Data.Email.contains(filter, Qt::CaseInsensitive) || wasChecked;
         if (!listed)
             continue;
         rows.append(g.Data);
@@ -311,9 +314,11 @@ void TRaRavadu::LoadItems(bool AForce)
         item(QStringLiteral("User Login"), s.PortalAccount.Subdomain),
         item(QStringLiteral("Guest Login"), s.PortalAccount.Subdomain + QStringLiteral("/shares")),
         item(QStringLiteral("Current User"), s.PortalUserName),
-        item(QStringLiteral("Users"), QStringLiteral("%1 of %2").arg(s.PortalQuota.MembersUsed).arg(s.PortalQuota.Members)),
-        item(QStringLiteral("Storage"), FormatStorageSize(s.PortalQuota.StorageUsed) + QStringLiteral(" of ")
-                                            + FormatStorageSize(s.PortalQuota.Storage)),
+        item(QStringLiteral("Users"),
+             QStringLiteral("%1 of %2").arg(s.PortalQuota.MembersUsed).arg(s.PortalQuota.Members)),
+        item(QStringLiteral("Storage"), FormatStorageSize(s.PortalQuota.StorageUsed) +
+                                            QStringLiteral(" of ") +
+                                            FormatStorageSize(s.PortalQuota.Storage)),
     };
     FItems->setRows(rows);
 }

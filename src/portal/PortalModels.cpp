@@ -12,9 +12,7 @@ namespace qs {
 // ---- base ---------------------------------------------------------------
 
 PortalModelBase::PortalModelBase(PortalTree which, QList<PortalColumn> columns, QObject* parent)
-    : QAbstractItemModel(parent)
-    , m_which(which)
-    , m_columns(std::move(columns))
+    : QAbstractItemModel(parent), m_which(which), m_columns(std::move(columns))
 {
 }
 
@@ -36,7 +34,8 @@ void PortalModelBase::setImageList(const ImageList* images)
 {
     m_images = images;
     if (rowCount() > 0)
-        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DecorationRole});
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                           {Qt::DecorationRole});
 }
 
 void PortalModelBase::setCheckSupport(bool on)
@@ -119,8 +118,10 @@ QString localDate(qint64 ms)
 
 PortalFilesModel::PortalFilesModel(QObject* parent)
     : PortalListModel(PortalTree::Files,
-                      {{QStringLiteral("Name"), -1, false, true}, {QStringLiteral("Size"), 65},
-                       {QStringLiteral("Last Modified"), 100}, {QStringLiteral("Uploaded By"), 150}},
+                      {{QStringLiteral("Name"), -1, false, true},
+                       {QStringLiteral("Size"), 65},
+                       {QStringLiteral("Last Modified"), 100},
+                       {QStringLiteral("Uploaded By"), 150}},
                       parent)
 {
 }
@@ -151,7 +152,7 @@ void PortalFilesModel::sort(int column, Qt::SortOrder order)
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     if (!before.isEmpty()) {
-        std::vector<int> newRowOf(static_cast<size_t>(m_rows.size()));  // index in m_rows -> row
+        std::vector<int> newRowOf(static_cast<size_t>(m_rows.size())); // index in m_rows -> row
         for (size_t to = 0; to < sorted.size(); ++to)
             newRowOf[size_t(sorted[to])] = static_cast<int>(to);
         QModelIndexList after;
@@ -189,8 +190,10 @@ int PortalFilesModel::image(const TRecFile& r, int column) const
 
 PortalGuestsModel::PortalGuestsModel(QObject* parent)
     : PortalListModel(PortalTree::Guests,
-                      {{QStringLiteral("Name"), 150}, {QStringLiteral("Email"), -1, false, true},
-                       {QStringLiteral("Pwd"), 50}}, parent)
+                      {{QStringLiteral("Name"), 150},
+                       {QStringLiteral("Email"), -1, false, true},
+                       {QStringLiteral("Pwd"), 50}},
+                      parent)
 {
 }
 
@@ -215,11 +218,16 @@ int PortalGuestsModel::image(const TRecGuest&, int column) const
 
 PortalSharesModel::PortalSharesModel(std::shared_ptr<PortalSession> session, QObject* parent)
     : PortalListModel(PortalTree::Shares,
-                      {{QStringLiteral("ID"), 50}, {QStringLiteral("Guest"), 140, false, true}, {QStringLiteral("Email"), 180},
-                       {QStringLiteral("Folder"), -1, false, true}, {QStringLiteral("Pwd"), 50}, {QStringLiteral("Upload"), 50},
-                       {QStringLiteral("Expires"), 100}, {QStringLiteral("Created By"), 80}},
-                      parent)
-    , m_session(std::move(session))
+                      {{QStringLiteral("ID"), 50},
+                       {QStringLiteral("Guest"), 140, false, true},
+                       {QStringLiteral("Email"), 180},
+                       {QStringLiteral("Folder"), -1, false, true},
+                       {QStringLiteral("Pwd"), 50},
+                       {QStringLiteral("Upload"), 50},
+                       {QStringLiteral("Expires"), 100},
+                       {QStringLiteral("Created By"), 80}},
+                      parent),
+      m_session(std::move(session))
 {
 }
 
@@ -267,8 +275,10 @@ QVariant PortalSharesModel::color(const TRecShare& r) const
 
 PortalUsersModel::PortalUsersModel(QObject* parent)
     : PortalListModel(PortalTree::Users,
-                      {{QStringLiteral("Name"), -1, false, true}, {QStringLiteral("Email"), -1, false, true},
-                       {QStringLiteral("Admin"), 80}}, parent)
+                      {{QStringLiteral("Name"), -1, false, true},
+                       {QStringLiteral("Email"), -1, false, true},
+                       {QStringLiteral("Admin"), 80}},
+                      parent)
 {
 }
 
@@ -280,14 +290,16 @@ QString PortalUsersModel::text(const TRecUser& r, int column) const
     case 1:
         return r.Email;
     case 2:
-        return r.IsCreator ? QStringLiteral("Yes*") : (r.IsAdmin ? QStringLiteral("Yes") : QStringLiteral("No"));
+        return r.IsCreator ? QStringLiteral("Yes*")
+                           : (r.IsAdmin ? QStringLiteral("Yes") : QStringLiteral("No"));
     default:
         return {};
     }
 }
 
 PortalItemsModel::PortalItemsModel(QObject* parent)
-    : PortalListModel(PortalTree::Items, {{QStringLiteral("Name"), 70}, {QStringLiteral("Value"), 100}}, parent)
+    : PortalListModel(PortalTree::Items,
+                      {{QStringLiteral("Name"), 70}, {QStringLiteral("Value"), 100}}, parent)
 {
 }
 
@@ -316,8 +328,8 @@ struct PortalFoldersModel::Node {
 };
 
 PortalFoldersModel::PortalFoldersModel(QObject* parent)
-    : PortalModelBase(PortalTree::Folders, {{QStringLiteral("Folder")}}, parent)
-    , m_root(std::make_unique<Node>())
+    : PortalModelBase(PortalTree::Folders, {{QStringLiteral("Folder")}}, parent),
+      m_root(std::make_unique<Node>())
 {
 }
 

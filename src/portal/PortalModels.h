@@ -23,7 +23,7 @@ inline constexpr int ImageIndexRole = Qt::UserRole + 1;
 
 struct PortalColumn {
     QString title;
-    int width = -1;  // at 96 DPI; -1 leaves the view's default
+    int width = -1; // at 96 DPI; -1 leaves the view's default
     bool hidden = false;
     // Takes the view's free width (shared with the other such columns).
     bool stretch = false;
@@ -64,14 +64,14 @@ private:
 
 // A flat list of records; rows keep the order they were given in until a
 // sort, which orders the rows shown and leaves the records where they are.
-template <class Rec>
-class PortalListModel : public PortalModelBase {
+template <class Rec> class PortalListModel : public PortalModelBase {
 public:
     using PortalModelBase::PortalModelBase;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override
     {
-        if (parent.isValid() || row < 0 || row >= m_rows.size() || column < 0 || column >= columnCount())
+        if (parent.isValid() || row < 0 || row >= m_rows.size() || column < 0 ||
+            column >= columnCount())
             return {};
         return createIndex(row, column);
     }
@@ -144,9 +144,18 @@ protected:
             return {};
         return m_checked.value(at(index.row())) ? Qt::Checked : Qt::Unchecked;
     }
-    QString cellText(const QModelIndex& index) const override { return text(record(index.row()), index.column()); }
-    int cellImage(const QModelIndex& index) const override { return image(record(index.row()), index.column()); }
-    QVariant cellColor(const QModelIndex& index) const override { return color(record(index.row())); }
+    QString cellText(const QModelIndex& index) const override
+    {
+        return text(record(index.row()), index.column());
+    }
+    int cellImage(const QModelIndex& index) const override
+    {
+        return image(record(index.row()), index.column());
+    }
+    QVariant cellColor(const QModelIndex& index) const override
+    {
+        return color(record(index.row()));
+    }
     // The record shown in a row: where it stands in m_rows.
     qsizetype at(int row) const { return m_shown.empty() ? row : m_shown[size_t(row)]; }
 

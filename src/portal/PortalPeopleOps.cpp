@@ -3,10 +3,10 @@
 
 #include "frame/ui/AppCoreForms.h"
 #include "platform/MessageService.h"
-#include "portal/ui/PortalAddGuestFrm.h"
-#include "portal/ui/PortalAddUserFrm.h"
 #include "portal/PortalPump.h"
 #include "portal/net/PortalUrls.h"
+#include "portal/ui/PortalAddGuestFrm.h"
+#include "portal/ui/PortalAddUserFrm.h"
 
 #include <QItemSelectionModel>
 
@@ -14,7 +14,8 @@ namespace qs {
 
 namespace {
 
-const QString kAssociatedShares = QStringLiteral("This action will also remove all associated Shares.");
+const QString kAssociatedShares =
+    QStringLiteral("This action will also remove all associated Shares.");
 
 bool sameText(const QString& a, const QString& b)
 {
@@ -25,7 +26,8 @@ bool sameText(const QString& a, const QString& b)
 QModelIndexList sortedRows(QItemSelectionModel* sel)
 {
     QModelIndexList rows = sel->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     return rows;
 }
 
@@ -47,7 +49,8 @@ bool TRaRavadu::isUndeletableUser(const TRecUser& AUser) const
 {
     // The sign-in name may be the member's user name or its e-mail.
     const QString& me = FSession->PortalUserName;
-    return AUser.IsCreator || (!me.isEmpty() && (sameText(AUser.Email, me) || sameText(AUser.Username, me)));
+    return AUser.IsCreator ||
+           (!me.isEmpty() && (sameText(AUser.Email, me) || sameText(AUser.Username, me)));
 }
 
 // ---- guests ------------------------------------------------------------------------
@@ -69,7 +72,8 @@ void TRaRavadu::EditGuest()
     FSkipEndProgress = true;
     TRecGuest guest = GetSelectedGuest();
     const TRecGuest initial = guest;
-    if (guest.ID > 0 && EditGuestDialog(dialogOwner(), guest, *FSession) && UpdateGuest(guest, initial))
+    if (guest.ID > 0 && EditGuestDialog(dialogOwner(), guest, *FSession) &&
+        UpdateGuest(guest, initial))
         LoadGuests(true, guest.ID, {});
     FSkipEndProgress = false;
     FireProgress({}, FCancel, true);
@@ -77,12 +81,14 @@ void TRaRavadu::EditGuest()
 
 bool TRaRavadu::UpdateGuest(TRecGuest& AGuest, const TRecGuest& AInitGuest)
 {
-    const bool changed = !sameText(AGuest.Name, AInitGuest.Name) || !sameText(AGuest.Email, AInitGuest.Email)
-                         || AGuest.PasswordEnabled != AInitGuest.PasswordEnabled || AGuest.ResetPassword
-                         || !AGuest.Password.isEmpty();
+    const bool changed = !sameText(AGuest.Name, AInitGuest.Name) ||
+                         !sameText(AGuest.Email, AInitGuest.Email) ||
+                         AGuest.PasswordEnabled != AInitGuest.PasswordEnabled ||
+                         AGuest.ResetPassword || !AGuest.Password.isEmpty();
     if (!changed)
         return false;
-    const bool emailChanged = !AInitGuest.Email.isEmpty() && !sameText(AInitGuest.Email, AGuest.Email);
+    const bool emailChanged =
+        !AInitGuest.Email.isEmpty() && !sameText(AInitGuest.Email, AGuest.Email);
     // The shares are listed under the guest before its e-mail changes.
     TRecShares shares;
     if (emailChanged && AGuest.ID > 0)
@@ -118,7 +124,7 @@ void TRaRavadu::DeleteGuestShares(const TRecGuest& AGuest)
         RequestDeleteShare(s);
     }
     if (!shares.isEmpty())
-        FireProgress();  // hides the panel; a Cancel meanwhile still stops the caller
+        FireProgress(); // hides the panel; a Cancel meanwhile still stops the caller
 }
 
 void TRaRavadu::DeleteSelectedGuests()
@@ -130,14 +136,13 @@ void TRaRavadu::DeleteSelectedGuests()
     TRecGuests guests;
     for (const QModelIndex& r : rows)
         guests.append(FGuests->record(r.row()));
-    const QString question =
-        guests.size() == 1
-            ? QStringLiteral("Are you sure you want to delete the Guest \"") + guests.first().Name + QStringLiteral("\"?")
-            : QStringLiteral("Are you sure you want to delete the selected ") + QString::number(guests.size())
-                  + QStringLiteral(" Guests?");
-    if (ask(question + QStringLiteral("\n\n") + kAssociatedShares, QStringLiteral("Confirm Guest Delete"),
-            FMessageOwner)
-        != IDYES)
+    const QString question = guests.size() == 1
+                                 ? QStringLiteral("Are you sure you want to delete the Guest \"") +
+                                       guests.first().Name + QStringLiteral("\"?")
+                                 : QStringLiteral("Are you sure you want to delete the selected ") +
+                                       QString::number(guests.size()) + QStringLiteral(" Guests?");
+    if (ask(question + QStringLiteral("\n\n") + kAssociatedShares,
+            QStringLiteral("Confirm Guest Delete"), FMessageOwner) != IDYES)
         return;
     FireProgress({}, FCancel, true);
     for (const TRecGuest& g : std::as_const(guests)) {
@@ -159,10 +164,12 @@ void TRaRavadu::AddUser()
 {
     const qint32 quota = FSession->PortalQuota.Members;
     if (FSession->PortalUsers.size() >= quota) {
-        showMessage(QStringLiteral("You cannot add a new User. You User quota of ") + QString::number(quota)
-                        + QStringLiteral(" has been reached.") + QStringLiteral("\n\n")
-                        + QStringLiteral("Please contact Sales to increase your User quota."),
-                    QStringLiteral("User Quota Reached"), MessageButtons::OK, MessageIcon::None, suiteMainWindow());
+        showMessage(QStringLiteral("You cannot add a new User. You User quota of ") +
+                        QString::number(quota) + QStringLiteral(" has been reached.") +
+                        QStringLiteral("\n\n") +
+                        QStringLiteral("Please contact Sales to increase your User quota."),
+                    QStringLiteral("User Quota Reached"), MessageButtons::OK, MessageIcon::None,
+                    suiteMainWindow());
         return;
     }
     TRecUser user;
@@ -194,23 +201,26 @@ void TRaRavadu::DeleteSelectedUsers()
     const QString caption = QStringLiteral("Confirm User Delete");
     int answer = IDNO;
     if (users.size() > 1) {
-        answer = ask(QStringLiteral("Are you sure you want to delete the selected ") + QString::number(users.size())
-                         + QStringLiteral(" Users?"),
+        answer = ask(QStringLiteral("Are you sure you want to delete the selected ") +
+                         QString::number(users.size()) + QStringLiteral(" Users?"),
                      caption, FMessageOwner);
     } else {
         const TRecUser& u = users.first();
         const QString refused = QStringLiteral("Cannot Delete User");
         if (u.IsCreator) {
-            showMessage(QStringLiteral("You cannot delete the Account Creator \"") + u.Name + QStringLiteral("\"."),
+            showMessage(QStringLiteral("You cannot delete the Account Creator \"") + u.Name +
+                            QStringLiteral("\"."),
                         refused, MessageButtons::OK, MessageIcon::None, FMessageOwner);
             return;
         }
         if (isUndeletableUser(u)) {
-            showMessage(QStringLiteral("You cannot delete the logged on User \"") + u.Name + QStringLiteral("\"."),
+            showMessage(QStringLiteral("You cannot delete the logged on User \"") + u.Name +
+                            QStringLiteral("\"."),
                         refused, MessageButtons::OK, MessageIcon::None, FMessageOwner);
             return;
         }
-        answer = ask(QStringLiteral("Are you sure you want to delete the User \"") + u.Name + QStringLiteral("\"?"),
+        answer = ask(QStringLiteral("Are you sure you want to delete the User \"") + u.Name +
+                         QStringLiteral("\"?"),
                      caption, FMessageOwner);
     }
     if (answer != IDYES)
@@ -249,7 +259,8 @@ TRecGuest TRaRavadu::addGuestQuietly(const TRecGuest& AGuest, QString& AError)
     return result;
 }
 
-void TRaRavadu::AddMultipleGuests(const TRecShares& AShares, bool ADoFolders, bool ADoShares, bool ADoEnablePassword)
+void TRaRavadu::AddMultipleGuests(const TRecShares& AShares, bool ADoFolders, bool ADoShares,
+                                  bool ADoEnablePassword)
 {
     FSkipEndProgress = true;
     FCancel = false;
@@ -257,7 +268,8 @@ void TRaRavadu::AddMultipleGuests(const TRecShares& AShares, bool ADoFolders, bo
     qint32 lastId = 0;
     for (qsizetype i = 0; i < AShares.size(); ++i) {
         TRecShare row = AShares[i];
-        FireProgress(QStringLiteral("Adding Guest ") + row.GuestName + QStringLiteral("..."), FCancel, i == 0);
+        FireProgress(QStringLiteral("Adding Guest ") + row.GuestName + QStringLiteral("..."),
+                     FCancel, i == 0);
         if (row.GuestName.trimmed().isEmpty() || !FSession->IsGuestEmailFree(row.Email))
             continue;
         TRecGuest guest;
@@ -274,7 +286,8 @@ void TRaRavadu::AddMultipleGuests(const TRecShares& AShares, bool ADoFolders, bo
         const TRecGuest added = addGuestQuietly(guest, error);
         if (added.ID == 0) {
             // Without its guest a row gets no folder and no share.
-            failed.append(row.GuestName + QStringLiteral(" <") + row.Email + QStringLiteral(">: ") + error);
+            failed.append(row.GuestName + QStringLiteral(" <") + row.Email + QStringLiteral(">: ") +
+                          error);
         } else {
             lastId = added.ID;
             if (ADoFolders && !row.FolderName.trimmed().isEmpty()) {
@@ -302,8 +315,10 @@ void TRaRavadu::AddMultipleGuests(const TRecShares& AShares, bool ADoFolders, bo
     FSession->PortalStatusText.clear();
     FireProgress({}, FCancel, true);
     if (!failed.isEmpty())
-        showMessage(QStringLiteral("Error in Add/Update Guest") + QStringLiteral("\n\n") + failed.join(u'\n'),
-                    QStringLiteral("Portal Error"), MessageButtons::OK, MessageIcon::None, FMessageOwner);
+        showMessage(QStringLiteral("Error in Add/Update Guest") + QStringLiteral("\n\n") +
+                        failed.join(u'\n'),
+                    QStringLiteral("Portal Error"), MessageButtons::OK, MessageIcon::None,
+                    FMessageOwner);
 }
 
 } // namespace qs

@@ -31,8 +31,8 @@ TRecFile TRaRavadu::JSONToFile(const json& jObj)
 {
     TRecFile f;
     JsonObjectReader r(jObj);
-    if (!r.int32("id", f.FileID) || !r.text("friendlyName", f.Name) || !r.text("name", f.URLName)
-        || !r.text("contentType", f.ContentType))
+    if (!r.int32("id", f.FileID) || !r.text("friendlyName", f.Name) || !r.text("name", f.URLName) ||
+        !r.text("contentType", f.ContentType))
         return f;
     f.IsFolder = f.ContentType.compare(QLatin1String("@folder"), Qt::CaseInsensitive) == 0;
     if (!f.IsFolder && !r.int64("size", f.Size))
@@ -65,8 +65,8 @@ TRecGuest TRaRavadu::JSONToGuest(const json& jObj, bool* AFailed)
 {
     TRecGuest g;
     JsonObjectReader r(jObj);
-    const bool ok = r.int32("id", g.ID) && r.text("name", g.Name) && r.text("email", g.Email)
-                    && r.boolean("passwordEnabled", g.PasswordEnabled);
+    const bool ok = r.int32("id", g.ID) && r.text("name", g.Name) && r.text("email", g.Email) &&
+                    r.boolean("passwordEnabled", g.PasswordEnabled);
     if (AFailed)
         *AFailed = !ok;
     if (!ok) {
@@ -90,8 +90,8 @@ TRecUser TRaRavadu::JSONToUser(const json& jObj)
     if (!user)
         return u;
     JsonObjectReader ur(*user);
-    if (!ur.int32("id", u.ID) || !ur.text("name", u.Name) || !ur.text("username", u.Username)
-        || !ur.text("email", u.Email))
+    if (!ur.int32("id", u.ID) || !ur.text("name", u.Name) || !ur.text("username", u.Username) ||
+        !ur.text("email", u.Email))
         return u;
     u.IsCreator = u.ID == FSession->PortalAccount.CreatorID;
     return u;
@@ -101,8 +101,8 @@ TRecShare TRaRavadu::JSONToShare(const json& jObj)
 {
     TRecShare s;
     JsonObjectReader r(jObj);
-    if (!r.int32("id", s.ID) || !r.text("email", s.Email) || !r.text("password", s.Password)
-        || !r.text("tokenKey", s.TokenKey) || !r.int64("dateExpire", s.DateExpire))
+    if (!r.int32("id", s.ID) || !r.text("email", s.Email) || !r.text("password", s.Password) ||
+        !r.text("tokenKey", s.TokenKey) || !r.int64("dateExpire", s.DateExpire))
         return s;
     s.Expired = s.DateExpire > 0 && s.DateExpire < DateTimeToUnixMs(clock().now());
     const json* permission = r.object("permission");

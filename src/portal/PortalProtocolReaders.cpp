@@ -55,8 +55,8 @@ bool TRaRavadu::IsJSONError(const json& jObj)
         FRecError.Name = jsonText(jObj["name"]);
     else if (jObj.contains("error_description"))
         FRecError.Name = jsonText(jObj["error_description"]);
-    if (FRecError.Error.compare(QLatin1String("invalid_token"), Qt::CaseInsensitive) == 0
-        || FTransport->lastResult().httpStatus == 401)
+    if (FRecError.Error.compare(QLatin1String("invalid_token"), Qt::CaseInsensitive) == 0 ||
+        FTransport->lastResult().httpStatus == 401)
         noteTokenRefused();
     return true;
 }
@@ -138,7 +138,8 @@ TRaRavadu::ListingEnd TRaRavadu::RequestPages(const PagedList& AList)
     for (int page = 1; page <= FMaxPages; ++page) {
         if (page > 1) {
             // The first page's reset drops a Cancel left standing by the operation before.
-            FireProgress(AList.progress + QStringLiteral(" (page %1)").arg(page), FCancel, page == 2);
+            FireProgress(AList.progress + QStringLiteral(" (page %1)").arg(page), FCancel,
+                         page == 2);
             if (FCancel)
                 return end(ListingEnd::Cancelled);
         }
@@ -158,8 +159,8 @@ TRaRavadu::ListingEnd TRaRavadu::RequestPages(const PagedList& AList)
         if (next == obj->end() || items == obj->end() || !items->is_array())
             return end(ListingEnd::Failed, AList.message);
         if (!items->empty()) {
-            const QByteArray digest =
-                QCryptographicHash::hash(QByteArray::fromStdString(items->dump()), QCryptographicHash::Sha256);
+            const QByteArray digest = QCryptographicHash::hash(
+                QByteArray::fromStdString(items->dump()), QCryptographicHash::Sha256);
             if (seenPages.contains(digest))
                 return end(ListingEnd::Failed, AList.message);
             seenPages.insert(digest);

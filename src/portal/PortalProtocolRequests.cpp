@@ -11,7 +11,8 @@ namespace {
 // Only a plain host label may become part of the account's web address.
 bool isHostLabel(const QString& name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+    static const QRegularExpression re(
+        QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
     return re.match(name).hasMatch();
 }
 
@@ -44,9 +45,9 @@ TRecAccount TRaRavadu::RequestAccount()
     if (!first.is_object() || IsJSONError(first))
         return a;
     JsonObjectReader r(first);
-    if (!r.int32("id", a.ID) || !r.text("name", a.Name) || !r.text("friendlyName", a.FriendlyName)
-        || !r.int64("dateCreated", a.DateCreated) || !r.int64("lastModified", a.LastModified)
-        || !r.boolean("enabled", a.Enabled))
+    if (!r.int32("id", a.ID) || !r.text("name", a.Name) ||
+        !r.text("friendlyName", a.FriendlyName) || !r.int64("dateCreated", a.DateCreated) ||
+        !r.int64("lastModified", a.LastModified) || !r.boolean("enabled", a.Enabled))
         return a;
     if (isHostLabel(a.Name))
         a.Subdomain = QStringLiteral("https://") + a.Name + u'.' + FTransport->config().webDomain;
@@ -54,8 +55,8 @@ TRecAccount TRaRavadu::RequestAccount()
     if (!creator)
         return a;
     JsonObjectReader c(*creator);
-    c.int32("id", a.CreatorID) && c.text("name", a.CreatorName) && c.text("username", a.CreatorUsername)
-        && c.text("email", a.CreatorEmail);
+    c.int32("id", a.CreatorID) && c.text("name", a.CreatorName) &&
+        c.text("username", a.CreatorUsername) && c.text("email", a.CreatorEmail);
     return a;
 }
 
@@ -66,8 +67,9 @@ TRecQuota TRaRavadu::RequestQuota()
     if (!obj)
         return q;
     JsonObjectReader r(*obj);
-    r.int32("id", q.AccountID) && r.int32("members", q.Members) && r.int32("membersUsed", q.MembersUsed)
-        && r.int64("storage", q.Storage) && r.int64("storageUsed", q.StorageUsed);
+    r.int32("id", q.AccountID) && r.int32("members", q.Members) &&
+        r.int32("membersUsed", q.MembersUsed) && r.int64("storage", q.Storage) &&
+        r.int64("storageUsed", q.StorageUsed);
     return q;
 }
 
@@ -105,8 +107,8 @@ TRecFile TRaRavadu::RequestNewFolder(qint32 AParentFileID, const QString& AFolde
     return obj ? JSONToFile(*obj) : TRecFile{};
 }
 
-TRecFile TRaRavadu::RequestRenameFolderOrFile(qint32 AFileID, qint32 AParentID, const QString& ANewName,
-                                              const QString& AContentType)
+TRecFile TRaRavadu::RequestRenameFolderOrFile(qint32 AFileID, qint32 AParentID,
+                                              const QString& ANewName, const QString& AContentType)
 {
     const QString reply = FTransport->HttpPost(FilesPostUrl(*FSession, idText(AParentID)),
                                                EntryBody(ANewName, AContentType, AFileID));
@@ -125,8 +127,9 @@ bool TRaRavadu::RequestDeleteFolderOrFile(qint32 AFileID)
 TRecGuest TRaRavadu::RequestAddUpdateGuest(const TRecGuest& AGuest)
 {
     const QString body = GuestBody(AGuest);
-    const QString reply = AGuest.ID == 0 ? FTransport->HttpPost(GuestsUrl(*FSession), body)
-                                         : FTransport->HttpPut(GuestUrl(*FSession, idText(AGuest.ID)), body);
+    const QString reply = AGuest.ID == 0
+                              ? FTransport->HttpPost(GuestsUrl(*FSession), body)
+                              : FTransport->HttpPut(GuestUrl(*FSession, idText(AGuest.ID)), body);
     const auto obj = GetJSONObject(reply, QStringLiteral("Error in Add/Update Guest"));
     if (!obj)
         return {};
@@ -147,8 +150,10 @@ TRecUser TRaRavadu::RequestAddUpdateUser(const TRecUser& AUser)
     if (AUser.ID != 0 && AUser.Username.trimmed().isEmpty())
         return {};
     const QString body = MemberBody(AUser);
-    const QString url = AUser.ID == 0 ? MembersPostUrl(*FSession) : MemberUrl(*FSession, AUser.Username);
-    const auto obj = GetJSONObject(FTransport->HttpPost(url, body), QStringLiteral("Error in Add/Update User"));
+    const QString url =
+        AUser.ID == 0 ? MembersPostUrl(*FSession) : MemberUrl(*FSession, AUser.Username);
+    const auto obj =
+        GetJSONObject(FTransport->HttpPost(url, body), QStringLiteral("Error in Add/Update User"));
     return obj ? JSONToUser(*obj) : TRecUser{};
 }
 

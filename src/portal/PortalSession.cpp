@@ -72,8 +72,7 @@ int PortalSession::IndexOfGuestFromEmail(const QString& AEmail) const
     return -1;
 }
 
-template <class File>
-void PortalSession::addFolderToArray(File&& R)
+template <class File> void PortalSession::addFolderToArray(File&& R)
 {
     if (R.IsFolder) {
         const qsizetype i = m_folderIndex.value(R.FileID, -1);
@@ -316,7 +315,8 @@ void PortalSession::clearGuests()
 
 void PortalSession::queueStatus(const QString& prefix, const QString& email)
 {
-    PortalStatusText = PortalStatusText.isEmpty() ? prefix + email : QStringLiteral("Multiple emails sent.");
+    PortalStatusText =
+        PortalStatusText.isEmpty() ? prefix + email : QStringLiteral("Multiple emails sent.");
 }
 
 void PortalSession::QueuePasswordEmailStatus(const TRecGuest& AGuest)

@@ -95,14 +95,13 @@ public:
     void QueuePasswordEmailStatus(const TRecGuest& AGuest);
 
 private:
-    template <class File>
-    void addFolderToArray(File&& R);
+    template <class File> void addFolderToArray(File&& R);
     void rebuildFolderIndex();
     void rebuildGuestIndex();
     void queueStatus(const QString& prefix, const QString& email);
 
     TRecExFolders m_folders;
-    QHash<qint32, qsizetype> m_folderIndex;              // FileID -> index in m_folders
+    QHash<qint32, qsizetype> m_folderIndex; // FileID -> index in m_folders
     TRecExGuests m_guests;
     QHash<qint32, qsizetype> m_guestIndex;
 };

@@ -132,12 +132,15 @@ void TRaRavadu::updateNestedPermissions(const TRecShare& AShare, bool AOnlyFolde
         return;
     QString text = kUpdatePermissionError + QStringLiteral("\n\n");
     if (stopped)
-        text += QStringLiteral("The share was %1, but it was stopped before the permission was set on %2 of %3 items:")
+        text += QStringLiteral("The share was %1, but it was stopped before the permission was set "
+                               "on %2 of %3 items:")
                     .arg(AOnlyFolders ? QStringLiteral("saved") : QStringLiteral("created"))
                     .arg(failed.size())
                     .arg(total);
     else
-        text += QStringLiteral("The permission could not be set on %1 of %2 items:").arg(failed.size()).arg(total);
+        text += QStringLiteral("The permission could not be set on %1 of %2 items:")
+                    .arg(failed.size())
+                    .arg(total);
     for (int i = 0; i < failed.size() && i < kMaxNamedFailures; ++i)
         text += QStringLiteral("\n") + failed[i];
     if (failed.size() > kMaxNamedFailures)

@@ -67,7 +67,8 @@ QString GuestsToText(const TRecGuests& AGuests)
 
 QString PlainToolTip(const QString& AText)
 {
-    return Qt::mightBeRichText(AText) ? Qt::convertFromPlainText(AText, Qt::WhiteSpaceNoWrap) : AText;
+    return Qt::mightBeRichText(AText) ? Qt::convertFromPlainText(AText, Qt::WhiteSpaceNoWrap)
+                                      : AText;
 }
 
 bool IsValidEmail(const QString& AEmail)

@@ -4,9 +4,9 @@
 #include "frame/MyUtilsPaths.h"
 #include "frame/MyUtilsSystem.h"
 #include "platform/TextCodec.h"
+#include "portal/PortalPump.h"
 #include "portal/net/PortalDownloadFile.h"
 #include "portal/net/PortalUploadNotes.h"
-#include "portal/PortalPump.h"
 #include "portal/net/PortalUrls.h"
 
 #include <QDir>
@@ -39,8 +39,8 @@ bool isFinalRefusal(int httpStatus, const QString& errorCode)
     static const QStringList codes = {QStringLiteral("invalid_token"), QStringLiteral("not_found"),
                                       QStringLiteral("access_denied"), QStringLiteral("forbidden"),
                                       QStringLiteral("unauthorized")};
-    return httpStatus == 401 || httpStatus == 403 || httpStatus == 404
-           || codes.contains(errorCode, Qt::CaseInsensitive);
+    return httpStatus == 401 || httpStatus == 403 || httpStatus == 404 ||
+           codes.contains(errorCode, Qt::CaseInsensitive);
 }
 
 // Cuts the name (from the end of its stem, keeping the extension) until its
@@ -86,10 +86,11 @@ private:
 
 // The one box of a batch whose sign-in failed: every file that did not get
 // through, those that failed before it included.
-void showSignInFailed(const QStringList& names, const QString& verb, const QString& caption, QObject* owner)
+void showSignInFailed(const QStringList& names, const QString& verb, const QString& caption,
+                      QObject* owner)
 {
-    ShowMessageBox(QStringLiteral("Signing in to the Portal again failed. These files were not ") + verb
-                       + QStringLiteral(":\n\n") + names.join(u'\n'),
+    ShowMessageBox(QStringLiteral("Signing in to the Portal again failed. These files were not ") +
+                       verb + QStringLiteral(":\n\n") + names.join(u'\n'),
                    caption, 0, owner);
 }
 
@@ -191,7 +192,8 @@ void TRaRavadu::UploadFiles()
         // Signed out: nothing more goes to the service.
         FireProgress();
         FIsUploading = false;
-        showSignInFailed(failed, QStringLiteral("uploaded"), QStringLiteral("Upload Problems"), FMessageOwner);
+        showSignInFailed(failed, QStringLiteral("uploaded"), QStringLiteral("Upload Problems"),
+                         FMessageOwner);
         return;
     }
     // The folder the upload went to, even when the user picked another
@@ -201,7 +203,8 @@ void TRaRavadu::UploadFiles()
         LoadFolders(folderNode.parent(), true);
     else if (folderNode.isValid())
         LoadFolders(folderNode, true);
-    FireProgress(stopped ? QStringLiteral("Uploading Stopped") : QStringLiteral("Successfully Uploaded Files"));
+    FireProgress(stopped ? QStringLiteral("Uploading Stopped")
+                         : QStringLiteral("Successfully Uploaded Files"));
     WaitProcessingMessages(kEndStatusMs);
     if (FSession->PortalSettings.UploadEmail && succeeded > 0 && !stopped)
         ResendSelectedFolderShares();
@@ -214,9 +217,10 @@ void TRaRavadu::UploadFiles()
         QStringList lines = reasons;
         if (localFailure)
             lines.prepend(QStringLiteral("Files may be locked or in use."));
-        ShowMessageBox(QStringLiteral("The following files could not be uploaded to the Portal:\n\n")
-                           + failed.join(u'\n') + QStringLiteral("\n\n") + lines.join(u'\n'),
-                       QStringLiteral("Upload Problems"), 0, FMessageOwner);
+        ShowMessageBox(
+            QStringLiteral("The following files could not be uploaded to the Portal:\n\n") +
+                failed.join(u'\n') + QStringLiteral("\n\n") + lines.join(u'\n'),
+            QStringLiteral("Upload Problems"), 0, FMessageOwner);
     }
 }
 
@@ -232,7 +236,8 @@ bool TRaRavadu::RequestUploadFile(const QString& AFileName, const QString& AFrie
     // entry, which the next sign-in deletes.
     UploadNotes::Note note = uploadNotes().add(id);
 
-    const HttpResult r = FTransport->HttpPostFile(FileDataUrl(*FSession, QString::number(id)), AFileName);
+    const HttpResult r =
+        FTransport->HttpPostFile(FileDataUrl(*FSession, QString::number(id)), AFileName);
     bool ok = r.succeeded();
     // A success status with an error object is still a refusal.
     const json reply = r.transportOk && r.complete ? parseJson(QString::fromUtf8(r.body)) : json();
@@ -244,7 +249,8 @@ bool TRaRavadu::RequestUploadFile(const QString& AFileName, const QString& AFrie
         note.settle();
         return true;
     }
-    qCWarning(lcTransfer).noquote() << "upload data failed: status" << r.httpStatus << "code" << r.errorCode;
+    qCWarning(lcTransfer).noquote()
+        << "upload data failed: status" << r.httpStatus << "code" << r.errorCode;
     if (r.cancelled)
         FTransferAborted = true;
     else
@@ -267,7 +273,8 @@ bool TRaRavadu::deleteFailedUploadEntry(qint32 AFileID)
     // Signed out for the rest of the batch: its one box tells of it.
     if (batchSignInFailed())
         return false;
-    const QString reply = FTransport->HttpDelete(FileDeleteUrl(*FSession, QString::number(AFileID)));
+    const QString reply =
+        FTransport->HttpDelete(FileDeleteUrl(*FSession, QString::number(AFileID)));
     if (GetJSONObject(reply, {}))
         return true;
     // A service that refuses the data before reading it and closes the
@@ -285,14 +292,16 @@ bool TRaRavadu::deleteFailedUploadEntry(qint32 AFileID)
     return false;
 }
 
-qint32 TRaRavadu::GetNewFileID(qint32 AParentFileID, const QString& AFileName, const QString& AFriendlyName)
+qint32 TRaRavadu::GetNewFileID(qint32 AParentFileID, const QString& AFileName,
+                               const QString& AFriendlyName)
 {
     const QString friendly = AFriendlyName.isEmpty() ? fileNameOf(AFileName) : AFriendlyName;
     const QString contentType = GetUploadContentType(AFileName);
     const QString url = FilesPostUrl(*FSession, QString::number(AParentFileID));
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
-        const QString name =
-            attempt == 1 ? friendly : AddFileNameSuffix(friendly, QStringLiteral("_%1").arg(attempt));
+        const QString name = attempt == 1
+                                 ? friendly
+                                 : AddFileNameSuffix(friendly, QStringLiteral("_%1").arg(attempt));
         const QString reply = FTransport->HttpPost(url, EntryBody(name, contentType));
         const HttpResult r = FTransport->lastResult();
         if (r.cancelled) {
@@ -311,7 +320,8 @@ qint32 TRaRavadu::GetNewFileID(qint32 AParentFileID, const QString& AFileName, c
                 if (!isFinalRefusal(r.httpStatus, FRecError.Error))
                     continue;
                 noteUploadError(FRecError.Name.isEmpty() ? FRecError.Error : FRecError.Name);
-                if (r.httpStatus == 404 || FRecError.Error.compare(QLatin1String("not_found"), Qt::CaseInsensitive) == 0)
+                if (r.httpStatus == 404 ||
+                    FRecError.Error.compare(QLatin1String("not_found"), Qt::CaseInsensitive) == 0)
                     FUploadFolderGone = true;
                 return 0;
             }
@@ -319,8 +329,8 @@ qint32 TRaRavadu::GetNewFileID(qint32 AParentFileID, const QString& AFileName, c
         }
         noteUploadError(r.succeeded() ? QStringLiteral("the portal's answer named no new file")
                                       : transferFailureReason(r, QStringLiteral("upload")));
-        ShowMessageBox(QStringLiteral("Could not upload file \"") + fileNameOf(AFileName)
-                           + QStringLiteral("\".\n\nPlease wait a minute and try again."),
+        ShowMessageBox(QStringLiteral("Could not upload file \"") + fileNameOf(AFileName) +
+                           QStringLiteral("\".\n\nPlease wait a minute and try again."),
                        QStringLiteral("Upload Error"), 0, FMessageOwner);
         return 0;
     }
@@ -352,11 +362,12 @@ QString TRaRavadu::transferFailureReason(const HttpResult& AResult, const QStrin
         const json reply = parseJson(QString::fromUtf8(AResult.body));
         if (reply.is_object() && IsJSONError(reply))
             detail = FRecError.Name.isEmpty() ? FRecError.Error : FRecError.Name;
-        return QStringLiteral("the portal answered with HTTP status %1").arg(AResult.httpStatus)
-               + (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + u')');
+        return QStringLiteral("the portal answered with HTTP status %1").arg(AResult.httpStatus) +
+               (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + u')');
     }
-    return QStringLiteral("the ") + AWhat + QStringLiteral(" failed (")
-           + (AResult.errorText.isEmpty() ? QStringLiteral("no complete reply") : AResult.errorText) + u')';
+    return QStringLiteral("the ") + AWhat + QStringLiteral(" failed (") +
+           (AResult.errorText.isEmpty() ? QStringLiteral("no complete reply") : AResult.errorText) +
+           u')';
 }
 
 void TRaRavadu::DownloadFiles()
@@ -392,20 +403,22 @@ void TRaRavadu::DownloadFiles()
             reason = QStringLiteral("the portal lists no valid size for it");
         } else if (part.open()) {
             // The listing's size is the measure: a longer or shorter reply fails.
-            const HttpResult r = FTransport->HttpDownload(FileDownloadUrl(*FSession, QString::number(file.FileID)),
-                                                          part.device(), file.Size);
+            const HttpResult r = FTransport->HttpDownload(
+                FileDownloadUrl(*FSession, QString::number(file.FileID)), part.device(), file.Size);
             cancelled = r.cancelled;
             if (r.succeeded()) {
                 saved = part.commit();
             } else {
-                qCWarning(lcTransfer).noquote() << "download failed: status" << r.httpStatus << "code" << r.errorCode;
+                qCWarning(lcTransfer).noquote()
+                    << "download failed: status" << r.httpStatus << "code" << r.errorCode;
                 if (!r.localWriteFailed && !cancelled)
                     reason = transferFailureReason(r, QStringLiteral("download"));
             }
         }
         part.discard();
         // Proof that the file is where it belongs, whatever the name said.
-        if (!saved.isEmpty() && !SamePath(QFileInfo(saved).absolutePath(), QDir(folder).absolutePath())) {
+        if (!saved.isEmpty() &&
+            !SamePath(QFileInfo(saved).absolutePath(), QDir(folder).absolutePath())) {
             QFile::remove(saved);
             saved.clear();
         }
@@ -434,9 +447,11 @@ void TRaRavadu::DownloadFiles()
     }
 
     if (batchSignInFailed()) {
-        showSignInFailed(failed, QStringLiteral("downloaded"), QStringLiteral("Downloads Incomplete"), FMessageOwner);
+        showSignInFailed(failed, QStringLiteral("downloaded"),
+                         QStringLiteral("Downloads Incomplete"), FMessageOwner);
     } else if (failed.isEmpty()) {
-        FireProgress(stopped ? QStringLiteral("Downloading Stopped") : QStringLiteral("Successfully Downloaded"));
+        FireProgress(stopped ? QStringLiteral("Downloading Stopped")
+                             : QStringLiteral("Successfully Downloaded"));
         WaitProcessingMessages(kEndStatusMs);
     } else {
         QString names;
@@ -446,8 +461,8 @@ void TRaRavadu::DownloadFiles()
         QStringList lines = reasons;
         if (localFailure)
             lines.prepend(QStringLiteral("Check the permissions on the destination folder."));
-        ShowMessageBox(QStringLiteral("Could not download the following files:\n\n") + names + QStringLiteral("\n\n")
-                           + lines.join(u'\n'),
+        ShowMessageBox(QStringLiteral("Could not download the following files:\n\n") + names +
+                           QStringLiteral("\n\n") + lines.join(u'\n'),
                        QStringLiteral("Downloads Incomplete"), 0, FMessageOwner);
     }
     FireProgress();

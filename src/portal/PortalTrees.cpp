@@ -21,7 +21,7 @@ int slot(PortalTree which)
 }
 
 const char* const kTreeNames[kTreeCount] = {"vstFolders", "vstFiles", "vstGuests",
-                                             "vstShares",  "vstUsers", "vstItems"};
+                                            "vstShares",  "vstUsers", "vstItems"};
 
 QModelIndex firstSelected(const QItemSelectionModel* sel)
 {
@@ -122,7 +122,8 @@ QTreeView* TRaRavadu::CreateTreeView(PortalTree which, QWidget* parent)
     v->setUniformRowHeights(true);
     v->setSortingEnabled(false);
     const bool several = which == PortalTree::Files || which == PortalTree::Shares;
-    v->setSelectionMode(several ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    v->setSelectionMode(several ? QAbstractItemView::ExtendedSelection
+                                : QAbstractItemView::SingleSelection);
     v->setSelectionBehavior(which == PortalTree::Folders ? QAbstractItemView::SelectItems
                                                          : QAbstractItemView::SelectRows);
     if (which != PortalTree::Folders) {
@@ -135,7 +136,8 @@ QTreeView* TRaRavadu::CreateTreeView(PortalTree which, QWidget* parent)
         v->header()->setSortIndicatorShown(true);
         v->header()->setSortIndicator(FFilesSortColumn, FFilesSortOrder);
         v->header()->setSectionsClickable(true);
-        connect(v->header(), &QHeaderView::sectionClicked, this, [this](int column) { VstHeaderClick(column); });
+        connect(v->header(), &QHeaderView::sectionClicked, this,
+                [this](int column) { VstHeaderClick(column); });
     }
     // The selection looks the same with or without the focus.
     QPalette pal = v->palette();
@@ -159,7 +161,8 @@ QTreeView* TRaRavadu::CreateTreeView(PortalTree which, QWidget* parent)
     connect(m, &QAbstractItemModel::headerDataChanged, v, [this, which] { syncColumns(which); });
     ScaleVirtualTree(*v, 21);
     if (which == PortalTree::Folders)
-        connect(v, &QTreeView::expanded, this, [this](const QModelIndex& node) { VstExpanding(node); });
+        connect(v, &QTreeView::expanded, this,
+                [this](const QModelIndex& node) { VstExpanding(node); });
     if (which != PortalTree::Files && which != PortalTree::Shares)
         v->viewport()->installEventFilter(this);
     if (which == PortalTree::Shares || which == PortalTree::Items)
@@ -232,7 +235,8 @@ void TRaRavadu::VstExpanding(const QModelIndex& node)
 
 void TRaRavadu::VstHeaderClick(int column)
 {
-    FFilesSortOrder = FFilesSortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    FFilesSortOrder =
+        FFilesSortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     FFilesSortColumn = column;
     FFiles->sort(column, FFilesSortOrder);
     if (QTreeView* v = view(PortalTree::Files))
@@ -272,8 +276,7 @@ void TRaRavadu::LoadFilteredGuests(const QString& AFilter)
 
 // ---- selection -----------------------------------------------------------
 
-template <class Model>
-int TRaRavadu::firstSelectedRow(PortalTree which, const Model*) const
+template <class Model> int TRaRavadu::firstSelectedRow(PortalTree which, const Model*) const
 {
     const QModelIndex i = firstSelected(selectionModel(which));
     return i.isValid() ? i.row() : -1;
@@ -299,7 +302,8 @@ TRecFile TRaRavadu::GetSelectedFile() const
 TRecFiles TRaRavadu::GetSelectedFiles() const
 {
     QModelIndexList rows = selectionModel(PortalTree::Files)->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     TRecFiles out;
     for (const QModelIndex& i : rows)
         out.append(FFiles->record(i.row()));
@@ -321,7 +325,8 @@ TRecShare TRaRavadu::GetSelectedShare() const
 TRecShares TRaRavadu::GetSelectedShares() const
 {
     QModelIndexList rows = selectionModel(PortalTree::Shares)->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     TRecShares out;
     for (const QModelIndex& i : rows)
         out.append(FShares->record(i.row()));
@@ -388,8 +393,7 @@ void TRaRavadu::SelectFolderNode(const QModelIndex& AParentNode, qint32 AFileID)
 
 namespace {
 
-template <class Model, class IdOf>
-int rowOfId(const Model* m, qint32 id, IdOf idOf)
+template <class Model, class IdOf> int rowOfId(const Model* m, qint32 id, IdOf idOf)
 {
     for (int r = 0; r < m->rowCount(); ++r)
         if (idOf(m->record(r)) == id)
@@ -397,8 +401,7 @@ int rowOfId(const Model* m, qint32 id, IdOf idOf)
     return m->rowCount() > 0 ? 0 : -1;
 }
 
-template <class Model, class IdOf>
-qint32 nextId(const Model* m, const QModelIndex& node, IdOf idOf)
+template <class Model, class IdOf> qint32 nextId(const Model* m, const QModelIndex& node, IdOf idOf)
 {
     const int n = m->rowCount();
     if (!node.isValid() || node.model() != m || n <= 1)

@@ -25,7 +25,8 @@ protected:
 
 TEST_F(CabinetIndexTest, IndexerListGoesThroughTheIniFilePast200Characters)
 {
-    const QString iniFile = test::tempPath(QStringLiteral("data")) + QStringLiteral("/IndexList.ini");
+    const QString iniFile =
+        test::tempPath(QStringLiteral("data")) + QStringLiteral("/IndexList.ini");
     const int room = 200 - int(iniFile.size());
     ASSERT_GT(room, 10);
     const struct {
@@ -34,7 +35,10 @@ TEST_F(CabinetIndexTest, IndexerListGoesThroughTheIniFilePast200Characters)
         QString listArg;
         const char* flag;
     } cases[] = {
-        {{QStringLiteral("Clients"), QStringLiteral("Old Files")}, false, QStringLiteral("Clients,*Old Files*"), "1"},
+        {{QStringLiteral("Clients"), QStringLiteral("Old Files")},
+         false,
+         QStringLiteral("Clients,*Old Files*"),
+         "1"},
         {{QStringLiteral("a*b"), QStringLiteral("c,d")}, true, QStringLiteral("*a**b*,*c,d*"), "0"},
         {{QString(room, u'n')}, false, QString(room, u'n'), "1"},
         {{QString(room + 1, u'n')}, false, QStringLiteral("-INI"), "1"},
@@ -45,11 +49,14 @@ TEST_F(CabinetIndexTest, IndexerListGoesThroughTheIniFilePast200Characters)
         EXPECT_FALSE(cabs().LaunchIndexer(c.names, c.full));
         EXPECT_EQ(cabs().CabIndexerArgs(),
                   QStringList({QStringLiteral("-CABS"), c.listArg, QString::fromUtf8(c.flag)}));
-        EXPECT_EQ(QFileInfo::exists(iniFile), c.listArg == u"-INI") << c.names.join(u',').toStdString();
+        EXPECT_EQ(QFileInfo::exists(iniFile), c.listArg == u"-INI")
+            << c.names.join(u',').toStdString();
     }
     TIniFileEx ini(iniFile);
-    EXPECT_EQ(ini.ReadString(QStringLiteral("General"), QStringLiteral("A"), {}), QString(room + 1, u'n'));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("General"), QStringLiteral("B"), {}), QStringLiteral("1"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("General"), QStringLiteral("A"), {}),
+              QString(room + 1, u'n'));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("General"), QStringLiteral("B"), {}),
+              QStringLiteral("1"));
     EXPECT_EQ(cabs().CabIndexer(), GetVellIndexerExePath());
     EXPECT_TRUE(test::shell().runs.isEmpty());
 }
@@ -62,7 +69,8 @@ TEST_F(CabinetIndexTest, AutoIndexerTakesTheMarkedCabinets)
     TCabinet* b = cabinet(QStringLiteral("B"));
     b->Data().AutoIndex = true;
     cabs().RunAutoIndexer(true);
-    EXPECT_EQ(cabs().CabIndexerArgs(), QStringList({QStringLiteral("-CABS"), QStringLiteral("B"), QStringLiteral("0")}));
+    EXPECT_EQ(cabs().CabIndexerArgs(),
+              QStringList({QStringLiteral("-CABS"), QStringLiteral("B"), QStringLiteral("0")}));
 }
 
 TEST_F(CabinetIndexTest, OwnerRuleAndIndexState)
@@ -82,9 +90,11 @@ TEST_F(CabinetIndexTest, OwnerRuleAndIndexState)
     for (const auto& k : cases) {
         QFile::remove(c->IndexInfoFilePath());
         TIniFileEx ini(c->IndexInfoFilePath());
-        ini.WriteString(QStringLiteral("Other"), QStringLiteral("IndexOwner"), QStringLiteral("OtherPC"));
+        ini.WriteString(QStringLiteral("Other"), QStringLiteral("IndexOwner"),
+                        QStringLiteral("OtherPC"));
         if (k.owner)
-            ini.WriteString(QStringLiteral("General"), QStringLiteral("IndexOwner"), QString::fromUtf8(k.owner));
+            ini.WriteString(QStringLiteral("General"), QStringLiteral("IndexOwner"),
+                            QString::fromUtf8(k.owner));
         EXPECT_EQ(c->CanIndex(), k.canIndex) << (k.owner ? k.owner : "(none)");
     }
     if (!GetComputerNameStr().isEmpty()) {
@@ -118,7 +128,10 @@ TEST_F(CabinetIndexTest, MissingRootMeansNoIndexAndSectionsFollowKindAndCategory
         int type;
         const char* category;
         const char* section;
-    } cases[] = {{0, "x", "General"}, {1, "", "VC1"}, {2, "My Friends", "VC2_My_Friends"}, {3, "  ", "VC3___"}};
+    } cases[] = {{0, "x", "General"},
+                 {1, "", "VC1"},
+                 {2, "My Friends", "VC2_My_Friends"},
+                 {3, "  ", "VC3___"}};
     for (const auto& k : cases) {
         c->Data().TypeID = k.type;
         c->Data().Category = QString::fromUtf8(k.category);
@@ -132,7 +145,11 @@ TEST_F(CabinetIndexTest, AdvancedCabinetIndexesDrawersOfItsCategory)
     const struct {
         const char* path;
         const char* categories;
-    } drawers[] = {{"/d/1", "Friends, Clients"}, {"/d/2", "Clientship"}, {"/d/3", ""}, {" ", "Clients"}, {"/d/5", "clients"}};
+    } drawers[] = {{"/d/1", "Friends, Clients"},
+                   {"/d/2", "Clientship"},
+                   {"/d/3", ""},
+                   {" ", "Clients"},
+                   {"/d/5", "clients"}};
     for (const auto& d : drawers) {
         TRecDrawer r;
         r.Path = QString::fromUtf8(d.path);
@@ -212,27 +229,67 @@ TEST_F(CabinetIndexTest, FoldersThatAreNoIndexOfTheirOwnAreNeitherMarkedNorDelet
         QString customPath;
         QStringList files; // written first; each must survive
     } rows[] = {
-        {"drawer folder holding a PDF", QStringLiteral("IDX1"), other->StoredPath() + QStringLiteral("/Letters"),
+        {"drawer folder holding a PDF",
+         QStringLiteral("IDX1"),
+         other->StoredPath() + QStringLiteral("/Letters"),
          {other->StoredPath() + QStringLiteral("/Letters/scan.pdf")}},
-        {"folder inside the data root", QStringLiteral("IDX1"), folder("data") + QStringLiteral("/Sub"), {folder("data") + QStringLiteral("/Sub/notes.txt")}},
-        {"data root", QStringLiteral("IDX1"), folder("data"), {folder("data") + QStringLiteral("/keep.txt")}},
-        {"cabinets' item folder", QStringLiteral("IDX1"), cabs().GetSettingsDir(false, false),
+        {"folder inside the data root",
+         QStringLiteral("IDX1"),
+         folder("data") + QStringLiteral("/Sub"),
+         {folder("data") + QStringLiteral("/Sub/notes.txt")}},
+        {"data root",
+         QStringLiteral("IDX1"),
+         folder("data"),
+         {folder("data") + QStringLiteral("/keep.txt")}},
+        {"cabinets' item folder",
+         QStringLiteral("IDX1"),
+         cabs().GetSettingsDir(false, false),
          {cabs().GetSettingsDir(false, false) + QStringLiteral("/keep.txt")}},
-        {"shared folder", QStringLiteral("IDX1"), folder("shared"), {folder("shared") + QStringLiteral("/keep.txt")}},
-        {"cabinets' root", QStringLiteral("IDX1"), folder("cabs"), {folder("cabs") + QStringLiteral("/Drawer/keep.txt")}},
-        {"a cabinet's folder", QStringLiteral("IDX1"), other->StoredPath(), {other->StoredPath() + QStringLiteral("/a.txt")}},
-        {"folder holding a cabinet's folder", QStringLiteral("IDX1"), folder("cabinets"),
+        {"shared folder",
+         QStringLiteral("IDX1"),
+         folder("shared"),
+         {folder("shared") + QStringLiteral("/keep.txt")}},
+        {"cabinets' root",
+         QStringLiteral("IDX1"),
+         folder("cabs"),
+         {folder("cabs") + QStringLiteral("/Drawer/keep.txt")}},
+        {"a cabinet's folder",
+         QStringLiteral("IDX1"),
+         other->StoredPath(),
          {other->StoredPath() + QStringLiteral("/a.txt")}},
-        {"index root", QStringLiteral("IDX1"), indexes, {indexes + QStringLiteral("/IDXkept/indexlog.dat")}},
-        {"backup root", QStringLiteral("IDX1"), folder("backups"), {folder("backups") + QStringLiteral("/old.pdf")}},
-        {"job root", QStringLiteral("IDX1"), GetMyJobsPath(), {GetMyJobsPath() + QStringLiteral("/job.ini")}},
-        {"documents folder", QStringLiteral("IDX1"), GetMyDocumentsPath(), {GetMyDocumentsPath() + QStringLiteral("/cv.odt")}},
+        {"folder holding a cabinet's folder",
+         QStringLiteral("IDX1"),
+         folder("cabinets"),
+         {other->StoredPath() + QStringLiteral("/a.txt")}},
+        {"index root",
+         QStringLiteral("IDX1"),
+         indexes,
+         {indexes + QStringLiteral("/IDXkept/indexlog.dat")}},
+        {"backup root",
+         QStringLiteral("IDX1"),
+         folder("backups"),
+         {folder("backups") + QStringLiteral("/old.pdf")}},
+        {"job root",
+         QStringLiteral("IDX1"),
+         GetMyJobsPath(),
+         {GetMyJobsPath() + QStringLiteral("/job.ini")}},
+        {"documents folder",
+         QStringLiteral("IDX1"),
+         GetMyDocumentsPath(),
+         {GetMyDocumentsPath() + QStringLiteral("/cv.odt")}},
         // Checked as "victim " but deleted as "victim".
-        {"custom path with a trailing blank", QStringLiteral("IDX1"), victim + u' ',
+        {"custom path with a trailing blank",
+         QStringLiteral("IDX1"),
+         victim + u' ',
          {victim + QStringLiteral("/keep.txt"), victim + QStringLiteral(" /indexlog.dat")}},
-        {"index name with a trailing blank", QStringLiteral("IDXother "), QString(),
-         {indexes + QStringLiteral("/IDXother/index.ix"), indexes + QStringLiteral("/IDXother /indexlog.dat")}},
-        {"unmarked sibling below a broad index root", QStringLiteral("Projects"), QString(),
+        {"index name with a trailing blank",
+         QStringLiteral("IDXother "),
+         QString(),
+         {indexes + QStringLiteral("/IDXother/index.ix"),
+          indexes + QStringLiteral("/IDXother /indexlog.dat")}},
+        {"unmarked sibling below a broad index root",
+         QStringLiteral("Projects"),
+         QString(),
          {indexes + QStringLiteral("/Projects/plan.txt")}},
     };
     for (const auto& r : rows) {
@@ -252,7 +309,8 @@ TEST_F(CabinetIndexTest, FoldersThatAreNoIndexOfTheirOwnAreNeitherMarkedNorDelet
         for (const QString& f : r.files)
             EXPECT_TRUE(QFileInfo::exists(f)) << r.what << ": " << f.toStdString();
         if (!r.customPath.isEmpty()) {
-            EXPECT_TRUE(QFileInfo::exists(IncludePathDelimiter(target) + kIndexLogFileName)) << r.what;
+            EXPECT_TRUE(QFileInfo::exists(IncludePathDelimiter(target) + kIndexLogFileName))
+                << r.what;
         }
     }
 }
@@ -262,7 +320,8 @@ TEST_F(CabinetIndexTest, FoldersThatAreNoIndexOfTheirOwnAreNeitherMarkedNorDelet
 // on disk. Nothing is marked or deleted through such a path.
 TEST_F(CabinetIndexTest, IndexPathsAreJudgedWhereTheyLeadOnDisk)
 {
-    TCabinet* docs = cabs().AddCabinet(QStringLiteral("Docs"), folder("cabs/Docs"), ctStandard, false);
+    TCabinet* docs =
+        cabs().AddCabinet(QStringLiteral("Docs"), folder("cabs/Docs"), ctStandard, false);
     ASSERT_NE(docs, nullptr);
     const QString contract = folder("cabs/Docs") + QStringLiteral("/contract.pdf");
     touch(contract);
@@ -273,8 +332,9 @@ TEST_F(CabinetIndexTest, IndexPathsAreJudgedWhereTheyLeadOnDisk)
     ASSERT_TRUE(QFile::link(folder("cabs/sub"), idx + QStringLiteral("/lnk")));
     ASSERT_TRUE(QFile::link(folder("cabs/Docs"), idx + QStringLiteral("/docs-link")));
     TCabinet* c = cabinet(QStringLiteral("Other"));
-    for (const QString& custom : {idx + QStringLiteral("/lnk/../Docs"), idx + QStringLiteral("/docs-link"),
-                                  idx + QStringLiteral("/docs-link/"), idx + QStringLiteral("/lnk/../Docs/.")}) {
+    for (const QString& custom :
+         {idx + QStringLiteral("/lnk/../Docs"), idx + QStringLiteral("/docs-link"),
+          idx + QStringLiteral("/docs-link/"), idx + QStringLiteral("/lnk/../Docs/.")}) {
         SCOPED_TRACE(custom.toStdString());
         c->Data().IndexCustomPath = custom;
         ASSERT_TRUE(c->HasCustomIndexPath());
@@ -332,7 +392,8 @@ TEST_F(CabinetIndexTest, IndexesLiveBelowTheSharedIndexesFolder)
         EXPECT_FALSE(c->IsIndexFolderAllowed(refused));
     }
     // A link below "Indexes" that leads elsewhere in the shared folder.
-    ASSERT_TRUE(QFile::link(shared + QStringLiteral("/Settings"), indexes + QStringLiteral("/Back")));
+    ASSERT_TRUE(
+        QFile::link(shared + QStringLiteral("/Settings"), indexes + QStringLiteral("/Back")));
     c->Data().IndexCustomPath = indexes + QStringLiteral("/Back");
     touch(shared + QStringLiteral("/Settings/indexlog.dat"));
     EXPECT_FALSE(c->UpdateIndexInfoFile(false));
@@ -378,7 +439,8 @@ TEST_F(CabinetIndexTest, IndexNamesThatAreNotOneNameGiveNoIndexFolder)
     TCabinet* c = cabinet(QStringLiteral("Docs"));
     const QString base = folder("");
     const QStringList before = QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    for (const char* name : {"../escape-idx", "../../x", "a/b", "a\\b", "..", ".", "IDX1 ", " IDX1", "", "  "}) {
+    for (const char* name :
+         {"../escape-idx", "../../x", "a/b", "a\\b", "..", ".", "IDX1 ", " IDX1", "", "  "}) {
         c->Data().DefaultIndexName = QString::fromUtf8(name);
         EXPECT_EQ(c->IndexPath(), QString()) << name;
         EXPECT_FALSE(c->IsValidIndexPath()) << name;

@@ -14,7 +14,10 @@ namespace {
 
 class CabinetsOldTest : public CabinetTest {
 protected:
-    static QString data(const QString& name) { return test::tempPath(QStringLiteral("data")) + u'/' + name; }
+    static QString data(const QString& name)
+    {
+        return test::tempPath(QStringLiteral("data")) + u'/' + name;
+    }
 
     static XmlElement readXml(const QString& path)
     {
@@ -76,9 +79,10 @@ TEST_F(CabinetsOldTest, CommaListConvertsOnceToXml)
     EXPECT_EQ(root.ChildInt(QStringLiteral("NumCabinets"), 0), 3);
     ASSERT_EQ(root.Children.size(), 3u);
     EXPECT_EQ(children(root.Children[1]), QStringList({"Name=Docs", "Path=/p/My Docs"}));
-    EXPECT_EQ(children(root.Children[2]),
-              QStringList({"Name=Full", "Path=/f", "NoDelete=1", "DefaultIndexName=IDX9", "AutoIndex=1",
-                           "AltPath=/alt", "TypeID=1", "StatusID=2", "Category=Cat", "FixedName=Fixed"}));
+    EXPECT_EQ(
+        children(root.Children[2]),
+        QStringList({"Name=Full", "Path=/f", "NoDelete=1", "DefaultIndexName=IDX9", "AutoIndex=1",
+                     "AltPath=/alt", "TypeID=1", "StatusID=2", "Category=Cat", "FixedName=Fixed"}));
 
     // With the XML in place nothing is converted again.
     writeUtf8(data("Cabinets.cdef"), "Other,/o\r\n");
@@ -99,8 +103,10 @@ TEST_F(CabinetsOldTest, IniListConvertsWithTheStoreOfItsFirstLine)
     EXPECT_EQ(contacts.ChildText(QStringLiteral("StoreID")), QStringLiteral("STORE1"));
     ASSERT_EQ(contacts.Children.size(), 4u);
     EXPECT_EQ(children(contacts.Children[2]),
-              QStringList({"Name=Ann", "Path=/c/ann", "Email=a@x", "StatusID=0", "Categories=Friends", "EntryID=E1"}));
-    EXPECT_EQ(contacts.Children[3].ChildText(QStringLiteral("Categories"), QStringLiteral("none")), QString());
+              QStringList({"Name=Ann", "Path=/c/ann", "Email=a@x", "StatusID=0",
+                           "Categories=Friends", "EntryID=E1"}));
+    EXPECT_EQ(contacts.Children[3].ChildText(QStringLiteral("Categories"), QStringLiteral("none")),
+              QString());
     EXPECT_EQ(root.Children[1].Child(QStringLiteral("StoreID")), nullptr);
     EXPECT_EQ(children(root.Children[1].Children[1]), QStringList({"Name=Cy", "Path=/c/cy"}));
 }
@@ -109,11 +115,13 @@ TEST_F(CabinetsOldTest, XmlListLoadsWithUserSubstitutionOnValues)
 {
     build(ProgramKind::Other, QStringLiteral("A&B <x>"));
     writeUtf8(data("Cabinets.xml"),
-              QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Cabinets.xml><Sorted>False</Sorted>"
-                             "<Cabinet><Name>«USERNAME» files</Name><Path>«userpath»/Docs</Path><StatusID>2</StatusID>"
-                             "<SystemEdit>yes</SystemEdit><TypeID>x</TypeID></Cabinet>"
-                             "<Cabinet><Name>Adv</Name><Path>/</Path><TypeID>1</TypeID></Cabinet>"
-                             "</Cabinets.xml>")
+              QStringLiteral(
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Cabinets.xml><Sorted>False</Sorted>"
+                  "<Cabinet><Name>«USERNAME» "
+                  "files</Name><Path>«userpath»/Docs</Path><StatusID>2</StatusID>"
+                  "<SystemEdit>yes</SystemEdit><TypeID>x</TypeID></Cabinet>"
+                  "<Cabinet><Name>Adv</Name><Path>/</Path><TypeID>1</TypeID></Cabinet>"
+                  "</Cabinets.xml>")
                   .toUtf8());
     cabs().LoadFromXML(data("Cabinets.xml"));
     ASSERT_EQ(cabs().Count(), 2);
@@ -173,7 +181,8 @@ TEST_F(CabinetsOldTest, AdvancedListMergesByEntryFixedNameAndName)
     rec.StoreID = QStringLiteral("S2");
     cabs().LoadAdvancedFromXMLCore(rec, false);
     EXPECT_EQ(cabs().Count(), 2);
-    EXPECT_EQ(cabs().Get_Item(QStringLiteral("Public Contacts2"))->Data().StoreID, QStringLiteral("S2"));
+    EXPECT_EQ(cabs().Get_Item(QStringLiteral("Public Contacts2"))->Data().StoreID,
+              QStringLiteral("S2"));
 
     // Advanced lists round trip through the version-2 attributes.
     TCabinet* adv = cabs().AddCabinet(QStringLiteral("Clients"), folder("c"), ctAdvanced, false);
@@ -189,8 +198,10 @@ TEST_F(CabinetsOldTest, AdvancedListMergesByEntryFixedNameAndName)
 
 TEST_F(CabinetsOldTest, OutlookFolderListsAndContactFolderIDs)
 {
-    cabs().ContactFolders = {{QStringLiteral("Contacts"), QStringLiteral("Mailbox"), 3, QStringLiteral("E1"), QStringLiteral("S1")},
-                             {QStringLiteral("Clients"), QStringLiteral("Mailbox"), 0, QStringLiteral("E2"), QStringLiteral("S1")}};
+    cabs().ContactFolders = {{QStringLiteral("Contacts"), QStringLiteral("Mailbox"), 3,
+                              QStringLiteral("E1"), QStringLiteral("S1")},
+                             {QStringLiteral("Clients"), QStringLiteral("Mailbox"), 0,
+                              QStringLiteral("E2"), QStringLiteral("S1")}};
     cabs().SaveContactFolders();
     build(ProgramKind::Other);
     cabs().LoadOutlookFolders();
@@ -200,8 +211,9 @@ TEST_F(CabinetsOldTest, OutlookFolderListsAndContactFolderIDs)
     EXPECT_EQ(cabs().GetContactFolderIndex(QStringLiteral("E9"), QString()), -1);
     EXPECT_TRUE(cabs().MailFolders.isEmpty());
 
-    writeUtf8(data("CabinetsOutlook.xml"), "<CabinetsOutlook.xml><Cabinet><EntryID>E1</EntryID><StoreID>S1</StoreID></Cabinet>"
-                                           "<Cabinet><EntryID> </EntryID></Cabinet></CabinetsOutlook.xml>");
+    writeUtf8(data("CabinetsOutlook.xml"),
+              "<CabinetsOutlook.xml><Cabinet><EntryID>E1</EntryID><StoreID>S1</StoreID></Cabinet>"
+              "<Cabinet><EntryID> </EntryID></Cabinet></CabinetsOutlook.xml>");
     QStringList ids;
     cabs().GetContactFolderIDs(ids);
     EXPECT_EQ(ids, QStringList({QStringLiteral("E1=S1")}));
@@ -237,12 +249,16 @@ TEST_F(CabinetsOldTest, ConversionSkipsCabinetsWhoseNameCannotBeTheirFolder)
     for (int i = 0; i < cabs().Count(); ++i)
         names << cabs().GetName(i);
     names.sort();
-    EXPECT_EQ(names, QStringList({QStringLiteral("Clients"), QStringLiteral("Docs"), QStringLiteral("Plain")}));
-    EXPECT_EQ(cabs().GetPath(QStringLiteral("Clients")), folder("cabs") + QStringLiteral("/Clients"));
+    EXPECT_EQ(names, QStringList({QStringLiteral("Clients"), QStringLiteral("Docs"),
+                                  QStringLiteral("Plain")}));
+    EXPECT_EQ(cabs().GetPath(QStringLiteral("Clients")),
+              folder("cabs") + QStringLiteral("/Clients"));
     EXPECT_EQ(cabs().GetPath(QStringLiteral("Plain")), folder("cabs") + QStringLiteral("/Plain"));
     const QString log = GetLogFile().GetLogFileText(GetLogFile().GetFileName(lfConvertErrors));
     for (const char* name : {"Clients/2024", "..", "a/b"})
-        EXPECT_TRUE(log.contains(QStringLiteral("SKIPPED CABINET - %1:").arg(QString::fromUtf8(name)))) << name;
+        EXPECT_TRUE(
+            log.contains(QStringLiteral("SKIPPED CABINET - %1:").arg(QString::fromUtf8(name))))
+            << name;
 }
 
 TEST_F(CabinetsOldTest, CommaLineRoundTrip)

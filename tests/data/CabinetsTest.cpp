@@ -36,16 +36,23 @@ TEST_F(CabinetTest, AddCabinetPlacesNewCabinetsAndKeepsNamesAsGiven)
     const int count = cabs().Count();
     for (const char* name : {"../up", "a/b", "..", "."})
         for (const char* path : {"", "  ", "/"}) {
-            EXPECT_EQ(cabs().AddCabinet(QString::fromUtf8(name), QString::fromUtf8(path), ctStandard, false), nullptr)
+            EXPECT_EQ(cabs().AddCabinet(QString::fromUtf8(name), QString::fromUtf8(path),
+                                        ctStandard, false),
+                      nullptr)
                 << name << " at '" << path << "'";
-            EXPECT_EQ(cabs().AddCabinet(QString::fromUtf8(name), QString::fromUtf8(path), ctAdvanced, false), nullptr)
+            EXPECT_EQ(cabs().AddCabinet(QString::fromUtf8(name), QString::fromUtf8(path),
+                                        ctAdvanced, false),
+                      nullptr)
                 << name << " at '" << path << "'";
         }
     EXPECT_EQ(cabs().Count(), count);
-    EXPECT_EQ(QDir(cabs().GetSettingsDir(false, false)).entryList({QStringLiteral("*.ini")}, QDir::Files).size(),
+    EXPECT_EQ(QDir(cabs().GetSettingsDir(false, false))
+                  .entryList({QStringLiteral("*.ini")}, QDir::Files)
+                  .size(),
               count);
     // With a folder of its own such a name is only a name.
-    TCabinet* odd = cabs().AddCabinet(QStringLiteral("../up"), folder(QStringLiteral("odd")), 0, false);
+    TCabinet* odd =
+        cabs().AddCabinet(QStringLiteral("../up"), folder(QStringLiteral("odd")), 0, false);
     ASSERT_NE(odd, nullptr);
     EXPECT_EQ(odd->StoredPath(), folder(QStringLiteral("odd")));
 
@@ -65,12 +72,16 @@ TEST_F(CabinetTest, RootSpellingsGetAFolderAndRelativePathsAreRefused)
         TCabinet* c = cabs().AddCabinet(name, QString::fromUtf8(path), ctStandard, false);
         ASSERT_NE(c, nullptr) << path;
         EXPECT_EQ(c->StoredPath(), folder(QStringLiteral("cabs")) + u'/' + name) << path;
-        EXPECT_EQ(cabs().AddCabinet(QStringLiteral(".."), QString::fromUtf8(path), ctAdvanced, false), nullptr)
+        EXPECT_EQ(
+            cabs().AddCabinet(QStringLiteral(".."), QString::fromUtf8(path), ctAdvanced, false),
+            nullptr)
             << path;
     }
     const int count = cabs().Count();
     for (const char* path : {"~", "Docs", "./Docs", "~/Docs", " Docs"})
-        EXPECT_EQ(cabs().AddCabinet(QStringLiteral("Rel"), QString::fromUtf8(path), ctStandard, false), nullptr)
+        EXPECT_EQ(
+            cabs().AddCabinet(QStringLiteral("Rel"), QString::fromUtf8(path), ctStandard, false),
+            nullptr)
             << path;
     EXPECT_EQ(cabs().Count(), count);
 }
@@ -115,7 +126,8 @@ TEST_F(CabinetTest, DrawerListsSurviveSaveAndLoadByKind)
     ASSERT_NE(a, nullptr);
     ASSERT_EQ(a->Drawers().size(), 2);
     EXPECT_EQ(a->Drawers()[0].Path, folder("c/smith"));
-    EXPECT_EQ(a->GetDrawerPathFromName(QStringLiteral("jones")), folder("c") + QStringLiteral("/Jones"));
+    EXPECT_EQ(a->GetDrawerPathFromName(QStringLiteral("jones")),
+              folder("c") + QStringLiteral("/Jones"));
     const TCabinet* p = again.Get_Item(QStringLiteral("Plain"));
     ASSERT_EQ(p->Drawers().size(), 1);
     EXPECT_EQ(p->Drawers()[0].Name, kCabinetRootDrawer);
@@ -149,7 +161,8 @@ TEST_F(CabinetTest, DrawerEditsAreRefusedWhileTheItemFileChangedOnDisk)
     TCabinet* c = cabs().AddCabinet(QStringLiteral("Clients"), folder("c"), ctAdvanced, false);
     ASSERT_TRUE(c->AddDrawer(QStringLiteral("Smith"), folder("c/s"), false));
     EXPECT_TRUE(c->RemoveDrawer(QStringLiteral("Nobody")));
-    EXPECT_FALSE(c->AddDrawer(QStringLiteral("Forced"), folder("c") + QStringLiteral("/missing"), true));
+    EXPECT_FALSE(
+        c->AddDrawer(QStringLiteral("Forced"), folder("c") + QStringLiteral("/missing"), true));
 
     // Another program rewrote the file.
     ASSERT_TRUE(itemfiles::setModified(c->GetDataFileName(), itemfiles::baseTime()));
@@ -196,7 +209,8 @@ TEST_F(CabinetTest, DrawerMapTakesTheFirstLineOfTheNameAnywhere)
     c->SetDrawerMap(QStringLiteral("Y"), QStringLiteral("Zoë"));
     c->SetDrawerMap(QStringLiteral(" "), QStringLiteral("ignored"));
     EXPECT_EQ(c->GetDrawerFromMap(QStringLiteral("Y")), QStringLiteral("Zoë"));
-    EXPECT_TRUE(test::readFile(folder("o") + QStringLiteral("/.hidden")).contains("$QuillstackDrawers$.ini"));
+    EXPECT_TRUE(test::readFile(folder("o") + QStringLiteral("/.hidden"))
+                    .contains("$QuillstackDrawers$.ini"));
 }
 
 TEST_F(CabinetTest, CabinetFilesLinkIsOurOwnFileAndFollowsShowCabFiles)
@@ -249,9 +263,11 @@ TEST_F(CabinetTest, PathQuestionsMatchWholeComponents)
     };
     for (const auto& c : cases) {
         const TCabinet* sel = cabs().SelectCabinet(c.path);
-        EXPECT_EQ(sel ? sel->Name() : QString(), QString::fromUtf8(c.selected)) << c.path.toStdString();
+        EXPECT_EQ(sel ? sel->Name() : QString(), QString::fromUtf8(c.selected))
+            << c.path.toStdString();
         const TCabinet* owner = cabs().GetCabinetFromPath(c.path, QString());
-        EXPECT_EQ(owner ? owner->Name() : QString(), QString::fromUtf8(c.owner)) << c.path.toStdString();
+        EXPECT_EQ(owner ? owner->Name() : QString(), QString::fromUtf8(c.owner))
+            << c.path.toStdString();
         QString path = c.path, cabinet, drawer;
         cabs().GetInfoFromPath(path, cabinet, drawer);
         EXPECT_EQ(cabinet, QString::fromUtf8(c.owner)) << c.path.toStdString();
@@ -291,21 +307,28 @@ TEST_F(CabinetTest, LinkInfoFindsTheCabinetWhoseLinkPointsAtThePath)
 
 TEST_F(CabinetTest, UniqueNamesAppendOneNumber)
 {
-    EXPECT_EQ(cabs().GetUniqueName(QStringLiteral("Public Contacts")), QStringLiteral("Public Contacts"));
+    EXPECT_EQ(cabs().GetUniqueName(QStringLiteral("Public Contacts")),
+              QStringLiteral("Public Contacts"));
     cabs().AddCabinet(QStringLiteral("Public Contacts"), folder("p1"), 0, false);
     cabs().AddCabinet(QStringLiteral("Public Contacts2"), folder("p2"), 0, false);
-    EXPECT_EQ(cabs().GetUniqueName(QStringLiteral("Public Contacts")), QStringLiteral("Public Contacts3"));
+    EXPECT_EQ(cabs().GetUniqueName(QStringLiteral("Public Contacts")),
+              QStringLiteral("Public Contacts3"));
 }
 
 TEST_F(CabinetTest, AutomaticCabinetsFromRegistryDocumentsAndDefaults)
 {
-    const QString key = QStringLiteral("Software\\ScanSoft\\PaperPort Desktop Group\\Desktops\\Desktop%1");
-    registry.writeValue(HKEY_CURRENT_USER, key.arg(0), QStringLiteral("Path"), RegValue::string(folder("pp0")));
-    registry.writeValue(HKEY_CURRENT_USER, key.arg(3), QStringLiteral("Name"), RegValue::string(QStringLiteral("Scans")));
-    registry.writeValue(HKEY_CURRENT_USER, key.arg(3), QStringLiteral("Path"), RegValue::string(QStringLiteral("/no/such")));
+    const QString key =
+        QStringLiteral("Software\\ScanSoft\\PaperPort Desktop Group\\Desktops\\Desktop%1");
+    registry.writeValue(HKEY_CURRENT_USER, key.arg(0), QStringLiteral("Path"),
+                        RegValue::string(folder("pp0")));
+    registry.writeValue(HKEY_CURRENT_USER, key.arg(3), QStringLiteral("Name"),
+                        RegValue::string(QStringLiteral("Scans")));
+    registry.writeValue(HKEY_CURRENT_USER, key.arg(3), QStringLiteral("Path"),
+                        RegValue::string(QStringLiteral("/no/such")));
     QStringList lines;
     cabs().GetPaperPortCabinets(lines);
-    EXPECT_EQ(lines, QStringList({QStringLiteral("PaperPort1=") + folder("pp0"), QStringLiteral("Scans=/no/such")}));
+    EXPECT_EQ(lines, QStringList({QStringLiteral("PaperPort1=") + folder("pp0"),
+                                  QStringLiteral("Scans=/no/such")}));
     cabs().CreatePaperPortCabinets();
     ASSERT_EQ(cabs().Count(), 1);
     EXPECT_EQ(cabs().Get_Item(0)->Name(), QStringLiteral("PaperPort1"));
@@ -347,7 +370,8 @@ TEST_F(CabinetTest, CountsLookupsAndCategories)
 
     cabs().AddCategories(ctOutlook, QStringLiteral(" Friends, Clients ,Friends"));
     cabs().AddCategories(ctStandard, QStringLiteral("Ignored"));
-    EXPECT_EQ(*cabs().GetCategories(ctOutlook), QStringList({QStringLiteral("Friends"), QStringLiteral("Clients")}));
+    EXPECT_EQ(*cabs().GetCategories(ctOutlook),
+              QStringList({QStringLiteral("Friends"), QStringLiteral("Clients")}));
     EXPECT_TRUE(cabs().GetCategories(ctStandard)->isEmpty());
     EXPECT_EQ(cabs().GetCategories(9), nullptr);
 
@@ -381,7 +405,8 @@ TEST_F(CabinetTest, NamingFieldsReachCabinetsThroughTheModel)
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->Path, folder("c"));
     EXPECT_EQ(found->TypeID, ctAdvanced);
-    EXPECT_EQ(access->AdvancedDrawerPath(*found, QStringLiteral("Smith")), folder("elsewhere/smith"));
+    EXPECT_EQ(access->AdvancedDrawerPath(*found, QStringLiteral("Smith")),
+              folder("elsewhere/smith"));
     EXPECT_FALSE(access->FindCabinet(QStringLiteral("None")).has_value());
 }
 

@@ -1,9 +1,9 @@
 // The conversion job's text and the per-run records exchanged with the
 // conversion agent: golden round trips, numbered blocks, defaults, the
 // options file and the conversions between job, OCR profile and options.
+#include "data/settings/SettingsData.h"
 #include "data/store/DataUtils.h"
 #include "data/store/RecordTable.h"
-#include "data/settings/SettingsData.h"
 
 #include "frame/MyUtilsFiles.h"
 #include "platform/TextCodec.h"
@@ -145,9 +145,10 @@ TEST(ConvertJobText, GoldenRoundTrip)
 
 TEST(ConvertJobText, NumberedBlocksEndAtTheFirstGap)
 {
-    const QString text = kJobKeys + QStringLiteral("\r\n\r\n") +
-                         QString(kDestinations).replace(QStringLiteral("[Destination2]"),
-                                                        QStringLiteral("[Destination3]"));
+    const QString text =
+        kJobKeys + QStringLiteral("\r\n\r\n") +
+        QString(kDestinations)
+            .replace(QStringLiteral("[Destination2]"), QStringLiteral("[Destination3]"));
     TRecConvertJob job;
     job.Destinations.resize(5);
     TDataUtils::TextToRecConvertJob(text, job, true);
@@ -183,8 +184,8 @@ TEST(ConvertJobText, DefaultsOfMissingKeys)
 {
     TRecConvertJob job;
     TDataUtils::TextToRecConvertJob(
-        QStringLiteral("[ConvertJob]\r\nName=j\r\nScheduleEndTime=soon\r\nScheduleStartTime2="), job,
-        true);
+        QStringLiteral("[ConvertJob]\r\nName=j\r\nScheduleEndTime=soon\r\nScheduleStartTime2="),
+        job, true);
     EXPECT_EQ(job.Timeout, 120);
     EXPECT_EQ(job.PageLimit, 1);
     EXPECT_EQ(job.OCRThreads, 2);
@@ -258,8 +259,8 @@ TEST(ConvertJobText, ProcessingOptionsRoundTrip)
     const TRecProcessOptions o = sampleOptions();
     const QString text = TDataUtils::RecProcessOptionsToText(o);
     EXPECT_TRUE(text.startsWith(QStringLiteral("[ProcessOptions]\r\nPDFMode=0\r\n")));
-    EXPECT_TRUE(text.contains(
-        QStringLiteral("DrawerName=\r\n\r\n[BarCodes]\r\nCode 39\r\nQR Code\r\n\r\n[RouteFailures]\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "DrawerName=\r\n\r\n[BarCodes]\r\nCode 39\r\nQR Code\r\n\r\n[RouteFailures]\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("/srv/failed\n\n[Input]\r\n")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("PageRange=1-3")));
     EXPECT_FALSE(text.contains(QStringLiteral("ConvertToZoneTIF")));
@@ -287,7 +288,8 @@ TEST(ConvertJobText, ProcessingOptionsKeepHeaderLikeLinesOutOfTheirBlocks)
 {
     TRecProcessOptions o = sampleOptions();
     o.BarCodesAsText = QStringLiteral("Code 39\r\n[RouteFailures]\r\nQR Code");
-    o.RouteFailedText = QStringLiteral("/srv/failed\r\n [Input] \r\nID=666\r\n[Output1]\r\n/srv/more");
+    o.RouteFailedText =
+        QStringLiteral("/srv/failed\r\n [Input] \r\nID=666\r\n[Output1]\r\n/srv/more");
     TRecProcessOptions back;
     TDataUtils::TextToRecProcessOptions(TDataUtils::RecProcessOptionsToText(o), back, true);
     EXPECT_EQ(back.BarCodesAsText, QStringLiteral("Code 39\r\nQR Code"));
@@ -299,7 +301,8 @@ TEST(ConvertJobText, ProcessingOptionsKeepHeaderLikeLinesOutOfTheirBlocks)
 TEST(ConvertJobText, OptionsFileKeepsNonLatinPaths)
 {
     const TRecProcessOptions o = sampleOptions();
-    const QString file = test::tempPath(QStringLiteral("run/options")) + QStringLiteral("/Options-1.txt");
+    const QString file =
+        test::tempPath(QStringLiteral("run/options")) + QStringLiteral("/Options-1.txt");
     ASSERT_TRUE(TDataUtils::ProcessOptionsToTextFile(o, file));
     EXPECT_EQ(test::readFile(file).left(2), QByteArray("\xFF\xFE"));
     TRecProcessOptions back;
@@ -310,7 +313,8 @@ TEST(ConvertJobText, OptionsFileKeepsNonLatinPaths)
     EXPECT_EQ(back.Passwords, o.Passwords);
 
     // A missing file leaves the reset record.
-    TDataUtils::TextFileToRecProcessOptions(test::tempPath(QStringLiteral("run")) + QStringLiteral("/none.txt"), back);
+    TDataUtils::TextFileToRecProcessOptions(
+        test::tempPath(QStringLiteral("run")) + QStringLiteral("/none.txt"), back);
     EXPECT_EQ(back.Input.ID, 0);
     EXPECT_EQ(back.Engine, 0);
 
@@ -335,7 +339,8 @@ TEST(ConvertJobText, OptionsNotWrittenOverAnOlderFileAreAFailure)
 TEST(ConvertJobText, JobAndOCRProfileAndOptions)
 {
     TRecConvertJob job;
-    TDataUtils::TextToRecConvertJob(kJobKeys + QStringLiteral("\r\n\r\n") + kDestinations, job, true);
+    TDataUtils::TextToRecConvertJob(kJobKeys + QStringLiteral("\r\n\r\n") + kDestinations, job,
+                                    true);
 
     // Job -> OCR profile -> job keeps the shared options and nothing else.
     TRecOCRJob ocr;
@@ -390,7 +395,8 @@ TEST(ConvertJobText, JobAndOCRProfileAndOptions)
 TEST(ConvertJobText, RowAndItemDispatch)
 {
     TRecConvertJob job;
-    TDataUtils::TextToRecConvertJob(kJobKeys + QStringLiteral("\r\n\r\n") + kDestinations, job, true);
+    TDataUtils::TextToRecConvertJob(kJobKeys + QStringLiteral("\r\n\r\n") + kDestinations, job,
+                                    true);
     const TRecItem row = TDataUtils::RecConvertJobToRecItem(job);
     EXPECT_EQ(row.Name, job.Name);
     EXPECT_EQ(row.TypeID, ItemTypeToDBTypeID(itConvertJob));

@@ -28,7 +28,12 @@ protected:
     {
         fakeClock.setNow(QDateTime::currentDateTime());
         QDir().mkpath(test::tempPath(QStringLiteral("shared")));
-        model = test::DataModelBuilder().program(ProgramKind::Main).clock(fakeClock).sharedDir().groups({1}).build();
+        model = test::DataModelBuilder()
+                    .program(ProgramKind::Main)
+                    .clock(fakeClock)
+                    .sharedDir()
+                    .groups({1})
+                    .build();
         jobs().NotifyAgent = [this] { ++notices; };
     }
 
@@ -79,8 +84,10 @@ TEST_F(ConvertJobsStore, InputsComeFromTheHighestPriorityJobFirst)
     TConvertJob* a = addJob(QStringLiteral("Alpha"), 11, 1, low);
     TConvertJob* b = addJob(QStringLiteral("beta"), 12, 3, high);
     ASSERT_TRUE(a && b);
-    setQueue(*a, {inputFile(QStringLiteral("low/a1.pdf")), inputFile(QStringLiteral("low/a2.pdf"))});
-    setQueue(*b, {inputFile(QStringLiteral("high/b1.pdf")), inputFile(QStringLiteral("high/b2.pdf"))});
+    setQueue(*a,
+             {inputFile(QStringLiteral("low/a1.pdf")), inputFile(QStringLiteral("low/a2.pdf"))});
+    setQueue(*b,
+             {inputFile(QStringLiteral("high/b1.pdf")), inputFile(QStringLiteral("high/b2.pdf"))});
 
     QStringList taken;
     for (int i = 0; i < 5; ++i) {
@@ -126,7 +133,8 @@ TEST_F(ConvertJobsStore, QueueDropsMissingFilesAndLeavesYoungOnes)
     int count = 0;
     bool modified = false;
     job->GetNextInputInQueue(false, count, in, modified);
-    EXPECT_EQ(in.Path, src + QStringLiteral("/sub/old.pdf")) << "a relative line lies below the source folder";
+    EXPECT_EQ(in.Path, src + QStringLiteral("/sub/old.pdf"))
+        << "a relative line lies below the source folder";
     EXPECT_TRUE(modified);
     EXPECT_EQ(queueOf(*job), (QStringList{young, src + QStringLiteral("/gone2.pdf")}))
         << "the walk stops at the first usable line";
@@ -244,7 +252,8 @@ TEST_F(ConvertJobsStore, OptionsFilesOutsideTheOptionsFolderAreRefused)
     const QString src = test::tempPath(QStringLiteral("src"));
     TConvertJob* job = addJob(QStringLiteral("Job"), 22, 2, src);
     const QString file = inputFile(QStringLiteral("src/a.pdf"));
-    const QString inside = test::writeFile(QStringLiteral("data/JobHistory/Job-22/Options/ok.txt"), "x");
+    const QString inside =
+        test::writeFile(QStringLiteral("data/JobHistory/Job-22/Options/ok.txt"), "x");
     test::writeFile(QStringLiteral("data/JobHistory/Job-22/evil.txt"), "x");
     setQueue(*job, {file + QStringLiteral("|ok.txt"), file + QStringLiteral("|../evil.txt")});
     TRecInput in;
@@ -286,23 +295,38 @@ TEST(ConvertJobSchedule, Windows)
     const QDate fri(2026, 3, 13);
     const WindowCase cases[] = {
         {"daily plain", 2, 0, 0, QTime(9, 0), QTime(17, 0), QDateTime(fri, QTime(9, 0)), true},
-        {"daily end excluded", 2, 0, 0, QTime(9, 0), QTime(17, 0), QDateTime(fri, QTime(17, 0)), false},
-        {"daily wrap late", 2, 0, 0, QTime(22, 0), QTime(6, 0), QDateTime(fri, QTime(23, 30)), true},
-        {"daily wrap early", 2, 0, 0, QTime(22, 0), QTime(6, 0), QDateTime(fri, QTime(5, 59)), true},
+        {"daily end excluded", 2, 0, 0, QTime(9, 0), QTime(17, 0), QDateTime(fri, QTime(17, 0)),
+         false},
+        {"daily wrap late", 2, 0, 0, QTime(22, 0), QTime(6, 0), QDateTime(fri, QTime(23, 30)),
+         true},
+        {"daily wrap early", 2, 0, 0, QTime(22, 0), QTime(6, 0), QDateTime(fri, QTime(5, 59)),
+         true},
         {"daily wrap end", 2, 0, 0, QTime(22, 0), QTime(6, 0), QDateTime(fri, QTime(6, 0)), false},
-        {"daily wrap midday", 2, 0, 0, QTime(22, 0), QTime(6, 0), QDateTime(fri, QTime(12, 0)), false},
+        {"daily wrap midday", 2, 0, 0, QTime(22, 0), QTime(6, 0), QDateTime(fri, QTime(12, 0)),
+         false},
         {"daily empty", 2, 0, 0, QTime(8, 0), QTime(8, 0), QDateTime(fri, QTime(8, 0)), false},
-        {"weekly Mon-Fri inside", 3, 1, 5, QTime(8, 0), QTime(18, 0), QDateTime(fri.addDays(-2), QTime(3, 0)), true},
-        {"weekly Mon-Fri after end", 3, 1, 5, QTime(8, 0), QTime(18, 0), QDateTime(fri, QTime(18, 0)), false},
-        {"weekly Mon-Fri before start", 3, 1, 5, QTime(8, 0), QTime(18, 0), QDateTime(fri.addDays(-4), QTime(7, 59)), false},
-        {"weekly wrap Saturday", 3, 5, 1, QTime(18, 0), QTime(6, 0), QDateTime(fri.addDays(1), QTime(12, 0)), true},
-        {"weekly wrap Friday evening", 3, 5, 1, QTime(18, 0), QTime(6, 0), QDateTime(fri, QTime(18, 0)), true},
-        {"weekly wrap Monday end", 3, 5, 1, QTime(18, 0), QTime(6, 0), QDateTime(fri.addDays(3), QTime(6, 0)), false},
-        {"weekly wrap Wednesday", 3, 5, 1, QTime(18, 0), QTime(6, 0), QDateTime(fri.addDays(-2), QTime(12, 0)), false},
-        {"weekly same day", 3, 3, 3, QTime(9, 0), QTime(10, 0), QDateTime(fri.addDays(-2), QTime(9, 30)), true},
-        {"weekly same day other day", 3, 3, 3, QTime(9, 0), QTime(10, 0), QDateTime(fri, QTime(9, 30)), false},
-        {"weekly same day wrapping", 3, 3, 3, QTime(10, 0), QTime(9, 0), QDateTime(fri, QTime(9, 30)), true},
-        {"interval kind counts as inside", 1, 0, 0, QTime(), QTime(), QDateTime(fri, QTime(1, 0)), true},
+        {"weekly Mon-Fri inside", 3, 1, 5, QTime(8, 0), QTime(18, 0),
+         QDateTime(fri.addDays(-2), QTime(3, 0)), true},
+        {"weekly Mon-Fri after end", 3, 1, 5, QTime(8, 0), QTime(18, 0),
+         QDateTime(fri, QTime(18, 0)), false},
+        {"weekly Mon-Fri before start", 3, 1, 5, QTime(8, 0), QTime(18, 0),
+         QDateTime(fri.addDays(-4), QTime(7, 59)), false},
+        {"weekly wrap Saturday", 3, 5, 1, QTime(18, 0), QTime(6, 0),
+         QDateTime(fri.addDays(1), QTime(12, 0)), true},
+        {"weekly wrap Friday evening", 3, 5, 1, QTime(18, 0), QTime(6, 0),
+         QDateTime(fri, QTime(18, 0)), true},
+        {"weekly wrap Monday end", 3, 5, 1, QTime(18, 0), QTime(6, 0),
+         QDateTime(fri.addDays(3), QTime(6, 0)), false},
+        {"weekly wrap Wednesday", 3, 5, 1, QTime(18, 0), QTime(6, 0),
+         QDateTime(fri.addDays(-2), QTime(12, 0)), false},
+        {"weekly same day", 3, 3, 3, QTime(9, 0), QTime(10, 0),
+         QDateTime(fri.addDays(-2), QTime(9, 30)), true},
+        {"weekly same day other day", 3, 3, 3, QTime(9, 0), QTime(10, 0),
+         QDateTime(fri, QTime(9, 30)), false},
+        {"weekly same day wrapping", 3, 3, 3, QTime(10, 0), QTime(9, 0),
+         QDateTime(fri, QTime(9, 30)), true},
+        {"interval kind counts as inside", 1, 0, 0, QTime(), QTime(), QDateTime(fri, QTime(1, 0)),
+         true},
     };
     TConvertJob job(nullptr);
     for (const WindowCase& c : cases) {
@@ -371,13 +395,15 @@ TEST_F(ConvertJobsStore, SkipListKeysAreBelowTheSourceFolder)
     inputFile(QStringLiteral("in/d.pdf"));
 
     EXPECT_TRUE(job->SetSkipListStatus(inside, 4));
-    EXPECT_FALSE(job->SetSkipListStatus(lookalike, 4)) << "a folder named like the source elsewhere";
+    EXPECT_FALSE(job->SetSkipListStatus(lookalike, 4))
+        << "a folder named like the source elsewhere";
     EXPECT_FALSE(job->SetSkipListStatus(sibling, 4)) << "a prefix of the name is not the folder";
     EXPECT_FALSE(job->SetSkipListStatus(inside, 9));
     EXPECT_TRUE(job->SetSkipListStatus(src + QStringLiteral("/sub/c.pdf"), 6));
     EXPECT_TRUE(job->SetSkipListStatus(src + QStringLiteral("/d.pdf"), 5));
     EXPECT_TRUE(job->SetSkipListStatus(src + QStringLiteral("/sub"), kSkipFolderStatus));
-    const QStringList lines = StringList::fromText(GetMyFile().LoadText(job->GetPathSkipList())).lines();
+    const QStringList lines =
+        StringList::fromText(GetMyFile().LoadText(job->GetPathSkipList())).lines();
     EXPECT_EQ(lines, (QStringList{"sub=100", "sub/a*b.pdf=4", "sub/c.pdf=6", "d.pdf=5"}));
 
     job->LoadSkipAndFolderList();
@@ -449,17 +475,21 @@ TEST_F(ConvertJobsStore, HistoryTimesSurviveALocaleChange)
     EXPECT_EQ(back.Size, 12);
     EXPECT_EQ(back.Path, in.Path);
     EXPECT_LE(qAbs(back.TimeEnd.secsTo(in.TimeEnd)), 1);
-    EXPECT_EQ(StringList::fromText(GetMyFile().LoadText(job->History().GetPathFailuresList())).count(), 1);
+    EXPECT_EQ(
+        StringList::fromText(GetMyFile().LoadText(job->History().GetPathFailuresList())).count(),
+        1);
 
     // A comma written by an older program reads as well.
-    const TRecInput comma = TConvertJobHistory::ValueToInput(
-        QString(history.valueAt(0)).replace(u'.', u','));
+    const TRecInput comma =
+        TConvertJobHistory::ValueToInput(QString(history.valueAt(0)).replace(u'.', u','));
     EXPECT_LE(qAbs(comma.TimeStart.secsTo(in.TimeStart)), 1);
 
     job->History().CleanHistoryLogs(5);
-    EXPECT_EQ(StringList::fromText(GetMyFile().LoadText(job->History().GetPathHistoryList())).count(), 1);
+    EXPECT_EQ(
+        StringList::fromText(GetMyFile().LoadText(job->History().GetPathHistoryList())).count(), 1);
     job->History().CleanHistoryLogs(1);
-    EXPECT_EQ(StringList::fromText(GetMyFile().LoadText(job->History().GetPathHistoryList())).count(), 0);
+    EXPECT_EQ(
+        StringList::fromText(GetMyFile().LoadText(job->History().GetPathHistoryList())).count(), 0);
 }
 
 TEST(ConvertJobHistoryTimes, WallClockTimesOnTheDaysTheClocksChange)
@@ -467,21 +497,18 @@ TEST(ConvertJobHistoryTimes, WallClockTimesOnTheDaysTheClocksChange)
     // The tests run in Europe/Berlin: 2026-03-29 loses 02:00-03:00 and
     // 2026-10-25 repeats 02:00-03:00 (that hour itself has no single reading).
     const QList<QDateTime> times = {
-        {QDate(2026, 3, 29), QTime(1, 30)},
-        {QDate(2026, 3, 29), QTime(3, 30)},
-        {QDate(2026, 3, 29), QTime(12, 0, 5)},
-        {QDate(2026, 3, 29), QTime(23, 59, 59)},
-        {QDate(2026, 10, 25), QTime(1, 30)},
-        {QDate(2026, 10, 25), QTime(4, 0)},
-        {QDate(2026, 10, 25), QTime(17, 45, 30)},
-        {QDate(2026, 6, 1), QTime(12, 0)},
+        {QDate(2026, 3, 29), QTime(1, 30)},       {QDate(2026, 3, 29), QTime(3, 30)},
+        {QDate(2026, 3, 29), QTime(12, 0, 5)},    {QDate(2026, 3, 29), QTime(23, 59, 59)},
+        {QDate(2026, 10, 25), QTime(1, 30)},      {QDate(2026, 10, 25), QTime(4, 0)},
+        {QDate(2026, 10, 25), QTime(17, 45, 30)}, {QDate(2026, 6, 1), QTime(12, 0)},
     };
     for (const QDateTime& t : times) {
         TRecInput in;
         in.TimeStart = t;
         in.TimeEnd = t;
         in.Path = QStringLiteral("/a/x.pdf");
-        const TRecInput back = TConvertJobHistory::ValueToInput(TConvertJobHistory::InputToValue(in));
+        const TRecInput back =
+            TConvertJobHistory::ValueToInput(TConvertJobHistory::InputToValue(in));
         EXPECT_EQ(back.TimeStart.toString(Qt::ISODate), t.toString(Qt::ISODate));
         EXPECT_EQ(DaysToDateTime(DateTimeToDays(t)).toString(Qt::ISODate), t.toString(Qt::ISODate));
     }
@@ -505,14 +532,16 @@ TEST_F(ConvertJobsStore, GatheringSkipsSymlinkCyclesAndQueuesOnlyNewFiles)
 
     EXPECT_EQ(job->AddFilesToQueue(nullptr, 100, true, false), 2);
     EXPECT_EQ(notices, 1);
-    EXPECT_EQ(job->AddFilesToQueue(nullptr, 100, false, true), 0) << "queued files are not added twice";
+    EXPECT_EQ(job->AddFilesToQueue(nullptr, 100, false, true), 0)
+        << "queued files are not added twice";
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(queueOf(*job).size(), 2);
     const QStringList runs =
         StringList::fromText(GetMyFile().LoadText(job->GetPathSchedulerList())).lines();
     ASSERT_EQ(runs.size(), 2);
     EXPECT_TRUE(runs[0].startsWith(QStringLiteral("0|")) && runs[0].endsWith(QStringLiteral("|-")));
-    EXPECT_TRUE(runs[1].startsWith(QStringLiteral("2|")) && runs[1].endsWith(QStringLiteral("|Yes")));
+    EXPECT_TRUE(runs[1].startsWith(QStringLiteral("2|")) &&
+                runs[1].endsWith(QStringLiteral("|Yes")));
 }
 
 // A queue line is read up to its first "|" and trimmed: a name holding "|"
@@ -548,7 +577,8 @@ TEST_F(ConvertJobsStore, NamesAQueueLineCannotCarryStayOut)
 TEST_F(ConvertJobsStore, BatchListsAreReadAndMovedToLog)
 {
     const QString batch = test::tempPath(QStringLiteral("batch"));
-    TConvertJob* job = addJob(QStringLiteral("Batch"), 62, 1, test::tempPath(QStringLiteral("bsrc")));
+    TConvertJob* job =
+        addJob(QStringLiteral("Batch"), 62, 1, test::tempPath(QStringLiteral("bsrc")));
     job->Data().UseBatchDir = true;
     job->Data().BatchDir = batch;
     const QString a = inputFile(QStringLiteral("elsewhere/a.pdf"));
@@ -630,13 +660,23 @@ TEST_F(ConvertJobChecks, FolderCases)
         QString text, caption;
         bool result;
     } cases[] = {
-        {"blank", QStringLiteral("  "), false, IDOK, "Please enter a valid Source Folder.", "Invalid Source Folder", false},
-        {"system folder", system, false, IDOK, system + " is a Windows system folder or subfolder and is not allowed. Please select another folder.", "Source Folder Not Allowed", false},
+        {"blank", QStringLiteral("  "), false, IDOK, "Please enter a valid Source Folder.",
+         "Invalid Source Folder", false},
+        {"system folder", system, false, IDOK,
+         system + " is a Windows system folder or subfolder and is not allowed. Please select "
+                  "another folder.",
+         "Source Folder Not Allowed", false},
         {"exists", test::tempRoot(), false, 0, {}, {}, true},
-        {"missing, refused", missing, false, IDNO, missing + " does not exist.  Would you like to create it?", "Source Folder Does Not Exist", false},
+        {"missing, refused", missing, false, IDNO,
+         missing + " does not exist.  Would you like to create it?", "Source Folder Does Not Exist",
+         false},
         {"missing, force", test::tempRoot() + "/forced/x", true, 0, {}, {}, true},
-        {"missing, created on Yes", missing, false, IDYES, missing + " does not exist.  Would you like to create it?", "Source Folder Does Not Exist", true},
-        {"cannot be created", file + "/sub", false, IDYES, file + "/sub does not exist.  Would you like to create it?", "Source Folder Does Not Exist", false},
+        {"missing, created on Yes", missing, false, IDYES,
+         missing + " does not exist.  Would you like to create it?", "Source Folder Does Not Exist",
+         true},
+        {"cannot be created", file + "/sub", false, IDYES,
+         file + "/sub does not exist.  Would you like to create it?",
+         "Source Folder Does Not Exist", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -646,9 +686,11 @@ TEST_F(ConvertJobChecks, FolderCases)
             test::messages().expect(QStringLiteral("Unable to create Source Folder: ") + file +
                                         QStringLiteral("/sub."),
                                     IDOK, QStringLiteral("Error Creating Source Folder"));
-        EXPECT_EQ(CheckFolder(QStringLiteral("Source"), c.path, false, c.force, false, false), c.result);
+        EXPECT_EQ(CheckFolder(QStringLiteral("Source"), c.path, false, c.force, false, false),
+                  c.result);
         test::messages().verifyAndReset();
-        EXPECT_FALSE(CheckFolder(QStringLiteral("Source"), missing + "/silent", true, false, false, false))
+        EXPECT_FALSE(
+            CheckFolder(QStringLiteral("Source"), missing + "/silent", true, false, false, false))
             << "silent: no box";
     }
     EXPECT_TRUE(QFileInfo(missing).isDir());
@@ -666,15 +708,48 @@ TEST_F(ConvertJobChecks, JobChecksShowTheirBoxes)
         std::function<void(TRecConvertJob&)> change;
         QString text, caption;
     } cases[] = {
-        {"name", [](TRecConvertJob& j) { j.Name.clear(); }, "Please enter a Conversion Job Name.", "Invalid Job Name"},
-        {"source", [](TRecConvertJob& j) { j.SourceDir.clear(); }, "Please enter a valid Location of Input Files.", "Invalid Source Folder"},
-        {"batch", [](TRecConvertJob& j) { j.UseBatchDir = true; }, "Please enter a valid Batch Folder.", "Invalid Batch Folder"},
-        {"types", [](TRecConvertJob& j) { j.SourceFileExts.clear(); }, "Please select at least one Input File Type to convert.", "Invalid Soure File Selection"},
-        {"backup missing", [](TRecConvertJob& j) { j.SkipBackup = false; j.BackupDir = "/no/such/backup"; }, "Please enter a valid Backup Folder.", "Invalid Backup Folder"},
-        {"backup same", [&](TRecConvertJob& j) { j.SkipBackup = false; j.BackupDir = src + "/"; }, "The Backup Folder cannot be the same as the Source Folder. Please specify a different Backup Folder.", "Invalid Backup Folder"},
-        {"backup nested", [&](TRecConvertJob& j) { j.SkipBackup = false; j.Recurse = true; j.BackupDir = test::tempPath("cs/bk"); }, "When converting files in subfolders the Backup Folder cannot be a subfolder of the Source Folder. Please specify a different Backup Folder.", "Invalid Backup Folder"},
-        {"no destination", [](TRecConvertJob& j) { j.Destinations.clear(); }, "Please specify at least one Output destination.", "No Output Destinations"},
-        {"in place", [&](TRecConvertJob& j) { j.Destinations[0].MainDir = src; j.Destinations[0].FileTypeID = 7; }, "You have selected to do an in-place conversion of Image Only PDFs to Image Only PDFs. Such a conversion would have no effect. Please change the source or destination file types.", "Error"},
+        {"name", [](TRecConvertJob& j) { j.Name.clear(); }, "Please enter a Conversion Job Name.",
+         "Invalid Job Name"},
+        {"source", [](TRecConvertJob& j) { j.SourceDir.clear(); },
+         "Please enter a valid Location of Input Files.", "Invalid Source Folder"},
+        {"batch", [](TRecConvertJob& j) { j.UseBatchDir = true; },
+         "Please enter a valid Batch Folder.", "Invalid Batch Folder"},
+        {"types", [](TRecConvertJob& j) { j.SourceFileExts.clear(); },
+         "Please select at least one Input File Type to convert.", "Invalid Soure File Selection"},
+        {"backup missing",
+         [](TRecConvertJob& j) {
+             j.SkipBackup = false;
+             j.BackupDir = "/no/such/backup";
+         },
+         "Please enter a valid Backup Folder.", "Invalid Backup Folder"},
+        {"backup same",
+         [&](TRecConvertJob& j) {
+             j.SkipBackup = false;
+             j.BackupDir = src + "/";
+         },
+         "The Backup Folder cannot be the same as the Source Folder. Please specify a different "
+         "Backup Folder.",
+         "Invalid Backup Folder"},
+        {"backup nested",
+         [&](TRecConvertJob& j) {
+             j.SkipBackup = false;
+             j.Recurse = true;
+             j.BackupDir = test::tempPath("cs/bk");
+         },
+         "When converting files in subfolders the Backup Folder cannot be a subfolder of the "
+         "Source Folder. Please specify a different Backup Folder.",
+         "Invalid Backup Folder"},
+        {"no destination", [](TRecConvertJob& j) { j.Destinations.clear(); },
+         "Please specify at least one Output destination.", "No Output Destinations"},
+        {"in place",
+         [&](TRecConvertJob& j) {
+             j.Destinations[0].MainDir = src;
+             j.Destinations[0].FileTypeID = 7;
+         },
+         "You have selected to do an in-place conversion of Image Only PDFs to Image Only PDFs. "
+         "Such a conversion would have no effect. Please change the source or destination file "
+         "types.",
+         "Error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -689,7 +764,8 @@ TEST_F(ConvertJobChecks, JobChecksShowTheirBoxes)
     }
     TRecConvertJob ok = r;
     ok.SkipBackup = false;
-    EXPECT_TRUE(CheckBackupFolder(ok, false, false, true)) << "an empty backup folder has fallbacks";
+    EXPECT_TRUE(CheckBackupFolder(ok, false, false, true))
+        << "an empty backup folder has fallbacks";
     ok.UseBatchDir = true;
     ok.BatchDir = src;
     ok.Destinations.clear();

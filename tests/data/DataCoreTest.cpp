@@ -2,9 +2,9 @@
 // notices, the local copy of shared folders, the start-up load, the
 // ScanSnap registration and the feature switches.
 #include "data/core/DataCore.h"
-#include "data/store/DataItems.h"
-#include "data/settings/Settings.h"
 #include "data/core/Users.h"
+#include "data/settings/Settings.h"
+#include "data/store/DataItems.h"
 
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsFiles.h"
@@ -64,7 +64,8 @@ protected:
     void build(ProgramKind kind)
     {
         model.reset();
-        model = test::DataModelBuilder().user(QStringLiteral("ann")).program(kind).clock(clock).build();
+        model =
+            test::DataModelBuilder().user(QStringLiteral("ann")).program(kind).clock(clock).build();
         core = &model->DataCore();
         core->SetComponentDetector(&components);
     }
@@ -96,7 +97,8 @@ TEST_F(DataCoreTest, SharedFolderCachesAndTheLocalFallback)
     EXPECT_TRUE(core->CanAccessSharedDir());
     EXPECT_EQ(core->SharedDirSettings(), shared + QStringLiteral("/Settings"));
     EXPECT_EQ(core->SharedDirTransactions(), shared + QStringLiteral("/Transactions"));
-    EXPECT_EQ(model->Users().GetSettingsDir(true, false), shared + QStringLiteral("/Settings/Users"));
+    EXPECT_EQ(model->Users().GetSettingsDir(true, false),
+              shared + QStringLiteral("/Settings/Users"));
 
     // The answers are cached while the file keeps its time...
     const QString missing = test::tempRoot() + QStringLiteral("/gone");
@@ -157,7 +159,8 @@ TEST_F(DataCoreTest, AdminFolderAndAdministrators)
 
     const QString computer = GetComputerNameStr();
     ASSERT_FALSE(computer.isEmpty());
-    EXPECT_TRUE(core->GetIsTransactionComputer(QStringLiteral("FRONT, \"") + computer.toUpper() + u'"'));
+    EXPECT_TRUE(
+        core->GetIsTransactionComputer(QStringLiteral("FRONT, \"") + computer.toUpper() + u'"'));
     EXPECT_FALSE(core->GetIsTransactionComputer(QStringLiteral("FRONT,BACK")));
 }
 
@@ -166,7 +169,12 @@ TEST_F(DataCoreTest, ChangeNoticeNamesAndBytes)
     const QString shared = test::tempPath(QStringLiteral("office"));
     writeKeyFile(shared, false, 1);
     const QString user = QStringLiteral("Smith & \"Jones\" <é>");
-    model = test::DataModelBuilder().dataRoot(model->dataRoot()).user(user).program(ProgramKind::Main).clock(clock).build();
+    model = test::DataModelBuilder()
+                .dataRoot(model->dataRoot())
+                .user(user)
+                .program(ProgramKind::Main)
+                .clock(clock)
+                .build();
     core = &model->DataCore();
     core->ApplicationName = QStringLiteral("QuillstackPortal");
 
@@ -178,9 +186,11 @@ TEST_F(DataCoreTest, ChangeNoticeNamesAndBytes)
     core->PostTransactionUpdateMessage();
     core->PostTransactionUpdateMessage();
     const QStringList names = QDir(local).entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(names, (QStringList{"UPDATE-20260314-092653589-001.txt", "UPDATE-20260314-092653589-001_2.txt"}));
+    EXPECT_EQ(names, (QStringList{"UPDATE-20260314-092653589-001.txt",
+                                  "UPDATE-20260314-092653589-001_2.txt"}));
 
-    const QByteArray bytes = test::readFile(local + QStringLiteral("/UPDATE-20260314-092653589-001.txt"));
+    const QByteArray bytes =
+        test::readFile(local + QStringLiteral("/UPDATE-20260314-092653589-001.txt"));
     const QByteArray expected = "<QSUpdate Computer=\"" + GetComputerNameStr().toLatin1() +
                                 "\" Username=\"Smith &amp; &quot;Jones&quot; &lt;\xE9&gt;\" "
                                 "Application=\"QuillstackPortal\"/>";
@@ -191,15 +201,16 @@ TEST_F(DataCoreTest, ChangeNoticeNamesAndBytes)
     EXPECT_EQ(rec.Application, QStringLiteral("QuillstackPortal"));
 
     // A notice that declares entities is refused, not expanded.
-    const QString bomb = test::writeFile(
-        QStringLiteral("bomb.txt"),
-        "<!DOCTYPE q [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><QSUpdate Username=\"&b;\"/>");
+    const QString bomb = test::writeFile(QStringLiteral("bomb.txt"),
+                                         "<!DOCTYPE q [<!ENTITY a \"aaaaaaaa\"><!ENTITY b "
+                                         "\"&a;&a;&a;&a;\">]><QSUpdate Username=\"&b;\"/>");
     EXPECT_FALSE(TDataCore::ReadTransactionUpdateMessage(bomb, rec));
 
     // The explicit clean-up empties both Transactions folders, not the folders themselves.
     test::writeFile(QStringLiteral("data/Transactions/old/x.txt"), "x");
     core->ClearTransactionsFolders();
-    EXPECT_TRUE(QDir(local).exists() == false && QDir(shared + QStringLiteral("/Transactions")).exists());
+    EXPECT_TRUE(QDir(local).exists() == false &&
+                QDir(shared + QStringLiteral("/Transactions")).exists());
     EXPECT_TRUE(QDir(model->dataRoot() + QStringLiteral("/Transactions")).isEmpty());
 }
 
@@ -214,15 +225,18 @@ TEST_F(DataCoreTest, ClearingTransactionsDeletesEntriesByTheirExactNames)
                                   shared + QStringLiteral("/Transactions")}) {
         SCOPED_TRACE(folder.toStdString());
         for (const char* name : {"x ", " x", "x", "  "})
-            test::writeFile(QDir(test::tempRoot()).relativeFilePath(folder) + u'/' + QLatin1String(name), "n");
-        test::writeFile(QDir(test::tempRoot()).relativeFilePath(folder) + QStringLiteral("/ /inner.txt"), "n");
+            test::writeFile(
+                QDir(test::tempRoot()).relativeFilePath(folder) + u'/' + QLatin1String(name), "n");
+        test::writeFile(
+            QDir(test::tempRoot()).relativeFilePath(folder) + QStringLiteral("/ /inner.txt"), "n");
     }
     core->ClearTransactionsFolders();
     for (const QString& folder : {model->dataRoot() + QStringLiteral("/Transactions"),
                                   shared + QStringLiteral("/Transactions")}) {
         EXPECT_TRUE(FolderExists(folder)) << folder.toStdString();
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                  QStringList()) << folder.toStdString();
+                  QStringList())
+            << folder.toStdString();
     }
     EXPECT_TRUE(QFileInfo::exists(neighbour));
 }
@@ -241,7 +255,8 @@ TEST_F(DataCoreTest, AChangeNoticeThatCannotBeWrittenIsLogged)
     core->PostTransactionUpdateMessage();
     EXPECT_TRUE(QDir(local).isEmpty());
     ASSERT_EQ(warnings.caught().size(), 1);
-    EXPECT_TRUE(warnings.caught().first().contains(local + QStringLiteral("/UPDATE-20260314-092653589-001.txt")))
+    EXPECT_TRUE(warnings.caught().first().contains(
+        local + QStringLiteral("/UPDATE-20260314-092653589-001.txt")))
         << warnings.caught().first().toStdString();
 }
 
@@ -256,8 +271,10 @@ TEST_F(DataCoreTest, LocalCopyOfSharedFolders)
     core->CopySharedFolders();
     EXPECT_EQ(test::readFile(local + QStringLiteral("/a.pdf")), QByteArray("A"));
     EXPECT_FALSE(QFileInfo::exists(local + QStringLiteral("/stale.pdf")));
-    EXPECT_TRUE(QFileInfo::exists(model->dataRoot() + QStringLiteral("/Shared/Settings/Users/User-00001.ini")));
-    EXPECT_EQ(QDir(model->dataRoot() + QStringLiteral("/Shared")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+    EXPECT_TRUE(QFileInfo::exists(model->dataRoot() +
+                                  QStringLiteral("/Shared/Settings/Users/User-00001.ini")));
+    EXPECT_EQ(QDir(model->dataRoot() + QStringLiteral("/Shared"))
+                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot),
               (QStringList{"Forms", "Settings"}));
 
     // A copy that fails half-way keeps the old local copy: the target path
@@ -271,7 +288,8 @@ TEST_F(DataCoreTest, LocalCopyOfSharedFolders)
     test::writeFile(QStringLiteral("office/Forms/a.pdf"), "B");
     core->CopySharedFolder(QStringLiteral("Forms"));
     EXPECT_EQ(test::readFile(local + QStringLiteral("/a.pdf")), QByteArray("A"));
-    EXPECT_EQ(QDir(model->dataRoot() + QStringLiteral("/Shared")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+    EXPECT_EQ(QDir(model->dataRoot() + QStringLiteral("/Shared"))
+                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot),
               (QStringList{"Forms", "Settings"}));
 
     // No shared folder configured: the local copy goes.
@@ -295,23 +313,29 @@ TEST_F(DataCoreTest, StartUpLoadsInOrderOnceAtATime)
         }
     };
     QStringList loads;
-    core->CollectionLoads.push_back({QStringLiteral("H"), [&](DataModel&) { loads << "cabinets"; }});
-    core->CollectionLoads.push_back({QStringLiteral("H1"), [&](DataModel&) { loads << "templates"; }});
+    core->CollectionLoads.push_back(
+        {QStringLiteral("H"), [&](DataModel&) { loads << "cabinets"; }});
+    core->CollectionLoads.push_back(
+        {QStringLiteral("H1"), [&](DataModel&) { loads << "templates"; }});
     test::writeFile(QStringLiteral("data/Import/Users/User-00001.ini"), "x");
     core->HasImports = true;
     core->InitializeData(false);
-    EXPECT_EQ(status, (QStringList{"Initializing Data A", "Initializing Data D", "Initializing Data E",
-                                   "Initializing Data F", "Initializing Data G", "Initializing Data H",
-                                   "Initializing Data I", "Initializing Data J"}));
+    EXPECT_EQ(status,
+              (QStringList{"Initializing Data A", "Initializing Data D", "Initializing Data E",
+                           "Initializing Data F", "Initializing Data G", "Initializing Data H",
+                           "Initializing Data I", "Initializing Data J"}));
     EXPECT_EQ(nested, 1);
     EXPECT_EQ(loads, (QStringList{"cabinets", "templates"}));
-    EXPECT_EQ(test::shell().trashRequests, (QStringList{model->dataRoot() + QStringLiteral("/Import/Users")}));
+    EXPECT_EQ(test::shell().trashRequests,
+              (QStringList{model->dataRoot() + QStringLiteral("/Import/Users")}));
     EXPECT_TRUE(QFileInfo(model->dataRoot() + QStringLiteral("/Settings/COMData.ini")).isFile());
 
     // A failing step is reported by its letter in the main program, and the
     // next start-up runs again.
-    core->CollectionLoads.push_back({QStringLiteral("H2"), [](DataModel&) { throw std::runtime_error("x"); }});
-    test::messages().expect(QStringLiteral("Error in InitializeData: Line H2"), IDOK, QStringLiteral("Error"));
+    core->CollectionLoads.push_back(
+        {QStringLiteral("H2"), [](DataModel&) { throw std::runtime_error("x"); }});
+    test::messages().expect(QStringLiteral("Error in InitializeData: Line H2"), IDOK,
+                            QStringLiteral("Error"));
     core->InitializeDataCore();
     status.clear();
     core->CollectionLoads.pop_back();
@@ -332,11 +356,13 @@ TEST_F(DataCoreTest, OlderDatabaseConversionWithoutTheConverter)
     EXPECT_TRUE(test::shell().runs.isEmpty());
     EXPECT_TRUE(QFileInfo(model->dataRoot() + QStringLiteral("/Settings/Settings.txt")).isFile());
 
-    EXPECT_TRUE(TDataCore::NeedsOlderFileConversion(test::tempPath(QStringLiteral("data/Settings/Namings")),
-                                                    model->dataRoot() + QStringLiteral("/Application.mdb")));
+    EXPECT_TRUE(TDataCore::NeedsOlderFileConversion(
+        test::tempPath(QStringLiteral("data/Settings/Namings")),
+        model->dataRoot() + QStringLiteral("/Application.mdb")));
     test::writeFile(QStringLiteral("data/Settings/Namings/Naming-00001.ini"), "[Naming]");
-    EXPECT_FALSE(TDataCore::NeedsOlderFileConversion(model->dataRoot() + QStringLiteral("/Settings/Namings"),
-                                                     model->dataRoot() + QStringLiteral("/Application.mdb")));
+    EXPECT_FALSE(TDataCore::NeedsOlderFileConversion(
+        model->dataRoot() + QStringLiteral("/Settings/Namings"),
+        model->dataRoot() + QStringLiteral("/Application.mdb")));
 }
 
 TEST_F(DataCoreTest, ScanSnapRegistration)
@@ -346,37 +372,42 @@ TEST_F(DataCoreTest, ScanSnapRegistration)
         components.scanSnapCfg = test::writeFile(QStringLiteral("pfu/SsCommon.cfg"), bytes);
         return components.scanSnapCfg;
     };
-    const QString slot100 = "AppPath_100=" + program +
-                            "\r\nAppName_100=Scan to Quillstack\r\n"
-                            "AppDescription_100=Instantly file the new scan to your selected location in "
-                            "Quillstack\r\nAppCmmd_100=%M\r\nAppKey_100=PfuSs_Scan to Quillstack\r\n"
-                            "AppSupportPDF_100=1\r\nAppSupportJPEG_100=1\r\n";
+    const QString slot100 =
+        "AppPath_100=" + program +
+        "\r\nAppName_100=Scan to Quillstack\r\n"
+        "AppDescription_100=Instantly file the new scan to your selected location in "
+        "Quillstack\r\nAppCmmd_100=%M\r\nAppKey_100=PfuSs_Scan to Quillstack\r\n"
+        "AppSupportPDF_100=1\r\nAppSupportJPEG_100=1\r\n";
 
     // Without AppCnt: AppCnt=1 and slot 100, inside [USERAPP] only.
     QString cfg = cfgWith("[GENERAL]\r\nAppCnt=7\r\n[USERAPP]\r\nOther=1\r\n\r\n[LAST]\r\nX=1\r\n");
     ASSERT_TRUE(core->AddQuillstackToScanSnap());
     EXPECT_EQ(QString::fromLatin1(test::readFile(cfg)),
-              "[GENERAL]\r\nAppCnt=7\r\n[USERAPP]\r\nAppCnt=1\r\nOther=1\r\n" + slot100 + "\r\n[LAST]\r\nX=1\r\n");
+              "[GENERAL]\r\nAppCnt=7\r\n[USERAPP]\r\nAppCnt=1\r\nOther=1\r\n" + slot100 +
+                  "\r\n[LAST]\r\nX=1\r\n");
     // Registered already: nothing changes.
     const QByteArray once = test::readFile(cfg);
     EXPECT_FALSE(core->AddQuillstackToScanSnap());
     EXPECT_EQ(test::readFile(cfg), once);
 
     // AppCnt=2 with two other programs: slot 102; a UTF-16 file stays UTF-16.
-    const QString two = QStringLiteral("[USERAPP]\r\nappcnt=2\r\nAppPath_100=/opt/a\r\nAppPath_101=/opt/b\r\n");
+    const QString two =
+        QStringLiteral("[USERAPP]\r\nappcnt=2\r\nAppPath_100=/opt/a\r\nAppPath_101=/opt/b\r\n");
     cfg = cfgWith(text::encode(two, text::Encoding::Utf16LE));
     ASSERT_TRUE(core->AddQuillstackToScanSnap());
     const QByteArray after = test::readFile(cfg);
     ASSERT_TRUE(after.startsWith("\xFF\xFE"));
     const QString text = text::decode(after);
     EXPECT_TRUE(text.startsWith(QStringLiteral("[USERAPP]\r\nAppCnt=3\r\nAppPath_100=/opt/a\r\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("\r\nAppPath_102=") + program + QStringLiteral("\r\n")));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("\r\nAppPath_102=") + program + QStringLiteral("\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nAppSupportJPEG_102=1\r\n")));
 
     // No [USERAPP] section: appended.
     cfg = cfgWith("[GENERAL]\r\nA=1\r\n");
     ASSERT_TRUE(core->AddQuillstackToScanSnap());
-    EXPECT_EQ(QString::fromLatin1(test::readFile(cfg)), "[GENERAL]\r\nA=1\r\n[USERAPP]\r\nAppCnt=1\r\n" + slot100);
+    EXPECT_EQ(QString::fromLatin1(test::readFile(cfg)),
+              "[GENERAL]\r\nA=1\r\n[USERAPP]\r\nAppCnt=1\r\n" + slot100);
 
     components.scanSnapCfg.clear();
     EXPECT_FALSE(core->AddQuillstackToScanSnap());
@@ -393,7 +424,9 @@ TEST_F(DataCoreTest, FeatureSwitches)
     };
     const auto none = [](FakeComponents&, TPOLData&, TConfigFile&) {};
     const auto partner = [](const char* id) {
-        return [id](FakeComponents&, TPOLData&, TConfigFile& c) { c.SetPartnerID(QString::fromLatin1(id)); };
+        return [id](FakeComponents&, TPOLData&, TConfigFile& c) {
+            c.SetPartnerID(QString::fromLatin1(id));
+        };
     };
     const auto have = [](std::initializer_list<C> l) {
         return [list = std::vector<C>(l)](FakeComponents& f, TPOLData&, TConfigFile&) {
@@ -405,48 +438,65 @@ TEST_F(DataCoreTest, FeatureSwitches)
         {"portal by default", none, &TDataCore::AllowPortal, true},
         {"portal, partner 12", partner("12"), &TDataCore::AllowPortal, false},
         {"portal, partner abc", partner("abc"), &TDataCore::AllowPortal, true},
-        {"portal denied", [](auto&, TPOLData& p, auto&) { p.DenyPortal = true; }, &TDataCore::AllowPortal, false},
+        {"portal denied", [](auto&, TPOLData& p, auto&) { p.DenyPortal = true; },
+         &TDataCore::AllowPortal, false},
         {"outlook needs both", have({C::Outlook}), &TDataCore::AllowOutlook, false},
         {"outlook", have({C::Outlook, C::OutlookAddin}), &TDataCore::AllowOutlook, true},
         {"search through Windows", have({C::WindowsSearch}), &TDataCore::AllowSearch, true},
-        {"dtSearch denied", [](FakeComponents& f, TPOLData& p, auto&) {
+        {"dtSearch denied",
+         [](FakeComponents& f, TPOLData& p, auto&) {
              f.installed.insert(C::DtSearch);
              p.DenyDtSearch = true;
-         }, &TDataCore::AllowDtSearch, false},
-        {"dtSearch viewer ignores the policy", [](FakeComponents& f, TPOLData& p, auto&) {
+         },
+         &TDataCore::AllowDtSearch, false},
+        {"dtSearch viewer ignores the policy",
+         [](FakeComponents& f, TPOLData& p, auto&) {
              f.installed.insert(C::DtSearch);
              p.DenyDtSearch = true;
-         }, &TDataCore::AllowDtSearchViewer, true},
-        {"indexing off with dtSearch denied", [](auto&, TPOLData& p, auto&) { p.DenyDtSearch = true; },
-         &TDataCore::AllowIndexing, false},
+         },
+         &TDataCore::AllowDtSearchViewer, true},
+        {"indexing off with dtSearch denied",
+         [](auto&, TPOLData& p, auto&) { p.DenyDtSearch = true; }, &TDataCore::AllowIndexing,
+         false},
         {"backup needs the switch", none, &TDataCore::AllowBackupButton, false},
-        {"backup", [](FakeComponents& f, auto&, auto&) { f.backup = true; }, &TDataCore::AllowBackupButton, true},
-        {"backup, partner 3", [](FakeComponents& f, auto&, TConfigFile& c) {
+        {"backup", [](FakeComponents& f, auto&, auto&) { f.backup = true; },
+         &TDataCore::AllowBackupButton, true},
+        {"backup, partner 3",
+         [](FakeComponents& f, auto&, TConfigFile& c) {
              f.backup = true;
              c.SetPartnerID(QStringLiteral("3"));
-         }, &TDataCore::AllowBackupButton, false},
+         },
+         &TDataCore::AllowBackupButton, false},
         {"shredding", have({C::EncryptionTool}), &TDataCore::AllowShredding, true},
-        {"shredding denied", [](FakeComponents& f, TPOLData& p, auto&) {
+        {"shredding denied",
+         [](FakeComponents& f, TPOLData& p, auto&) {
              f.installed.insert(C::EncryptionTool);
              p.DenyShred = true;
-         }, &TDataCore::AllowShredding, false},
+         },
+         &TDataCore::AllowShredding, false},
         {"encryption without the tool", none, &TDataCore::AllowEncryption, false},
         {"user guide", have({C::UserGuide}), &TDataCore::AllowUserGuide, true},
-        {"user guide, partner 65743", [](FakeComponents& f, auto&, TConfigFile& c) {
+        {"user guide, partner 65743",
+         [](FakeComponents& f, auto&, TConfigFile& c) {
              f.installed.insert(C::UserGuide);
              c.SetPartnerID(QStringLiteral("65743"));
-         }, &TDataCore::AllowUserGuide, false},
+         },
+         &TDataCore::AllowUserGuide, false},
         {"setup wizard, partner 55619", partner("55619"), &TDataCore::AllowSetupWizard, false},
         {"setup wizard", none, &TDataCore::AllowSetupWizard, true},
-        {"Windows OCR on an old Windows", [](FakeComponents& f, auto&, auto&) {
+        {"Windows OCR on an old Windows",
+         [](FakeComponents& f, auto&, auto&) {
              f.installed.insert(C::WindowsOcr);
              f.windowsVersion = 9;
-         }, &TDataCore::AllowWindowsOCR, false},
+         },
+         &TDataCore::AllowWindowsOCR, false},
         {"Windows OCR", have({C::WindowsOcr}), &TDataCore::AllowWindowsOCR, true},
         {"Tesseract", have({C::Tesseract}), &TDataCore::AllowTesseractOCR, true},
-        {"OmniCapture formats", have({C::OmniCaptureFormats}), &TDataCore::AllowOmniCaptureFormats, true},
+        {"OmniCapture formats", have({C::OmniCaptureFormats}), &TDataCore::AllowOmniCaptureFormats,
+         true},
         {"Adobe viewer", have({C::AdobeViewer}), &TDataCore::AllowAdobeViewer, true},
-        {"preview denied", [](auto&, TPOLData& p, auto&) { p.DenyPreview = true; }, &TDataCore::AllowPreview, false},
+        {"preview denied", [](auto&, TPOLData& p, auto&) { p.DenyPreview = true; },
+         &TDataCore::AllowPreview, false},
         {"never: Outlook indexing", have({C::Outlook}), &TDataCore::AllowOutlookIndexing, false},
         {"always: separators", none, &TDataCore::AllowSeparators, true},
         {"tips for the suite's own brand", none, &TDataCore::AllowTips, true},

@@ -51,11 +51,11 @@ TEST(DataUtils, UserText)
 
 TEST(DataUtils, GroupKeepsDateFormatsAndBarcodesOfItsCommonSettings)
 {
-    const QString file = crlf({"[Group]", "ID=2", "StatusID=0", "TagID=0", "Name=Accounting", "",
-                               "[COMData]", "UseDates=1", "", "[DateFormats]", "yyyy-mm-dd",
-                               "dd.mm.yyyy", "", "[BarCodes]", "Code 39", "", "[POLData]",
-                               "DenyShred=1"},
-                              false);
+    const QString file =
+        crlf({"[Group]", "ID=2", "StatusID=0", "TagID=0", "Name=Accounting", "", "[COMData]",
+              "UseDates=1", "", "[DateFormats]", "yyyy-mm-dd", "dd.mm.yyyy", "", "[BarCodes]",
+              "Code 39", "", "[POLData]", "DenyShred=1"},
+             false);
     TRecGroup g;
     TDataUtils::TextToRecGroup(file, g, true);
     EXPECT_EQ(g.Name, QStringLiteral("Accounting"));
@@ -176,8 +176,8 @@ TEST(DataUtils, DrawerLinesThatLookLikeHeadersStayDrawers)
 
     TRecCabinet r;
     TDataUtils::TextToRecCabinet(
-        QStringLiteral("[Cabinet]\r\nTypeID=1\r\n\r\n[Drawers]\r\n[A]|/a\r\n[Other]\r\nB|/b\r\n"), r,
-        true);
+        QStringLiteral("[Cabinet]\r\nTypeID=1\r\n\r\n[Drawers]\r\n[A]|/a\r\n[Other]\r\nB|/b\r\n"),
+        r, true);
     ASSERT_EQ(r.Drawers.size(), 1);
     EXPECT_EQ(r.Drawers[0].Name, QStringLiteral("[A]"));
 }
@@ -224,7 +224,8 @@ TEST(DataUtils, TemplateTextAndItsOlderForm)
     EXPECT_EQ(back.TreeText, t.TreeText);
 
     TRecTemplate old;
-    TDataUtils::TextToRecTemplate(QStringLiteral("[Template]\r\nClient\r\n\tLetters\r\n"), old, true);
+    TDataUtils::TextToRecTemplate(QStringLiteral("[Template]\r\nClient\r\n\tLetters\r\n"), old,
+                                  true);
     EXPECT_EQ(old.ID, 0);
     EXPECT_TRUE(old.Name.isEmpty());
     EXPECT_EQ(old.TreeText, QStringLiteral("Client\r\n\tLetters\r\n"));
@@ -232,7 +233,13 @@ TEST(DataUtils, TemplateTextAndItsOlderForm)
 
 TEST(DataUtils, NamingAndFavoriteTexts)
 {
-    TRecNaming n{2, 0, 1, QStringLiteral("<Date> Invoice"), 3, 2, QStringLiteral("2026 Invoice"),
+    TRecNaming n{2,
+                 0,
+                 1,
+                 QStringLiteral("<Date> Invoice"),
+                 3,
+                 2,
+                 QStringLiteral("2026 Invoice"),
                  QStringLiteral("/srv/a\r\n/srv/b")};
     QString text;
     const TRecNaming nb = reread(itNaming, n, &text);
@@ -265,7 +272,8 @@ TEST(DataUtils, CustomListTextAndItsOlderForm)
 
     TRecCustomList r;
     TDataUtils::TextToRecCustomList(
-        QStringLiteral("[CustomList]\r\nName=L\r\n\r\n[ListText]\r\nx [ListText] y\r\nz\r\n[A]\r\nw\r\n"),
+        QStringLiteral(
+            "[CustomList]\r\nName=L\r\n\r\n[ListText]\r\nx [ListText] y\r\nz\r\n[A]\r\nw\r\n"),
         r, true);
     EXPECT_EQ(r.ListText, QStringLiteral("x [ListText] y\r\nz"));
 

@@ -18,14 +18,15 @@
 namespace qs {
 namespace {
 
-const char* const kSettingsFiles[] = {"COMData.ini", "HUBData.ini", "SAOData.ini", "CVTData.ini", "POLData.ini"};
-
+const char* const kSettingsFiles[] = {"COMData.ini", "HUBData.ini", "SAOData.ini", "CVTData.ini",
+                                      "POLData.ini"};
 
 class E2eDataFirstStart : public testing::Test {
 protected:
     void SetUp() override
     {
-        program = qEnvironmentVariable("QS_TEST_BINARY_DIR") + QStringLiteral("/src/app/QuillstackPortal");
+        program = qEnvironmentVariable("QS_TEST_BINARY_DIR") +
+                  QStringLiteral("/src/app/QuillstackPortal");
         ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
         // Nothing listens there: the portal's sign-in fails at once, offline.
         qputenv("QS_PORTAL_HOST", "127.0.0.1:1");
@@ -43,7 +44,8 @@ protected:
         if (!p.waitForStarted(test::processWaitMs()))
             return -2;
         EXPECT_TRUE(test::waitUntil(ready, p));
-        test::waitUntil([&] { return PostToProgramWindows(pwQuillstackPortal, WM_USER + 25, 0, 0); }, p);
+        test::waitUntil(
+            [&] { return PostToProgramWindows(pwQuillstackPortal, WM_USER + 25, 0, 0); }, p);
         if (!p.waitForFinished(test::processWaitMs())) {
             p.kill();
             p.waitForFinished(test::processWaitMs());
@@ -62,7 +64,8 @@ TEST_F(E2eDataFirstStart, SettingsFilesAreCreatedOnceAndReadBackUnchanged)
         ASSERT_FALSE(QFileInfo::exists(settings + QLatin1String(name)));
 
     // CVTData.ini is the last file the first load writes.
-    ASSERT_EQ(runUntil([&] { return QFileInfo::exists(settings + QStringLiteral("CVTData.ini")); }), 0);
+    ASSERT_EQ(runUntil([&] { return QFileInfo::exists(settings + QStringLiteral("CVTData.ini")); }),
+              0);
     QList<QByteArray> first;
     QList<QDateTime> times;
     for (const char* name : kSettingsFiles) {
@@ -73,7 +76,8 @@ TEST_F(E2eDataFirstStart, SettingsFilesAreCreatedOnceAndReadBackUnchanged)
 
     // The older-database marker comes back when the load runs again.
     ASSERT_TRUE(QFile::remove(settings + QStringLiteral("Settings.txt")));
-    ASSERT_EQ(runUntil([&] { return QFileInfo::exists(settings + QStringLiteral("Settings.txt")); }), 0);
+    ASSERT_EQ(
+        runUntil([&] { return QFileInfo::exists(settings + QStringLiteral("Settings.txt")); }), 0);
     int i = 0;
     for (const char* name : kSettingsFiles) {
         SCOPED_TRACE(name);

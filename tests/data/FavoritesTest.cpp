@@ -17,8 +17,14 @@ protected:
         model->DataCore().OldSharedGroupDir = test::tempPath(QStringLiteral("oldshared"));
     }
     TFavorites& favs() { return model->Favorites(); }
-    static QString localFile() { return test::tempPath(QStringLiteral("data")) + QStringLiteral("/Favorites.xml"); }
-    static QString sharedFile() { return test::tempPath(QStringLiteral("oldshared")) + QStringLiteral("/Favorites.xml"); }
+    static QString localFile()
+    {
+        return test::tempPath(QStringLiteral("data")) + QStringLiteral("/Favorites.xml");
+    }
+    static QString sharedFile()
+    {
+        return test::tempPath(QStringLiteral("oldshared")) + QStringLiteral("/Favorites.xml");
+    }
 
     static TRecFavorite rec(const QString& name)
     {
@@ -92,8 +98,9 @@ TEST_F(FavoritesTest, ThirdLocationGivesTheSplitPlaceAndSharedFileMarksShared)
 
 TEST_F(FavoritesTest, MalformedOrEntityFilesLoadNothing)
 {
-    const QByteArray entity = "<?xml version=\"1.0\"?><!DOCTYPE Favorites [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
-                              "<Favorites><Favorite><Name>&x;</Name></Favorite></Favorites>";
+    const QByteArray entity =
+        "<?xml version=\"1.0\"?><!DOCTYPE Favorites [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+        "<Favorites><Favorite><Name>&x;</Name></Favorite></Favorites>";
     // Nested 400,000 deep (well formed): its tree would overflow the stack.
     const int depth = 400000;
     const QByteArray deep = "<Favorites><Favorite><Name>A</Name></Favorite>" +

@@ -1,8 +1,8 @@
 // The HL7 PID segment both ways, the patient record text, the XLink export
 // of a drawer folder, and the forward-only query with bound values.
+#include "data/cabinets/HL7PID.h"
 #include "data/store/DBQuery.h"
 #include "data/store/DataUtils.h"
-#include "data/cabinets/HL7PID.h"
 
 #include "frame/MyDataUtils.h"
 #include "frame/MyUtilsFiles.h"
@@ -62,11 +62,12 @@ TEST(HL7PID, ReadingASegment)
         const char* wantBirth;
         const char* wantGender;
     };
-    for (const Case& c : {Case{"1980021", "m", "1980021", "Male"},
-                          Case{"02/15/1980", "U", "02/15/1980", "U"},
-                          Case{"", "F", "", "Female"}}) {
+    for (const Case& c :
+         {Case{"1980021", "m", "1980021", "Male"}, Case{"02/15/1980", "U", "02/15/1980", "U"},
+          Case{"", "F", "", "Female"}}) {
         const TRecHL7PID g = TDataUtils::HL7ValueToRecHL7PID(
-            QStringLiteral("PID|||||X||%1|%2").arg(QLatin1String(c.birth), QLatin1String(c.gender)));
+            QStringLiteral("PID|||||X||%1|%2")
+                .arg(QLatin1String(c.birth), QLatin1String(c.gender)));
         EXPECT_EQ(g.BirthDate, QLatin1String(c.wantBirth));
         EXPECT_EQ(g.Gender, QLatin1String(c.wantGender));
     }
@@ -139,18 +140,20 @@ protected:
 
 TEST_F(XLinkExport, PatientBecomesTheDataFile)
 {
-    writeXml(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                            "<Demographic><Patient ChartNumber=\"C42\" FirstName=\"Zoë\" "
-                            "LastName=\"Ångström\" MiddleName=\"Q\" HomePhone=\"555-1\" "
-                            "Marital=\"M\" Address1=\"1 Main St\" City=\"Springfield\" State=\"IL\" "
-                            "ZipCode=\"62704\" BirthDate=\"19800215\" SSN=\"123-45-6789\" Sex=\"F\" "
-                            "Unknown=\"x\"/></Demographic>")
-                 .toUtf8());
+    writeXml(
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<Demographic><Patient ChartNumber=\"C42\" FirstName=\"Zoë\" "
+                       "LastName=\"Ångström\" MiddleName=\"Q\" HomePhone=\"555-1\" "
+                       "Marital=\"M\" Address1=\"1 Main St\" City=\"Springfield\" State=\"IL\" "
+                       "ZipCode=\"62704\" BirthDate=\"19800215\" SSN=\"123-45-6789\" Sex=\"F\" "
+                       "Unknown=\"x\"/></Demographic>")
+            .toUtf8());
     ASSERT_TRUE(TDataUtils::XLinkXMLFileToQuillstackDataFile(drawer));
     EXPECT_FALSE(QFileInfo::exists(xml));
     EXPECT_NE(test::readFile(data).left(2), QByteArray("\xFF\xFE")) << "ANSI holds every character";
-    EXPECT_EQ(hl7Value(), QStringLiteral("PID||C42|||Ångström^Zoë^Q||19800215|F|||"
-                                         "1 Main St^^Springfield^IL^62704||555-1|||M|||123-45-6789"));
+    EXPECT_EQ(hl7Value(),
+              QStringLiteral("PID||C42|||Ångström^Zoë^Q||19800215|F|||"
+                             "1 Main St^^Springfield^IL^62704||555-1|||M|||123-45-6789"));
 
     // A data file already there: nothing more happens.
     writeXml("<Demographic><Patient LastName=\"Other\"/></Demographic>");
@@ -162,8 +165,9 @@ TEST_F(XLinkExport, PatientBecomesTheDataFile)
 TEST_F(XLinkExport, TextOutsideTheCodePageIsKept)
 {
     // UTF-16 XML, decoded by the reader from its byte-order mark.
-    const QString doc = QStringLiteral("<?xml version=\"1.0\"?><Demographic>"
-                                       "<Patient LastName=\"東京\" FirstName=\"Ωmega\"/></Demographic>");
+    const QString doc =
+        QStringLiteral("<?xml version=\"1.0\"?><Demographic>"
+                       "<Patient LastName=\"東京\" FirstName=\"Ωmega\"/></Demographic>");
     writeXml(text::encode(doc, text::Encoding::Utf16LE));
     ASSERT_TRUE(TDataUtils::XLinkXMLFileToQuillstackDataFile(drawer));
     EXPECT_EQ(test::readFile(data).left(2), QByteArray("\xFF\xFE"));
@@ -172,7 +176,8 @@ TEST_F(XLinkExport, TextOutsideTheCodePageIsKept)
     // Windows-1252 holds "JÃ©rÃ´me", but its bytes form UTF-8 and would read
     // back as "Jérôme": the same mark keeps it.
     QFile::remove(data);
-    writeXml(QStringLiteral("<Demographic><Patient LastName=\"JÃ©rÃ´me\"/></Demographic>").toUtf8());
+    writeXml(
+        QStringLiteral("<Demographic><Patient LastName=\"JÃ©rÃ´me\"/></Demographic>").toUtf8());
     ASSERT_TRUE(TDataUtils::XLinkXMLFileToQuillstackDataFile(drawer));
     EXPECT_EQ(test::readFile(data).left(2), QByteArray("\xFF\xFE"));
     EXPECT_EQ(hl7Value(), QStringLiteral("PID|||||JÃ©rÃ´me"));
@@ -206,7 +211,8 @@ TEST_F(XLinkExport, NothingIsLostWhenTheExportCannotBeUsed)
     EXPECT_FALSE(TDataUtils::XLinkXMLFileToQuillstackDataFile(drawer));
     EXPECT_TRUE(QFileInfo(xml).isFile());
 
-    EXPECT_FALSE(TDataUtils::XLinkXMLFileToQuillstackDataFile(test::tempPath(QStringLiteral("empty"))));
+    EXPECT_FALSE(
+        TDataUtils::XLinkXMLFileToQuillstackDataFile(test::tempPath(QStringLiteral("empty"))));
 }
 
 TEST(DBQuery, ForwardOnlyWithBoundValues)
@@ -217,16 +223,17 @@ TEST(DBQuery, ForwardOnlyWithBoundValues)
         db.setDatabaseName(QStringLiteral(":memory:"));
         ASSERT_TRUE(db.open());
         TMyDBQuery create(db);
-        ASSERT_TRUE(create.Prepare(QStringLiteral(
-            "CREATE TABLE Items (itmID INTEGER PRIMARY KEY, itmTypeID INTEGER, itmStatusID INTEGER, "
-            "itmTagID INTEGER, itmName TEXT, itmText TEXT, itmTextEx TEXT)")));
+        ASSERT_TRUE(create.Prepare(
+            QStringLiteral("CREATE TABLE Items (itmID INTEGER PRIMARY KEY, itmTypeID INTEGER, "
+                           "itmStatusID INTEGER, "
+                           "itmTagID INTEGER, itmName TEXT, itmText TEXT, itmTextEx TEXT)")));
         ASSERT_TRUE(create.FastOpen());
 
         const QString hostile = QStringLiteral("O'Brien'); DROP TABLE Items; --");
         TMyDBQuery insert(db);
-        ASSERT_TRUE(insert.Prepare(QStringLiteral(
-            "INSERT INTO Items (itmTypeID, itmStatusID, itmTagID, itmName, itmText) "
-            "VALUES (:type, 0, 0, :name, :text)")));
+        ASSERT_TRUE(insert.Prepare(
+            QStringLiteral("INSERT INTO Items (itmTypeID, itmStatusID, itmTagID, itmName, itmText) "
+                           "VALUES (:type, 0, 0, :name, :text)")));
         for (const QString& name : {hostile, QStringLiteral("Second")}) {
             insert.Bind(QStringLiteral(":type"), 5);
             insert.Bind(QStringLiteral(":name"), name);

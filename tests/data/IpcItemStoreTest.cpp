@@ -32,7 +32,10 @@ struct ItemFolder {
     void load() { items->LoadItems(items->MakeLoader<TNamingItem>()); }
 
     // The peer on the same data folder.
-    QStringList args(const QStringList& more) const { return QStringList{model->dataRoot()} + more; }
+    QStringList args(const QStringList& more) const
+    {
+        return QStringList{model->dataRoot()} + more;
+    }
 
     std::unique_ptr<DataModel> model;
     std::unique_ptr<TDataItems> items;
@@ -119,8 +122,9 @@ TEST(IpcItemStore, ItemsAddedDuringARepairAreKept)
     // The adder loaded the folder before the misnumbered files came, and
     // starts adding once the repair has written its first file.
     test::PeerProcess adder(QStringLiteral("itemstore"));
-    ASSERT_TRUE(adder.start(f.args({QStringLiteral("add"), QString::number(kAdded),
-                                    QStringLiteral("A"), f.dir + QStringLiteral("/Naming-00001.ini")})));
+    ASSERT_TRUE(
+        adder.start(f.args({QStringLiteral("add"), QString::number(kAdded), QStringLiteral("A"),
+                            f.dir + QStringLiteral("/Naming-00001.ini")})));
     ASSERT_FALSE(adder.waitForLine(QStringLiteral("loaded")).isEmpty());
     writeMisnumbered(f.dir, kMisnumbered);
 
@@ -135,8 +139,8 @@ TEST(IpcItemStore, ItemsAddedDuringARepairAreKept)
     const QList<int> added = reportedIDs(adder, scan);
     EXPECT_EQ(added.size(), kAdded);
     // The adds met the repair: IDs among those it handed out.
-    const int during = int(std::count_if(added.begin(), added.end(),
-                                         [](int id) { return id < kMisnumbered; }));
+    const int during =
+        int(std::count_if(added.begin(), added.end(), [](int id) { return id < kMisnumbered; }));
     EXPECT_GT(during, 0) << "the adds came after the repair";
     RecordProperty("added_during_repair", during);
     std::printf("repaired %d, added %d (%d during the repair), files %d\n", kMisnumbered,

@@ -35,8 +35,10 @@ TEST(IpcNamingTrace, LevelFieldsTraceCabinetBaseRuleFolderAndResult)
     const QString cab = tempPath(QStringLiteral("Cab"));
     const QString deep = tempPath(QStringLiteral("Cab/Clients/Client A/2024"));
     const QString advanced = tempPath(QStringLiteral("Cab/Advanced/Clients/Client B"));
-    m.cabinets->cabinets.insert(QStringLiteral("cab"), TNamingCabinet{QStringLiteral("Cab"), cab, 0, 0});
-    m.cabinets->cabinets.insert(QStringLiteral("adv"), TNamingCabinet{QStringLiteral("Adv"), cab, 1, 0});
+    m.cabinets->cabinets.insert(QStringLiteral("cab"),
+                                TNamingCabinet{QStringLiteral("Cab"), cab, 0, 0});
+    m.cabinets->cabinets.insert(QStringLiteral("adv"),
+                                TNamingCabinet{QStringLiteral("Adv"), cab, 1, 0});
 
     const struct {
         const char* cabinet;
@@ -45,26 +47,35 @@ TEST(IpcNamingTrace, LevelFieldsTraceCabinetBaseRuleFolderAndResult)
         const char* value;
         QStringList traces;
     } cases[] = {
-        {"cab", deep, "«FOLDER Level 2» x", "2024 x",
-         {QStringLiteral("NO CabName - Cab"), QStringLiteral("NO GetBase - ") + cab + QStringLiteral("/Clients/"),
+        {"cab",
+         deep,
+         "«FOLDER Level 2» x",
+         "2024 x",
+         {QStringLiteral("NO CabName - Cab"),
+          QStringLiteral("NO GetBase - ") + cab + QStringLiteral("/Clients/"),
           QStringLiteral("NO Name - «FOLDER Level 2» x"), QStringLiteral("NO ADir - ") + deep,
           QStringLiteral("NO ARes - 2024")}},
-        {"adv", advanced, "«FOLDER Level 3»-«USER»", "-alice",
+        {"adv",
+         advanced,
+         "«FOLDER Level 3»-«USER»",
+         "-alice",
          {QStringLiteral("NO CabName - Adv"),
           QStringLiteral("NO GetBase Advanced - ") + cab + QStringLiteral("/Advanced/Clients/"),
-          QStringLiteral("NO Name - «FOLDER Level 3»-«USER»"), QStringLiteral("NO ADir - ") + advanced,
-          QStringLiteral("NO ARes - ")}},
+          QStringLiteral("NO Name - «FOLDER Level 3»-«USER»"),
+          QStringLiteral("NO ADir - ") + advanced, QStringLiteral("NO ARes - ")}},
     };
     qsizetype seen = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expression);
         TNaming rule(nullptr, m.model.get());
         rule.Data().Name = QString::fromUtf8(c.expression);
-        EXPECT_EQ(rule.EvaluateNaming(QStringLiteral("n"), QStringLiteral(".pdf"), c.target, c.target,
-                                      QString::fromUtf8(c.cabinet), QStringLiteral("Clients"), false),
+        EXPECT_EQ(rule.EvaluateNaming(QStringLiteral("n"), QStringLiteral(".pdf"), c.target,
+                                      c.target, QString::fromUtf8(c.cabinet),
+                                      QStringLiteral("Clients"), false),
                   QString::fromUtf8(c.value));
         // Each trace is handled by the viewer before the next is sent.
-        ASSERT_TRUE(test::waitUntil([&] { return tracesOf(viewer).size() >= seen + c.traces.size(); }));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return tracesOf(viewer).size() >= seen + c.traces.size(); }));
         EXPECT_EQ(tracesOf(viewer).mid(seen), c.traces);
         seen += c.traces.size();
     }

@@ -98,8 +98,8 @@ TEST_F(ItemStoreFiles, NewItemFilesNeverReplaceAName)
 
     // A repair too: its new file takes the next free name, and the
     // misnumbered file goes only then.
-    const QString misnumbered = writeItem(local, itNaming, 10007,
-                                          itemText(itNaming, 10007, QStringLiteral("R")), baseTime());
+    const QString misnumbered = writeItem(
+        local, itNaming, 10007, itemText(itNaming, 10007, QStringLiteral("R")), baseTime());
     load();
     EXPECT_EQ(nameIn(local, 5), QStringLiteral("R"));
     EXPECT_FALSE(QFileInfo::exists(misnumbered));

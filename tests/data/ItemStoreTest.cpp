@@ -1,11 +1,11 @@
 // The item store: incremental loads and reloads, group admission, repair of
 // misnamed files, IDs and names, the view state, deleting and sharing.
-#include "data/core/BasicDataCoreAccess.h"
-#include "data/store/DataItems.h"
-#include "data/store/DataUtils.h"
 #include "data/ItemFiles.h"
+#include "data/core/BasicDataCoreAccess.h"
 #include "data/core/ConfigFile.h"
 #include "data/core/Users.h"
+#include "data/store/DataItems.h"
+#include "data/store/DataUtils.h"
 #include "frame/AppCore.h"
 
 #include "frame/MyLogFile.h"
@@ -77,7 +77,8 @@ TEST_F(ItemStore, NamesFoldersAndFiles)
     EXPECT_TRUE(shared.endsWith(QStringLiteral("/shared/Settings/Namings")));
     // A shared folder that is set but gone: the local copy, marked as cached.
     core->sharedDir = test::tempRoot() + QStringLiteral("/gone");
-    EXPECT_TRUE(items->GetSettingsDir(true, false).endsWith(QStringLiteral("/data/Shared/Settings/Namings")));
+    EXPECT_TRUE(items->GetSettingsDir(true, false)
+                    .endsWith(QStringLiteral("/data/Shared/Settings/Namings")));
     EXPECT_TRUE(core->isSharedCached);
     core->sharedDisabled = true;
     EXPECT_TRUE(items->GetSettingsDir(true, false).isEmpty());
@@ -103,11 +104,11 @@ TEST_F(ItemStore, LoadAndReload)
     TDataItem* waiting = items->TempItems.Item(0);
     const QDateTime aTime = QFileInfo(local + QStringLiteral("/Naming-00001.ini")).lastModified();
 
-    write(local, 2, 2, QStringLiteral("B2"), 0, 10);                          // changed
-    QFile::remove(local + QStringLiteral("/Naming-00003.ini"));              // vanished
-    write(local, 4, 4, QStringLiteral("D"));                                  // new
-    write(shared, 1, 1, QStringLiteral("S"), 1 | 4, 10);                      // now excluded
-    model->SetUserGroupIDs({1, 3});                                           // X now admitted
+    write(local, 2, 2, QStringLiteral("B2"), 0, 10);            // changed
+    QFile::remove(local + QStringLiteral("/Naming-00003.ini")); // vanished
+    write(local, 4, 4, QStringLiteral("D"));                    // new
+    write(shared, 1, 1, QStringLiteral("S"), 1 | 4, 10);        // now excluded
+    model->SetUserGroupIDs({1, 3});                             // X now admitted
     load();
     EXPECT_EQ(names(items->Items), (QStringList{"a*", "B2", "D", "X*"}));
     EXPECT_EQ(names(items->TempItems), (QStringList{"A"}));
@@ -381,7 +382,8 @@ TEST_F(ItemStore, ViewStateOrderAndHiddenItems)
     TRecDataItems view;
     view.SortOrderIDs = QStringLiteral("10002,1,99,3");
     view.HiddenIDs = QStringLiteral("4,x");
-    writeText(items->GetItemsFileName(), TDataUtils::RecDataItemsToText(itNaming, view), baseTime());
+    writeText(items->GetItemsFileName(), TDataUtils::RecDataItemsToText(itNaming, view),
+              baseTime());
     load();
     EXPECT_EQ(names(items->Items), (QStringList{"S2*", "L1", "L3", "L4", "L5"}));
     EXPECT_TRUE(items->GetItem(QStringLiteral("L4"))->Hidden);

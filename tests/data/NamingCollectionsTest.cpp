@@ -2,8 +2,8 @@
 // and the plain-text export.
 #include "NamingFixture.h"
 
-#include "data/naming/CustomLists.h"
 #include "data/core/DataCore.h"
+#include "data/naming/CustomLists.h"
 #include "data/naming/NamingLoads.h"
 #include "frame/IniFileEx.h"
 #include "frame/MyUtilsFiles.h"
@@ -54,8 +54,11 @@ TEST_F(NamingCollections, RulesAddDefaultLoadEvaluateAndDelete)
     namings.AddNamingEx(device, false);
 
     // A fresh model reads the files back.
-    DataModel fresh(
-        test::DataModelBuilder().dataRoot(m.model->dataRoot()).user(QStringLiteral("alice")).clock(m.clock).services());
+    DataModel fresh(test::DataModelBuilder()
+                        .dataRoot(m.model->dataRoot())
+                        .user(QStringLiteral("alice"))
+                        .clock(m.clock)
+                        .services());
     LoadNamingRules(fresh);
     TNamings& loaded = fresh.Namings();
     ASSERT_EQ(loaded.Count(), 3);
@@ -73,14 +76,17 @@ TEST_F(NamingCollections, RulesAddDefaultLoadEvaluateAndDelete)
     EXPECT_EQ(rows[0].Naming, nullptr);
     EXPECT_EQ(rows[1].Text, QStringLiteral("Scan 01"));
     EXPECT_EQ(rows[1].Naming, loaded.Naming(0));
-    loaded.EvaluateNamings(&rows, QStringLiteral("Scan"), {}, dir, dir, {}, {}, ncFolder, false, false);
+    loaded.EvaluateNamings(&rows, QStringLiteral("Scan"), {}, dir, dir, {}, {}, ncFolder, false,
+                           false);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[1].Text, QStringLiteral("Client A 2026"));
-    loaded.EvaluateNamings(&rows, QStringLiteral("Scan"), {}, dir, dir, {}, {}, ncFile, false, true);
+    loaded.EvaluateNamings(&rows, QStringLiteral("Scan"), {}, dir, dir, {}, {}, ncFile, false,
+                           true);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[2].Text, QStringLiteral("[BARCODE] Scan"));
     NamingShowExpressions = true;
-    loaded.EvaluateNamings(&rows, QStringLiteral("Scan"), {}, dir, dir, {}, {}, ncFile, false, false);
+    loaded.EvaluateNamings(&rows, QStringLiteral("Scan"), {}, dir, dir, {}, {}, ncFile, false,
+                           false);
     EXPECT_EQ(rows[1].Text, QStringLiteral("«ORIGINAL Name» «INC 2»"));
 
     const QString file = loaded.Naming(1)->GetDataFileName();
@@ -115,9 +121,9 @@ TEST_F(NamingCollections, CustomListsSortedAndFoundWithoutCase)
     lists.AddCustomList(QStringLiteral("Apple"), QStringLiteral("a1"), false);
     const QString file = writeFile(QStringLiteral("values.txt"), "\xEF\xBB\xBFMüller\r\nSmith\r\n");
     ASSERT_NE(lists.AddCustomListFromFile(QStringLiteral("mango"), file, false), nullptr);
-    EXPECT_EQ(lists.AddCustomListFromFile(QStringLiteral("none"), tempPath(QStringLiteral("x")) +
-                                                                      QStringLiteral("/missing.txt"),
-                                          false),
+    EXPECT_EQ(lists.AddCustomListFromFile(
+                  QStringLiteral("none"),
+                  tempPath(QStringLiteral("x")) + QStringLiteral("/missing.txt"), false),
               nullptr);
     EXPECT_EQ(names(lists), (QStringList{QStringLiteral("Apple"), QStringLiteral("mango"),
                                          QStringLiteral("zebra")}));
@@ -142,7 +148,8 @@ TEST_F(NamingCollections, CustomListsSortedAndFoundWithoutCase)
 
     DataModel fresh(test::DataModelBuilder().dataRoot(m.model->dataRoot()).services());
     fresh.CustomLists().LoadCustomLists();
-    EXPECT_EQ(names(fresh.CustomLists()), (QStringList{QStringLiteral("Apple"), QStringLiteral("zebra")}));
+    EXPECT_EQ(names(fresh.CustomLists()),
+              (QStringList{QStringLiteral("Apple"), QStringLiteral("zebra")}));
     EXPECT_EQ(fresh.CustomLists().GetCustomList(QStringLiteral("Zebra"))->ListText(),
               QStringLiteral("z3"));
 }
@@ -164,8 +171,9 @@ TEST_F(NamingCollections, OlderNamingFileConvertsAndKeepsItsOrder)
 
     TNamings& namings = m.model->Namings();
     namings.ConvertToDB(false);
-    EXPECT_EQ(names(namings), (QStringList{QStringLiteral("Archive"), QStringLiteral("«ORIGINAL Name» "),
-                                           QStringLiteral("Invoice «DATE yyyy»")}));
+    EXPECT_EQ(names(namings),
+              (QStringList{QStringLiteral("Archive"), QStringLiteral("«ORIGINAL Name» "),
+                           QStringLiteral("Invoice «DATE yyyy»")}));
     EXPECT_EQ(namings.MRUDatesList,
               (QStringList{QStringLiteral("yyyy-mm-dd"), QStringLiteral("dd.mm.yy")}));
     const TNaming* invoice = namings.GetNamingOption(QStringLiteral("Invoice «DATE yyyy»"));
@@ -183,8 +191,9 @@ TEST_F(NamingCollections, OlderNamingFileConvertsAndKeepsItsOrder)
               QStringLiteral("«ORIGINAL Name» "));
     namings.Items.Exchange(0, 1);
     namings.ApplyOldSortOrder();
-    EXPECT_EQ(names(namings), (QStringList{QStringLiteral("Invoice «DATE yyyy»"),
-                                           QStringLiteral("«ORIGINAL Name» "), QStringLiteral("Archive")}));
+    EXPECT_EQ(names(namings),
+              (QStringList{QStringLiteral("Invoice «DATE yyyy»"),
+                           QStringLiteral("«ORIGINAL Name» "), QStringLiteral("Archive")}));
 
     // Shared conversion: nothing without the older group folder.
     namings.ConvertToDB(true);

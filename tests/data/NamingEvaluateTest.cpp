@@ -2,8 +2,8 @@
 // versioning, FoldersText, the pipe form and hostile rule texts.
 #include "NamingFixture.h"
 
-#include "frame/MyUtilsSystem.h"
 #include "frame/MyUtilsPaths.h"
+#include "frame/MyUtilsSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +91,8 @@ TEST_F(NamingEval, Modifiers)
         {"«ORIGINAL Name [-X0 [a-z]+] [-UC]»", "abc123", "ABC"},
         {"«ORIGINAL Name [-X0 \\d+ -L1] [-UC]»", "abc123", "ABC123"},
         // Catastrophic backtracking ends as no match.
-        {"«ORIGINAL Name [-X0 (a+)+$]»", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!"},
+        {"«ORIGINAL Name [-X0 (a+)+$]»", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!",
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!"},
         {"«ORIGINAL Name [-X0 (*LIMIT_MATCH=100000000)(a+)+$]»", "aaaa!", "aaaa!"},
         // Cleaning removes first, then trims.
         {"«ORIGINAL Name»", "Report *", "Report"},
@@ -145,11 +146,13 @@ TEST_F(NamingEval, DateFields)
     }
 
     // DATE MODIFIED of the source file, found by its full path or in the folder.
-    EXPECT_EQ(eval(QStringLiteral("«DATE MODIFIED yyyy-mm-dd»"), file), QStringLiteral("2025-07-04"));
+    EXPECT_EQ(eval(QStringLiteral("«DATE MODIFIED yyyy-mm-dd»"), file),
+              QStringLiteral("2025-07-04"));
     EXPECT_EQ(eval(QStringLiteral("«DATE MODIFIED yyyy-mm-dd»"), QStringLiteral("Scan"), 0, dir),
               QStringLiteral("2025-07-04"));
     // A missing source: the module's dates, else no date (and so no name).
-    EXPECT_EQ(eval(QStringLiteral("«DATE MODIFIED yyyy»"), QStringLiteral("Gone"), 0, dir), QString());
+    EXPECT_EQ(eval(QStringLiteral("«DATE MODIFIED yyyy»"), QStringLiteral("Gone"), 0, dir),
+              QString());
     NamingFileModified = QDateTime(QDate(2020, 1, 2), QTime(3, 4));
     NamingFileCreated = QDateTime(QDate(2019, 5, 6), QTime(7, 8));
     EXPECT_EQ(eval(QStringLiteral("«DATE MODIFIED yyyy»"), QStringLiteral("Gone"), 0, dir),
@@ -169,7 +172,8 @@ TEST_F(NamingEval, DateFields)
 
 TEST_F(NamingEval, UserComputerUnknownAndEmptyFields)
 {
-    EXPECT_EQ(eval(QStringLiteral("«USER [-UC]» x"), QStringLiteral("n")), QStringLiteral("ALICE x"));
+    EXPECT_EQ(eval(QStringLiteral("«USER [-UC]» x"), QStringLiteral("n")),
+              QStringLiteral("ALICE x"));
     EXPECT_EQ(eval(QStringLiteral("«COMPUTER»"), QStringLiteral("n")),
               RemoveInvalidChars(GetComputerNameStr()).trimmed());
     // Every field empty: no name. Literal text alone is kept as it stands.
@@ -195,7 +199,8 @@ TEST_F(NamingEval, DeviceFieldsThroughTheCallback)
         calls.append({type, params, index});
         value = type == nfBarCode ? QStringLiteral("ab/c:d") : QStringLiteral("val");
     };
-    EXPECT_EQ(eval(QStringLiteral("«BARCODE 1 P2 [-UC]»"), QStringLiteral("n")), QStringLiteral("ABCD"));
+    EXPECT_EQ(eval(QStringLiteral("«BARCODE 1 P2 [-UC]»"), QStringLiteral("n")),
+              QStringLiteral("ABCD"));
     EXPECT_EQ(eval(QStringLiteral("«ZONE 1,2,3,4»"), QStringLiteral("n")), QStringLiteral("val"));
     EXPECT_EQ(eval(QStringLiteral("«REGEX2 inv (\\d+) [-L2]»"), QStringLiteral("n")),
               QStringLiteral("va"));
@@ -239,7 +244,8 @@ TEST_F(NamingEval, DeviceFieldArgumentsAndValues)
         {"«REGEX x\\] [-NS] [-UC]»", QStringLiteral("a b"), "x\\]", 0, QStringLiteral("AB")},
         {"«BARCODE 1 [-UC]»", QStringLiteral("ab"), "1", 0, QStringLiteral("AB")},
         {"«BARCODE 1»", QString::fromUtf16(u"INV\0x", 5), "1", 0, QStringLiteral("INVx")},
-        {"«ZONE 1,2,3,4 [-NS]»", QStringLiteral("a\tb\r\nc\x7f d\x01"), "1,2,3,4", 0, QStringLiteral("abcd")},
+        {"«ZONE 1,2,3,4 [-NS]»", QStringLiteral("a\tb\r\nc\x7f d\x01"), "1,2,3,4", 0,
+         QStringLiteral("abcd")},
     };
     for (const DeviceCase& c : cases) {
         SCOPED_TRACE(c.expression);
@@ -275,22 +281,24 @@ TEST_F(NamingEval, NamesPastTheBoundAreNoNames)
         {QString(32765, u'a') + field, "b", 2, 0},
         {QString(32764, u'a') + field, "b", 2, 32767},
         {QString(32768, u'a'), "b", 0, 0},
-        {field.repeated(400), "0123456789012345678901234567890123456789012345678901234567890123456789"
-                              "012345678901234567890123456789", 0, 0},
+        {field.repeated(400),
+         "0123456789012345678901234567890123456789012345678901234567890123456789"
+         "012345678901234567890123456789",
+         0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expression.size());
         TNaming rule(nullptr, m.model.get());
         rule.Data().Name = c.expression;
         rule.Data().IncrementID = c.increment;
-        const QString name = rule.EvaluateNaming(QString::fromUtf8(c.oldName), QStringLiteral(".pdf"),
-                                                 dir, dir, {}, {}, false);
+        const QString name = rule.EvaluateNaming(QString::fromUtf8(c.oldName),
+                                                 QStringLiteral(".pdf"), dir, dir, {}, {}, false);
         EXPECT_EQ(name.size(), c.expectedSize);
         EXPECT_EQ(rule.LastValue(), name);
         // A name too long for a file gives no numbered names either.
         QStringList list;
-        rule.GetMultiIncrExpressions(list, 3, QString::fromUtf8(c.oldName), QStringLiteral(".pdf"), dir,
-                                     {}, {});
+        rule.GetMultiIncrExpressions(list, 3, QString::fromUtf8(c.oldName), QStringLiteral(".pdf"),
+                                     dir, {}, {});
         EXPECT_EQ(list.isEmpty(), c.expectedSize == 0);
     }
 }
@@ -300,9 +308,12 @@ TEST_F(NamingEval, FolderParentAndLevel)
     const QString cab = tempPath(QStringLiteral("Cab"));
     const QString deep = tempPath(QStringLiteral("Cab/Clients/Client A/2024"));
     tempPath(QStringLiteral("Cab/Advanced/Clients/Client B"));
-    m.cabinets->cabinets.insert(QStringLiteral("cab"), TNamingCabinet{QStringLiteral("Cab"), cab, 0, 0});
-    m.cabinets->cabinets.insert(QStringLiteral("flat"), TNamingCabinet{QStringLiteral("Flat"), cab, 0, 2});
-    m.cabinets->cabinets.insert(QStringLiteral("adv"), TNamingCabinet{QStringLiteral("Adv"), cab, 1, 0});
+    m.cabinets->cabinets.insert(QStringLiteral("cab"),
+                                TNamingCabinet{QStringLiteral("Cab"), cab, 0, 0});
+    m.cabinets->cabinets.insert(QStringLiteral("flat"),
+                                TNamingCabinet{QStringLiteral("Flat"), cab, 0, 2});
+    m.cabinets->cabinets.insert(QStringLiteral("adv"),
+                                TNamingCabinet{QStringLiteral("Adv"), cab, 1, 0});
     const QString clientA = cab + QStringLiteral("/Clients/Client A");
     const QString clientB = cab + QStringLiteral("/Advanced/Clients/Client B");
 
@@ -358,7 +369,8 @@ TEST_F(NamingEval, FolderParentAndLevel)
         {"«FOLDER Parent»", "", "PARENT"},
     };
     for (const Case& c : examples)
-        EXPECT_EQ(eval(QString::fromUtf8(c.expression), {}, 0, {}, true), QString::fromUtf8(c.expected));
+        EXPECT_EQ(eval(QString::fromUtf8(c.expression), {}, 0, {}, true),
+                  QString::fromUtf8(c.expected));
 }
 
 TEST_F(NamingEval, IncrementsVersioningAndGaps)
@@ -370,8 +382,8 @@ TEST_F(NamingEval, IncrementsVersioningAndGaps)
 
     TNaming rule(nullptr, m.model.get());
     rule.Data() = TNaming::CreateDefault(nullptr)->Data();
-    EXPECT_EQ(rule.EvaluateNaming(QStringLiteral("Document 01"), QStringLiteral(".pdf"), dir, dir, {},
-                                  {}, false),
+    EXPECT_EQ(rule.EvaluateNaming(QStringLiteral("Document 01"), QStringLiteral(".pdf"), dir, dir,
+                                  {}, {}, false),
               QStringLiteral("Document 02"));
     EXPECT_EQ(rule.GetExample(), QStringLiteral("ORIGINAL 01"));
     EXPECT_EQ(rule.LastExample(), QStringLiteral("ORIGINAL 01"));
@@ -380,7 +392,8 @@ TEST_F(NamingEval, IncrementsVersioningAndGaps)
     EXPECT_EQ(eval(QStringLiteral("«ORIGINAL Name» "), QStringLiteral("Report 2024"), 2, dir),
               QStringLiteral("Report 2024 01"));
 
-    EXPECT_EQ(eval(QStringLiteral("Plain"), QStringLiteral("n"), 3, dir), QStringLiteral("Plain001"));
+    EXPECT_EQ(eval(QStringLiteral("Plain"), QStringLiteral("n"), 3, dir),
+              QStringLiteral("Plain001"));
     EXPECT_EQ(eval(QStringLiteral("Doc "), QStringLiteral("n"), 2, dir), QStringLiteral("Doc 04"));
     // Ten digits at most: 10 and 12 both give ten.
     const struct {
@@ -407,8 +420,9 @@ TEST_F(NamingEval, IncrementsVersioningAndGaps)
     IncrementFillGaps = false;
     QStringList list{QStringLiteral("old")};
     rule.GetMultiIncrExpressions(list, 3, QStringLiteral("n"), QStringLiteral("pdf"), dir, {}, {});
-    EXPECT_EQ(list, (QStringList{dir + QStringLiteral("/Doc 04.pdf"), dir + QStringLiteral("/Doc 05.pdf"),
-                                 dir + QStringLiteral("/Doc 06.pdf")}));
+    EXPECT_EQ(list,
+              (QStringList{dir + QStringLiteral("/Doc 04.pdf"), dir + QStringLiteral("/Doc 05.pdf"),
+                           dir + QStringLiteral("/Doc 06.pdf")}));
     EXPECT_TRUE(rule.ExpressionList().isEmpty());
     EXPECT_EQ(rule.NumIncrExpressions(), 0);
     rule.GetMultiIncrExpressions(list, 1, QStringLiteral("n"), QStringLiteral(".pdf"), dir, {}, {});
@@ -471,7 +485,8 @@ TEST_F(NamingEval, PipeFormRoundTrip)
         TNaming a(nullptr, m.model.get());
         a.Data() = r;
         TNaming b(nullptr, m.model.get());
-        ASSERT_TRUE(b.GetValuesFromDataString(a.BuildDataString())) << a.BuildDataString().toStdString();
+        ASSERT_TRUE(b.GetValuesFromDataString(a.BuildDataString()))
+            << a.BuildDataString().toStdString();
         EXPECT_EQ(b.Data().Name, r.Name);
         EXPECT_EQ(b.Data().IncrementID, r.IncrementID);
         EXPECT_EQ(b.Data().Example, r.Example);

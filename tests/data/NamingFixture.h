@@ -21,7 +21,8 @@ public:
             return std::nullopt;
         return *it;
     }
-    QString AdvancedDrawerPath(const TNamingCabinet& ACab, const QString& ADrawerName) const override
+    QString AdvancedDrawerPath(const TNamingCabinet& ACab,
+                               const QString& ADrawerName) const override
     {
         return ACab.Path + QStringLiteral("/Advanced/") + ADrawerName;
     }

@@ -14,19 +14,91 @@ namespace qs {
 namespace {
 
 const char* const kPieces[] = {
-    "«", "»", "«", "»", "[", "]", "[-", " ", "  ", "/", "\\", "..", ".", "*", "\"", "'", ":",
-    "ORIGINAL Name", "USER", "COMPUTER", "FOLDER Drawer", "FOLDER Level 1", "FOLDER Level",
-    "FOLDER Parent 9", "FOLDER Parent", "Parent ", "DATE", "DATE CREATED", "DATE MODIFIED",
-    "yyyy", "mmmm", "dddddd", "hh:nn", "c", "am/pm", "z", "INC", "INC 99", "INC -4",
-    "INC 99999999999", "BARCODE", "ZONE 1,2,3,4 P2", "REGEX", "REGEX7", "REGEX99999999999",
-    "-X", "-X1 ", "-X-3 ", "-X0 ", "-X99 ", "-L", "-L3", "-l99999999999", "-R", "-R2", "-UC",
-    "-LC", "-TC", "-NS", "-LN", "(a+)+$", "(", ")", "(?R)", "(a|aa)*b", "(*LIMIT_MATCH=9)",
-    "\\d+", "^", "$", "a", "Z", "0", "9", "é", "\xF0\x9F\x98\x80", "\t", "\r\n",
+    "«",
+    "»",
+    "«",
+    "»",
+    "[",
+    "]",
+    "[-",
+    " ",
+    "  ",
+    "/",
+    "\\",
+    "..",
+    ".",
+    "*",
+    "\"",
+    "'",
+    ":",
+    "ORIGINAL Name",
+    "USER",
+    "COMPUTER",
+    "FOLDER Drawer",
+    "FOLDER Level 1",
+    "FOLDER Level",
+    "FOLDER Parent 9",
+    "FOLDER Parent",
+    "Parent ",
+    "DATE",
+    "DATE CREATED",
+    "DATE MODIFIED",
+    "yyyy",
+    "mmmm",
+    "dddddd",
+    "hh:nn",
+    "c",
+    "am/pm",
+    "z",
+    "INC",
+    "INC 99",
+    "INC -4",
+    "INC 99999999999",
+    "BARCODE",
+    "ZONE 1,2,3,4 P2",
+    "REGEX",
+    "REGEX7",
+    "REGEX99999999999",
+    "-X",
+    "-X1 ",
+    "-X-3 ",
+    "-X0 ",
+    "-X99 ",
+    "-L",
+    "-L3",
+    "-l99999999999",
+    "-R",
+    "-R2",
+    "-UC",
+    "-LC",
+    "-TC",
+    "-NS",
+    "-LN",
+    "(a+)+$",
+    "(",
+    ")",
+    "(?R)",
+    "(a|aa)*b",
+    "(*LIMIT_MATCH=9)",
+    "\\d+",
+    "^",
+    "$",
+    "a",
+    "Z",
+    "0",
+    "9",
+    "é",
+    "\xF0\x9F\x98\x80",
+    "\t",
+    "\r\n",
 };
 
 const char* const kValues[] = {
-    "..", ".", "../x", "a/b", "\\", "", " ", "x", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!",
-    "«INC 5»", "[-UC]", "..\\..\\etc", "*?<>|",
+    "..",      ".",     "../x",
+    "a/b",     "\\",    "",
+    " ",       "x",     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!",
+    "«INC 5»", "[-UC]", "..\\..\\etc",
+    "*?<>|",
 };
 
 QString randomText(QRandomGenerator& rng, int pieces)
@@ -44,8 +116,9 @@ TEST(NamingFuzz, RandomRulesNeverCrashHangOrLeaveTheFolder)
     const QString cab = test::tempPath(QStringLiteral("Cab/Drawer/A/B"));
     test::writeFile(QStringLiteral("Out/x 01.pdf"), "x");
     const QString input = test::writeFile(QStringLiteral("In/Scan 01.pdf"), "x");
-    m.cabinets->cabinets.insert(QStringLiteral("cab"),
-                                TNamingCabinet{QStringLiteral("Cab"), test::tempPath(QStringLiteral("Cab")), 0, 0});
+    m.cabinets->cabinets.insert(
+        QStringLiteral("cab"),
+        TNamingCabinet{QStringLiteral("Cab"), test::tempPath(QStringLiteral("Cab")), 0, 0});
 
     QRandomGenerator rng(20261212);
     QString value;
@@ -76,7 +149,8 @@ TEST(NamingFuzz, RandomRulesNeverCrashHangOrLeaveTheFolder)
         d.CabName = QStringLiteral("cab");
         d.DrawerName = QStringLiteral("Drawer");
         QString path;
-        const bool ok = GetDestinationPath(input, d, false, path, cb, nullptr, false, m.model.get());
+        const bool ok =
+            GetDestinationPath(input, d, false, path, cb, nullptr, false, m.model.get());
         if (d.MainDir == out)
             ++(ok ? accepted : refused);
         if (ok && d.MainDir == out) {
@@ -105,7 +179,8 @@ TEST(NamingFuzz, ModifierGroupsInARowApplyAsOne)
         QString split;
         for (int n = 2 + rng.bounded(2); n > 0; --n) {
             picked.append(QString::fromUtf8(modifiers[rng.bounded(int(std::size(modifiers)))]));
-            split += QString::fromUtf8(gaps[rng.bounded(int(std::size(gaps)))]) + u'[' + picked.last() + u']';
+            split += QString::fromUtf8(gaps[rng.bounded(int(std::size(gaps)))]) + u'[' +
+                     picked.last() + u']';
         }
         const auto eval = [&](const QString& groups) {
             TNaming rule(nullptr, m.model.get());

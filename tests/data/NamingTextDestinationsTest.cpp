@@ -43,7 +43,8 @@ TEST(ConvertJobDefaults, DefaultsAndExtensions)
     job.Name = QStringLiteral("left over");
     InitRecConvertJob(job);
     EXPECT_TRUE(job.Name.isEmpty());
-    EXPECT_TRUE(job.Enabled && job.Recurse && job.KeepSubFolders && job.EmbedText && job.Separators);
+    EXPECT_TRUE(job.Enabled && job.Recurse && job.KeepSubFolders && job.EmbedText &&
+                job.Separators);
     EXPECT_EQ(job.SourceFileExts, QStringLiteral("PDF,TIF,TIFF"));
     EXPECT_EQ(job.Engine, 4);
     EXPECT_EQ(job.Timeout, 120);
@@ -68,7 +69,8 @@ TEST(ConvertJobDefaults, DefaultsAndExtensions)
     };
     for (const ExtCase& c : cases) {
         job.SourceFileExts = QString::fromLatin1(c.list);
-        EXPECT_EQ(JobAcceptsExtension(job, QString::fromLatin1(c.ext)), c.accepted) << c.list << " " << c.ext;
+        EXPECT_EQ(JobAcceptsExtension(job, QString::fromLatin1(c.ext)), c.accepted)
+            << c.list << " " << c.ext;
     }
     TRecConvertJob other;
     job.SourceFileExts = QStringLiteral("JPG,TIF");
@@ -119,7 +121,8 @@ TEST_F(Destinations, ResolveFolders)
     EXPECT_EQ(ResolveDestinationFolder(input, QStringLiteral("Rel/"), {}),
               in + QStringLiteral("/2017/May/Rel/"));
     EXPECT_TRUE(QFileInfo(in + QStringLiteral("/2017/May/Rel")).isDir());
-    EXPECT_EQ(ResolveDestinationFolder(input, QStringLiteral("  "), {}), in + QStringLiteral("/2017/May/"));
+    EXPECT_EQ(ResolveDestinationFolder(input, QStringLiteral("  "), {}),
+              in + QStringLiteral("/2017/May/"));
     // Leading out of the input's folder is refused.
     EXPECT_EQ(ResolveDestinationFolder(input, QStringLiteral("../../x"), {}), QString());
     EXPECT_EQ(ResolveDestinationFolder(input, QStringLiteral("a\\..\\..\\x"), {}), QString());
@@ -197,7 +200,8 @@ TEST_F(Destinations, HostileFieldValuesNeverLeaveTheFolder)
         d.FolderNameExp = QString::fromUtf8(c.folderExp);
         d.FileNameExp = QString::fromUtf8(c.fileExp);
         QString path = QStringLiteral("unchanged");
-        const bool ok = GetDestinationPath(input, d, false, path, cb, nullptr, false, m.model.get());
+        const bool ok =
+            GetDestinationPath(input, d, false, path, cb, nullptr, false, m.model.get());
         EXPECT_EQ(ok, !c.refused);
         if (ok) {
             // What is accepted lies inside the destination folder.

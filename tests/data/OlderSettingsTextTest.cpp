@@ -1,9 +1,9 @@
 // The older settings texts: plain Name=Value lines under older key names,
 // read onto the present records. Only the named fields change; a missing or
 // empty value gives 0, false or "" unless a key says otherwise.
-#include "data/store/DataUtils.h"
 #include "data/settings/SettingsData.h"
 #include "data/settings/SettingsText.h"
+#include "data/store/DataUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -53,14 +53,15 @@ TEST(OlderSettingsText, WindowStatesPoliciesAndAdmin)
     EXPECT_EQ(hub.LastExpPath, QStringLiteral("/kept"));
 
     TSAOData sao;
-    TDataUtils::OldTextToSAOData(QStringLiteral("SaoFileCols=1,2\r\nSaoDNSAWelcome=1\r\nSaoCabinet=Clients"),
-                                 sao);
+    TDataUtils::OldTextToSAOData(
+        QStringLiteral("SaoFileCols=1,2\r\nSaoDNSAWelcome=1\r\nSaoCabinet=Clients"), sao);
     EXPECT_EQ(sao.CabFileCols, QStringLiteral("1,2"));
     EXPECT_TRUE(sao.DNSAWelcome);
     EXPECT_EQ(sao.Cabinet, QStringLiteral("Clients"));
 
     TCVTData cvt;
-    TDataUtils::OldTextToCVTData(QStringLiteral("CvtAppHeight=600\r\nCvtShowNetworkWarning=1"), cvt);
+    TDataUtils::OldTextToCVTData(QStringLiteral("CvtAppHeight=600\r\nCvtShowNetworkWarning=1"),
+                                 cvt);
     EXPECT_EQ(cvt.AppHeight, 600);
     EXPECT_TRUE(cvt.ShowNetworkWarning);
 
@@ -74,7 +75,9 @@ TEST(OlderSettingsText, WindowStatesPoliciesAndAdmin)
 
     TADMData adm;
     TDataUtils::OldTextToADMData(
-        QStringLiteral("AdminComputerName=OFFICE-1\r\nAdminDoesSharedMessages=1\r\nMessagesInterval=30"), adm);
+        QStringLiteral(
+            "AdminComputerName=OFFICE-1\r\nAdminDoesSharedMessages=1\r\nMessagesInterval=30"),
+        adm);
     EXPECT_EQ(adm.TransComputerName, QStringLiteral("OFFICE-1"));
     EXPECT_TRUE(adm.TransComputerOnly);
     EXPECT_EQ(adm.TransInterval, 30);
@@ -124,7 +127,8 @@ TEST(OlderSettingsText, ScanAndOCRProfiles)
     EXPECT_EQ(scan.OCRJob.Timeout, 120);
 
     TRecOCRJob ocr;
-    TDataUtils::OldTextToRecOCRJob(QStringLiteral("OCREmbedAtTop=1\r\nOCRSeparators=0"), ocr, false);
+    TDataUtils::OldTextToRecOCRJob(QStringLiteral("OCREmbedAtTop=1\r\nOCRSeparators=0"), ocr,
+                                   false);
     EXPECT_TRUE(ocr.EmbedText);
     EXPECT_TRUE(ocr.AutoRotate);
     EXPECT_FALSE(ocr.Separators);

@@ -1,9 +1,9 @@
 // The contact-folder reader on a fake mail client: the connection tries,
 // the folder walk with its skip rules and error texts, the saved contact-folder
 // list, and contacts read as drawers.
+#include "data/outlook/OutlookCore.h"
 #include "data/cabinets/Cabinets.h"
 #include "data/core/DataModel.h"
-#include "data/outlook/OutlookCore.h"
 #include "data/settings/Settings.h"
 #include "frame/ProgressCore.h"
 #include "platform/Clock.h"
@@ -43,7 +43,8 @@ class OutlookCoreTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        DataModel& model = test::DataModelBuilder().clock(fakeClock).sharedDir().groups({1}).initialize();
+        DataModel& model =
+            test::DataModelBuilder().clock(fakeClock).sharedDir().groups({1}).initialize();
         model.Settings().COMData.CabRootPath = cabRoot();
     }
     void TearDown() override { FreeData(); }
@@ -232,7 +233,8 @@ TEST_F(OutlookCoreTest, CancelEndsTheWalkAtEveryLevel)
     // Nothing but the folder being announced is read once the user cancelled.
     EXPECT_EQ(readAfterCancel, QStringList({"Clients.entryId"}));
     EXPECT_EQ(names(found), QStringList({"Contacts"}));
-    EXPECT_EQ(GetProgress().LastInfo().Msg.text(), QStringLiteral("Searching for Folders: Clients"));
+    EXPECT_EQ(GetProgress().LastInfo().Msg.text(),
+              QStringLiteral("Searching for Folders: Clients"));
     EXPECT_EQ(error, QString());
 }
 
@@ -244,21 +246,31 @@ TEST_F(OutlookCoreTest, WalkErrorsAreCollectedAsTextLines)
         QString error;
     };
     const Case cases[] = {
-        {R"("deletedItems": "DEL",)", R"("deletedItems": "DEL", "fail": ["defaultFolder"],)", {},
+        {R"("deletedItems": "DEL",)",
+         R"("deletedItems": "DEL", "fail": ["defaultFolder"],)",
+         {},
          "\nLine: 1; Folder Index: 0"},
-        {R"("deletedItems": "DEL",)", R"("deletedItems": "DEL", "fail": ["folderCount"],)", {},
+        {R"("deletedItems": "DEL",)",
+         R"("deletedItems": "DEL", "fail": ["folderCount"],)",
+         {},
          "\nLine: 2; Folder Index: 0"},
         // A top folder that cannot be read ends the whole walk.
-        {R"({"name": "archive folders",)", R"({"name": "archive folders", "fail": ["name"],)",
-         {"Contacts", "Clients", "Team", "Inbox Contacts"}, "\nLine: 3; Folder Index: 2"},
+        {R"({"name": "archive folders",)",
+         R"({"name": "archive folders", "fail": ["name"],)",
+         {"Contacts", "Clients", "Team", "Inbox Contacts"},
+         "\nLine: 3; Folder Index: 2"},
         // An error ends its own level only: reading the sub-folders of
         // Projects fails for Projects, counting them for its parent.
-        {R"({"name": "Projects",)", R"({"name": "Projects", "fail": ["folder"],)",
+        {R"({"name": "Projects",)",
+         R"({"name": "Projects", "fail": ["folder"],)",
          {"Contacts", "Clients", "Inbox Contacts", "Other Contacts"},
          "\nEnumFolder: Projects; Count: 1"},
-        {R"({"name": "Projects",)", R"({"name": "Projects", "fail": ["folderCount"],)",
-         {"Contacts", "Clients", "Other Contacts"}, "\nEnumFolder: Mailbox - Ann; Count: 4"},
-        {R"({"name": "Clients",)", R"({"name": "Clients", "fail": ["name"],)",
+        {R"({"name": "Projects",)",
+         R"({"name": "Projects", "fail": ["folderCount"],)",
+         {"Contacts", "Clients", "Other Contacts"},
+         "\nEnumFolder: Mailbox - Ann; Count: 4"},
+        {R"({"name": "Clients",)",
+         R"({"name": "Clients", "fail": ["name"],)",
          {"Contacts", "Team", "Inbox Contacts", "Other Contacts"},
          "\nEnumFolder: Contacts; Count: 1"},
     };
@@ -306,10 +318,9 @@ TEST_F(OutlookCoreTest, RefreshReplacesTheListAndKeepsStatusOfKnownFolders)
     FakeMailClient client(kTree);
     ScopedMailClient installed(client);
     UpdateContactFolders(nullptr, false);
-    EXPECT_EQ(savedFolders(),
-              QStringList({"Contacts|Mailbox - Ann|0|C1|store-Mailbox - Ann",
-                           "Clients|Mailbox - Ann|5|C2|store-Mailbox - Ann",
-                           "Team|Mailbox - Ann|0|C3|store-Mailbox - Ann"}));
+    EXPECT_EQ(savedFolders(), QStringList({"Contacts|Mailbox - Ann|0|C1|store-Mailbox - Ann",
+                                           "Clients|Mailbox - Ann|5|C2|store-Mailbox - Ann",
+                                           "Team|Mailbox - Ann|0|C3|store-Mailbox - Ann"}));
     EXPECT_EQ(GetCabinets().ContactFolders.size(), 3);
     // The connection made for the refresh is closed again.
     EXPECT_EQ(client.disconnectCalls, 1);
@@ -394,12 +405,13 @@ TEST_F(ContactsTest, ContactsBecomeDrawersBelowTheCabinet)
     )"));
     TRecDrawers list;
     ASSERT_TRUE(read(client, QStringLiteral("/cabs/Clients"), list));
-    EXPECT_EQ(drawers(list), QStringList({"Smith, Ann|/cabs/Clients/Smith, Ann|Clients|E1",
-                                          "Acme Ltd (Sales North)|/cabs/Clients/Acme Ltd (Sales North)||E2",
-                                          // Anything with a file-as text counts as a contact.
-                                          "Friends|/cabs/Clients/Friends||E3",
-                                          // No single name: no folder of the cabinet.
-                                          "A/B|||E6", "..|||E7"}));
+    EXPECT_EQ(drawers(list),
+              QStringList({"Smith, Ann|/cabs/Clients/Smith, Ann|Clients|E1",
+                           "Acme Ltd (Sales North)|/cabs/Clients/Acme Ltd (Sales North)||E2",
+                           // Anything with a file-as text counts as a contact.
+                           "Friends|/cabs/Clients/Friends||E3",
+                           // No single name: no folder of the cabinet.
+                           "A/B|||E6", "..|||E7"}));
 }
 
 TEST_F(ContactsTest, WithoutCabinetPathTheContactsOwnPathMustLieBelowTheCabinets)
@@ -442,7 +454,8 @@ TEST_F(ContactsTest, ProgressCountsTheItems)
     client.onAccess = [&](const QString&, const QString& call) {
         if (call == u"item") {
             const TRecProgress& p = GetProgress().LastInfo();
-            seen << p.Msg.text() + u'@' + QString::number(p.Pos) + (p.CanCancel ? "" : " no cancel");
+            seen << p.Msg.text() + u'@' + QString::number(p.Pos) +
+                        (p.CanCancel ? "" : " no cancel");
         }
     };
     TRecDrawers list;
@@ -496,7 +509,8 @@ TEST_F(ContactsTest, CancelAndErrorsLeaveTheDrawersAlone)
 
 TEST_F(ContactsTest, ACabinetBoundToNoFolderFindsNothing)
 {
-    FakeMailClient client(folderOf(R"({"class": "IPM.Contact", "entryId": "E1", "fileAs": "Ann"})"));
+    FakeMailClient client(
+        folderOf(R"({"class": "IPM.Contact", "entryId": "E1", "fileAs": "Ann"})"));
     ScopedMailClient installed(client);
     TOutlookCore core;
     ASSERT_TRUE(core.ConnectToOutlook());

@@ -30,7 +30,12 @@ class ReadFailed : public testing::Test {
 protected:
     void SetUp() override
     {
-        model = test::DataModelBuilder().user(QStringLiteral("ann")).program(ProgramKind::Main).clock(clock).groups({1}).build();
+        model = test::DataModelBuilder()
+                    .user(QStringLiteral("ann"))
+                    .program(ProgramKind::Main)
+                    .clock(clock)
+                    .groups({1})
+                    .build();
         test::letOtherUserReach(model->dataRoot());
     }
 
@@ -54,7 +59,8 @@ TEST_F(ReadFailed, AdministratorsListOfTheSharedFolder)
 {
     const QString shared = test::tempPath(QStringLiteral("office"));
     TConfigFile(model->dataRoot()).SetSharedDir(shared);
-    const QString admins = test::writeFile(QStringLiteral("office/Administrators.ini"), "Bob\r\nMary\r\n");
+    const QString admins =
+        test::writeFile(QStringLiteral("office/Administrators.ini"), "Bob\r\nMary\r\n");
     ASSERT_EQ(model->DataCore().GetPathAdministratorsFile(), admins);
     // Another user's list: theirs to read, ours only to write into the folder.
     ASSERT_EQ(::chmod(native(admins).constData(), 0600), 0);

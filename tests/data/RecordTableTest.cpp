@@ -1,7 +1,7 @@
 // The generic record reader and writer and the block rules every record
 // text of the data model relies on.
-#include "data/core/DataModel.h"
 #include "data/store/RecordTable.h"
+#include "data/core/DataModel.h"
 #include "platform/Clock.h"
 
 #include "support/TestDataModel.h"
@@ -120,7 +120,8 @@ TEST(RecordTable, DateTimesWithTheirOwnOffsetAreWrittenAsLocalTime)
         const TRecSample r = readSample(QStringLiteral("Stamp=") + c.read);
         const QString text = WriteBlock(QStringLiteral("[Sample]"), r, sampleTable());
         EXPECT_TRUE(text.split(QStringLiteral("\r\n")).contains(QString::fromLatin1(c.written)))
-            << c.read << "\n" << text.toStdString();
+            << c.read << "\n"
+            << text.toStdString();
         TRecSample back;
         ReadBlock(text, QStringLiteral("[Sample]"), back, sampleTable(), true);
         EXPECT_EQ(back.Stamp, r.Stamp) << c.read;
@@ -134,9 +135,9 @@ TEST(RecordTable, BooleanValues)
         bool expected;
     };
     // The field's default is true, so "yes" and "" show up as true.
-    const Case cases[] = {{"1", true},     {"2", true},    {"-1", true}, {"0", false},
-                          {"True", true},  {"false", false}, {"FALSE", false},
-                          {"yes", true},   {"", true}};
+    const Case cases[] = {{"1", true},      {"2", true},    {"-1", true},
+                          {"0", false},     {"True", true}, {"false", false},
+                          {"FALSE", false}, {"yes", true},  {"", true}};
     for (const Case& c : cases) {
         EXPECT_EQ(readSample(QStringLiteral("Enabled=%1\r\n").arg(QLatin1String(c.value))).Enabled,
                   c.expected)

@@ -18,7 +18,10 @@ namespace {
 class SAOIntercepts : public ::testing::Test {
 protected:
     static QString userFile() { return GetDataRootPath() + QStringLiteral("/Intercepts.ini"); }
-    static QByteArray utf16(const QString& AText) { return text::encode(AText, text::Encoding::Utf16LE); }
+    static QByteArray utf16(const QString& AText)
+    {
+        return text::encode(AText, text::Encoding::Utf16LE);
+    }
     static void write(const QString& APath, const QString& AText)
     {
         QFile f(APath);
@@ -27,8 +30,8 @@ protected:
     }
     static void registryLevel(const QString& AValue)
     {
-        RegWriteString(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Quillstack"), QStringLiteral("InterceptLevel"),
-                       AValue);
+        RegWriteString(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Quillstack"),
+                       QStringLiteral("InterceptLevel"), AValue);
     }
     static void filters(const QString& AFolder = GetDataRootPath())
     {
@@ -43,12 +46,12 @@ protected:
     }
 
     // A user's file as another suite program leaves it.
-    const QString kUserText = QStringLiteral(
-        "[General]\r\nInterceptLevel=2\r\n\r\n"
-        "[Intercepts]\r\nvellagent.exe=1\r\nwinword.exe=0\r\n\r\n"
-        "[User Found Programs]\r\nmyapp.exe=/opt/apps/myapp.exe\r\n\r\n"
-        "[Excludes]\r\nC:\\Temp\r\n\r\n"
-        "[UserAdditions]\r\nnotes.exe\r\n");
+    const QString kUserText =
+        QStringLiteral("[General]\r\nInterceptLevel=2\r\n\r\n"
+                       "[Intercepts]\r\nvellagent.exe=1\r\nwinword.exe=0\r\n\r\n"
+                       "[User Found Programs]\r\nmyapp.exe=/opt/apps/myapp.exe\r\n\r\n"
+                       "[Excludes]\r\nC:\\Temp\r\n\r\n"
+                       "[UserAdditions]\r\nnotes.exe\r\n");
 };
 
 TEST_F(SAOIntercepts, WithoutAUserFileTheRegistryGivesTheLevelAndEveryProgramIsOn)
@@ -59,7 +62,8 @@ TEST_F(SAOIntercepts, WithoutAUserFileTheRegistryGivesTheLevelAndEveryProgramIsO
         TSAOInterceptLevel level;
     };
     const QList<Case> cases = {
-        {{}, ilAll}, {"0", ilAll}, {"1", ilNone}, {"2", ilAll}, {" 3 ", ilNone}, {"-1", ilNone}, {"odd", ilAll},
+        {{}, ilAll},     {"0", ilAll},   {"1", ilNone},  {"2", ilAll},
+        {" 3 ", ilNone}, {"-1", ilNone}, {"odd", ilAll},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.registry.toStdString());
@@ -69,9 +73,12 @@ TEST_F(SAOIntercepts, WithoutAUserFileTheRegistryGivesTheLevelAndEveryProgramIsO
         TSAOIntercepts intercepts;
         EXPECT_EQ(intercepts.InterceptLevel(), c.level);
         // Sorted without case; the suite's own agent is never in the list.
-        EXPECT_EQ(intercepts.InterceptList().lines(), (QStringList{"excel.exe=1", "winword.exe=1"}));
-        EXPECT_EQ(intercepts.SysInterceptList().lines(), (QStringList{"excel.exe", "VellAgent.exe", "winword.exe"}));
-        EXPECT_EQ(test::readFile(userFile()), utf16("\r\n[Intercepts]\r\nexcel.exe=1\r\nwinword.exe=1\r\n"));
+        EXPECT_EQ(intercepts.InterceptList().lines(),
+                  (QStringList{"excel.exe=1", "winword.exe=1"}));
+        EXPECT_EQ(intercepts.SysInterceptList().lines(),
+                  (QStringList{"excel.exe", "VellAgent.exe", "winword.exe"}));
+        EXPECT_EQ(test::readFile(userFile()),
+                  utf16("\r\n[Intercepts]\r\nexcel.exe=1\r\nwinword.exe=1\r\n"));
     }
 }
 
@@ -79,7 +86,8 @@ TEST_F(SAOIntercepts, TheSupportedProgramsComeFromTheCommonFolderWhenTheDataFold
 {
     filters(GetCommonAppDataFolder());
     TSAOIntercepts intercepts;
-    EXPECT_EQ(intercepts.ConfigIniFile(), GetCommonAppDataFolder() + QStringLiteral("/Filters.ini"));
+    EXPECT_EQ(intercepts.ConfigIniFile(),
+              GetCommonAppDataFolder() + QStringLiteral("/Filters.ini"));
     EXPECT_EQ(intercepts.InterceptList().lines(), (QStringList{"excel.exe=1", "winword.exe=1"}));
 
     // No list anywhere: nothing to switch on, nothing written.
@@ -98,11 +106,13 @@ TEST_F(SAOIntercepts, TheUsersLevelWinsOverTheRegistry)
         TSAOInterceptLevel level;
     };
     const QList<Case> cases = {
-        {"0", ilAll}, {"2", ilSome}, {" 3 ", ilQuillstack}, {"", ilNone}, {"x", ilNone}, {"7", ilNone},
+        {"0", ilAll}, {"2", ilSome}, {" 3 ", ilQuillstack},
+        {"", ilNone}, {"x", ilNone}, {"7", ilNone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value.toStdString());
-        write(userFile(), QStringLiteral("[General]\r\nInterceptLevel=") + c.value + QStringLiteral("\r\n"));
+        write(userFile(),
+              QStringLiteral("[General]\r\nInterceptLevel=") + c.value + QStringLiteral("\r\n"));
         EXPECT_EQ(TSAOIntercepts().InterceptLevel(), c.level);
     }
 }
@@ -111,17 +121,19 @@ TEST_F(SAOIntercepts, KeepsTheUsersChoicesAndRewritesOnlyItsSection)
 {
     filters();
     write(userFile(), kUserText);
-    const QString loaded = QStringLiteral(
-        "[General]\r\nInterceptLevel=2\r\n\r\n"
-        "[Intercepts]\r\nexcel.exe=1\r\nmyapp.exe=1\r\nwinword.exe=0\r\n\r\n"
-        "[User Found Programs]\r\nmyapp.exe=/opt/apps/myapp.exe\r\n\r\n"
-        "[Excludes]\r\nC:\\Temp\r\n\r\n"
-        "[UserAdditions]\r\nnotes.exe\r\n");
+    const QString loaded =
+        QStringLiteral("[General]\r\nInterceptLevel=2\r\n\r\n"
+                       "[Intercepts]\r\nexcel.exe=1\r\nmyapp.exe=1\r\nwinword.exe=0\r\n\r\n"
+                       "[User Found Programs]\r\nmyapp.exe=/opt/apps/myapp.exe\r\n\r\n"
+                       "[Excludes]\r\nC:\\Temp\r\n\r\n"
+                       "[UserAdditions]\r\nnotes.exe\r\n");
     {
         TSAOIntercepts intercepts;
         EXPECT_EQ(intercepts.InterceptLevel(), ilSome);
-        EXPECT_EQ(intercepts.InterceptList().lines(), (QStringList{"excel.exe=1", "myapp.exe=1", "winword.exe=0"}));
-        EXPECT_EQ(intercepts.UserInterceptList().lines(), QStringList{"myapp.exe=/opt/apps/myapp.exe"});
+        EXPECT_EQ(intercepts.InterceptList().lines(),
+                  (QStringList{"excel.exe=1", "myapp.exe=1", "winword.exe=0"}));
+        EXPECT_EQ(intercepts.UserInterceptList().lines(),
+                  QStringList{"myapp.exe=/opt/apps/myapp.exe"});
         EXPECT_EQ(test::readFile(userFile()), utf16(loaded));
     }
     // Loaded and saved again without a change, the file keeps every byte.
@@ -138,7 +150,8 @@ TEST_F(SAOIntercepts, KeepsTheUsersChoicesAndRewritesOnlyItsSection)
     intercepts.SaveGeneral();
     TSAOIntercepts reloaded;
     EXPECT_EQ(reloaded.InterceptLevel(), ilQuillstack);
-    EXPECT_EQ(reloaded.InterceptList().lines(), (QStringList{"excel.exe=0", "myapp.exe=1", "winword.exe=1"}));
+    EXPECT_EQ(reloaded.InterceptList().lines(),
+              (QStringList{"excel.exe=0", "myapp.exe=1", "winword.exe=1"}));
     QString expected = loaded;
     expected.replace(QStringLiteral("InterceptLevel=2"), QStringLiteral("InterceptLevel=3"))
         .replace(QStringLiteral("excel.exe=1"), QStringLiteral("excel.exe=0"))
@@ -192,7 +205,8 @@ TEST_F(SAOIntercepts, RestoreDefaultsKeepsTheSectionsOfOtherCallers)
     EXPECT_EQ(intercepts.UserInterceptList().count(), 0);
     EXPECT_EQ(section(intercepts, true), QStringList{"C:\\Temp"});
     EXPECT_EQ(section(intercepts, false), QStringList{"notes.exe"});
-    EXPECT_EQ(TSAOIntercepts().InterceptList().lines(), (QStringList{"excel.exe=1", "winword.exe=1"}));
+    EXPECT_EQ(TSAOIntercepts().InterceptList().lines(),
+              (QStringList{"excel.exe=1", "winword.exe=1"}));
 }
 
 TEST_F(SAOIntercepts, ExcludesAndUserAdditionsAreWrittenForTheCaller)

@@ -1,10 +1,10 @@
 // Scan and OCR profiles: their text, the defaults that depend on where an
 // OCR block is read, the collections with their built-in profile, sharing,
 // the default OCR profile file and the scan options handed to the scanner.
+#include "data/jobs/ScanJobs.h"
+#include "data/ItemFiles.h"
 #include "data/core/DataCore.h"
 #include "data/store/DataUtils.h"
-#include "data/ItemFiles.h"
-#include "data/jobs/ScanJobs.h"
 
 #include "frame/MyUtilsFiles.h"
 #include "platform/Clock.h"
@@ -101,8 +101,8 @@ Threshold=100
 PagesAsDoc=3
 DefaultName=Scan of «DATE»
 DefaultNamingID=7
-BeforeIndex=2)")) +
-                           QStringLiteral("\r\n\r\n") + kOCRFixture;
+BeforeIndex=2)")) + QStringLiteral("\r\n\r\n") +
+                             kOCRFixture;
 
 TEST(ScanJobText, GoldenRoundTrips)
 {
@@ -143,8 +143,8 @@ TEST(ScanJobText, DefaultsDependOnWhereTheOCRBlockIsRead)
     EXPECT_EQ(standAlone.PDFCompressJPEG, 75);
 
     TRecScanJob scan;
-    TDataUtils::TextToRecScanJob(QStringLiteral("[ScanJob]\r\nName=s\r\n\r\n[OCRJob]\r\nName=s"), scan,
-                                 true);
+    TDataUtils::TextToRecScanJob(QStringLiteral("[ScanJob]\r\nName=s\r\n\r\n[OCRJob]\r\nName=s"),
+                                 scan, true);
     EXPECT_EQ(scan.DPI, 2);
     EXPECT_EQ(scan.PaperSize, 5);
     EXPECT_EQ(scan.Threshold, 128);
@@ -202,7 +202,12 @@ protected:
     void SetUp() override
     {
         QDir().mkpath(test::tempPath(QStringLiteral("shared")));
-        model = test::DataModelBuilder().program(ProgramKind::Main).clock(fakeClock).sharedDir().groups({1}).build();
+        model = test::DataModelBuilder()
+                    .program(ProgramKind::Main)
+                    .clock(fakeClock)
+                    .sharedDir()
+                    .groups({1})
+                    .build();
     }
 
     QStringList filesIn(const TDataItems& items, bool shared) const
@@ -238,9 +243,10 @@ TEST_F(ScanJobsStore, SavedStandardProfileIsPreferredAndTheBuiltInOneSurvives)
     jobs.LoadOCRJobs();
     TOCRJob* builtIn = jobs.Profile(kStandardProfileName);
     ASSERT_NE(builtIn, nullptr);
-    writeItem(jobs.GetSettingsDir(false, false), itOCRJob, 1,
-              itemText(itOCRJob, 1, QStringLiteral("standard profile"), 0, {QStringLiteral("Engine=2")}),
-              baseTime());
+    writeItem(
+        jobs.GetSettingsDir(false, false), itOCRJob, 1,
+        itemText(itOCRJob, 1, QStringLiteral("standard profile"), 0, {QStringLiteral("Engine=2")}),
+        baseTime());
     jobs.LoadOCRJobs();
     ASSERT_EQ(jobs.Count(), 1);
     EXPECT_EQ(jobs.Profile(0)->Data().Engine, 2);
@@ -311,7 +317,8 @@ TEST_F(ScanJobsStore, SharingLeavesThePDFPasswordsBehind)
 TEST_F(ScanJobsStore, DefaultOCRProfileFile)
 {
     const QString path = GetPathDefaultRecOCRJob(model.get());
-    EXPECT_EQ(path, model->dataRoot() + QStringLiteral("/Settings/OCRJobs/OCRJob-ConvertToPDF.txt"));
+    EXPECT_EQ(path,
+              model->dataRoot() + QStringLiteral("/Settings/OCRJobs/OCRJob-ConvertToPDF.txt"));
     // Missing: the stand-alone defaults.
     EXPECT_TRUE(TextFileToDefaultRecOCRJob(model.get()).EmbedText);
 

@@ -1,10 +1,10 @@
 // The settings object: files of a fresh user, the group merge of common
 // settings and policy switches, what is saved back, the admin program and
 // the vendor password.
-#include "data/core/BasicDataCoreAccess.h"
 #include "data/settings/Settings.h"
-#include "data/settings/SettingsText.h"
+#include "data/core/BasicDataCoreAccess.h"
 #include "data/core/Users.h"
+#include "data/settings/SettingsText.h"
 
 #include "frame/MyUtilsFiles.h"
 #include "platform/StringList.h"
@@ -74,25 +74,31 @@ TEST_F(SettingsTest, FreshUserGetsDefaultFilesThatReadBackUnchanged)
     const QString pol = fileText(settingsFile(QStringLiteral("POLData.ini")));
     EXPECT_TRUE(pol.startsWith(QStringLiteral("[POLData]\r\nDenySharedDirEdit=0\r\n")));
     EXPECT_FALSE(pol.contains(QStringLiteral("=1")));
-    EXPECT_EQ(valueIn(fileText(settingsFile(QStringLiteral("COMData.ini"))), QStringLiteral("HasData")),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        valueIn(fileText(settingsFile(QStringLiteral("COMData.ini"))), QStringLiteral("HasData")),
+        QStringLiteral("1"));
     EXPECT_EQ(settings.COMData.RecyclePath, QStringLiteral("."));
-    for (const char* name : {"COMData.ini", "HUBData.ini", "SAOData.ini", "CVTData.ini", "POLData.ini"})
+    for (const char* name :
+         {"COMData.ini", "HUBData.ini", "SAOData.ini", "CVTData.ini", "POLData.ini"})
         EXPECT_TRUE(QFileInfo(settingsFile(QString::fromLatin1(name))).isFile()) << name;
     // ADMData belongs to the shared folder, which is not set.
     EXPECT_TRUE(settings.GetSettingsFileName(itADMData).isEmpty());
 
     QStringList before;
-    for (const char* name : {"COMData.ini", "HUBData.ini", "SAOData.ini", "CVTData.ini", "POLData.ini"})
-        before << QString::fromLatin1(test::readFile(settingsFile(QString::fromLatin1(name))).toHex());
+    for (const char* name :
+         {"COMData.ini", "HUBData.ini", "SAOData.ini", "CVTData.ini", "POLData.ini"})
+        before << QString::fromLatin1(
+            test::readFile(settingsFile(QString::fromLatin1(name))).toHex());
     build(ProgramKind::Main);
     core->sharedDir.clear();
     model->SetUserGroupIDs({1});
     model->Settings().LoadAllUserSettings(false);
     EXPECT_TRUE(model->Settings().COMData.HasData);
     QStringList after;
-    for (const char* name : {"COMData.ini", "HUBData.ini", "SAOData.ini", "CVTData.ini", "POLData.ini"})
-        after << QString::fromLatin1(test::readFile(settingsFile(QString::fromLatin1(name))).toHex());
+    for (const char* name :
+         {"COMData.ini", "HUBData.ini", "SAOData.ini", "CVTData.ini", "POLData.ini"})
+        after << QString::fromLatin1(
+            test::readFile(settingsFile(QString::fromLatin1(name))).toHex());
     EXPECT_EQ(after, before);
 }
 
@@ -112,7 +118,7 @@ TEST_F(SettingsTest, PolicyOfGroupsOneThreeAndFive)
     EXPECT_FALSE(settings.POLData.DenyPortal); // group 1 is discarded
     EXPECT_TRUE(settings.POLData.DenyShred);   // denied by 3 and 5
     EXPECT_TRUE(settings.POLData.DenyZip);
-    EXPECT_FALSE(settings.POLData.DenyEmail);  // group 5 lifts it
+    EXPECT_FALSE(settings.POLData.DenyEmail); // group 5 lifts it
     EXPECT_FALSE(settings.POLData.DenyInbox);
 
     // Saving writes the local file's own values, not the merged policy.
@@ -146,9 +152,10 @@ TEST_F(SettingsTest, ForcedValuesApplyButAreNotSavedBack)
                             "ForceDateFormats=1\r\nStartupMode=4\r\n\r\n[DateFormats]\r\nyyyy\r\n"),
              {});
     model->SetUserGroupIDs({1, 5});
-    ASSERT_FALSE(test::writeFile(QStringLiteral("data/Settings/COMData.ini"),
-                                 "[COMData]\r\nHasData=1\r\nRecyclePath=/home/ann/bin\r\nStartupMode=2\r\n")
-                     .isEmpty());
+    ASSERT_FALSE(
+        test::writeFile(QStringLiteral("data/Settings/COMData.ini"),
+                        "[COMData]\r\nHasData=1\r\nRecyclePath=/home/ann/bin\r\nStartupMode=2\r\n")
+            .isEmpty());
 
     TSettings& settings = model->Settings();
     settings.LoadSettings(itCOMData);
@@ -174,8 +181,10 @@ TEST_F(SettingsTest, ForcedValuesApplyButAreNotSavedBack)
 
 TEST_F(SettingsTest, AdministratorExemptionAndDisabledSharing)
 {
-    setGroup(5, QStringLiteral("EnableAllForAdmin=1\r\nForceRecyclePath=1\r\nRecyclePath=/srv/recycle\r\n"),
-             QStringLiteral("DenyShred=1\r\n"));
+    setGroup(
+        5,
+        QStringLiteral("EnableAllForAdmin=1\r\nForceRecyclePath=1\r\nRecyclePath=/srv/recycle\r\n"),
+        QStringLiteral("DenyShred=1\r\n"));
     model->SetUserGroupIDs({1, 5});
     core->admin = true;
     TSettings& settings = model->Settings();
@@ -200,7 +209,9 @@ TEST_F(SettingsTest, AdministratorExemptionAndDisabledSharing)
 
 TEST_F(SettingsTest, WithoutOwnSettingsTheGroupsBecomeTheUsers)
 {
-    setGroup(3, QStringLiteral("StartupMode=4\r\nForceRecyclePath=1\r\nRecyclePath=/srv/recycle\r\n"), {});
+    setGroup(3,
+             QStringLiteral("StartupMode=4\r\nForceRecyclePath=1\r\nRecyclePath=/srv/recycle\r\n"),
+             {});
     model->SetUserGroupIDs({1, 3});
     TSettings& settings = model->Settings();
     settings.LoadSettings(itCOMData);
@@ -260,7 +271,8 @@ TEST_F(SettingsTest, VendorPasswordMovesIntoTheCredentialStore)
     TADMData& a = model->Settings().ADMData;
     EXPECT_EQ(a.RCVendorPassword, QStringLiteral("old secret"));
     EXPECT_EQ(a.TransInterval, 20);
-    EXPECT_EQ(test::credentials().read(TSettings::VendorPasswordKey()), QStringLiteral("old secret"));
+    EXPECT_EQ(test::credentials().read(TSettings::VendorPasswordKey()),
+              QStringLiteral("old secret"));
     const QString after = fileText(test::tempRoot() + u'/' + adm);
     EXPECT_FALSE(after.contains(QStringLiteral("old secret")));
     EXPECT_EQ(valueIn(after, QStringLiteral("TransInterval")), QStringLiteral("20"));

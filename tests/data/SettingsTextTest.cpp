@@ -1,8 +1,8 @@
 // The text of the six settings records: defaults, key order, the quirky
 // keys, the COMData blocks, DPI-scaled defaults and one round trip each.
+#include "data/settings/SettingsText.h"
 #include "data/core/DataModel.h"
 #include "data/store/RecordTable.h"
-#include "data/settings/SettingsText.h"
 
 #include "platform/TextCodec.h"
 #include "support/TestDataModel.h"
@@ -93,8 +93,8 @@ TEST(SettingsText, EveryRecordWritesItsKeysInOrder)
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.header.toStdString());
-        const QStringList lines = text::splitLines(
-            SectionText(k.text, k.header, SectionMode::WithHeader));
+        const QStringList lines =
+            text::splitLines(SectionText(k.text, k.header, SectionMode::WithHeader));
         ASSERT_EQ(lines.size(), k.keys + 1);
         EXPECT_EQ(lines[0], k.header);
         EXPECT_EQ(lines[1], k.first);
@@ -115,7 +115,8 @@ TEST(SettingsText, ComDataQuirks)
     EXPECT_TRUE(c.HasData);
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nCabRootPath =/srv/cabinets\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nOCRScanSnapPRofile=Fine\r\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("ConvertSkipLockCheck=0\r\n\r\n[DateFormats]\r\nyyyy-mm-dd\r\n")));
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("ConvertSkipLockCheck=0\r\n\r\n[DateFormats]\r\nyyyy-mm-dd\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\r\ndd\r\n\r\n[BarCodes]\r\nBT_Code39\r\n")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("BT_QRCode\r\n")));
 
@@ -239,8 +240,9 @@ TEST(SettingsText, RoundTripOfEveryRecord)
     TextToADMData(aText, a2);
     a2.RCVendorPassword = a.RCVendorPassword;
     EXPECT_EQ(a2, a);
-    EXPECT_EQ(ADMDataStoredVendorPassword(QStringLiteral("[ADMData]\r\nRCVendorPassword= old \r\n")),
-              QStringLiteral("old"));
+    EXPECT_EQ(
+        ADMDataStoredVendorPassword(QStringLiteral("[ADMData]\r\nRCVendorPassword= old \r\n")),
+        QStringLiteral("old"));
 }
 
 } // namespace

@@ -16,8 +16,10 @@ namespace {
 
 TEST_F(CabinetTest, DrawerMapIsNotWrittenThroughALink)
 {
-    const QString victim = test::writeFile(QStringLiteral("home/ann/notes.ini"), "[Mine]\r\nA=1\r\n");
-    TCabinet* c = cabs().AddCabinet(QStringLiteral("Clients"), folder("cabs/Clients"), ctStandard, false);
+    const QString victim =
+        test::writeFile(QStringLiteral("home/ann/notes.ini"), "[Mine]\r\nA=1\r\n");
+    TCabinet* c =
+        cabs().AddCabinet(QStringLiteral("Clients"), folder("cabs/Clients"), ctStandard, false);
     ASSERT_TRUE(c);
     ASSERT_TRUE(QFile::link(victim, c->DrawerMapFilePath()));
     c->SetDrawerMap(QStringLiteral("K1"), QStringLiteral("V1"));
@@ -30,7 +32,11 @@ TEST(SharedDataFolder, QueueIsNotWrittenThroughALink)
     ManualClock clock(QDateTime::currentDateTime());
     ScopedClock useClock(clock);
     // The common data folder, as every user of the computer has it.
-    auto model = test::DataModelBuilder().dataRoot(GetDataRootPath()).program(ProgramKind::Main).clock(clock).build();
+    auto model = test::DataModelBuilder()
+                     .dataRoot(GetDataRootPath())
+                     .program(ProgramKind::Main)
+                     .clock(clock)
+                     .build();
     TRecConvertJob r;
     InitRecConvertJob(r);
     r.Name = QStringLiteral("Job");
@@ -41,7 +47,8 @@ TEST(SharedDataFolder, QueueIsNotWrittenThroughALink)
     ASSERT_TRUE(job);
     ASSERT_TRUE(job->GetPathQueueList().startsWith(GetDataRootPath()));
     // A plain ASCII file of the user's, named by a link in the queue's place.
-    const QString victim = test::writeFile(QStringLiteral("home/ann/list.txt"), "/gone/a.pdf\r\n/gone/b.pdf\r\n");
+    const QString victim =
+        test::writeFile(QStringLiteral("home/ann/list.txt"), "/gone/a.pdf\r\n/gone/b.pdf\r\n");
     QFile::remove(job->GetPathQueueList());
     ASSERT_TRUE(QFile::link(victim, job->GetPathQueueList()));
 

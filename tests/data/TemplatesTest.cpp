@@ -1,7 +1,7 @@
 // Folder templates: tree text, level trimming, folder creation with hostile
 // node names, the collection and the older template files.
-#include "data/core/DataCore.h"
 #include "data/cabinets/Templates.h"
+#include "data/core/DataCore.h"
 #include "frame/MyUtilsFiles.h"
 #include "platform/Clock.h"
 #include "support/TestDataModel.h"
@@ -36,7 +36,8 @@ protected:
         QStringList pending{QString()};
         while (!pending.isEmpty()) {
             const QString rel = pending.takeFirst();
-            for (const QString& d : QDir(ARoot + u'/' + rel).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            for (const QString& d :
+                 QDir(ARoot + u'/' + rel).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
                 const QString path = rel.isEmpty() ? d : rel + u'/' + d;
                 r << path;
                 pending << path;
@@ -58,7 +59,8 @@ TEST_F(TemplatesTest, TreeTextRoundTripSortsSiblingsAndTrimsLevels)
         int levels;
         const char* expected; // lines joined by "|"
     } cases[] = {
-        {"Client\r\n\tLetters\r\n\tInvoices\r\n\t\t2024", 0, "Client|\tInvoices|\t\t2024|\tLetters"},
+        {"Client\r\n\tLetters\r\n\tInvoices\r\n\t\t2024", 0,
+         "Client|\tInvoices|\t\t2024|\tLetters"},
         {"zeta\nAlpha\nbeta", 0, "Alpha|beta|zeta"},
         // A line may go one level below the line before it, no further.
         {"A\n\t\t\tDeep\n\tnext", 0, "A|\tDeep|\tnext"},
@@ -71,7 +73,8 @@ TEST_F(TemplatesTest, TreeTextRoundTripSortsSiblingsAndTrimsLevels)
     for (const auto& c : cases) {
         templates->Levels = c.levels;
         templates->LoadTreeViewEx(QString::fromUtf8(c.text));
-        EXPECT_EQ(templates->TreeViewToText(), QString::fromUtf8(c.expected).replace(u'|', QStringLiteral("\r\n")))
+        EXPECT_EQ(templates->TreeViewToText(),
+                  QString::fromUtf8(c.expected).replace(u'|', QStringLiteral("\r\n")))
             << c.text;
     }
 }
@@ -84,16 +87,19 @@ TEST_F(TemplatesTest, ApplyingCreatesTheTreeAndSkipsHostileNodes)
     EXPECT_TRUE(templates->ApplyFolderTemplate(target, QStringLiteral("client")));
     EXPECT_EQ(tree(target), QStringList({"Client", "Client/Invoices", "Client/Letters"}));
     EXPECT_TRUE(templates->ApplyFolderTemplate(target, QStringLiteral("Client")));
-    EXPECT_FALSE(templates->ApplyFolderTemplate(target + QStringLiteral("/none"), QStringLiteral("Client")));
+    EXPECT_FALSE(
+        templates->ApplyFolderTemplate(target + QStringLiteral("/none"), QStringLiteral("Client")));
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/none")));
 
     // Hostile names count one error each and take their subtree with them.
     const QString other = test::tempPath(QStringLiteral("other/t"));
-    templates->TextToTreeView(QStringLiteral("..\n\tEscaped\na/b\nGood\n\tx:y\n\t\tLost\n\tFine\n."));
+    templates->TextToTreeView(
+        QStringLiteral("..\n\tEscaped\na/b\nGood\n\tx:y\n\t\tLost\n\tFine\n."));
     int errors = 0;
     templates->CreateFoldersFromNode(templates->Tree(), other, errors);
     EXPECT_EQ(errors, 4);
-    EXPECT_EQ(tree(test::tempPath(QStringLiteral("other"))), QStringList({"t", "t/Good", "t/Good/Fine"}));
+    EXPECT_EQ(tree(test::tempPath(QStringLiteral("other"))),
+              QStringList({"t", "t/Good", "t/Good/Fine"}));
 
     // Levels 1: only the top folders.
     templates->Levels = 1;
@@ -128,7 +134,8 @@ TEST_F(TemplatesTest, ALinkNamedLikeANodeIsNotFollowed)
     ASSERT_TRUE(QFile::link(outside, target + QStringLiteral("/Client")));
     QDir().mkpath(target + QStringLiteral("/Mail"));
     ASSERT_TRUE(QFile::link(outside, target + QStringLiteral("/Mail/Old")));
-    templates->TextToTreeView(QStringLiteral("Client\n\tLetters\n\t\tSent\nMail\n\tOld\n\t\tDeep\n\tNew"));
+    templates->TextToTreeView(
+        QStringLiteral("Client\n\tLetters\n\t\tSent\nMail\n\tOld\n\t\tDeep\n\tNew"));
     int errors = 0;
     templates->CreateFoldersFromNode(templates->Tree(), target, errors);
     // One error per link; what lies below a link is not made anywhere.
@@ -144,12 +151,15 @@ TEST_F(TemplatesTest, CollectionStaysSortedAndReloads)
     EXPECT_EQ(templates->GetTemplateName(0), QStringLiteral("Alpha"));
     EXPECT_EQ(templates->GetTemplateIndex(QStringLiteral("BETA")), 1);
     EXPECT_EQ(templates->Get(5), nullptr);
-    EXPECT_EQ(templates->AddTemplateFromFile(QStringLiteral("X"), QStringLiteral("/no/file"), false), nullptr);
+    EXPECT_EQ(
+        templates->AddTemplateFromFile(QStringLiteral("X"), QStringLiteral("/no/file"), false),
+        nullptr);
 
     build();
     templates->LoadTemplates();
     ASSERT_EQ(templates->Count(), 2);
-    EXPECT_EQ(templates->GetTemplate(QStringLiteral("alpha"))->TreeText(), QStringLiteral("A\r\n\tA1"));
+    EXPECT_EQ(templates->GetTemplate(QStringLiteral("alpha"))->TreeText(),
+              QStringLiteral("A\r\n\tA1"));
     templates->DeleteTemplate(QStringLiteral("Alpha"));
     build();
     templates->LoadTemplates();
@@ -166,18 +176,22 @@ TEST_F(TemplatesTest, OlderTemplateFilesConvertAndAreWrittenBack)
     ASSERT_EQ(templates->Count(), 2);
     EXPECT_FALSE(templates->GetTemplate(QStringLiteral("Client"))->Shared);
     EXPECT_TRUE(templates->GetTemplate(QStringLiteral("Office"))->Shared);
-    EXPECT_TRUE(QFileInfo(templates->GetTemplate(QStringLiteral("Client"))->GetDataFileName()).isFile());
+    EXPECT_TRUE(
+        QFileInfo(templates->GetTemplate(QStringLiteral("Client"))->GetDataFileName()).isFile());
 
-    TFolderTemplate* t = templates->AddTemplate(QStringLiteral("Zoë"), QStringLiteral("Året"), false);
+    TFolderTemplate* t =
+        templates->AddTemplate(QStringLiteral("Zoë"), QStringLiteral("Året"), false);
     templates->SaveTextToFile(t);
     QString text;
     ASSERT_TRUE(TryLoadTextFile(old + QStringLiteral("/Zoë.ini"), text));
     EXPECT_EQ(text.trimmed(), QStringLiteral("Året"));
     // A name that is not one file name writes nothing.
-    TFolderTemplate* bad = templates->AddTemplate(QStringLiteral("../evil"), QStringLiteral("x"), false);
+    TFolderTemplate* bad =
+        templates->AddTemplate(QStringLiteral("../evil"), QStringLiteral("x"), false);
     EXPECT_EQ(templates->GetTemplatePath(bad->Name(), false), QString());
     templates->SaveTextToFile(bad);
-    EXPECT_FALSE(QFileInfo::exists(test::tempPath(QStringLiteral("data")) + QStringLiteral("/evil.ini")));
+    EXPECT_FALSE(
+        QFileInfo::exists(test::tempPath(QStringLiteral("data")) + QStringLiteral("/evil.ini")));
 }
 
 } // namespace

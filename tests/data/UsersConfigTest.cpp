@@ -1,9 +1,9 @@
 // Users and groups in the shared folder, the configuration file, the
 // product sections and branding.
+#include "data/ItemFiles.h"
 #include "data/core/BasicDataCoreAccess.h"
 #include "data/core/ConfigFile.h"
 #include "data/core/DataAppCore.h"
-#include "data/ItemFiles.h"
 #include "data/core/Users.h"
 
 #include "frame/MyUtilsFiles.h"
@@ -46,7 +46,8 @@ TEST_F(UsersGroups, EmptySharedFolderGetsSixteenGroups)
         const TGroup* group = groups.GroupFromID(g);
         ASSERT_NE(group, nullptr) << g;
         EXPECT_EQ(groups.GetItem(g - 1), group);
-        EXPECT_EQ(group->Name(), g == 1 ? QStringLiteral("All Users") : QStringLiteral("<Group %1>").arg(g));
+        EXPECT_EQ(group->Name(),
+                  g == 1 ? QStringLiteral("All Users") : QStringLiteral("<Group %1>").arg(g));
         EXPECT_EQ(group->StatusID(), g == 1 ? 0 : 1);
         EXPECT_TRUE(QFileInfo::exists(groupsDir + u'/' + ItemFileName(itGroup, g)));
     }
@@ -71,11 +72,13 @@ TEST_F(UsersGroups, EmptySharedFolderGetsSixteenGroups)
 
 TEST_F(UsersGroups, GroupFilesAndUserMembership)
 {
-    const QString comData = QStringLiteral("[COMData]\r\nUseDates=1\r\n\r\n[DateFormats]\r\nyyyy\r\n");
+    const QString comData =
+        QStringLiteral("[COMData]\r\nUseDates=1\r\n\r\n[DateFormats]\r\nyyyy\r\n");
     writeItem(groupsDir, itGroup, 1, itemText(itGroup, 1, QStringLiteral("Everybody")), baseTime());
     // Group 2's file is missing; group 5 holds settings.
     writeItem(groupsDir, itGroup, 5,
-              itemText(itGroup, 5, QStringLiteral("Legal"), 0, {QString(), comData, "[POLData]", "DenyShred=1"}),
+              itemText(itGroup, 5, QStringLiteral("Legal"), 0,
+                       {QString(), comData, "[POLData]", "DenyShred=1"}),
               baseTime());
     writeItem(usersDir, itUser, 1, itemText(itUser, 1, QStringLiteral("Ann"), 21), baseTime());
     writeItem(usersDir, itUser, 2, itemText(itUser, 2, QStringLiteral("bob"), 1), baseTime());
@@ -182,16 +185,17 @@ TEST(Branding, NamesAndShortNames)
         {appVellConvert, "Acme Quillstack", "Acme Quillstack"},
     };
     for (const Case& c : cases) {
-        const QString key = c.app == appVellConvert ? QStringLiteral("Software\\Quillstack\\CvtBranding")
-                                                    : QStringLiteral("Software\\Quillstack\\Branding");
+        const QString key = c.app == appVellConvert
+                                ? QStringLiteral("Software\\Quillstack\\CvtBranding")
+                                : QStringLiteral("Software\\Quillstack\\Branding");
         ASSERT_TRUE(registry().writeValue(HKEY_LOCAL_MACHINE, key, QStringLiteral("ProductName"),
                                           RegValue::string(QString::fromUtf8(c.product))));
         EXPECT_EQ(TBrandingCore(model, c.app).ShortName(), QString::fromUtf8(c.shortName))
             << c.product;
     }
-    ASSERT_TRUE(registry().writeValue(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Quillstack\\Branding"),
-                                      QStringLiteral("SupportURL"),
-                                      RegValue::string(QStringLiteral(" https://help.example "))));
+    ASSERT_TRUE(registry().writeValue(
+        HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Quillstack\\Branding"),
+        QStringLiteral("SupportURL"), RegValue::string(QStringLiteral(" https://help.example "))));
     EXPECT_EQ(suite.GetStr(brSupportURL), QStringLiteral("https://help.example"));
 }
 

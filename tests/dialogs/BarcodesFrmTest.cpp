@@ -13,7 +13,10 @@ namespace {
 
 class BarcodesFrm : public test::DialogsFixture {
 protected:
-    static QListWidget* list(QDialog& d) { return d.findChild<QListWidget*>(QStringLiteral("clBarcodes")); }
+    static QListWidget* list(QDialog& d)
+    {
+        return d.findChild<QListWidget*>(QStringLiteral("clBarcodes"));
+    }
     static QStringList checked(QDialog& d)
     {
         QStringList names;
@@ -34,14 +37,38 @@ TEST_F(BarcodesFrm, ListsEveryTypeInOrder)
     QStringList rows;
     for (int i = 0; i < list(d)->count(); ++i)
         rows << list(d)->item(i)->text();
-    EXPECT_EQ(rows, (QStringList{"BT_All",          "BT_All_1D",       "BT_All_2D",          "BT_AustraliaPost",
-                                 "BT_Codabar",      "BT_Code11",       "BT_Code128",         "BT_Code39",
-                                 "BT_Code39Extended", "BT_Code93",     "BT_DataMatrix",      "BT_EAN13",
-                                 "BT_EAN8",         "BT_IntelligentMail", "BT_Inter2of5",    "BT_MicroQRCode",
-                                 "BT_PatchCode",    "BT_PDF417",       "BT_PharmaCode",      "BT_Planet",
-                                 "BT_Plus2",        "BT_Plus5",        "BT_Postnet",         "BT_QRCode",
-                                 "BT_RM4SCC",       "BT_RSS14",        "BT_RSSExpanded",     "BT_RSSLimited",
-                                 "BT_UCC128",       "BT_Unknown",      "BT_UPCA",            "BT_UPCE"}));
+    EXPECT_EQ(rows, (QStringList{"BT_All",
+                                 "BT_All_1D",
+                                 "BT_All_2D",
+                                 "BT_AustraliaPost",
+                                 "BT_Codabar",
+                                 "BT_Code11",
+                                 "BT_Code128",
+                                 "BT_Code39",
+                                 "BT_Code39Extended",
+                                 "BT_Code93",
+                                 "BT_DataMatrix",
+                                 "BT_EAN13",
+                                 "BT_EAN8",
+                                 "BT_IntelligentMail",
+                                 "BT_Inter2of5",
+                                 "BT_MicroQRCode",
+                                 "BT_PatchCode",
+                                 "BT_PDF417",
+                                 "BT_PharmaCode",
+                                 "BT_Planet",
+                                 "BT_Plus2",
+                                 "BT_Plus5",
+                                 "BT_Postnet",
+                                 "BT_QRCode",
+                                 "BT_RM4SCC",
+                                 "BT_RSS14",
+                                 "BT_RSSExpanded",
+                                 "BT_RSSLimited",
+                                 "BT_UCC128",
+                                 "BT_Unknown",
+                                 "BT_UPCA",
+                                 "BT_UPCE"}));
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Barcodes"));
 }
 
@@ -58,7 +85,9 @@ TEST_F(BarcodesFrm, ChecksWholeLinesAndStoresTheCheckedInListOrder)
          "BT_Code39\r\nBT_Code39Extended\r\nBT_MicroQRCode\r\nBT_QRCode\r\n"},
         // Only exact lines count: another case, a blank, a part of a line or
         // a retired name is not checked, and the retired name is gone after OK.
-        {"BT_UPCE\nbt_upca\n BT_EAN8\nBT_Code\nBT_Aztec\nBT_All", {"BT_All", "BT_UPCE"}, "BT_All\r\nBT_UPCE\r\n"},
+        {"BT_UPCE\nbt_upca\n BT_EAN8\nBT_Code\nBT_Aztec\nBT_All",
+         {"BT_All", "BT_UPCE"},
+         "BT_All\r\nBT_UPCE\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());

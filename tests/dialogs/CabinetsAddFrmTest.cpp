@@ -55,10 +55,13 @@ protected:
         com.IndexRootPath = tempPath(QStringLiteral("indexes"));
         com.DtSearch = true;
         TCabinets& c = cabs();
-        c.ContactFolders = {{QStringLiteral("Clients"), QStringLiteral("Mailbox"), 0, QStringLiteral("E1"), QStringLiteral("S1")},
-                            {QStringLiteral("Vendors"), QStringLiteral("Mailbox"), 0, QStringLiteral("E2"), QStringLiteral("S1")}};
+        c.ContactFolders = {{QStringLiteral("Clients"), QStringLiteral("Mailbox"), 0,
+                             QStringLiteral("E1"), QStringLiteral("S1")},
+                            {QStringLiteral("Vendors"), QStringLiteral("Mailbox"), 0,
+                             QStringLiteral("E2"), QStringLiteral("S1")}};
         c.SaveContactFolders();
-        docs = c.AddCabinet(QStringLiteral("Docs"), tempPath(QStringLiteral("cabs/Docs")), ctStandard, false);
+        docs = c.AddCabinet(QStringLiteral("Docs"), tempPath(QStringLiteral("cabs/Docs")),
+                            ctStandard, false);
         test::shell().reset();
     }
     void TearDown() override
@@ -69,8 +72,7 @@ protected:
 
     static TCabinets& cabs() { return GetCabinets(); }
 
-    template <typename T>
-    static T* w(QDialog& d, const char* name)
+    template <typename T> static T* w(QDialog& d, const char* name)
     {
         T* found = d.findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
@@ -90,7 +92,8 @@ protected:
     static bool shown(QDialog& d, const char* name) { return !w<QWidget>(d, name)->isHidden(); }
 
     // A dialog prepared as on its first showing.
-    static std::unique_ptr<TfrmCabinetsAdd> open(TEnumCabAdminTypes AMode, const QString& AName = {},
+    static std::unique_ptr<TfrmCabinetsAdd> open(TEnumCabAdminTypes AMode,
+                                                 const QString& AName = {},
                                                  const QString& APath = {}, int AFolder = -1)
     {
         auto d = std::make_unique<TfrmCabinetsAdd>(nullptr, false, AMode, AName, APath, AFolder);
@@ -129,19 +132,25 @@ TEST_F(CabinetsAddFrm, AddRefusesInOrderAndKeepsWhatWasTyped)
     };
     const QString missingAlt = test::tempRoot() + QStringLiteral("/nowhere");
     const QList<Case> cases = {
-        {"   ", "Docs", 2, missingAlt, CabinetsAddText::NameRequired, CabinetsAddText::NameRequiredCaption, false},
+        {"   ", "Docs", 2, missingAlt, CabinetsAddText::NameRequired,
+         CabinetsAddText::NameRequiredCaption, false},
         {"docs", "Docs", 2, missingAlt,
-         "The Cabinet Name docs already exists. Please enter another name.", CabinetsAddText::NameExistsCaption, false},
+         "The Cabinet Name docs already exists. Please enter another name.",
+         CabinetsAddText::NameExistsCaption, false},
         {"Tax: 2024", "Docs", 2, missingAlt, "", "Invalid Name", true},
         {"..", "Docs", 2, missingAlt, "", "Invalid Name", true},
-        {"New", "", 2, missingAlt, CabinetsAddText::PathRequired, CabinetsAddText::PathRequiredCaption, false},
-        {"New", "Docs", 2, missingAlt, CabinetsAddText::PathRequired, CabinetsAddText::PathRequiredCaption, false},
-        {"New", "::{20D04FE0}", 2, missingAlt, CabinetsAddText::PathRequired, CabinetsAddText::PathRequiredCaption, false},
+        {"New", "", 2, missingAlt, CabinetsAddText::PathRequired,
+         CabinetsAddText::PathRequiredCaption, false},
+        {"New", "Docs", 2, missingAlt, CabinetsAddText::PathRequired,
+         CabinetsAddText::PathRequiredCaption, false},
+        {"New", "::{20D04FE0}", 2, missingAlt, CabinetsAddText::PathRequired,
+         CabinetsAddText::PathRequiredCaption, false},
         {"New", blocked, 2, missingAlt, CabinetsAddText::ContactFolderRequired,
          CabinetsAddText::ContactFolderRequiredCaption, false},
         {"New", blocked, 0, missingAlt, CabinetsAddText::CouldNotCreate + blocked,
          CabinetsAddText::CouldNotCreateCaption, false},
-        {"New", newPath, 0, missingAlt, CabinetsAddText::AltPathMissing, CabinetsAddText::AltPathMissingCaption, false},
+        {"New", newPath, 0, missingAlt, CabinetsAddText::AltPathMissing,
+         CabinetsAddText::AltPathMissingCaption, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString() + " | " + c.path.toStdString());
@@ -156,7 +165,9 @@ TEST_F(CabinetsAddFrm, AddRefusesInOrderAndKeepsWhatWasTyped)
             // The suite's invalid-name box, with "=" listed too.
             test::dialogs().expect(QStringLiteral("frmSuiteMessages"), [&c](QDialog& box) {
                 EXPECT_EQ(box.windowTitle(), c.caption);
-                EXPECT_TRUE(box.findChild<QLabel*>(QStringLiteral("lblMessage"))->text().endsWith(QStringLiteral("\u00A6 =")));
+                EXPECT_TRUE(box.findChild<QLabel*>(QStringLiteral("lblMessage"))
+                                ->text()
+                                .endsWith(QStringLiteral("\u00A6 =")));
                 return int(QDialog::Accepted);
             });
         } else {
@@ -170,7 +181,8 @@ TEST_F(CabinetsAddFrm, AddRefusesInOrderAndKeepsWhatWasTyped)
         EXPECT_EQ(edit(*d, "edtName")->text(), c.name);
         EXPECT_EQ(edit(*d, "edtPath")->text(), c.path);
     }
-    EXPECT_TRUE(QFileInfo(newPath).isDir()) << "the location is made before the alternate one is checked";
+    EXPECT_TRUE(QFileInfo(newPath).isDir())
+        << "the location is made before the alternate one is checked";
 }
 
 TEST_F(CabinetsAddFrm, AddStoresTheKindAndTheControls)
@@ -236,7 +248,8 @@ TEST_F(CabinetsAddFrm, PagesAndControlsFollowTheKind)
 {
     struct Case {
         int type;
-        bool advancedPage, outlookPanel, advancedPanel, altEnabled, inboxShown, showCabFiles, omitDrawers;
+        bool advancedPage, outlookPanel, advancedPanel, altEnabled, inboxShown, showCabFiles,
+            omitDrawers;
         QString folderLabel;
     };
     const QList<Case> cases = {
@@ -263,7 +276,8 @@ TEST_F(CabinetsAddFrm, PagesAndControlsFollowTheKind)
         EXPECT_EQ(radio(*d, "rbStandardLayout")->isEnabled(), c.type != 0);
         if (c.type != 0) {
             EXPECT_EQ(radio(*d, "rbOmitDrawersLayout")->isEnabled(), c.omitDrawers);
-            EXPECT_TRUE(edit(*d, "edtAltPath")->text().isEmpty()) << "disabling empties the alternate location";
+            EXPECT_TRUE(edit(*d, "edtAltPath")->text().isEmpty())
+                << "disabling empties the alternate location";
         }
     }
     // Another kind drops the inbox; it stays off on the way back.
@@ -280,13 +294,15 @@ TEST_F(CabinetsAddFrm, InboxSetsTheLayoutAndSplitView)
     EXPECT_TRUE(radio(*d, "rbOmitDrawersLayout")->isChecked());
     EXPECT_TRUE(check(*d, "cbxSplitView")->isChecked());
     EXPECT_TRUE(combo(*d, "cbSplitCabinet")->isEnabled());
-    for (const char* rb : {"rbStandardLayout", "rbDrawersComboLayout", "rbOmitDrawersLayout", "rbOmitFoldersLayout"})
+    for (const char* rb :
+         {"rbStandardLayout", "rbDrawersComboLayout", "rbOmitDrawersLayout", "rbOmitFoldersLayout"})
         EXPECT_FALSE(radio(*d, rb)->isEnabled()) << rb;
     check(*d, "cbxInbox")->click();
     EXPECT_TRUE(radio(*d, "rbStandardLayout")->isChecked());
     EXPECT_FALSE(check(*d, "cbxSplitView")->isChecked());
     EXPECT_FALSE(combo(*d, "cbSplitCabinet")->isEnabled());
-    for (const char* rb : {"rbStandardLayout", "rbDrawersComboLayout", "rbOmitDrawersLayout", "rbOmitFoldersLayout"})
+    for (const char* rb :
+         {"rbStandardLayout", "rbDrawersComboLayout", "rbOmitDrawersLayout", "rbOmitFoldersLayout"})
         EXPECT_TRUE(radio(*d, rb)->isEnabled()) << rb;
 }
 
@@ -298,10 +314,8 @@ TEST_F(CabinetsAddFrm, IndexPageAndOutlookEntriesFollowTheSwitches)
         int typeEntries;
     };
     const QList<Case> cases = {
-        {true, false, true, true, true, 3},
-        {false, false, true, true, false, 3},
-        {true, true, true, true, false, 3},
-        {true, false, true, false, true, 2},
+        {true, false, true, true, true, 3},  {false, false, true, true, false, 3},
+        {true, true, true, true, false, 3},  {true, false, true, false, true, 2},
         {true, false, false, true, true, 2},
     };
     const QString listFile = cabs().RootDir() + QStringLiteral("/OutlookContactFolders.xml");
@@ -416,7 +430,8 @@ TEST_F(CabinetsAddFrm, UpdateOutlookFoldersReadsTheMailClient)
 
 TEST_F(CabinetsAddFrm, EditShowsTheCabinetAndStoresTheChanges)
 {
-    TCabinet* adv = cabs().AddCabinet(QStringLiteral("Projects"), tempPath(QStringLiteral("cabs/Projects")), ctAdvanced, false);
+    TCabinet* adv = cabs().AddCabinet(QStringLiteral("Projects"),
+                                      tempPath(QStringLiteral("cabs/Projects")), ctAdvanced, false);
     TRecCabinet& r = docs->Data();
     r.IsInbox = true;
     r.LayoutID = 2;
@@ -429,12 +444,14 @@ TEST_F(CabinetsAddFrm, EditShowsTheCabinetAndStoresTheChanges)
 
     for (TEnumCabAdminTypes mode : {caEdit, caProp}) {
         auto d = open(mode, QStringLiteral("Docs"));
-        EXPECT_EQ(d->windowTitle(), mode == caEdit ? QStringLiteral("Edit Cabinet") : QStringLiteral("Cabinet Properties"));
+        EXPECT_EQ(d->windowTitle(), mode == caEdit ? QStringLiteral("Edit Cabinet")
+                                                   : QStringLiteral("Cabinet Properties"));
         EXPECT_EQ(edit(*d, "edtName")->text(), QStringLiteral("Docs"));
         EXPECT_EQ(edit(*d, "edtPath")->text(), docs->Path());
         EXPECT_FALSE(combo(*d, "cbType")->isEnabled());
         EXPECT_FALSE(shown(*d, "cbxDefault"));
-        EXPECT_EQ(w<QLabel>(*d, "lblInfo")->text(), QStringLiteral("ID: %1 | Shared: No").arg(docs->ID()));
+        EXPECT_EQ(w<QLabel>(*d, "lblInfo")->text(),
+                  QStringLiteral("ID: %1 | Shared: No").arg(docs->ID()));
         EXPECT_TRUE(check(*d, "cbxInbox")->isChecked());
         EXPECT_TRUE(radio(*d, "rbOmitDrawersLayout")->isChecked());
         EXPECT_TRUE(check(*d, "cbxSplitView")->isChecked());
@@ -446,8 +463,9 @@ TEST_F(CabinetsAddFrm, EditShowsTheCabinetAndStoresTheChanges)
     // Another letter case of its own name is no clash; a taken name is.
     auto d = open(caEdit, QStringLiteral("Docs"));
     edit(*d, "edtName")->setText(QStringLiteral("projects"));
-    test::messages().expect(QStringLiteral("The Cabinet Name projects already exists. Please enter another name."),
-                            IDOK, CabinetsAddText::NameExistsCaption);
+    test::messages().expect(
+        QStringLiteral("The Cabinet Name projects already exists. Please enter another name."),
+        IDOK, CabinetsAddText::NameExistsCaption);
     button(*d, "btnOK")->click();
     test::messages().verifyAndReset();
     EXPECT_EQ(d->result(), 0);
@@ -474,18 +492,22 @@ TEST_F(CabinetsAddFrm, EditShowsTheCabinetAndStoresTheChanges)
 
 TEST_F(CabinetsAddFrm, EditKeepsAnAdvancedCabinetsAndOutlookBindings)
 {
-    TCabinet* adv = cabs().AddCabinet(QStringLiteral("Projects"), QStringLiteral("/not/created/Projects"), ctAdvanced, false);
+    TCabinet* adv = cabs().AddCabinet(QStringLiteral("Projects"),
+                                      QStringLiteral("/not/created/Projects"), ctAdvanced, false);
     adv->Data().SharedEdit = true;
-    TCabinet* outlook = cabs().AddCabinet(QStringLiteral("Gone"), tempPath(QStringLiteral("cabs/Gone")), ctOutlook, false);
+    TCabinet* outlook = cabs().AddCabinet(QStringLiteral("Gone"),
+                                          tempPath(QStringLiteral("cabs/Gone")), ctOutlook, false);
     outlook->Data().EntryID = QStringLiteral("E9");
-    TCabinet* bound = cabs().AddCabinet(QStringLiteral("Bound"), tempPath(QStringLiteral("cabs/Bound")), ctOutlook, false);
+    TCabinet* bound = cabs().AddCabinet(QStringLiteral("Bound"),
+                                        tempPath(QStringLiteral("cabs/Bound")), ctOutlook, false);
     bound->Data().EntryID = QStringLiteral("e1");
 
     // An advanced cabinet's folder is not created on editing.
     auto d = open(caEdit, QStringLiteral("Projects"));
     EXPECT_TRUE(pageShown(*d, "tsAdvanced"));
     EXPECT_TRUE(check(*d, "cbxSharedEdit")->isChecked());
-    EXPECT_EQ(combo(*d, "cbFilterCabID")->findText(QStringLiteral("Projects")), -1) << "never its own filter";
+    EXPECT_EQ(combo(*d, "cbFilterCabID")->findText(QStringLiteral("Projects")), -1)
+        << "never its own filter";
     button(*d, "btnOK")->click();
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/not/created")));
@@ -529,13 +551,16 @@ TEST_F(CabinetsAddFrm, ChangingTheLocationOfAnIndexedCabinet)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         const QString index = makeIndex(docs);
-        const QString newPath = tempPath(QStringLiteral("moved")) + QStringLiteral("/Docs%1").arg(c.answer);
+        const QString newPath =
+            tempPath(QStringLiteral("moved")) + QStringLiteral("/Docs%1").arg(c.answer);
         auto d = open(caEdit, QStringLiteral("Docs"));
         edit(*d, "edtPath")->setText(newPath);
         test::dialogs().expect(QStringLiteral("frmSuiteMessages"), [&c](QDialog& box) {
             EXPECT_EQ(box.windowTitle(), CabinetsAddText::DeleteIndexCaption);
-            EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("lblMessage"))->text(), CabinetsAddText::PathChange);
-            EXPECT_TRUE(box.findChild<QPushButton*>(QStringLiteral("btnCancel2"))->isVisibleTo(&box));
+            EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("lblMessage"))->text(),
+                      CabinetsAddText::PathChange);
+            EXPECT_TRUE(
+                box.findChild<QPushButton*>(QStringLiteral("btnCancel2"))->isVisibleTo(&box));
             return c.answer;
         });
         button(*d, "btnOK")->click();
@@ -566,7 +591,8 @@ TEST_F(CabinetsAddFrm, BecomeOwnerAndDeleteIndexAskFirst)
 {
     const QString index = makeIndex(docs);
     TIniFileEx(docs->IndexInfoFilePath())
-        .WriteStringEx(QStringLiteral("General"), QStringLiteral("IndexOwner"), QStringLiteral("OTHER-PC"));
+        .WriteStringEx(QStringLiteral("General"), QStringLiteral("IndexOwner"),
+                       QStringLiteral("OTHER-PC"));
     auto d = open(caEdit, QStringLiteral("Docs"));
     EXPECT_EQ(w<QLabel>(*d, "lblIndexOwner")->text(), QStringLiteral("Index Owner:  OTHER-PC"));
     EXPECT_EQ(w<QLabel>(*d, "lblIndexPath")->text(), QStringLiteral("Index Path:  ") + index);
@@ -574,8 +600,8 @@ TEST_F(CabinetsAddFrm, BecomeOwnerAndDeleteIndexAskFirst)
     EXPECT_FALSE(button(*d, "btnDeleteIndex")->isEnabled());
     EXPECT_FALSE(check(*d, "cbAutoIndex")->isEnabled());
 
-    const QString ownerText =
-        QStringLiteral("Are you sure you want make this computer the Index Owner of the cabinet \"Docs\"?");
+    const QString ownerText = QStringLiteral(
+        "Are you sure you want make this computer the Index Owner of the cabinet \"Docs\"?");
     test::messages().expect(ownerText, IDNO, CabinetsAddText::BecomeOwnerCaption);
     button(*d, "btnIndexOwner")->click();
     test::messages().verifyAndReset();
@@ -585,12 +611,14 @@ TEST_F(CabinetsAddFrm, BecomeOwnerAndDeleteIndexAskFirst)
     button(*d, "btnIndexOwner")->click();
     test::messages().verifyAndReset();
     EXPECT_EQ(docs->IndexOwner(), GetComputerNameStr());
-    EXPECT_EQ(w<QLabel>(*d, "lblIndexOwner")->text(), QStringLiteral("Index Owner:  ") + GetComputerNameStr());
+    EXPECT_EQ(w<QLabel>(*d, "lblIndexOwner")->text(),
+              QStringLiteral("Index Owner:  ") + GetComputerNameStr());
     EXPECT_FALSE(button(*d, "btnIndexOwner")->isEnabled());
     EXPECT_TRUE(button(*d, "btnDeleteIndex")->isEnabled());
     EXPECT_TRUE(check(*d, "cbAutoIndex")->isEnabled());
 
-    const QString deleteText = QStringLiteral("Are you sure you want to delete the search index for the cabinet \"Docs\"?");
+    const QString deleteText = QStringLiteral(
+        "Are you sure you want to delete the search index for the cabinet \"Docs\"?");
     for (int answer : {IDCANCEL, IDNO}) {
         test::messages().expect(deleteText, answer, CabinetsAddText::DeleteIndexCaption);
         button(*d, "btnDeleteIndex")->click();
@@ -602,7 +630,8 @@ TEST_F(CabinetsAddFrm, BecomeOwnerAndDeleteIndexAskFirst)
     test::messages().verifyAndReset();
     EXPECT_FALSE(QFileInfo::exists(index));
     EXPECT_FALSE(button(*d, "btnDeleteIndex")->isEnabled());
-    EXPECT_EQ(w<QLabel>(*d, "lblIndexPath")->text(), QStringLiteral("Index Path:  [Index Not Available]"));
+    EXPECT_EQ(w<QLabel>(*d, "lblIndexPath")->text(),
+              QStringLiteral("Index Path:  [Index Not Available]"));
 }
 
 TEST_F(CabinetsAddFrm, BecomeOwnerOfADrawerFolderIsRefusedAndSaysSo)
@@ -611,14 +640,17 @@ TEST_F(CabinetsAddFrm, BecomeOwnerOfADrawerFolderIsRefusedAndSaysSo)
     // computer's marker already claims.
     const QString drawer = tempPath(QStringLiteral("cabs/Docs/Letters"));
     TIniFileEx(IncludePathDelimiter(drawer) + kIndexInfoFileName)
-        .WriteStringEx(QStringLiteral("General"), QStringLiteral("IndexOwner"), QStringLiteral("OTHER-PC"));
+        .WriteStringEx(QStringLiteral("General"), QStringLiteral("IndexOwner"),
+                       QStringLiteral("OTHER-PC"));
     docs->Data().IndexCustomPath = drawer;
     auto d = open(caEdit, QStringLiteral("Docs"));
     ASSERT_TRUE(button(*d, "btnIndexOwner")->isEnabled());
     test::messages().expect(
-        QStringLiteral("Are you sure you want make this computer the Index Owner of the cabinet \"Docs\"?"), IDYES,
-        CabinetsAddText::BecomeOwnerCaption);
-    test::messages().expect(CabinetsAddText::OwnerRefused.arg(drawer), IDOK, CabinetsAddText::BecomeOwnerCaption);
+        QStringLiteral(
+            "Are you sure you want make this computer the Index Owner of the cabinet \"Docs\"?"),
+        IDYES, CabinetsAddText::BecomeOwnerCaption);
+    test::messages().expect(CabinetsAddText::OwnerRefused.arg(drawer), IDOK,
+                            CabinetsAddText::BecomeOwnerCaption);
     button(*d, "btnIndexOwner")->click();
     test::messages().verifyAndReset();
     EXPECT_EQ(docs->IndexOwner(), QStringLiteral("OTHER-PC"));
@@ -666,7 +698,8 @@ TEST_F(CabinetsAddFrm, AnotherShowingKeepsWhatTheUserChose)
     edit(d, "edtPath")->setText(QStringLiteral("Docs"));
     combo(d, "cbType")->setCurrentIndex(1);
     combo(d, "cbShowCabFiles")->setCurrentIndex(2);
-    test::messages().expect(CabinetsAddText::PathRequired, IDOK, CabinetsAddText::PathRequiredCaption);
+    test::messages().expect(CabinetsAddText::PathRequired, IDOK,
+                            CabinetsAddText::PathRequiredCaption);
     button(d, "btnOK")->click();
     test::messages().verifyAndReset();
     d.hide();
@@ -683,7 +716,8 @@ TEST_F(CabinetsAddFrm, EditCabinetDialogOpensOnTheStartPage)
     QString name = QStringLiteral("Nothing");
     EXPECT_FALSE(EditCabinetDialog(nullptr, false, name, 0)) << "no dialog without the cabinet";
     // An advanced cabinet shows all four pages.
-    cabs().AddCabinet(QStringLiteral("Projects"), tempPath(QStringLiteral("cabs/Projects")), ctAdvanced, false);
+    cabs().AddCabinet(QStringLiteral("Projects"), tempPath(QStringLiteral("cabs/Projects")),
+                      ctAdvanced, false);
     name = QStringLiteral("Projects");
     for (int page : {-3, 1, 9}) {
         test::dialogs().expect(QStringLiteral("frmCabinetsAdd"), [page](QDialog& d) {

@@ -18,7 +18,8 @@ class CustomListsAdd : public test::DialogsFixture {
 protected:
     // Runs the editor: the name and values are typed and OK is pressed
     // once; ABox is the refusal expected then (none when empty).
-    static bool run(bool AAdd, QString& AName, const QString& ATyped, const QString& AValues, const QString& ABox = {})
+    static bool run(bool AAdd, QString& AName, const QString& ATyped, const QString& AValues,
+                    const QString& ABox = {})
     {
         test::dialogs().expect(QStringLiteral("frmCustomListsAdd"), [ATyped, AValues](QDialog& d) {
             d.findChild<QLineEdit*>(QStringLiteral("edtName"))->setText(ATyped);
@@ -28,18 +29,23 @@ protected:
             return d.result();
         });
         if (!ABox.isEmpty())
-            expectBox(ABox, ABox == kRequired ? QStringLiteral("Name Required") : QStringLiteral("Item Already Exists"));
-        return AAdd ? ShowAddCustomList(nullptr, false, AName) : ShowEditCustomList(nullptr, false, AName);
+            expectBox(ABox, ABox == kRequired ? QStringLiteral("Name Required")
+                                              : QStringLiteral("Item Already Exists"));
+        return AAdd ? ShowAddCustomList(nullptr, false, AName)
+                    : ShowEditCustomList(nullptr, false, AName);
     }
     static const QString kRequired;
     static const QString kExists;
 };
-const QString CustomListsAdd::kRequired = QStringLiteral("A name is required. You must enter a name.");
-const QString CustomListsAdd::kExists = QStringLiteral("An item with the name '%1' already exists. You must enter another name.");
+const QString CustomListsAdd::kRequired =
+    QStringLiteral("A name is required. You must enter a name.");
+const QString CustomListsAdd::kExists =
+    QStringLiteral("An item with the name '%1' already exists. You must enter another name.");
 
 TEST_F(CustomListsAdd, ValidatesTheNameAndStoresTrimmedValues)
 {
-    GetCustomLists().AddCustomList(QStringLiteral("Clients"), QStringLiteral("Smith\r\nJones"), false);
+    GetCustomLists().AddCustomList(QStringLiteral("Clients"), QStringLiteral("Smith\r\nJones"),
+                                   false);
     GetCustomLists().AddCustomList(QStringLiteral("Years"), QStringLiteral("2024"), false);
     struct Case {
         bool add;
@@ -62,10 +68,12 @@ TEST_F(CustomListsAdd, ValidatesTheNameAndStoresTrimmedValues)
         EXPECT_EQ(run(c.add, name, c.typed, QString(), c.box), c.box.isEmpty());
         test::dialogs().verifyAndReset();
     }
-    EXPECT_EQ(GetCustomLists().GetCustomList(QStringLiteral("clients"))->Data().Name, QStringLiteral("CLIENTS"));
+    EXPECT_EQ(GetCustomLists().GetCustomList(QStringLiteral("clients"))->Data().Name,
+              QStringLiteral("CLIENTS"));
 
     QString name;
-    ASSERT_TRUE(run(true, name, QStringLiteral(" Towns "), QStringLiteral("\nBerlin\n\nParis\n\n\n")));
+    ASSERT_TRUE(
+        run(true, name, QStringLiteral(" Towns "), QStringLiteral("\nBerlin\n\nParis\n\n\n")));
     EXPECT_EQ(name, QStringLiteral("Towns"));
     TCustomList* towns = GetCustomLists().GetCustomList(QStringLiteral("Towns"));
     ASSERT_NE(towns, nullptr);
@@ -79,14 +87,16 @@ TEST_F(CustomListsAdd, ValidatesTheNameAndStoresTrimmedValues)
 TEST_F(CustomListsAdd, SortsAndAddsFieldsAtTheRememberedCaret)
 {
     GetCOMData().DateFormatsText = QStringLiteral("yyyy-mm-dd\r\nmmm d, yyyy");
-    GetCustomLists().AddCustomList(QStringLiteral("Clients"), QStringLiteral("a «FOLDER Drawer» b"), false);
+    GetCustomLists().AddCustomList(QStringLiteral("Clients"), QStringLiteral("a «FOLDER Drawer» b"),
+                                   false);
     TfrmCustomListsAdd d(nullptr, QStringLiteral("Clients"), false, false);
     auto* fields = d.findChild<QComboBox*>(QStringLiteral("cbFields"));
     QStringList entries;
     for (int i = 0; i < fields->count(); ++i)
         entries << fields->itemText(i);
-    EXPECT_EQ(entries, (QStringList{" ", "FOLDER Parent 1", "FOLDER Parent 2", "FOLDER Drawer", "FOLDER Level 1",
-                                    "FOLDER Level 2", "DATE yyyy-mm-dd", "DATE mmm d, yyyy"}));
+    EXPECT_EQ(entries, (QStringList{" ", "FOLDER Parent 1", "FOLDER Parent 2", "FOLDER Drawer",
+                                    "FOLDER Level 1", "FOLDER Level 2", "DATE yyyy-mm-dd",
+                                    "DATE mmm d, yyyy"}));
     auto* memo = d.findChild<QPlainTextEdit*>(QStringLiteral("memListText"));
     d.show();
     d.activateWindow();

@@ -3,8 +3,8 @@
 // The process's data model on a temporary data folder, as the dialogs reach
 // it through GetNamings, GetCustomLists and GetPOLData.
 #include "data/core/DataModel.h"
-#include "data/store/ItemTypes.h"
 #include "data/naming/Namings.h"
+#include "data/store/ItemTypes.h"
 #include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 

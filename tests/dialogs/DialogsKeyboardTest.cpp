@@ -104,8 +104,9 @@ TEST_F(DialogsKeyboard, EveryControlThatActsTakesTheTabFocus)
         std::function<std::unique_ptr<QDialog>()> make;
     };
     const auto picker = [] {
-        auto d = std::make_unique<TfrmNamingsPick>(nullptr, QStringLiteral("Report"), QStringLiteral(".pdf"),
-                                                   QString(), QString(), QString(), QString(), ncFile, false, false);
+        auto d = std::make_unique<TfrmNamingsPick>(nullptr, QStringLiteral("Report"),
+                                                   QStringLiteral(".pdf"), QString(), QString(),
+                                                   QString(), QString(), ncFile, false, false);
         d->Initialize();
         return std::unique_ptr<QDialog>(std::move(d));
     };
@@ -117,7 +118,8 @@ TEST_F(DialogsKeyboard, EveryControlThatActsTakesTheTabFocus)
         {"lblClearIncrement", &DialogsKeyboard::namingEditor},
         {"btnSort", &DialogsKeyboard::customListEditor},
         {"btnAdd", &DialogsKeyboard::customListEditor},
-        {"lblClearAll", [] { return std::unique_ptr<QDialog>(std::make_unique<TfrmSharedConnect>(nullptr)); }},
+        {"lblClearAll",
+         [] { return std::unique_ptr<QDialog>(std::make_unique<TfrmSharedConnect>(nullptr)); }},
     };
     for (const Reach& c : cases) {
         SCOPED_TRACE(c.control);
@@ -140,14 +142,15 @@ TEST_F(DialogsKeyboard, LinksShowWhenTheyHaveTheKeyboard)
     GetCustomLists().AddCustomList(QStringLiteral("Letters"), QStringLiteral("A\r\nB"), false);
     components.all();
     const auto picker = [] {
-        auto d = std::make_unique<TfrmNamingsPick>(nullptr, QStringLiteral("Report"), QStringLiteral(".pdf"),
-                                                   QString(), QString(), QString(), QString(), ncFile, false, false);
+        auto d = std::make_unique<TfrmNamingsPick>(nullptr, QStringLiteral("Report"),
+                                                   QStringLiteral(".pdf"), QString(), QString(),
+                                                   QString(), QString(), ncFile, false, false);
         d->Initialize();
         return std::unique_ptr<QDialog>(std::move(d));
     };
     const auto dateNaming = [] {
         std::unique_ptr<QDialog> d = namingEditor();
-        child<QRadioButton>(*d, "rbToday")->click();  // the date link shows for date fields
+        child<QRadioButton>(*d, "rbToday")->click(); // the date link shows for date fields
         return d;
     };
     const QList<Case> cases = {
@@ -157,7 +160,8 @@ TEST_F(DialogsKeyboard, LinksShowWhenTheyHaveTheKeyboard)
         {"lblEditDates", dateNaming},
         {"lblCheckAll", [] { return settingsOn(sttIndexer); }},
         {"lblUncheckAll", [] { return settingsOn(sttIndexer); }},
-        {"lblClearAll", [] { return std::unique_ptr<QDialog>(std::make_unique<TfrmSharedConnect>(nullptr)); }},
+        {"lblClearAll",
+         [] { return std::unique_ptr<QDialog>(std::make_unique<TfrmSharedConnect>(nullptr)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
@@ -168,7 +172,8 @@ TEST_F(DialogsKeyboard, LinksShowWhenTheyHaveTheKeyboard)
         ASSERT_TRUE(link->isVisible() && link->isEnabled());
         // Away on the dialog's first other control, then on the link.
         QWidget* away = link->nextInFocusChain();
-        while (away != link && !(away->isVisible() && away->isEnabled() && (away->focusPolicy() & Qt::TabFocus)))
+        while (away != link &&
+               !(away->isVisible() && away->isEnabled() && (away->focusPolicy() & Qt::TabFocus)))
             away = away->nextInFocusChain();
         ASSERT_NE(away, link);
         away->setFocus(Qt::TabFocusReason);
@@ -210,8 +215,11 @@ TEST_F(DialogsKeyboard, TabSkipsReadOnlyBoxesAndEndsOnHelpOKCancel)
     };
     const QList<Round> cases = {
         {"edtExpression", &DialogsKeyboard::namingEditor, {"edtIncrement", "edtExample"}},
-        {"edtName", [] { return std::unique_ptr<QDialog>(std::make_unique<TfrmCabinetsAdd>(nullptr, false, caCabAdd,
-                                                                                           QString(), QString(), -1)); },
+        {"edtName",
+         [] {
+             return std::unique_ptr<QDialog>(std::make_unique<TfrmCabinetsAdd>(
+                 nullptr, false, caCabAdd, QString(), QString(), -1));
+         },
          {}},
     };
     for (const Round& c : cases) {
@@ -220,7 +228,8 @@ TEST_F(DialogsKeyboard, TabSkipsReadOnlyBoxesAndEndsOnHelpOKCancel)
         showActive(*d);
         const QStringList order = tabRound(child<QWidget>(*d, c.start));
         for (const QString& name : c.never)
-            EXPECT_FALSE(order.contains(name)) << name.toStdString() << " in " << order.join(u' ').toStdString();
+            EXPECT_FALSE(order.contains(name))
+                << name.toStdString() << " in " << order.join(u' ').toStdString();
         EXPECT_EQ(order.mid(order.size() - 3), (QStringList{"btnHelp", "btnOK", "btnCancel"}))
             << order.join(u' ').toStdString();
         d->hide();
@@ -263,8 +272,8 @@ TEST_F(DialogsKeyboard, ConnectDialogStartsInTheFolderBoxAndTabsInReadingOrder)
         pressTab(QApplication::focusWidget());
         order << QApplication::focusWidget()->objectName();
     }
-    EXPECT_EQ(order, (QStringList{"lblClearAll", "btnBrowse", "cbxSharedDisabled", "btnHelp", "btnOK", "btnCancel",
-                                  "edtSharedDir"}));
+    EXPECT_EQ(order, (QStringList{"lblClearAll", "btnBrowse", "cbxSharedDisabled", "btnHelp",
+                                  "btnOK", "btnCancel", "edtSharedDir"}));
     // The link reached by Tab acts on Enter.
     child<QLineEdit>(d, "edtSharedDir")->setText(QStringLiteral("/somewhere"));
     pressTab(QApplication::focusWidget());
@@ -284,7 +293,8 @@ TEST_F(DialogsKeyboard, HelpWithoutAnInstalledHelpFileSaysWhereItLooked)
         {"custom-list editor", &DialogsKeyboard::customListEditor},
         {"naming editor", &DialogsKeyboard::namingEditor},
         {"settings window", [] { return settingsOn(sttFormats, sgtFormats); }},
-        {"connect dialog", [] { return std::unique_ptr<QDialog>(std::make_unique<TfrmSharedConnect>(nullptr)); }},
+        {"connect dialog",
+         [] { return std::unique_ptr<QDialog>(std::make_unique<TfrmSharedConnect>(nullptr)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);

@@ -32,7 +32,8 @@ TEST_F(DrawerDialogs, EditorRefusesInOrderAndCreatesTheFolder)
         {"   ", "D:", "Please enter a valid field name.", "Invalid Name"},
         // The cabinet file's drawer line would split at the "|".
         {"Smith|Jones", work + "/sj", "Please enter a valid field name.", "Invalid Name"},
-        {"BOB", "D:", "The Drawer \"BOB\" already exists. Please enter another name.", "Drawer Already Exists"},
+        {"BOB", "D:", "The Drawer \"BOB\" already exists. Please enter another name.",
+         "Drawer Already Exists"},
         {"Cid", "D:", "You must enter a valid location", "Location Required"},
         {"Cid", "relative/folder", "You must enter a valid location", "Location Required"},
         {"Cid", "", "You must enter a valid location", "Location Required"},
@@ -47,7 +48,8 @@ TEST_F(DrawerDialogs, EditorRefusesInOrderAndCreatesTheFolder)
         QString path;
         dialogs().expect(QStringLiteral("frmDrawersAdd"), [&](QDialog& d) {
             EXPECT_EQ(d.windowTitle(), QStringLiteral("Edit Drawer"));
-            EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtName"))->text(), QStringLiteral("Ann"));
+            EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtName"))->text(),
+                      QStringLiteral("Ann"));
             d.findChild<QLineEdit*>(QStringLiteral("edtName"))->setText(k.typedName);
             d.findChild<QLineEdit*>(QStringLiteral("edtPath"))->setText(k.typedPath);
             if (!k.text.isEmpty())

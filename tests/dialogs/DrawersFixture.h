@@ -17,10 +17,12 @@ class DrawersFixture : public DialogsFixture {
 protected:
     // A cabinet of AType in the folder "cabs/<AName>" holding the drawers
     // given as {name, path} pairs.
-    static TCabinet* cabinet(const QString& AName, int AType, const QList<QPair<QString, QString>>& ADrawers = {},
+    static TCabinet* cabinet(const QString& AName, int AType,
+                             const QList<QPair<QString, QString>>& ADrawers = {},
                              bool AShared = false)
     {
-        TCabinet* c = GetCabinets().AddCabinet(AName, tempPath(QStringLiteral("cabs/") + AName), AType, AShared);
+        TCabinet* c = GetCabinets().AddCabinet(AName, tempPath(QStringLiteral("cabs/") + AName),
+                                               AType, AShared);
         for (const auto& [name, path] : ADrawers) {
             TRecDrawer d;
             d.Name = name;
@@ -36,7 +38,8 @@ protected:
     {
         QFile f(ACab->GetDataFileName());
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                  QFileDevice::FileModificationTime));
     }
 
     // The next drawer dialog gets AName and APath typed and OK pressed; its

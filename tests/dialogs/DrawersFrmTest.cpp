@@ -81,8 +81,10 @@ TEST_F(DrawersWindow, AdvancedCabinetSelectsTheGivenDrawerAndEnablesBySelection)
     dialogs().expect(QStringLiteral("frmDrawers"), [&](QDialog& dialog) {
         auto& d = static_cast<TfrmDrawers&>(dialog);
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Manage Drawers - Clients"));
-        EXPECT_EQ(child<QLabel>(d, "lblCabName")->text(), QStringLiteral("Cabinet Name:   Clients"));
-        EXPECT_EQ(child<QLabel>(d, "lblCabPath")->text(), QStringLiteral("Cabinet Path:     ") + c->Path());
+        EXPECT_EQ(child<QLabel>(d, "lblCabName")->text(),
+                  QStringLiteral("Cabinet Name:   Clients"));
+        EXPECT_EQ(child<QLabel>(d, "lblCabPath")->text(),
+                  QStringLiteral("Cabinet Path:     ") + c->Path());
         EXPECT_EQ(child<QLabel>(d, "lblTitle")->text(), QStringLiteral("Drawer Count: 3"));
         EXPECT_FALSE(child<QToolBar>(d, "tbToolbar")->isHidden());
         EXPECT_TRUE(child<QToolBar>(d, "tbToolbarOutlook")->isHidden());
@@ -94,7 +96,8 @@ TEST_F(DrawersWindow, AdvancedCabinetSelectsTheGivenDrawerAndEnablesBySelection)
             QStringList selection;
             bool edit, remove;
         };
-        const QList<Case> cases = {{{}, false, false}, {{"Ann"}, true, true}, {{"Ann", "Cid"}, false, true}};
+        const QList<Case> cases = {
+            {{}, false, false}, {{"Ann"}, true, true}, {{"Ann", "Cid"}, false, true}};
         for (const Case& k : cases) {
             select(d, k.selection);
             EXPECT_TRUE(usable(d, "tbnAdd"));
@@ -104,7 +107,8 @@ TEST_F(DrawersWindow, AdvancedCabinetSelectsTheGivenDrawerAndEnablesBySelection)
         }
         return int(QDialog::Accepted);
     });
-    EXPECT_TRUE(ManageDrawersDialog(nullptr, QStringLiteral("Clients"), QStringLiteral("bob"), nullptr));
+    EXPECT_TRUE(
+        ManageDrawersDialog(nullptr, QStringLiteral("Clients"), QStringLiteral("bob"), nullptr));
     EXPECT_FALSE(GetRefresher().Timer()->isActive()) << "nothing changed, yet a notice";
 }
 
@@ -126,7 +130,8 @@ TEST_F(DrawersWindow, ChangesNotifyTheOtherProgramsOnceAfterClosing)
     cabinet("Clients", ctAdvanced, {{"Ann", ""}, {"Bob", ""}});
     dialogs().expect(QStringLiteral("frmDrawers"), [&](QDialog& dialog) {
         auto& d = static_cast<TfrmDrawers&>(dialog);
-        messages().expect(QStringLiteral("remove the Drawer \"Ann\"?"), IDYES, QStringLiteral("Confirm Remove"));
+        messages().expect(QStringLiteral("remove the Drawer \"Ann\"?"), IDYES,
+                          QStringLiteral("Confirm Remove"));
         child<QAction>(d, "tbnRemove")->trigger();
         EXPECT_EQ(visibleRows(d), QStringList{"Bob"});
         EXPECT_EQ(child<QLabel>(d, "lblTitle")->text(), QStringLiteral("Drawer Count: 1"));
@@ -141,7 +146,8 @@ TEST_F(DrawersWindow, ChangesNotifyTheOtherProgramsOnceAfterClosing)
         EXPECT_FALSE(GetRefresher().Timer()->isActive());
         return int(QDialog::Accepted);
     });
-    EXPECT_TRUE(ManageDrawersDialog(nullptr, QStringLiteral("Clients"), QStringLiteral("Ann"), nullptr));
+    EXPECT_TRUE(
+        ManageDrawersDialog(nullptr, QStringLiteral("Clients"), QStringLiteral("Ann"), nullptr));
     EXPECT_TRUE(GetRefresher().Timer()->isActive());
 }
 
@@ -203,7 +209,8 @@ protected:
     {
         auto* list = child<QListWidget>(d, "clCategories");
         for (int i = 0; i < list->count(); ++i)
-            list->item(i)->setCheckState(ACategories.contains(list->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
+            list->item(i)->setCheckState(
+                ACategories.contains(list->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
     }
     static QStringList categories(TfrmDrawers& d)
     {
@@ -215,7 +222,8 @@ protected:
     }
     static bool silver(TfrmDrawers& d, const QString& AName)
     {
-        return d.DrawersCore()->GetDrawerNode(AName).data(Qt::ForegroundRole) == QVariant(QColor(192, 192, 192));
+        return d.DrawersCore()->GetDrawerNode(AName).data(Qt::ForegroundRole) ==
+               QVariant(QColor(192, 192, 192));
     }
 
     test::FakeMailClient client{R"({"folders": [{"name": "Box", "folders": [

@@ -130,7 +130,8 @@ TEST_F(HubDrawers, CategoriesAreCollectedOnceWithoutCase)
 
 TEST_F(HubDrawers, RemoveAsksOneOrManyAndSelectsTheNeighbour)
 {
-    TCabinet* c = cabinet("Clients", ctAdvanced, {{"Ann", ""}, {"Bob", ""}, {"Cid", ""}, {"Dan", ""}});
+    TCabinet* c =
+        cabinet("Clients", ctAdvanced, {{"Ann", ""}, {"Bob", ""}, {"Cid", ""}, {"Dan", ""}});
     hub.BuildDrawers(c, QStringLiteral("Bob"));
 
     messages().expect(QStringLiteral("Are you sure you want to remove the Drawer \"Bob\"?"), IDNO,
@@ -151,8 +152,8 @@ TEST_F(HubDrawers, RemoveAsksOneOrManyAndSelectsTheNeighbour)
     EXPECT_EQ(selectedNames(), QStringList{"Cid"});
 
     select({"Ann", "Cid"});
-    messages().expect(QStringLiteral("Are you sure you want to remove the selected Drawers?"), IDYES,
-                      QStringLiteral("Confirm Remove"));
+    messages().expect(QStringLiteral("Are you sure you want to remove the selected Drawers?"),
+                      IDYES, QStringLiteral("Confirm Remove"));
     hub.RemoveSelDrawers(true);
     EXPECT_TRUE(c->Drawers().isEmpty());
     EXPECT_EQ(tree.model()->rowCount(), 0);
@@ -165,24 +166,27 @@ TEST_F(HubDrawers, EditsRefusedByAChangedFileLeaveListAndFlagAlone)
     changeOnDisk(c);
 
     answerDrawerDialog(QStringLiteral("Cid"), tempPath(QStringLiteral("cid")));
-    messages().expect(QStringLiteral("Could not add the drawer \"Cid\". Please refresh and try again."), IDOK,
-                      QStringLiteral("Could Not Add Drawer"));
+    messages().expect(
+        QStringLiteral("Could not add the drawer \"Cid\". Please refresh and try again."), IDOK,
+        QStringLiteral("Could Not Add Drawer"));
     EXPECT_EQ(hub.AddDrawer(nullptr), QString());
 
     answerDrawerDialog(QStringLiteral("Anna"), QStringLiteral("/srv/ann"));
-    messages().expect(QStringLiteral("Could not edit the drawer \"Anna\". Please refresh and try again."), IDOK,
-                      QStringLiteral("Could Not Edit Drawer"));
+    messages().expect(
+        QStringLiteral("Could not edit the drawer \"Anna\". Please refresh and try again."), IDOK,
+        QStringLiteral("Could Not Edit Drawer"));
     hub.EditDrawer(nullptr, true);
 
     select({"Ann", "Bob"});
-    messages().expect(QStringLiteral("Could not remove the drawer \"Ann\". Please refresh and try again."), IDOK,
-                      QStringLiteral("Could Not Remove Drawer"));
+    messages().expect(
+        QStringLiteral("Could not remove the drawer \"Ann\". Please refresh and try again."), IDOK,
+        QStringLiteral("Could Not Remove Drawer"));
     hub.RemoveSelDrawers(false);
 
     messages().expect(QStringLiteral("remove all the Drawers from this Cabinet?"), IDYES,
                       QStringLiteral("Confirm Remove All"));
-    messages().expect(QStringLiteral("Could not remove the drawers. Please refresh and try again."), IDOK,
-                      QStringLiteral("Could Not Remove Drawers"));
+    messages().expect(QStringLiteral("Could not remove the drawers. Please refresh and try again."),
+                      IDOK, QStringLiteral("Could Not Remove Drawers"));
     EXPECT_FALSE(hub.RemoveAllDrawers(nullptr));
 
     EXPECT_EQ(cabinetNames(c), QStringList({"Ann", "Bob"}));

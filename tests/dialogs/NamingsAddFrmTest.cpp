@@ -17,8 +17,9 @@ namespace {
 using test::child;
 
 const QString kRequired = QStringLiteral("A name is required. You must enter a name.");
-const QString kInvalid = QStringLiteral("You have entered an invalid name. A name cannot be \".\" or \"..\" nor can it "
-                                        "include any of the following characters:\n\n\\ / : * ? \" < > \u00A6");
+const QString kInvalid =
+    QStringLiteral("You have entered an invalid name. A name cannot be \".\" or \"..\" nor can it "
+                   "include any of the following characters:\n\n\\ / : * ? \" < > \u00A6");
 
 class NamingsAdd : public test::DialogsFixture {
 protected:
@@ -80,7 +81,8 @@ TEST_F(NamingsAdd, InsertsFieldsAndIncrementStyles)
     EXPECT_EQ(expr->text(), QStringLiteral("Scan «DATE yyyy» «ORIGINAL Name» x"));
     EXPECT_EQ(expr->cursorPosition(), 32);
     pick(d, "rbModified", 1);
-    EXPECT_EQ(expr->text(), QStringLiteral("Scan «DATE yyyy» «ORIGINAL Name» «DATE MODIFIED yyyy-mm-dd» x"));
+    EXPECT_EQ(expr->text(),
+              QStringLiteral("Scan «DATE yyyy» «ORIGINAL Name» «DATE MODIFIED yyyy-mm-dd» x"));
 
     // "001, 002": style 3, a blank appended, the example follows.
     expr->setText(QStringLiteral("Report"));
@@ -125,11 +127,12 @@ TEST_F(NamingsAdd, ValidatesAndStores)
     const QList<Case> cases = {
         {"   ", false, kRequired, "Name Required"},
         {"letter «original name»", false,
-         "An item with the name 'letter «original name»' already exists. You must enter another name.",
+         "An item with the name 'letter «original name»' already exists. You must enter another "
+         "name.",
          "Item Already Exists"},
         {"a\\b «ORIGINAL Name»", false, kInvalid, "Invalid Name"},
         {"a:b", true, kInvalid, "Invalid Name"},
-        {"a\\b «ORIGINAL Name»", true, "", ""}, // a backslash is a folder path
+        {"a\\b «ORIGINAL Name»", true, "", ""},     // a backslash is a folder path
         {"INVOICE «ORIGINAL NAME»", false, "", ""}, // its own name in another case
     };
     for (const Case& c : cases) {
@@ -189,8 +192,9 @@ TEST_F(NamingsAdd, ASharedRuleKeepsAllButItsFolderFilterForNonAdministrators)
     TNaming* n = addNaming(QStringLiteral("Shared «ORIGINAL Name»"), ncFile);
     n->Shared = true;
     TfrmNamingsAdd d(nullptr, n, nodEdit, {}, false);
-    for (const char* off : {"edtExpression", "rbAppliesToFiles", "rbAppliesToFolders", "pnlFieldTypes",
-                            "lbFieldOptions", "bbnInsertField", "lblClearExpression", "lblClearIncrement"})
+    for (const char* off :
+         {"edtExpression", "rbAppliesToFiles", "rbAppliesToFolders", "pnlFieldTypes",
+          "lbFieldOptions", "bbnInsertField", "lblClearExpression", "lblClearIncrement"})
         EXPECT_FALSE(child<QWidget>(d, off)->isEnabled()) << off;
     EXPECT_TRUE(child<QWidget>(d, "memFolders")->isEnabled());
     EXPECT_EQ(child<QLabel>(d, "lblTips")->text(), QStringLiteral("Filter on Folders:"));

@@ -40,18 +40,31 @@ protected:
     std::unique_ptr<TfrmNamingsPick> picker(bool ANoSource = false, bool AIsExample = false,
                                             TNamingContext AContext = ncFile)
     {
-        auto d = std::make_unique<TfrmNamingsPick>(nullptr, QStringLiteral("Report"), QStringLiteral(".pdf"),
-                                                   ANoSource ? QString() : m_source, m_source, QString(), QString(),
-                                                   AContext, AIsExample, false);
+        auto d = std::make_unique<TfrmNamingsPick>(
+            nullptr, QStringLiteral("Report"), QStringLiteral(".pdf"),
+            ANoSource ? QString() : m_source, m_source, QString(), QString(), AContext, AIsExample,
+            false);
         d->prepare();
         return d;
     }
 
-    static QListWidget* lists(QWidget& d) { return d.findChild<QListWidget*>(QStringLiteral("lvLists")); }
-    static QListWidget* items(QWidget& d) { return d.findChild<QListWidget*>(QStringLiteral("lvItems")); }
+    static QListWidget* lists(QWidget& d)
+    {
+        return d.findChild<QListWidget*>(QStringLiteral("lvLists"));
+    }
+    static QListWidget* items(QWidget& d)
+    {
+        return d.findChild<QListWidget*>(QStringLiteral("lvItems"));
+    }
     static QTabBar* tabs(QWidget& d) { return d.findChild<QTabBar*>(QStringLiteral("tcTabs")); }
-    static QLineEdit* nameBox(QWidget& d) { return d.findChild<QLineEdit*>(QStringLiteral("edtName")); }
-    static QDateEdit* dateBox(QWidget& d) { return d.findChild<QDateEdit*>(QStringLiteral("dtpDateTime")); }
+    static QLineEdit* nameBox(QWidget& d)
+    {
+        return d.findChild<QLineEdit*>(QStringLiteral("edtName"));
+    }
+    static QDateEdit* dateBox(QWidget& d)
+    {
+        return d.findChild<QDateEdit*>(QStringLiteral("dtpDateTime"));
+    }
     static QAbstractButton* button(QWidget& d, const char* name)
     {
         return d.findChild<QAbstractButton*>(QString::fromLatin1(name));
@@ -79,7 +92,10 @@ protected:
         QKeyEvent press(QEvent::KeyPress, AKey, AModifiers);
         QCoreApplication::sendEvent(target, &press);
     }
-    QString mruFile() const { return GetDataModel().dataRoot() + QStringLiteral("/MRUNamings.ini"); }
+    QString mruFile() const
+    {
+        return GetDataModel().dataRoot() + QStringLiteral("/MRUNamings.ini");
+    }
 
     QString m_source;
 };
@@ -128,8 +144,9 @@ TEST_F(NamingsPick, RightRowsAreEvaluatedForTheItemAndTheChosenDate)
     addNaming(QStringLiteral("Invoice «ORIGINAL Name»"), ncBoth);
     addNaming(QStringLiteral("Folder «ORIGINAL Name»"), ncFolder);
     addNaming(QStringLiteral("Dated «DATE yyyy» «ORIGINAL Name»"), ncFile);
-    GetCustomLists().AddCustomList(QStringLiteral("Clients"),
-                                   QStringLiteral("Smith «DATE yyyy»\r\n\r\n«FOLDER Drawer»\r\n Jones "), false);
+    GetCustomLists().AddCustomList(
+        QStringLiteral("Clients"),
+        QStringLiteral("Smith «DATE yyyy»\r\n\r\n«FOLDER Drawer»\r\n Jones "), false);
     LastPickerTab = 0;
     auto d = picker();
     dateBox(*d)->setDate(QDate(2024, 3, 5));
@@ -193,7 +210,8 @@ TEST_F(NamingsPick, RemembersTabRowsAndWindowSizeAcrossPickers)
 {
     addNaming(QStringLiteral("A «ORIGINAL Name»"), ncFile);
     addNaming(QStringLiteral("B «ORIGINAL Name»"), ncFile);
-    GetCustomLists().AddCustomList(QStringLiteral("Clients"), QStringLiteral("Smith\r\nJones\r\nBrown"), false);
+    GetCustomLists().AddCustomList(QStringLiteral("Clients"),
+                                   QStringLiteral("Smith\r\nJones\r\nBrown"), false);
     GetNamings().IsUserSettingsEnabled = true;
     {
         auto d = picker();
@@ -261,7 +279,8 @@ TEST_F(NamingsPick, InsertsTheChosenRowIntoTheName)
         {"xy", 1, 0, "button", "x Ay", 3},
         {"xyz", 1, 0, "ctrl+i", "x A yz", 4},
         {"", 0, 0, "enter", "A", 1},
-        {"xy", 0, 0, "double-click", " A xy", 3}, // at the start the first character stands before the caret
+        {"xy", 0, 0, "double-click", " A xy",
+         3}, // at the start the first character stands before the caret
         {"one two", 4, 3, "button", "one A", 5}, // a selection is replaced by the caption alone
     };
     for (const Case& c : cases) {
@@ -283,7 +302,8 @@ TEST_F(NamingsPick, InsertsTheChosenRowIntoTheName)
         EXPECT_EQ(box->text(), c.result);
         EXPECT_EQ(box->cursorPosition(), c.caretAfter);
         EXPECT_FALSE(box->hasSelectedText());
-        EXPECT_FALSE(d->result() == QDialog::Accepted) << "Enter on this tab does not close the picker";
+        EXPECT_FALSE(d->result() == QDialog::Accepted)
+            << "Enter on this tab does not close the picker";
     }
     emit d->findChild<QLabel*>(QStringLiteral("lblClear"))->linkActivated(QString());
     EXPECT_EQ(box->text(), QString());
@@ -321,7 +341,7 @@ TEST_F(NamingsPick, OkOnEachTabGivesTheDesignedResult)
     addNaming(QStringLiteral("Other «ORIGINAL Name»"), ncFile);
     struct Case {
         int tab;
-        int row;      // right row chosen on "Naming Options" (-1: none)
+        int row;       // right row chosen on "Naming Options" (-1: none)
         QString typed; // the name typed on "Custom Lists"
         bool viaEnter;
         TNaming* naming;
@@ -352,8 +372,9 @@ TEST_F(NamingsPick, OkOnEachTabGivesTheDesignedResult)
         });
         TNaming* naming = invoice;
         QString text = QStringLiteral("caller");
-        EXPECT_TRUE(ShowNamingPicker(nullptr, QStringLiteral("Report"), QStringLiteral(".pdf"), m_source, m_source,
-                                     QString(), QString(), ncFile, naming, text, false, false));
+        EXPECT_TRUE(ShowNamingPicker(nullptr, QStringLiteral("Report"), QStringLiteral(".pdf"),
+                                     m_source, m_source, QString(), QString(), ncFile, naming, text,
+                                     false, false));
         test::dialogs().verifyAndReset();
         EXPECT_EQ(naming, c.naming);
         EXPECT_EQ(text, c.text);
@@ -364,7 +385,8 @@ TEST_F(NamingsPick, OkOnEachTabGivesTheDesignedResult)
     LastPickerTab = 1;
     test::dialogs().expect(QStringLiteral("frmNamingsPick"), [](QDialog& d) {
         nameBox(d)->setText(QStringLiteral("   "));
-        expectBox(QStringLiteral("A name is required. You must enter a name."), QStringLiteral("Name Required"));
+        expectBox(QStringLiteral("A name is required. You must enter a name."),
+                  QStringLiteral("Name Required"));
         button(d, "btnOK")->click();
         EXPECT_NE(d.result(), int(QDialog::Accepted));
         button(d, "btnCancel")->click();
@@ -372,8 +394,9 @@ TEST_F(NamingsPick, OkOnEachTabGivesTheDesignedResult)
     });
     TNaming* naming = invoice;
     QString text = QStringLiteral("caller");
-    EXPECT_FALSE(ShowNamingPicker(nullptr, QStringLiteral("Report"), QStringLiteral(".pdf"), m_source, m_source,
-                                  QString(), QString(), ncFile, naming, text, false, false));
+    EXPECT_FALSE(ShowNamingPicker(nullptr, QStringLiteral("Report"), QStringLiteral(".pdf"),
+                                  m_source, m_source, QString(), QString(), ncFile, naming, text,
+                                  false, false));
     test::dialogs().verifyAndReset();
     EXPECT_EQ(naming, invoice);
     EXPECT_EQ(text, QStringLiteral("caller"));
@@ -390,8 +413,9 @@ TEST_F(NamingsPick, OkOnEachTabGivesTheDesignedResult)
             button(d, "btnOK")->click();
             return d.result();
         });
-        EXPECT_TRUE(PickNamingOption(nullptr, QStringLiteral("Report"), QStringLiteral(".pdf"), m_source, m_source,
-                                     QString(), QString(), ncFile, naming, text, false, false));
+        EXPECT_TRUE(PickNamingOption(nullptr, QStringLiteral("Report"), QStringLiteral(".pdf"),
+                                     m_source, m_source, QString(), QString(), ncFile, naming, text,
+                                     false, false));
         test::dialogs().verifyAndReset();
         EXPECT_EQ(SkipConfirmChecked, show);
     }
@@ -408,8 +432,9 @@ TEST_F(NamingsPick, MostRecentNamesAreKeptNewestFirstUpToTwenty)
         });
         TNaming* naming = nullptr;
         QString text;
-        EXPECT_TRUE(ShowNamingPicker(nullptr, QStringLiteral("Report"), QStringLiteral(".pdf"), QString(), QString(),
-                                     QString(), QString(), ncFile, naming, text, false, false));
+        EXPECT_TRUE(ShowNamingPicker(nullptr, QStringLiteral("Report"), QStringLiteral(".pdf"),
+                                     QString(), QString(), QString(), QString(), ncFile, naming,
+                                     text, false, false));
         test::dialogs().verifyAndReset();
     };
     for (int i = 1; i <= 22; ++i)
@@ -471,7 +496,8 @@ TEST_F(NamingsPick, NewAndEditOpenTheEditorsAndSelectTheResult)
 
     // A new naming option: its evaluated row is selected.
     test::dialogs().expect(QStringLiteral("frmNamingsAdd"), [](QDialog& e) {
-        e.findChild<QLineEdit*>(QStringLiteral("edtExpression"))->setText(QStringLiteral("Memo «ORIGINAL Name»"));
+        e.findChild<QLineEdit*>(QStringLiteral("edtExpression"))
+            ->setText(QStringLiteral("Memo «ORIGINAL Name»"));
         button(e, "btnOK")->click();
         return e.result();
     });
@@ -498,7 +524,8 @@ TEST_F(NamingsPick, NewAndEditOpenTheEditorsAndSelectTheResult)
     test::dialogs().expect(QStringLiteral("frmCustomListsAdd"), [](QDialog& e) {
         EXPECT_EQ(e.findChild<QLineEdit*>(QStringLiteral("edtName"))->text(), QString());
         e.findChild<QLineEdit*>(QStringLiteral("edtName"))->setText(QStringLiteral("Towns"));
-        e.findChild<QPlainTextEdit*>(QStringLiteral("memListText"))->setPlainText(QStringLiteral("Berlin\nParis"));
+        e.findChild<QPlainTextEdit*>(QStringLiteral("memListText"))
+            ->setPlainText(QStringLiteral("Berlin\nParis"));
         button(e, "btnOK")->click();
         return e.result();
     });
@@ -542,7 +569,8 @@ TEST_F(NamingsPick, NewAndEditOpenTheEditorsAndSelectTheResult)
     });
     button(*d, "tbnEdit")->click();
     test::dialogs().verifyAndReset();
-    EXPECT_EQ(rows(items(*d)), (QStringList{"05 Mar 2024", "2024-03-05", "03-05-2024", "March 5, 2024"}));
+    EXPECT_EQ(rows(items(*d)),
+              (QStringList{"05 Mar 2024", "2024-03-05", "03-05-2024", "March 5, 2024"}));
 
     // "[Most Recent]" has nothing to edit (an unexpected dialog would fail).
     selectLeft(*d, QStringLiteral("[Most Recent]"));

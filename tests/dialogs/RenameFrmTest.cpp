@@ -7,11 +7,11 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 
 namespace qs {
@@ -22,9 +22,18 @@ using test::writeFile;
 
 class RenameFrm : public test::DialogsFixture {
 protected:
-    static QComboBox* nameBox(QDialog& d) { return d.findChild<QComboBox*>(QStringLiteral("cbName")); }
-    static QLineEdit* extBox(QDialog& d) { return d.findChild<QLineEdit*>(QStringLiteral("edtExt")); }
-    static QString label(QDialog& d, const char* name) { return d.findChild<QLabel*>(QString::fromLatin1(name))->text(); }
+    static QComboBox* nameBox(QDialog& d)
+    {
+        return d.findChild<QComboBox*>(QStringLiteral("cbName"));
+    }
+    static QLineEdit* extBox(QDialog& d)
+    {
+        return d.findChild<QLineEdit*>(QStringLiteral("edtExt"));
+    }
+    static QString label(QDialog& d, const char* name)
+    {
+        return d.findChild<QLabel*>(QString::fromLatin1(name))->text();
+    }
     static bool shown(QDialog& d, const char* name)
     {
         return !d.findChild<QWidget*>(QString::fromLatin1(name))->isHidden();
@@ -58,29 +67,33 @@ TEST_F(RenameFrm, ShowsThePathByModeAndItem)
         {"Report.pdf", riBareFile, 0, "Rename File", "You are about to rename the following file:",
          "Old Name:    Report.pdf", "Report", true, "pdf"},
         // A portal folder keeps its dots; a local path is split at the last one.
-        {"Q1.2017", riBareFolder, 0, "Rename", "You are about to rename the following item:", "Old Name:    Q1.2017",
-         "Q1.2017", false, ""},
-        {"Q1.2017", riPath, 0, "Rename File", "You are about to rename the following file:", "Old Name:    Q1.2017",
-         "Q1", true, "2017"},
-        {"notes.", riBareFile, 0, "Rename File", "You are about to rename the following file:", "Old Name:    notes.",
-         "notes", true, ""},
+        {"Q1.2017", riBareFolder, 0, "Rename", "You are about to rename the following item:",
+         "Old Name:    Q1.2017", "Q1.2017", false, ""},
+        {"Q1.2017", riPath, 0, "Rename File",
+         "You are about to rename the following file:", "Old Name:    Q1.2017", "Q1", true, "2017"},
+        {"notes.", riBareFile, 0, "Rename File",
+         "You are about to rename the following file:", "Old Name:    notes.", "notes", true, ""},
         // An existing local file proposes the next free numbered name.
-        {docs + "/Report.pdf", riPath, 0, "Rename File", "You are about to rename the following file:",
-         "Old Name:    Report.pdf", "Report 01", true, "pdf"},
+        {docs + "/Report.pdf", riPath, 0, "Rename File",
+         "You are about to rename the following file:", "Old Name:    Report.pdf", "Report 01",
+         true, "pdf"},
         // A plain label: "&" shows as it is, never doubled.
         {docs + "/A&B.txt", riPath, 0, "Rename File", "You are about to rename the following file:",
          "Old Name:    A&B.txt", "A&B 01", true, "txt"},
-        {"Tom & Jerry.pdf", riBareFile, 0, "Rename File", "You are about to rename the following file:",
-         "Old Name:    Tom & Jerry.pdf", "Tom & Jerry", true, "pdf"},
-        {docs + "/A&B.txt", riPath, 2, "Convert Copy to JPG", "You are about to convert the following file:",
-         "Name: A&B.tif", "A&B 01", true, "txt"},
-        {docs + "/Report.pdf", riPath, 1, "Duplicate File", "You are about to duplicate the following file:",
-         "Report.pdf", "Report 01", true, "pdf"},
-        {docs + "/Report.pdf", riPath, 2, "Convert Copy to JPG", "You are about to convert the following file:",
-         "Name: Report.tif", "Report 01", true, "pdf"},
+        {"Tom & Jerry.pdf", riBareFile, 0, "Rename File",
+         "You are about to rename the following file:", "Old Name:    Tom & Jerry.pdf",
+         "Tom & Jerry", true, "pdf"},
+        {docs + "/A&B.txt", riPath, 2, "Convert Copy to JPG",
+         "You are about to convert the following file:", "Name: A&B.tif", "A&B 01", true, "txt"},
+        {docs + "/Report.pdf", riPath, 1, "Duplicate File",
+         "You are about to duplicate the following file:", "Report.pdf", "Report 01", true, "pdf"},
+        {docs + "/Report.pdf", riPath, 2, "Convert Copy to JPG",
+         "You are about to convert the following file:", "Name: Report.tif", "Report 01", true,
+         "pdf"},
         {docs + "/Scan", riPath, 3, "Save As",
-         "Enter the name and file type for the new file to be created from the image on the clipboard.", "", "Scan",
-         false, ""},
+         "Enter the name and file type for the new file to be created from the image on the "
+         "clipboard.",
+         "", "Scan", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString() + " mode " + std::to_string(c.mode));
@@ -92,7 +105,8 @@ TEST_F(RenameFrm, ShowsThePathByModeAndItem)
         EXPECT_EQ(d.windowTitle(), c.caption);
         EXPECT_EQ(label(d, "lblPrompt"), c.prompt);
         EXPECT_EQ(label(d, "lblSubPrompt"), c.subPrompt);
-        EXPECT_EQ(label(d, "lblName"), c.mode == 0 || c.mode == 1 ? QStringLiteral("New Name:") : QStringLiteral("Save As:"));
+        EXPECT_EQ(label(d, "lblName"), c.mode == 0 || c.mode == 1 ? QStringLiteral("New Name:")
+                                                                  : QStringLiteral("Save As:"));
         EXPECT_EQ(nameBox(d)->currentText(), c.name);
         EXPECT_EQ(shown(d, "edtExt"), c.extShown);
         EXPECT_EQ(extBox(d)->text(), c.ext);
@@ -116,18 +130,26 @@ TEST_F(RenameFrm, RefusesInOrderWithTheDesignedTexts)
     };
     const QList<Case> cases = {
         {docs + "/Report.pdf", true, "Report", RenameText::SameName, RenameText::SameNameCaption},
-        {docs + "/Report.pdf", false, "   ", RenameText::NameMissing, RenameText::NameMissingCaption},
+        {docs + "/Report.pdf", false, "   ", RenameText::NameMissing,
+         RenameText::NameMissingCaption},
         {docs + "/Notes", false, "", RenameText::NameMissing, RenameText::NameMissingCaption},
         {docs + "/Report.pdf", false, "Summary",
          "A file with the name \"Summary.pdf\" already exists. You must enter another name.",
          RenameText::FileExistsCaption},
-        {docs + "/Report.pdf", false, "Tax: 2024", RenameText::InvalidName, RenameText::InvalidNameCaption},
+        {docs + "/Report.pdf", false, "Tax: 2024", RenameText::InvalidName,
+         RenameText::InvalidNameCaption},
         {docs + "/Notes", false, "..", RenameText::InvalidName, RenameText::InvalidNameCaption},
         {docs + "/Notes", false, "a|b", RenameText::InvalidName, RenameText::InvalidNameCaption},
         // No control character reaches a file system or a service.
         {docs + "/Notes", false, "a\tb", RenameText::ControlChar, RenameText::InvalidNameCaption},
-        {docs + "/Report.pdf", false, "Tax\x1B" "2024", RenameText::ControlChar, RenameText::InvalidNameCaption},
-        {docs + "/Notes", false, "a\x7F" "b", RenameText::ControlChar, RenameText::InvalidNameCaption},
+        {docs + "/Report.pdf", false,
+         "Tax\x1B"
+         "2024",
+         RenameText::ControlChar, RenameText::InvalidNameCaption},
+        {docs + "/Notes", false,
+         "a\x7F"
+         "b",
+         RenameText::ControlChar, RenameText::InvalidNameCaption},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -148,7 +170,8 @@ TEST_F(RenameFrm, RefusesInOrderWithTheDesignedTexts)
     QString path = docs + "/Report.pdf";
     EXPECT_TRUE(rename(path, riPath, QStringLiteral("Folder")));
     EXPECT_EQ(path, docs + "/Folder.pdf");
-    EXPECT_TRUE(QFileInfo::exists(docs + "/Report.pdf")) << "nothing moved without renaming on disk";
+    EXPECT_TRUE(QFileInfo::exists(docs + "/Report.pdf"))
+        << "nothing moved without renaming on disk";
 }
 
 TEST_F(RenameFrm, BareNamesAreNeverCheckedAgainstTheWorkingFolder)
@@ -210,7 +233,8 @@ TEST_F(RenameFrm, OffersTheNamingRulesOfTheItemsContext)
         return r;
     };
     {
-        TfrmRename d(nullptr, QStringLiteral("Report.pdf"), false, true, false, nullptr, riBareFile);
+        TfrmRename d(nullptr, QStringLiteral("Report.pdf"), false, true, false, nullptr,
+                     riBareFile);
         d.Initialize();
         // Evaluated with the item's own name; the box keeps it.
         EXPECT_EQ(rows(nameBox(d)), (QStringList{"", "Invoice Report", "File Report"}));
@@ -239,7 +263,8 @@ TEST_F(RenameFrm, ALongNameKeepsTheDialogOnTheScreen)
     QWidget owner;
     owner.setGeometry(area);
     owner.show();
-    const QString words = QStringLiteral("Quarterly statement of the client account ").repeated(8).left(300);
+    const QString words =
+        QStringLiteral("Quarterly statement of the client account ").repeated(8).left(300);
     const QString solid = QString(u'x').repeated(300);
     for (const QString& stem : {words, solid}) {
         SCOPED_TRACE(stem.left(20).toStdString());
@@ -256,7 +281,8 @@ TEST_F(RenameFrm, ALongNameKeepsTheDialogOnTheScreen)
         }
         EXPECT_EQ(nameBox(d)->currentText(), stem);
         ASSERT_EQ(nameBox(d)->count(), 2);
-        EXPECT_EQ(nameBox(d)->itemData(1, Qt::ToolTipRole).toString(), QStringLiteral("Invoice ") + stem);
+        EXPECT_EQ(nameBox(d)->itemData(1, Qt::ToolTipRole).toString(),
+                  QStringLiteral("Invoice ") + stem);
         EXPECT_EQ(nameBox(d)->view()->textElideMode(), Qt::ElideMiddle);
         const QLabel* old = d.findChild<QLabel*>(QStringLiteral("lblSubPrompt"));
         EXPECT_EQ(old->toolTip(), name);

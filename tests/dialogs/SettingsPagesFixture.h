@@ -24,7 +24,6 @@
 
 namespace qs::test {
 
-
 // The rows of a drop-down list, in order.
 inline QStringList comboRows(QComboBox* ABox)
 {
@@ -38,8 +37,8 @@ class PageComponents : public FakeComponents {
 public:
     void all()
     {
-        for (Component c : {Component::WindowsSearch, Component::DtSearch,
-                            Component::AdobeViewer, Component::OutsideIn, Component::Outlook})
+        for (Component c : {Component::WindowsSearch, Component::DtSearch, Component::AdobeViewer,
+                            Component::OutsideIn, Component::Outlook})
             installed << c;
     }
 };
@@ -67,7 +66,6 @@ protected:
         rec.AdminGroupID = AIsAdmin ? 3 : 0;
         return rec;
     }
-
 
     // The common settings as stored text, for whole-record comparisons.
     static QString comText(TCOMData AData) { return COMDataToText(AData); }

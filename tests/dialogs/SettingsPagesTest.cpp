@@ -4,14 +4,14 @@
 #include "DialogsFixture.h"
 
 #include "data/core/DataCore.h"
+#include "data/core/Users.h"
 #include "data/settings/Settings.h"
 #include "data/settings/SettingsText.h"
-#include "data/core/Users.h"
+#include "dialogs/SharedConnectFrm.h"
 #include "dialogs/settings/SettingsGeneralPage.h"
 #include "dialogs/settings/SettingsMiscPage.h"
 #include "dialogs/settings/SettingsPathChecks.h"
 #include "dialogs/settings/SettingsSharedPage.h"
-#include "dialogs/SharedConnectFrm.h"
 #include "dialogs/settings/SuiteSettingsFrm.h"
 #include "frame/AppCore.h"
 #include "frame/AppCoreEnvironment.h"
@@ -246,8 +246,9 @@ TEST_F(SettingsPages, StartupModeForcedByTheGroup)
         bool enabled, red;
         int saved; // after choosing Cabinet over a stored Explorer
     };
-    const QList<Case> cases = {
-        {false, false, true, false, 0}, {false, true, false, false, 1}, {true, true, true, true, 0}};
+    const QList<Case> cases = {{false, false, true, false, 0},
+                               {false, true, false, false, 1},
+                               {true, true, true, true, 0}};
     TfrmSuiteSettings w(nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.admin << c.forced);
@@ -269,9 +270,10 @@ TEST_F(SettingsPages, CabinetRootBrowseKeepsOnlyExistingFolders)
     TfrmSuiteSettings w(nullptr);
     w.Initialize(request(sgtAll));
     auto* edit = find<QLineEdit>(w, "edtCabRootPath");
-    for (auto [answer, shown] : {std::pair{QString(), QStringLiteral("/old")},
-                                 std::pair{existing + QStringLiteral("/missing"), QStringLiteral("/old")},
-                                 std::pair{existing, existing}}) {
+    for (auto [answer, shown] :
+         {std::pair{QString(), QStringLiteral("/old")},
+          std::pair{existing + QStringLiteral("/missing"), QStringLiteral("/old")},
+          std::pair{existing, existing}}) {
         test::shell().folderAnswer = answer;
         find<QPushButton>(w, "btnCabRootBrowse")->click();
         EXPECT_EQ(edit->text(), shown);
@@ -424,7 +426,8 @@ TEST_F(SettingsPages, FolderChecksBeforeStoring)
                    AAnswer == mrNo ? APath : QString()};
     };
     auto failed = [](const QString& APath) {
-        return Box{PathsText::CouldNotCreate.arg(APath), PathsText::CouldNotCreateCaption, mrOk, {}};
+        return Box{
+            PathsText::CouldNotCreate.arg(APath), PathsText::CouldNotCreateCaption, mrOk, {}};
     };
     const QString missing = root + QStringLiteral("/new/cabs");
     const QList<Case> cases = {

@@ -3,6 +3,7 @@
 #include "DialogsFixture.h"
 
 #include "data/cabinets/Cabinets.h"
+#include "data/core/ComponentDetector.h"
 #include "data/core/DataCore.h"
 #include "data/settings/Settings.h"
 #include "dialogs/settings/SettingsAgentPage.h"
@@ -14,12 +15,11 @@
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsRegistry.h"
 #include "frame/ProgressCore.h"
-#include "data/core/ComponentDetector.h"
 #include "frame/ui/SuiteMessages.h"
 #include "platform/MessageService.h"
 #include "platform/TextCodec.h"
-#include "support/FakeMailClient.h"
 #include "support/FakeComponents.h"
+#include "support/FakeMailClient.h"
 #include "support/FakeShell.h"
 
 #include <QCheckBox>
@@ -184,8 +184,8 @@ TEST_F(SettingsProgramPages, BackupBrowseAsksBeforeMovingTheFolder)
     QDir().mkpath(other);
     struct Case {
         QString name;
-        QString answer;  // the folder picked
-        int question;    // 0: no question; else the reply
+        QString answer; // the folder picked
+        int question;   // 0: no question; else the reply
         bool moved;
     };
     const QList<Case> cases = {
@@ -477,18 +477,16 @@ protected:
     static void contactFolders(int AClientsStatus, int AVendorsStatus)
     {
         TCabinets& cabs = GetCabinets();
-        cabs.ContactFolders = {
-            {QStringLiteral("Clients"), QStringLiteral("Mailbox"), AClientsStatus,
-             QStringLiteral("E1"), QStringLiteral("S1")},
-            {QStringLiteral("Vendors"), QStringLiteral("Mailbox"), AVendorsStatus,
-             QStringLiteral("E2"), QStringLiteral("S1")}};
+        cabs.ContactFolders = {{QStringLiteral("Clients"), QStringLiteral("Mailbox"),
+                                AClientsStatus, QStringLiteral("E1"), QStringLiteral("S1")},
+                               {QStringLiteral("Vendors"), QStringLiteral("Mailbox"),
+                                AVendorsStatus, QStringLiteral("E2"), QStringLiteral("S1")}};
         cabs.SaveContactFolders();
     }
     static void boundCabinet()
     {
-        TCabinet* cab =
-            GetCabinets().AddCabinet(QStringLiteral("Docs"), test::tempPath(QStringLiteral("cabs/Docs")),
-                                     ctOutlook, false);
+        TCabinet* cab = GetCabinets().AddCabinet(
+            QStringLiteral("Docs"), test::tempPath(QStringLiteral("cabs/Docs")), ctOutlook, false);
         cab->Data().EntryID = QStringLiteral("e1");
     }
     static void addinLoads(int ABehavior)
@@ -656,9 +654,9 @@ TEST_F(OutlookPage, UpdateReadsTheFoldersAndCancelKeepsTheList)
         EXPECT_FALSE(panel->isVisibleTo(&w));
         EXPECT_TRUE(update->isEnabled());
         // A known folder keeps its mark; a new one comes in checked.
-        EXPECT_EQ(folderRows(w),
-                  cancel ? QStringList({"Clients - Mailbox-|", "Vendors - Mailbox+|"})
-                         : QStringList({"Clients - Mailbox-|", "Team - Mailbox+|"}));
+        EXPECT_EQ(folderRows(w), cancel
+                                     ? QStringList({"Clients - Mailbox-|", "Vendors - Mailbox+|"})
+                                     : QStringList({"Clients - Mailbox-|", "Team - Mailbox+|"}));
     }
 }
 

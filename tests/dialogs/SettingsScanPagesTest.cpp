@@ -52,17 +52,16 @@ TEST_F(ScanPages, PagesStoreWhatTheyLoaded)
              c.ScanNoProgress = c.SkipScanSnapRename = v == 1;
              c.ScanUseOld = c.NoScanSnapSelName = v == 2;
              c.ScanDefaultProfile = v == 1 ? QStringLiteral("Fax") : QStringLiteral("Colour");
-             c.OCRDefaultProfile =
-                 v == 1 ? QStringLiteral("Invoices") : QStringLiteral("Letters");
+             c.OCRDefaultProfile = v == 1 ? QStringLiteral("Invoices") : QStringLiteral("Letters");
              c.OCRScanSnap = v == 1;
-             c.OCRScanSnapProfile =
-                 v == 1 ? QStringLiteral("Letters") : QStringLiteral("Invoices");
+             c.OCRScanSnapProfile = v == 1 ? QStringLiteral("Letters") : QStringLiteral("Invoices");
              c.OCRUseBatchDir = v == 2;
              c.OCRBatchDir = v == 1 ? QStringLiteral("/srv/batch") : QString();
          }},
         {sttBarCodes,
          [](TCOMData& c, int v) {
-             c.BarCodesText = v == 1 ? QStringLiteral("Code 39\r\nQR Code") : QStringLiteral("EAN-13");
+             c.BarCodesText =
+                 v == 1 ? QStringLiteral("Code 39\r\nQR Code") : QStringLiteral("EAN-13");
              c.BarCodesDilate = v == 1;
          }},
         {sttSep,
@@ -81,10 +80,9 @@ TEST_F(ScanPages, ModeAndTransferOutsideTheirRows)
         int modeRow, transferRow, transferAfter;
     };
     const QList<Case> cases = {
-        {9, 0, 0, 1, 1},  // an unknown mode resets the transfer too
-        {5, 2, 0, 1, 1},
-        {-3, 2, 0, 2, 2}, // negative counts as the first mode
-        {2, 7, 2, 0, 7},  // an unknown transfer shows the first
+        {9, 0, 0, 1, 1},                     // an unknown mode resets the transfer too
+        {5, 2, 0, 1, 1},   {-3, 2, 0, 2, 2}, // negative counts as the first mode
+        {2, 7, 2, 0, 7},                     // an unknown transfer shows the first
         {4, -1, 4, 0, -1},
     };
     for (const Case& c : cases) {
@@ -230,8 +228,8 @@ TEST_F(ScanPages, EditBarcodesRefillsTheListOnlyOnOk)
         child<QPushButton>(w, "btnEditBarcodes")->click();
         test::dialogs().verifyAndReset();
         if (ok) {
-            EXPECT_EQ(page.BarCodes(), GetCOMData().BarCodesText.split(
-                                           QStringLiteral("\r\n"), Qt::SkipEmptyParts));
+            EXPECT_EQ(page.BarCodes(),
+                      GetCOMData().BarCodesText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts));
             EXPECT_EQ(page.BarCodes().size(), 1);
             EXPECT_NE(page.BarCodes(), restored);
         } else {
@@ -256,7 +254,8 @@ TEST_F(ScanPages, SeparatorLocationStates)
         {true, false, true, "/srv/seps", true, true, true, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.admin << c.forced << c.usePath << c.path.toStdString());
+        SCOPED_TRACE(testing::Message()
+                     << c.admin << c.forced << c.usePath << c.path.toStdString());
         TCOMData& com = GetCOMData();
         com.ForceSeparatorsPath = c.forced;
         com.SeparatorsUsePath = c.usePath;
@@ -289,11 +288,8 @@ TEST_F(ScanPages, SeparatorBrowseNeedsYes)
         QString stored;
     };
     const QList<Case> cases = {
-        {chosen, IDYES, chosen},
-        {chosen, IDNO, old},
-        {chosen, IDCANCEL, old},
-        {old.toUpper(), 0, old},
-        {chosen + "/missing", 0, old},
+        {chosen, IDYES, chosen}, {chosen, IDNO, old},           {chosen, IDCANCEL, old},
+        {old.toUpper(), 0, old}, {chosen + "/missing", 0, old},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.answer.toStdString() << " " << c.reply);

@@ -9,12 +9,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
-#include <QLocale>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -135,10 +135,8 @@ TEST_F(SearchPages, DtSearchSwitchIsLockedWhereIndexingIsNot)
         bool enabled, checked;
     };
     const QList<Case> cases = {
-        {false, false, false, false, true, false},
-        {false, true, false, false, false, true},
-        {false, false, true, false, false, true},
-        {true, true, true, false, true, false},
+        {false, false, false, false, true, false}, {false, true, false, false, false, true},
+        {false, false, true, false, false, true},  {true, true, true, false, true, false},
         {true, false, false, true, true, true},
     };
     for (const Case& c : cases) {
@@ -292,9 +290,9 @@ TEST_F(IndexerPage, TimeTextParsesOrFallsBackToTwo)
         QString text;
         QTime time;
     };
-    const QList<Case> cases = {{"", QTime(2, 0)},           {"soon", QTime(2, 0)},
-                               {"3:15 PM", QTime(15, 15)},  {"3:15 pm", QTime(15, 15)},
-                               {"14:30", QTime(14, 30)},    {"12:05:30 AM", QTime(0, 5, 30)},
+    const QList<Case> cases = {{"", QTime(2, 0)},          {"soon", QTime(2, 0)},
+                               {"3:15 PM", QTime(15, 15)}, {"3:15 pm", QTime(15, 15)},
+                               {"14:30", QTime(14, 30)},   {"12:05:30 AM", QTime(0, 5, 30)},
                                {"25:00", QTime(2, 0)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -391,8 +389,7 @@ TEST_F(IndexerPage, BrowsingTheRootAsksAboutTheOldIndexes)
         int answer;
         bool changed, deleted;
     };
-    const QList<Case> cases = {
-        {IDYES, true, true}, {IDNO, true, false}, {IDCANCEL, false, false}};
+    const QList<Case> cases = {{IDYES, true, true}, {IDNO, true, false}, {IDCANCEL, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         GetCOMData().IndexRootPath = oldRoot;
@@ -404,7 +401,8 @@ TEST_F(IndexerPage, BrowsingTheRootAsksAboutTheOldIndexes)
         ASSERT_TRUE(index.startsWith(oldRoot));
         ASSERT_TRUE(QDir().mkpath(index));
         // The indexer's log shows it is an index: nothing else is deleted.
-        ASSERT_TRUE(QFile(cabs.Get_Item(QStringLiteral("Alpha"))->IndexLogFilePath()).open(QIODevice::WriteOnly));
+        ASSERT_TRUE(QFile(cabs.Get_Item(QStringLiteral("Alpha"))->IndexLogFilePath())
+                        .open(QIODevice::WriteOnly));
         open();
         test::shell().folderAnswer = newRoot;
         test::dialogs().expect(QStringLiteral("frmSuiteMessages"), [&c](QDialog& d) {
@@ -492,8 +490,7 @@ TEST_F(IndexerPage, RefusedRootKeepsTheWindowOpen)
         root->setFocus(Qt::MouseFocusReason);
         QApplication::processEvents();
         root->clear();
-        test::messages().expect(IndexerText::RootRequired, IDOK,
-                                IndexerText::RootRequiredCaption);
+        test::messages().expect(IndexerText::RootRequired, IDOK, IndexerText::RootRequiredCaption);
         d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
         EXPECT_NE(d.result(), QDialog::Accepted);
         return int(QDialog::Rejected);

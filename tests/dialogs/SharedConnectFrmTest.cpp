@@ -39,7 +39,7 @@ protected:
         locked = tempPath(QStringLiteral("office/locked"));
         locked2 = tempPath(QStringLiteral("office/locked2"));
         missing = test::tempRoot() + QStringLiteral("/office/missing");
-        SetSharedDirWriteTest([this](const QString& AFolder) { 
+        SetSharedDirWriteTest([this](const QString& AFolder) {
             return QFileInfo(AFolder).isDir() && AFolder != locked && AFolder != locked2;
         });
         GetRefresher().Timer()->stop();
@@ -73,7 +73,7 @@ TEST_F(SharedConnectFrm, OkStoresTheFolderAndSwitchAndAsksForAReloadOnlyOnChange
         bool startDisabled;
         QString typed; // null: the box is left alone
         bool clearPath, toggle;
-        QString box;   // refusal shown on OK; then the dialog is cancelled
+        QString box; // refusal shown on OK; then the dialog is cancelled
         bool accepted;
         QString storedDir;
         bool storedDisabled;
@@ -89,9 +89,20 @@ TEST_F(SharedConnectFrm, OkStoresTheFolderAndSwitchAndAsksForAReloadOnlyOnChange
         {"switch only", writable, false, {}, false, true, {}, true, writable, true, true},
         // An unreachable folder is no choice to switch sharing off.
         {"unreachable folder cleared", missing, false, {}, true, false, {}, true, "", false, true},
-        {"missing folder", writable, false, missing, false, false, noFolder, false, writable, false, false},
+        {"missing folder", writable, false, missing, false, false, noFolder, false, writable, false,
+         false},
         // Typed but never left: OK tests the folder itself and stays.
-        {"unwritable folder", writable, false, locked, false, false, {}, false, writable, false, false},
+        {"unwritable folder",
+         writable,
+         false,
+         locked,
+         false,
+         false,
+         {},
+         false,
+         writable,
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -128,7 +139,8 @@ TEST_F(SharedConnectFrm, WarnsAndDisablesOkWhileTheFolderCannotBeWritten)
     configure(locked, false);
     TfrmSharedConnect d(nullptr);
     EXPECT_EQ(child<QLabel>(d, "lblUser")->text(), QStringLiteral("Username:  alice"));
-    EXPECT_EQ(child<QLabel>(d, "lblNoAccess")->text(), QStringLiteral("WARNING: Cannot Access Shared Settings Folder"));
+    EXPECT_EQ(child<QLabel>(d, "lblNoAccess")->text(),
+              QStringLiteral("WARNING: Cannot Access Shared Settings Folder"));
     // The folder stored before is tested when the dialog opens.
     EXPECT_TRUE(warned(d));
     EXPECT_FALSE(ok(d)->isEnabled());
@@ -198,7 +210,9 @@ TEST_F(SharedConnectFrm, BrowseSwitchAndLock)
             QString answer, text;
             bool warning;
         };
-        const QList<Pick> picks = {{"", writable, false}, {missing, writable, false}, {locked, locked, true},
+        const QList<Pick> picks = {{"", writable, false},
+                                   {missing, writable, false},
+                                   {locked, locked, true},
                                    {other, other, false}};
         for (const Pick& p : picks) {
             SCOPED_TRACE(p.answer.toStdString());

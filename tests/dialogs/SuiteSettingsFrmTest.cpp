@@ -3,9 +3,9 @@
 #include "DialogsFixture.h"
 
 #include "data/core/DataCore.h"
+#include "data/core/Users.h"
 #include "data/settings/Settings.h"
 #include "data/settings/SettingsText.h"
-#include "data/core/Users.h"
 #include "dialogs/NamingsAddFrm.h"
 #include "dialogs/settings/SettingsFormatsPage.h"
 #include "dialogs/settings/SettingsPage.h"
@@ -40,7 +40,6 @@ TSetsRec request(TSetsGroupTypes AGroup, bool AIsAdmin = false, int AGroupID = 0
     rec.AdminGroupID = AGroupID;
     return rec;
 }
-
 
 QStringList rows(QWidget& AWindow)
 {
@@ -180,7 +179,8 @@ TEST_F(SuiteSettings, WindowAsksTheDataCoreAndShowsUnbuiltPagesOnlyForAll)
                            " Barcodes", " Save/Open Dialogs", " Separators", " Date Formats",
                            " Miscellaneous", " Shared Settings", " VellConvert", " VellAgent"}));
     // Named after its program only beside the suite's own "General" page.
-    EXPECT_EQ(SetsTabTitle(sttVellConvert, SetsGroupPages(sgtVellConvert)), QStringLiteral("General"));
+    EXPECT_EQ(SetsTabTitle(sttVellConvert, SetsGroupPages(sgtVellConvert)),
+              QStringLiteral("General"));
     components.everything = true;
     GetPOLData().DenyPreview = true;
     w.Initialize(request(sgtAll));
@@ -220,7 +220,11 @@ TEST_F(SuiteSettings, PolicyLocksMarkPagesReadOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header.toStdString());
         TearDown();
-        test::DataModelBuilder().user(QStringLiteral("alice")).program(c.program).groups({1}).initialize();
+        test::DataModelBuilder()
+            .user(QStringLiteral("alice"))
+            .program(c.program)
+            .groups({1})
+            .initialize();
         GetPOLData().DenySettingsEdit = c.denySettings;
         GetPOLData().DenySAOSettingsEdit = c.denySAO;
         TfrmSuiteSettings w(nullptr);
@@ -393,7 +397,8 @@ TEST_F(SuiteSettings, EnterInTheFormatBoxAddsTheFormatOrPressesOK)
             QApplication::sendEvent(entry, &press);
         };
         for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
-            entry->setText(key == Qt::Key_Return ? QStringLiteral("d mmm") : QStringLiteral("yy-m"));
+            entry->setText(key == Qt::Key_Return ? QStringLiteral("d mmm")
+                                                 : QStringLiteral("yy-m"));
             pressIn(key);
             EXPECT_TRUE(d.isVisible());
             EXPECT_EQ(entry->text(), QString());

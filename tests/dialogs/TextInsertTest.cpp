@@ -18,14 +18,15 @@ TEST(TextInsert, BlanksAroundThePieceAndTheCaretBehindIt)
         int caretAfter;
     };
     const QList<Case> cases = {
-        {"xy", 1, 0, false, "x Ay", 3},    // one character follows: no blank after
+        {"xy", 1, 0, false, "x Ay", 3}, // one character follows: no blank after
         {"xyz", 1, 0, false, "x A yz", 4},
         {"", 0, 0, false, "A", 1},
         {"x ", 2, 0, false, "x A", 3},
         {"x yz", 2, 0, false, "x A yz", 4},
-        {"xyz", 0, 0, false, " A xyz", 3}, // at the start the first character stands before the caret
+        {"xyz", 0, 0, false, " A xyz",
+         3}, // at the start the first character stands before the caret
         {"xyz", 3, 0, false, "xyz A", 5},
-        {"x  z", 1, 2, false, "xAz", 2},   // a selection is replaced by the piece alone
+        {"x  z", 1, 2, false, "xAz", 2}, // a selection is replaced by the piece alone
         // Inside a token the caret first moves behind its closing ».
         {"a «DATE yyyy» b", 5, 0, true, "a «DATE yyyy» A b", 15},
         {"«FOLDER Drawer»", 3, 0, true, "«FOLDER Drawer» A", 17},
@@ -34,11 +35,13 @@ TEST(TextInsert, BlanksAroundThePieceAndTheCaretBehindIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString() + " @" + std::to_string(c.caret));
-        const TTextInsert r = InsertIntoText(c.text, c.caret, c.sel, QStringLiteral("A"), c.skipToken);
+        const TTextInsert r =
+            InsertIntoText(c.text, c.caret, c.sel, QStringLiteral("A"), c.skipToken);
         EXPECT_EQ(r.Text, c.result);
         EXPECT_EQ(r.Caret, c.caretAfter);
     }
-    const TTextInsert t = InsertTokenIntoText(QStringLiteral("x «FOLDER Drawer»"), 6, QStringLiteral("DATE yyyy"));
+    const TTextInsert t =
+        InsertTokenIntoText(QStringLiteral("x «FOLDER Drawer»"), 6, QStringLiteral("DATE yyyy"));
     EXPECT_EQ(t.Text, QStringLiteral("x «FOLDER Drawer» «DATE yyyy»"));
     EXPECT_EQ(t.Caret, int(t.Text.size()));
 }

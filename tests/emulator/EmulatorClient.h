@@ -52,8 +52,8 @@ public:
 
     httplib::Result tokenRequest(const std::string& user, const std::string& password)
     {
-        return m_client.Get("/oauth/token?grant_type=password&client_id=qsportal-tests&username=" + urlEncode(user) +
-                            "&password=" + urlEncode(password));
+        return m_client.Get("/oauth/token?grant_type=password&client_id=qsportal-tests&username=" +
+                            urlEncode(user) + "&password=" + urlEncode(password));
     }
 
     // Signs in; fails the test when no token comes.
@@ -69,7 +69,8 @@ public:
     // path below the account ("/quota"), or absolute when it starts with "/v2" or "/oauth".
     std::string url(const std::string& path, const std::string& query = {}) const
     {
-        std::string full = path.rfind("/v2", 0) == 0 ? path : "/v2/accounts/" + std::to_string(account) + path;
+        std::string full =
+            path.rfind("/v2", 0) == 0 ? path : "/v2/accounts/" + std::to_string(account) + path;
         return full + "?access_token=" + urlEncode(token) + query;
     }
     std::string files(const std::string& rest = {}) const
@@ -77,16 +78,23 @@ public:
         return "/groups/" + std::to_string(group) + "/files" + rest;
     }
 
-    httplib::Result get(const std::string& path, const std::string& query = {}) { return m_client.Get(url(path, query)); }
+    httplib::Result get(const std::string& path, const std::string& query = {})
+    {
+        return m_client.Get(url(path, query));
+    }
     httplib::Result post(const std::string& path, const ojson& body, const std::string& query = {})
     {
-        return m_client.Post(url(path, query), body.is_null() ? std::string() : body.dump(), "application/json; charset=utf-8");
+        return m_client.Post(url(path, query), body.is_null() ? std::string() : body.dump(),
+                             "application/json; charset=utf-8");
     }
     httplib::Result put(const std::string& path, const ojson& body)
     {
         return m_client.Put(url(path), body.dump(), "application/json; charset=utf-8");
     }
-    httplib::Result del(const std::string& path, const std::string& query = {}) { return m_client.Delete(url(path, query)); }
+    httplib::Result del(const std::string& path, const std::string& query = {})
+    {
+        return m_client.Delete(url(path, query));
+    }
 
     // The reply body as JSON; fails the test when there is no reply.
     static ojson json(const httplib::Result& r)
@@ -98,10 +106,13 @@ public:
     // A new folder or file entry below parent (0: the root); its id.
     std::int64_t createEntry(std::int64_t parent, const std::string& name, bool folder)
     {
-        const ojson body = {{"friendlyName", name}, {"contentType", folder ? "@folder" : "application/octet-stream"},
-                            {"size", 0},           {"sharing", "MEMBERS"},
+        const ojson body = {{"friendlyName", name},
+                            {"contentType", folder ? "@folder" : "application/octet-stream"},
+                            {"size", 0},
+                            {"sharing", "MEMBERS"},
                             {"memberPermission", 8}};
-        const ojson j = json(post(parent > 0 ? files("/" + std::to_string(parent)) : files(), body));
+        const ojson j =
+            json(post(parent > 0 ? files("/" + std::to_string(parent)) : files(), body));
         EXPECT_TRUE(j.contains("id")) << j.dump();
         return j.value("id", std::int64_t{0});
     }

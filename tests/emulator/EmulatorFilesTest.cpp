@@ -63,10 +63,8 @@ TEST_F(E2eEmulatorFiles, TokenGrantChecksCredentialsAndKeepsEncodedCharacters)
         std::string user, password;
         bool granted;
     } cases[] = {
-        {"owner", "owner-pass", true},
-        {"owner", "wrong", false},
-        {"nobody", "owner-pass", false},
-        {"owner", "", false},
+        {"owner", "owner-pass", true},         {"owner", "wrong", false},
+        {"nobody", "owner-pass", false},       {"owner", "", false},
         {"a&b=c+d", "p\xc3\xa4 ss&=+%", true},
     };
     for (const Case& c : cases) {
@@ -95,8 +93,9 @@ TEST_F(E2eEmulatorFiles, BadOrMissingTokenGives401)
     const std::string good = client.token;
     for (const std::string& token : {std::string(), std::string("not-a-token"), good + "x"}) {
         client.token = token;
-        for (const std::string& path : {std::string("/v2/accounts"), std::string("/quota"), client.files(),
-                                        std::string("/guests"), std::string("/members")}) {
+        for (const std::string& path :
+             {std::string("/v2/accounts"), std::string("/quota"), client.files(),
+              std::string("/guests"), std::string("/members")}) {
             SCOPED_TRACE(path + " with token '" + token + "'");
             auto r = client.get(path);
             ASSERT_TRUE(r);
@@ -116,7 +115,8 @@ TEST_F(E2eEmulatorFiles, PagingMakesOneOrThreeRequests)
     EXPECT_EQ(emu.requestLog().size(), 1u);
 
     emu.clearRequestLog();
-    const std::vector<std::int64_t> ids = listAll(client.files("/" + std::to_string(idOf("Big")) + "/children"));
+    const std::vector<std::int64_t> ids =
+        listAll(client.files("/" + std::to_string(idOf("Big")) + "/children"));
     EXPECT_EQ(ids.size(), 5u);
     EXPECT_EQ(std::set<std::int64_t>(ids.begin(), ids.end()).size(), 5u);
     const ojson log = emu.requestLog();
@@ -139,8 +139,10 @@ TEST_F(E2eEmulatorFiles, EndlessPagingFaultKeepsNextPageTrue)
 TEST_F(E2eEmulatorFiles, FileObjectsCarryTheClientsKeysInOrder)
 {
     client.signIn();
-    const ojson file = EmulatorClient::json(client.get(client.files("/" + std::to_string(idOf("top.txt")))));
-    const std::vector<std::string> expected = {"id", "friendlyName", "name", "contentType", "size", "lastModified", "parent", "uploaded"};
+    const ojson file =
+        EmulatorClient::json(client.get(client.files("/" + std::to_string(idOf("top.txt")))));
+    const std::vector<std::string> expected = {"id",   "friendlyName", "name",   "contentType",
+                                               "size", "lastModified", "parent", "uploaded"};
     const auto keys = keysOf(file);
     ASSERT_GE(keys.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + expected.size()), expected);
@@ -148,7 +150,8 @@ TEST_F(E2eEmulatorFiles, FileObjectsCarryTheClientsKeysInOrder)
     EXPECT_EQ(file["parent"]["id"], idOf("Tree"));
     EXPECT_EQ(file["size"], 3);
 
-    const ojson folder = EmulatorClient::json(client.get(client.files("/" + std::to_string(idOf("Tree")))));
+    const ojson folder =
+        EmulatorClient::json(client.get(client.files("/" + std::to_string(idOf("Tree")))));
     EXPECT_EQ(folder["contentType"], "@folder");
     EXPECT_NE(folder["parent"]["type"], "file");
 }
@@ -185,21 +188,25 @@ TEST_F(E2eEmulatorFiles, SiblingNamesClashIgnoringCase)
         std::string name;
         bool created;
     } cases[] = {
-        {0, "big", false},      {0, "BIG", false},         {0, "Bigger", true},
-        {big, "1.TXT", false},  {tree, "1.txt", true},     {tree, "sub", false},
+        {0, "big", false},     {0, "BIG", false},     {0, "Bigger", true},
+        {big, "1.TXT", false}, {tree, "1.txt", true}, {tree, "sub", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ojson body = {{"friendlyName", c.name}, {"contentType", "@folder"}, {"size", 0},
-                            {"sharing", "MEMBERS"},   {"memberPermission", 8}};
-        const ojson j = EmulatorClient::json(client.post(c.parent ? client.files("/" + std::to_string(c.parent)) : client.files(), body));
+        const ojson body = {{"friendlyName", c.name},
+                            {"contentType", "@folder"},
+                            {"size", 0},
+                            {"sharing", "MEMBERS"},
+                            {"memberPermission", 8}};
+        const ojson j = EmulatorClient::json(client.post(
+            c.parent ? client.files("/" + std::to_string(c.parent)) : client.files(), body));
         EXPECT_EQ(j.contains("error"), !c.created) << j.dump();
         EXPECT_EQ(j.contains("id"), c.created);
     }
     // A rename may change the case of its own name but not take a sibling's.
     auto rename = [&](std::int64_t id, const std::string& name) {
-        const ojson body = {{"id", id}, {"friendlyName", name}, {"contentType", "text/plain"}, {"size", 0},
-                            {"sharing", "MEMBERS"}, {"memberPermission", 8}};
+        const ojson body = {{"id", id},  {"friendlyName", name}, {"contentType", "text/plain"},
+                            {"size", 0}, {"sharing", "MEMBERS"}, {"memberPermission", 8}};
         return EmulatorClient::json(client.post(client.files("/" + std::to_string(big)), body));
     };
     EXPECT_TRUE(rename(idOf("1.txt"), "2.Txt").contains("error"));
@@ -213,7 +220,8 @@ TEST_F(E2eEmulatorFiles, UploadThenDownloadRoundTripsBytes)
     std::string bytes;
     for (int i = 0; i < 300000; ++i)
         bytes += static_cast<char>((i * 7 + i / 256) & 0xff);
-    httplib::MultipartFormDataItems items = {{"file", bytes, "blob.bin", "application/octet-stream"}};
+    httplib::MultipartFormDataItems items = {
+        {"file", bytes, "blob.bin", "application/octet-stream"}};
     const std::string data = client.url(client.files("/" + std::to_string(id) + "/data"));
     const ojson up = EmulatorClient::json(client.raw().Post(data, items));
     EXPECT_EQ(up.value("size", 0), 300000) << up.dump();
@@ -226,15 +234,19 @@ TEST_F(E2eEmulatorFiles, UploadThenDownloadRoundTripsBytes)
     const ojson log = emu.requestLog();
     const ojson& upload = log[log.size() - 2];
     EXPECT_EQ(upload["verb"], "POST");
-    EXPECT_NE(upload["body"].get<std::string>().find("name=\"file\" filename=\"blob.bin\""), std::string::npos);
+    EXPECT_NE(upload["body"].get<std::string>().find("name=\"file\" filename=\"blob.bin\""),
+              std::string::npos);
     EXPECT_EQ(upload["parts"][0]["size"], 300000);
 
     // The account holds 1,000,000 bytes: a second copy of 800,000 does not fit.
     const std::int64_t other = client.createEntry(idOf("Big"), "huge.bin", false);
-    httplib::MultipartFormDataItems huge = {{"file", std::string(800000, 'x'), "huge.bin", "application/octet-stream"}};
-    const ojson refused = EmulatorClient::json(client.raw().Post(client.url(client.files("/" + std::to_string(other) + "/data")), huge));
+    httplib::MultipartFormDataItems huge = {
+        {"file", std::string(800000, 'x'), "huge.bin", "application/octet-stream"}};
+    const ojson refused = EmulatorClient::json(
+        client.raw().Post(client.url(client.files("/" + std::to_string(other) + "/data")), huge));
     EXPECT_TRUE(refused.contains("error")) << refused.dump();
-    EXPECT_EQ(EmulatorClient::json(client.get(client.files("/" + std::to_string(other))))["size"], 0);
+    EXPECT_EQ(EmulatorClient::json(client.get(client.files("/" + std::to_string(other))))["size"],
+              0);
 
     auto missing = client.get(client.files("/99999/download"));
     EXPECT_EQ(missing->status, 404);
@@ -293,7 +305,8 @@ TEST_F(E2eEmulatorFiles, FaultsOfKeptConnectionsAndUnreadBodies)
 
     const std::int64_t id = client.createEntry(idOf("Big"), "refused.bin", false);
     emu.injectFault({{"match", "/data$"}, {"count", 1}, {"kind", "expired_token_unread"}});
-    httplib::MultipartFormDataItems items = {{"file", std::string(64 * 1024, 'x'), "refused.bin", "application/octet-stream"}};
+    httplib::MultipartFormDataItems items = {
+        {"file", std::string(64 * 1024, 'x'), "refused.bin", "application/octet-stream"}};
     // The body meets a closed connection: a failed write, not the end of the test.
     void (*oldHandler)(int) = std::signal(SIGPIPE, SIG_IGN);
     client.raw().Post(client.url(client.files("/" + std::to_string(id) + "/data")), items);
@@ -304,7 +317,8 @@ TEST_F(E2eEmulatorFiles, FaultsOfKeptConnectionsAndUnreadBodies)
     std::vector<std::string> faults;
     for (const auto& e : log)
         if (e.contains("fault"))
-            faults.push_back(e["fault"].get<std::string>() + " " + std::to_string(e["status"].get<int>()));
+            faults.push_back(e["fault"].get<std::string>() + " " +
+                             std::to_string(e["status"].get<int>()));
     EXPECT_EQ(faults, (std::vector<std::string>{"drop_kept 500", "expired_token_unread 401"}));
 }
 

@@ -25,7 +25,12 @@ protected:
 
     static ojson memberBody(const std::string& username, const std::string& email)
     {
-        return {{"user", {{"username", username}, {"email", email}, {"name", "New One"}, {"password", "pw"}, {"enable", true}}},
+        return {{"user",
+                 {{"username", username},
+                  {"email", email},
+                  {"name", "New One"},
+                  {"password", "pw"},
+                  {"enable", true}}},
                 {"groups", {{"main", 4}}},
                 {"accountPermission", 1}};
     }
@@ -33,11 +38,15 @@ protected:
 
 TEST_F(E2eEmulatorPeople, ShareForUnknownEmailCreatesGuestAndMail)
 {
-    const ojson body = {{"email", "new@example.com"}, {"password", "folder-pw"}, {"uploads", 1}, {"suppressEmail", 0},
+    const ojson body = {{"email", "new@example.com"},
+                        {"password", "folder-pw"},
+                        {"uploads", 1},
+                        {"suppressEmail", 0},
                         {"message", "Hello there "}};
     const ojson share = EmulatorClient::json(client.post(shared() + "/shares", body));
-    EXPECT_EQ(keysOf(share), (std::vector<std::string>{"id", "email", "password", "tokenKey", "dateExpire", "permission",
-                                                        "contentContext", "user", "component"}));
+    EXPECT_EQ(keysOf(share),
+              (std::vector<std::string>{"id", "email", "password", "tokenKey", "dateExpire",
+                                        "permission", "contentContext", "user", "component"}));
     EXPECT_EQ(share["permission"]["mask"], 8);
     EXPECT_EQ(share["contentContext"]["objectId"], 1);
     EXPECT_EQ(share["component"]["friendlyName"], "Shared");
@@ -57,13 +66,15 @@ TEST_F(E2eEmulatorPeople, ShareForUnknownEmailCreatesGuestAndMail)
     EXPECT_NE(mail[0]["body"].get<std::string>().find("Hello there"), std::string::npos);
 
     // A share saved with suppressEmail sends nothing; an update without it mails again.
-    ojson quiet = {{"email", "known@example.com"}, {"password", ""}, {"uploads", 0}, {"suppressEmail", 1}};
+    ojson quiet = {
+        {"email", "known@example.com"}, {"password", ""}, {"uploads", 0}, {"suppressEmail", 1}};
     const ojson second = EmulatorClient::json(client.post(shared() + "/shares", quiet));
     EXPECT_EQ(second["permission"]["mask"], 1);
     EXPECT_EQ(emu.outbox().size(), 1u);
     quiet["suppressEmail"] = 0;
     quiet["dateExpire"] = "1893456000000";
-    const ojson updated = EmulatorClient::json(client.put(shared() + "/shares/" + second["tokenKey"].get<std::string>(), quiet));
+    const ojson updated = EmulatorClient::json(
+        client.put(shared() + "/shares/" + second["tokenKey"].get<std::string>(), quiet));
     EXPECT_EQ(updated["dateExpire"], 1893456000000LL);
     EXPECT_EQ(emu.outbox().size(), 2u);
 
@@ -76,8 +87,9 @@ TEST_F(E2eEmulatorPeople, ShareForUnknownEmailCreatesGuestAndMail)
 
 TEST_F(E2eEmulatorPeople, PermissionsAndDeletesAnswerWithObjects)
 {
-    const ojson share = EmulatorClient::json(client.post(shared() + "/shares", {{"email", "known@example.com"}, {"password", ""},
-                                                                               {"uploads", 1}, {"suppressEmail", 1}}));
+    const ojson share = EmulatorClient::json(client.post(
+        shared() + "/shares",
+        {{"email", "known@example.com"}, {"password", ""}, {"uploads", 1}, {"suppressEmail", 1}}));
     const std::string key = share["tokenKey"].get<std::string>();
     const std::string perm = client.files("/2/permission");
     struct Case {
@@ -93,7 +105,8 @@ TEST_F(E2eEmulatorPeople, PermissionsAndDeletesAnswerWithObjects)
     emu.clearRequestLog();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.verb + c.query);
-        const ojson j = EmulatorClient::json(c.verb == "POST" ? client.post(perm, ojson(), c.query) : client.del(perm, c.query));
+        const ojson j = EmulatorClient::json(c.verb == "POST" ? client.post(perm, ojson(), c.query)
+                                                              : client.del(perm, c.query));
         EXPECT_TRUE(j.is_object());
         EXPECT_EQ(!j.contains("error"), c.ok) << j.dump();
     }
@@ -115,26 +128,33 @@ TEST_F(E2eEmulatorPeople, PermissionsAndDeletesAnswerWithObjects)
 TEST_F(E2eEmulatorPeople, MemberRules)
 {
     // E-mail clash, in any case of letters, names "user.email".
-    const ojson clash = EmulatorClient::json(client.post("/members", memberBody("other", "MIA@example.com")));
+    const ojson clash =
+        EmulatorClient::json(client.post("/members", memberBody("other", "MIA@example.com")));
     EXPECT_TRUE(clash.contains("error"));
     EXPECT_TRUE(clash.contains("user.email")) << clash.dump();
 
-    const ojson added = EmulatorClient::json(client.post("/members", memberBody("third", "third@example.com")));
+    const ojson added =
+        EmulatorClient::json(client.post("/members", memberBody("third", "third@example.com")));
     EXPECT_EQ(keysOf(added).at(0), "accountPermission");
     EXPECT_EQ(added["user"]["username"], "third");
     // The quota of three members is used up now.
-    const ojson full = EmulatorClient::json(client.post("/members", memberBody("fourth", "fourth@example.com")));
+    const ojson full =
+        EmulatorClient::json(client.post("/members", memberBody("fourth", "fourth@example.com")));
     EXPECT_TRUE(full.contains("error")) << full.dump();
     EXPECT_EQ(EmulatorClient::json(client.get("/quota"))["membersUsed"], 3);
 
     // Updates go to members/{username}; only non-empty fields change.
-    const ojson update = {{"user", {{"name", "Mia Renamed"}, {"enable", true}}}, {"groups", {{"main", 16}}}, {"accountPermission", 16}};
+    const ojson update = {{"user", {{"name", "Mia Renamed"}, {"enable", true}}},
+                          {"groups", {{"main", 16}}},
+                          {"accountPermission", 16}};
     const ojson renamed = EmulatorClient::json(client.post("/members/mia", update));
     EXPECT_EQ(renamed["user"]["name"], "Mia Renamed");
     EXPECT_EQ(renamed["user"]["email"], "mia@example.com");
     EXPECT_EQ(renamed["accountPermission"], 16);
-    const ojson takeEmail = {{"user", {{"email", "owner@example.com"}, {"enable", true}}}, {"accountPermission", 1}};
-    EXPECT_TRUE(EmulatorClient::json(client.post("/members/mia", takeEmail)).contains("user.email"));
+    const ojson takeEmail = {{"user", {{"email", "owner@example.com"}, {"enable", true}}},
+                             {"accountPermission", 1}};
+    EXPECT_TRUE(
+        EmulatorClient::json(client.post("/members/mia", takeEmail)).contains("user.email"));
 
     const ojson creator = EmulatorClient::json(client.del("/members/owner"));
     EXPECT_TRUE(creator.contains("error"));
@@ -147,8 +167,9 @@ TEST_F(E2eEmulatorPeople, DisabledAccountSignsInButServesNoData)
     emu.control("POST", "/_emulator/account", R"({"enabled": false})");
     client.signIn();
     const ojson accounts = EmulatorClient::json(client.get("/v2/accounts"));
-    EXPECT_EQ(keysOf(accounts[0]), (std::vector<std::string>{"id", "name", "friendlyName", "dateCreated", "lastModified",
-                                                             "enabled", "creator"}));
+    EXPECT_EQ(keysOf(accounts[0]),
+              (std::vector<std::string>{"id", "name", "friendlyName", "dateCreated", "lastModified",
+                                        "enabled", "creator"}));
     EXPECT_EQ(accounts[0]["enabled"], false);
     auto files = client.get(client.files(), "&page=1");
     EXPECT_EQ(files->status, 403);

@@ -15,9 +15,8 @@ TEST(AppCoreScaling, ScaleByDpiRoundsHalvesToEven)
     const struct {
         int dpi, value, expected;
     } cases[] = {
-        {144, 21, 32},  {144, 15, 22},  {144, 16, 24}, {144, 0, 0},   {144, -21, -32},
-        {144, -15, -22}, {120, 21, 26}, {120, 10, 12}, {120, 2, 2},   {96, 21, 21},
-        {192, 21, 42},
+        {144, 21, 32}, {144, 15, 22}, {144, 16, 24}, {144, 0, 0},  {144, -21, -32}, {144, -15, -22},
+        {120, 21, 26}, {120, 10, 12}, {120, 2, 2},   {96, 21, 21}, {192, 21, 42},
     };
     for (const auto& c : cases) {
         ScreenPixelsPerInch = c.dpi;
@@ -39,12 +38,9 @@ TEST(AppCoreScaling, ResizeBitmapKeepsProportionsWithIntegerCeiling)
         bool square;
         QSize expected;
     } cases[] = {
-        {10, 40, 20, false, {5, 20}},
-        {30, 10, 20, false, {20, 7}},   // 6.67 rounds up
-        {9, 11, 77, false, {63, 77}},   // 9 / 11 * 77 is 63 exactly; floating point made it 64
-        {16, 16, 19, false, {19, 19}},
-        {10, 40, 20, true, {20, 20}},
-        {40, 10, 20, true, {20, 20}},
+        {10, 40, 20, false, {5, 20}},  {30, 10, 20, false, {20, 7}}, // 6.67 rounds up
+        {9, 11, 77, false, {63, 77}}, // 9 / 11 * 77 is 63 exactly; floating point made it 64
+        {16, 16, 19, false, {19, 19}}, {10, 40, 20, true, {20, 20}}, {40, 10, 20, true, {20, 20}},
     };
     for (const auto& c : cases) {
         QImage img = solid(c.w, c.h);

@@ -1,20 +1,20 @@
-#include "frame/AppCore.h"
 #include "frame/ui/AppCoreStyling.h"
+#include "frame/AppCore.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QImage>
-#include <QVBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QStandardItemModel>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 namespace qs {
 namespace {
@@ -129,11 +129,13 @@ TEST(AppCoreStyling, PanelBorderIsDrawnInItsFrameColourWithTheContentsInside)
     panel.resize(60, 40);
     panel.show();
     const QImage shot = panel.grab().toImage();
-    for (const QPoint at : {QPoint(0, 0), QPoint(59, 39), QPoint(30, 0), QPoint(0, 20), QPoint(59, 20)})
+    for (const QPoint at :
+         {QPoint(0, 0), QPoint(59, 39), QPoint(30, 0), QPoint(0, 20), QPoint(59, 20)})
         EXPECT_EQ(shot.pixelColor(at), QColor(200, 30, 40)) << at.x() << "," << at.y();
     EXPECT_NE(shot.pixelColor(1, 1), QColor(200, 30, 40));
     EXPECT_EQ(label->geometry(), QRect(1, 1, 58, 38));
-    EXPECT_EQ(label->palette().color(QPalette::WindowText), labelInk) << "the border colour stays off the contents";
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), labelInk)
+        << "the border colour stays off the contents";
 }
 
 TEST(AppCoreStyling, ToolButtonIsFlatAtRestAndLitUnderTheMouseOnlyWhenEnabled)
@@ -145,8 +147,10 @@ TEST(AppCoreStyling, ToolButtonIsFlatAtRestAndLitUnderTheMouseOnlyWhenEnabled)
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     StyleToolButton(*button, false);
     const QFontMetrics fm = button->fontMetrics();
-    const QSize caption = fm.size(Qt::TextShowMnemonic, button->text()) + QSize(2 * fm.horizontalAdvance(u' '), 0);
-    EXPECT_EQ(button->sizeHint(), caption + QSize(9, 9)) << "frame, padding and the usual 3 px round the caption";
+    const QSize caption =
+        fm.size(Qt::TextShowMnemonic, button->text()) + QSize(2 * fm.horizontalAdvance(u' '), 0);
+    EXPECT_EQ(button->sizeHint(), caption + QSize(9, 9))
+        << "frame, padding and the usual 3 px round the caption";
     button->resize(button->sizeHint());
     host.resize(button->size());
     host.show();
@@ -162,7 +166,8 @@ TEST(AppCoreStyling, ToolButtonIsFlatAtRestAndLitUnderTheMouseOnlyWhenEnabled)
         const QColor seen = host.grab().toImage().pixelColor(probe);
         EXPECT_EQ(seen != ground, c.lit) << c.enabled << c.underMouse;
         if (c.lit) { // the pale yellow of the fill
-            EXPECT_TRUE(seen.red() > 240 && seen.green() > 200 && seen.blue() < 230) << seen.name().toStdString();
+            EXPECT_TRUE(seen.red() > 240 && seen.green() > 200 && seen.blue() < 230)
+                << seen.name().toStdString();
         }
     }
 

@@ -32,9 +32,10 @@ TEST(ImageListFix, DisabledIconIsTheGreyCopy)
     img.setPixel(0, 0, qRgba(200, 100, 0, 255));
     const int index = list.add(img);
 
-    const QImage disabled =
-        list.icon(index).pixmap(QSize(2, 2), 1.0, QIcon::Disabled).toImage().convertToFormat(
-            QImage::Format_ARGB32);
+    const QImage disabled = list.icon(index)
+                                .pixmap(QSize(2, 2), 1.0, QIcon::Disabled)
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(disabled.size(), QSize(2, 2));
     EXPECT_EQ(disabled.pixel(0, 0), qRgba(100, 100, 100, 255));
     EXPECT_EQ(qAlpha(disabled.pixel(1, 1)), 0);
@@ -60,7 +61,8 @@ TEST(IconCache, SameExtensionSharesOneIndexWhateverItsCase)
     EXPECT_GE(unknown, 1);
     EXPECT_NE(unknown, pdf);
     EXPECT_EQ(GetExtIconIndex(QStringLiteral("otherunknown")), unknown);
-    EXPECT_EQ(GetSystemImageList().GetImageIndexFromPath(QStringLiteral("/no/dir/Report.PDF")), pdf);
+    EXPECT_EQ(GetSystemImageList().GetImageIndexFromPath(QStringLiteral("/no/dir/Report.PDF")),
+              pdf);
 }
 
 TEST(IconCache, BlankExtensionIsMinusOneAndNothingTouchesTheDisk)

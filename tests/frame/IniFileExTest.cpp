@@ -223,8 +223,7 @@ TEST(IniFileEx, ALoneCarriageReturnNeverSwallowsABlankLine)
          "[A]\ra=1\r\nn=2\r\n\n[B]\nb=1\n"},
         // Deleting the line between a lone CR and a blank LF line.
         {"delete", "[A]\rk=1\rj=2\r\n\n[B]\nb=1\n",
-         [](TIniFileEx& i) { return i.DeleteKeyEx("A", "j"); },
-         "[A]\rk=1\r\n\n[B]\nb=1\n"},
+         [](TIniFileEx& i) { return i.DeleteKeyEx("A", "j"); }, "[A]\rk=1\r\n\n[B]\nb=1\n"},
     };
     for (const Case& c : cases) {
         writeFile(iniPath(), c.before);

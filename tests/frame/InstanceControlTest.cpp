@@ -15,7 +15,9 @@ namespace {
 class Copy : public TInstanceControl {
 public:
     explicit Copy(const QString& file, QString line = QStringLiteral("portal"))
-        : TInstanceControl(file), m_line(std::move(line)) {}
+        : TInstanceControl(file), m_line(std::move(line))
+    {
+    }
 
 protected:
     QString CommandLine() const override { return m_line; }
@@ -52,13 +54,14 @@ TEST(InstanceControl, QuotedArgumentsSplitBackAsGiven)
     // Each argument, quoted and stored behind a program path, comes back
     // from the token rules unchanged.
     const char* const args[] = {
-        "plain", "with blank", "tab\there", "ctl\x01x", "trail\\", "C:\\dir with blank\\",
+        "plain",     "with blank",        "tab\there",
+        "ctl\x01x",  "trail\\",           "C:\\dir with blank\\",
         "back\\\\x", "\xc3\xa9t\xc3\xa9", "new\nline",
     };
     for (const char* a : args) {
         const QString arg = QString::fromUtf8(a);
-        const QString line = quoteArgument(QStringLiteral("/a b/portal")) + u' ' + quoteArgument(arg) +
-                             QStringLiteral(" last");
+        const QString line = quoteArgument(QStringLiteral("/a b/portal")) + u' ' +
+                             quoteArgument(arg) + QStringLiteral(" last");
         EXPECT_EQ(ParamStrOf(line, 0), QStringLiteral("/a b/portal"));
         EXPECT_EQ(ParamStrOf(line, 1), arg) << a;
         EXPECT_EQ(ParamStrOf(line, 2), QStringLiteral("last")) << a;

@@ -18,7 +18,9 @@ namespace {
 QString programPath()
 {
     const QString binaryDir = qEnvironmentVariable("QS_TEST_BINARY_DIR");
-    const QString root = binaryDir.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/..") : binaryDir;
+    const QString root = binaryDir.isEmpty()
+                             ? QCoreApplication::applicationDirPath() + QStringLiteral("/..")
+                             : binaryDir;
     return root + QStringLiteral("/src/app/QuillstackPortal");
 }
 
@@ -105,11 +107,13 @@ TEST(IpcInstanceGuard, StartAfterKilledFirstRunsAndRegisters)
     Program next;
     ASSERT_TRUE(next.start());
     HWND app = 0;
-    ASSERT_TRUE(waitUntil([&] { return (app = registeredAppWindow(next.process.processId())) != 0; }, next.process));
+    ASSERT_TRUE(waitUntil(
+        [&] { return (app = registeredAppWindow(next.process.processId())) != 0; }, next.process));
     EXPECT_EQ(next.process.state(), QProcess::Running);
     HWND main = 0;
-    ASSERT_TRUE(waitUntil([&] { return (main = win::findWindow(QStringLiteral("TfrmQuillstackPortal"))) != 0; },
-                          next.process));
+    ASSERT_TRUE(waitUntil(
+        [&] { return (main = win::findWindow(QStringLiteral("TfrmQuillstackPortal"))) != 0; },
+        next.process));
     win::WindowInfo info;
     ASSERT_TRUE(win::windowInfo(main, &info));
     EXPECT_EQ(info.owner.pid, next.process.processId());
@@ -121,7 +125,9 @@ TEST(IpcInstanceGuard, RealProgramStartedTwice)
     Program first;
     ASSERT_TRUE(first.start());
     HWND app = 0;
-    ASSERT_TRUE(waitUntil([&] { return (app = registeredAppWindow(first.process.processId())) != 0; }, first.process));
+    ASSERT_TRUE(
+        waitUntil([&] { return (app = registeredAppWindow(first.process.processId())) != 0; },
+                  first.process));
     ASSERT_TRUE(waitUntil([&] { return win::isWindowVisible(app); }, first.process));
     ASSERT_TRUE(win::showWindow(app, SW_MINIMIZE));
     ASSERT_TRUE(waitUntil([&] { return win::isIconic(app); }));

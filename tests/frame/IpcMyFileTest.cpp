@@ -61,8 +61,8 @@ void raceAgainstALiveHolder(const QStringList& holderArgs)
     const QString go = path + QStringLiteral(".go");
     const QString lock = TMyFile::LockFileName(path);
     qs::test::PeerProcess holder(QStringLiteral("myfile"));
-    ASSERT_TRUE(holder.start(QStringList{QStringLiteral("hold"), path, QStringLiteral("theirs"), go} +
-                             holderArgs));
+    ASSERT_TRUE(holder.start(
+        QStringList{QStringLiteral("hold"), path, QStringLiteral("theirs"), go} + holderArgs));
     ASSERT_EQ(holder.waitForLine(QStringLiteral("holding")), QStringLiteral("holding"));
     ASSERT_TRUE(QFileInfo::exists(lock));
 
@@ -149,10 +149,11 @@ TEST(IpcMyFile, WhateverStandsAtTheLocksNameIsTakenOverAfterTheWait)
         bool takenOver;
     } rows[] = {
         {"another user's lock it may not read", unreadableLock, 0777, true},
-        {"an empty folder", [](const QByteArray& lock) { ASSERT_EQ(::mkdir(lock.constData(), 0700), 0); },
-         0777, true},
+        {"an empty folder",
+         [](const QByteArray& lock) { ASSERT_EQ(::mkdir(lock.constData(), 0700), 0); }, 0777, true},
         // Readable, so an open that waits for a writer would wait for good.
-        {"a FIFO", [](const QByteArray& lock) { ASSERT_EQ(::mkfifo(lock.constData(), 0644), 0); }, 0777, true},
+        {"a FIFO", [](const QByteArray& lock) { ASSERT_EQ(::mkfifo(lock.constData(), 0644), 0); },
+         0777, true},
         // The sticky bit lets only a file's owner remove it: the call gives
         // up after its bounded wait.
         {"another user's lock in a sticky folder", unreadableLock, 01777, false},
@@ -174,7 +175,8 @@ TEST(IpcMyFile, WhateverStandsAtTheLocksNameIsTakenOverAfterTheWait)
             EXPECT_EQ(StringList::fromText(GetMyFile().LoadText(path)).lines(), QStringList{"b"});
             EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(lock)));
         } else {
-            EXPECT_EQ(done, QStringLiteral("done 0 %1 Could Not Open").arg(TMyFile::kLockGiveUpSleeps));
+            EXPECT_EQ(done,
+                      QStringLiteral("done 0 %1 Could Not Open").arg(TMyFile::kLockGiveUpSleeps));
             EXPECT_FALSE(QFileInfo::exists(path));
             EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(lock)));
         }

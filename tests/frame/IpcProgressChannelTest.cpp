@@ -67,10 +67,12 @@ TEST(IpcProgressChannel, MutexOfAKilledWriterDoesNotBlock)
 
 TEST(IpcProgressChannel, ABlockWhoseHoldersAllDiedReopensWithTheInitialRecord)
 {
-    const QString mapName = QStringLiteral("Global\\") + ProgressBlockName(kVellConvertProgressMap, 3);
+    const QString mapName =
+        QStringLiteral("Global\\") + ProgressBlockName(kVellConvertProgressMap, 3);
     PeerProcess peer;
-    ASSERT_TRUE(peer.start({QStringLiteral("shm-write"), mapName, QString::number(sizeof(TRecProgress)),
-                            QStringLiteral("0"), QStringLiteral("left over by a crashed writer")}));
+    ASSERT_TRUE(
+        peer.start({QStringLiteral("shm-write"), mapName, QString::number(sizeof(TRecProgress)),
+                    QStringLiteral("0"), QStringLiteral("left over by a crashed writer")}));
     ASSERT_EQ(peer.waitForLine(QStringLiteral("ready")), QStringLiteral("ready"));
     peer.kill();
 

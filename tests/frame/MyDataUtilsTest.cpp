@@ -327,8 +327,8 @@ TEST(MyDataUtils, WritersAndTheBareNameRule)
     d.AddInt("name", 7); // replaces the first line for the name in place, with this spelling
     d.AddStr("Note", "two\r\nlines");
     EXPECT_EQ(d.lines(),
-              QStringList({"name=7", "Name=second", "Count=3", "Flag=1", "When=3/14/2026 9:26:53 AM",
-                           "Day=3/15/2026", "Note=two lines"}));
+              QStringList({"name=7", "Name=second", "Count=3", "Flag=1",
+                           "When=3/14/2026 9:26:53 AM", "Day=3/15/2026", "Note=two lines"}));
 
     // With a line holding just the name, AddStr sets the value like AddInt.
     TMyDataUtils bare;

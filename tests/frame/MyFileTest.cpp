@@ -344,8 +344,8 @@ TEST(MyFile, TakesOverALockOnlyAfterWatchingItThroughTheWait)
     };
     // The lock's file time says nothing: a file server's clock may be behind
     // ours, a lock file may have been copied in.
-    for (const Case& c : {Case{"old", 10000}, Case{"ancient", 86400000LL * 3650},
-                          Case{"fresh", 0}, Case{"future", -60000}}) {
+    for (const Case& c : {Case{"old", 10000}, Case{"ancient", 86400000LL * 3650}, Case{"fresh", 0},
+                          Case{"future", -60000}}) {
         SCOPED_TRACE(c.name);
         const QString path = writeList(QStringLiteral("%1/Jobs.txt").arg(c.name), {"a"});
         const QString lock = TMyFile::LockFileName(path);

@@ -123,12 +123,21 @@ TEST(MyUtilsPaths, NameChecks)
         bool valid;
         bool validWithBackslash;
     } cases[] = {
-        {"Report 2024", true, true}, {"con", true, true}, // reserved device names are not our
-                                                          // business
-        {" .. ", false, false},      {".", false, false},    {"a\\b", false, true},
-        {"a/b", false, false},       {"a:b", false, false},  {"a*b", false, false},
-        {"a?b", false, false},       {"a\"b", false, false}, {"a<b", false, false},
-        {"a>b", false, false},       {"a|b", false, false},  {"...", true, true},
+        {"Report 2024", true, true},
+        {"con", true, true}, // reserved device names are not our
+                             // business
+        {" .. ", false, false},
+        {".", false, false},
+        {"a\\b", false, true},
+        {"a/b", false, false},
+        {"a:b", false, false},
+        {"a*b", false, false},
+        {"a?b", false, false},
+        {"a\"b", false, false},
+        {"a<b", false, false},
+        {"a>b", false, false},
+        {"a|b", false, false},
+        {"...", true, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsValidName(c.name, false), c.valid) << c.name;

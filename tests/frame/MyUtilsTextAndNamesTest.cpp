@@ -115,7 +115,8 @@ TEST(MyUtilsTextFiles, SaveRetriesAFileInUseSixteenTimesAndRecovers)
     const QString target = test::writeFile(QStringLiteral("busy/target.txt"), "old");
     const QString over = test::writeFile(QStringLiteral("busy-over.txt"), "over");
     const QByteArray targetPath = QFile::encodeName(target);
-    if (::mount(QFile::encodeName(over).constData(), targetPath.constData(), nullptr, MS_BIND, nullptr) != 0)
+    if (::mount(QFile::encodeName(over).constData(), targetPath.constData(), nullptr, MS_BIND,
+                nullptr) != 0)
         GTEST_SKIP() << "no bind mount here";
     auto unmount = qScopeGuard([&] { ::umount2(targetPath.constData(), MNT_DETACH); });
     ActingClock clock;

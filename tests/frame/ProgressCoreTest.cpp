@@ -110,7 +110,7 @@ TEST(ProgressCore, GetPosRoundsHalvesToEvenAndNeverGoesBelowZero)
     struct Row {
         int i, count, pos;
     };
-    const Row rows[] = {{3, 10, 20}, {1, 10, 0}, {0, 10, 0},    {-5, 10, 0},    {5, 8, 50},
+    const Row rows[] = {{3, 10, 20}, {1, 10, 0}, {0, 10, 0},    {-5, 10, 0},     {5, 8, 50},
                         {4, 8, 38},  {6, 8, 62}, {12, 10, 110}, {300, 10, 2990}, {2, 0, 100}};
     for (const Row& r : rows)
         EXPECT_EQ(TProgress::GetPos(r.i, r.count), r.pos) << r.i << " of " << r.count;

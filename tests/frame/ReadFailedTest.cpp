@@ -17,7 +17,8 @@ TEST(ReadFailed, AnotherUsersLogKeepsItsLines)
 {
     const QByteArray lines = "2026-03-14 09:00:00 - first\r\n2026-03-14 09:01:00 - second\r\n";
     const QString log = test::writeFile(QStringLiteral("Logs/DefaultLog.txt"), lines);
-    const QString section = test::writeFile(QStringLiteral("Logs/Sections.ini"), "[A]\r\nx\r\n[B]\r\ny\r\n");
+    const QString section =
+        test::writeFile(QStringLiteral("Logs/Sections.ini"), "[A]\r\nx\r\n[B]\r\ny\r\n");
     ASSERT_EQ(::chmod(QFile::encodeName(log).constData(), 0600), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(section).constData(), 0600), 0);
     const QString folder = test::tempPath(QStringLiteral("Logs"));
@@ -30,7 +31,8 @@ TEST(ReadFailed, AnotherUsersLogKeepsItsLines)
         if (TryLoadTextFile(log, text) || TryLoadTextFileIfAny(log, text))
             return 2;
         GetLogFile().WriteLineToFile(log, QStringLiteral("third"), false);
-        return WriteTextSection(section, QStringLiteral("[A]"), {QStringLiteral("z")}, true) ? 3 : 0;
+        return WriteTextSection(section, QStringLiteral("[A]"), {QStringLiteral("z")}, true) ? 3
+                                                                                             : 0;
     });
     EXPECT_EQ(wrote, 0);
     EXPECT_EQ(test::readFile(log), lines);

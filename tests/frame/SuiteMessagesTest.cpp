@@ -22,7 +22,6 @@ const QString kDialog = QStringLiteral("frmSuiteMessages");
 const char* const kPanels[] = {"pnlOK",          "pnlOKCancel",       "pnlYesNo",
                                "pnlYesNoCancel", "pnlAllYesNoCancel", "pnlYesAllNoCancel"};
 
-
 QStringList visiblePanels(QDialog& d)
 {
     QStringList names;
@@ -107,13 +106,18 @@ TEST(SuiteMessages, CaptionsAndTextsOfTheStockMessages)
         QString caption;
         QString text;
     } cases[] = {
-        {[] { return GetSuiteMessage().Error(nullptr, -5, QStringLiteral("LoadFile"),
-                                             QStringLiteral("Disk full.")); },
+        {[] {
+             return GetSuiteMessage().Error(nullptr, -5, QStringLiteral("LoadFile"),
+                                            QStringLiteral("Disk full."));
+         },
          QStringLiteral("Error"),
          QStringLiteral("Error 5 has occurred in method LoadFile. Disk full.") + contact},
-        {[] { return GetSuiteMessage().Error(nullptr, 12, QStringLiteral("A %1"),
-                                             QStringLiteral("%2")); },
-         QStringLiteral("Error"), QStringLiteral("Error 12 has occurred in method A %1. %2") + contact},
+        {[] {
+             return GetSuiteMessage().Error(nullptr, 12, QStringLiteral("A %1"),
+                                            QStringLiteral("%2"));
+         },
+         QStringLiteral("Error"),
+         QStringLiteral("Error 12 has occurred in method A %1. %2") + contact},
         {[] { return GetSuiteMessage().InvalidName(nullptr, false); },
          QStringLiteral("Invalid Name"), invalid},
         {[] { return GetSuiteMessage().InvalidName(nullptr, true); },
@@ -150,13 +154,20 @@ TEST(SuiteMessages, LetterKeysActOnTheShownSetOnly)
         Qt::KeyboardModifiers mods;
         int expected; // 0: the key does nothing
     } cases[] = {
-        {btOK, Qt::Key_Y, Qt::NoModifier, 0},        {btOK, Qt::Key_O, Qt::NoModifier, 1},
-        {btOK, Qt::Key_C, Qt::NoModifier, 0},        {btOKCancel, Qt::Key_O, Qt::ShiftModifier, 1},
-        {btOKCancel, Qt::Key_C, Qt::NoModifier, 2},  {btOKCancel, Qt::Key_N, Qt::NoModifier, 0},
-        {btYesNo, Qt::Key_Y, Qt::ShiftModifier, 6},  {btYesNo, Qt::Key_N, Qt::NoModifier, 7},
-        {btYesNo, Qt::Key_C, Qt::NoModifier, 0},     {btYesNo, Qt::Key_O, Qt::NoModifier, 0},
-        {btYesNoCancel, Qt::Key_Y, Qt::NoModifier, 6}, {btYesNoCancel, Qt::Key_N, Qt::NoModifier, 7},
-        {btYesNoCancel, Qt::Key_C, Qt::NoModifier, 2}, {btYesNoCancel, Qt::Key_A, Qt::NoModifier, 0},
+        {btOK, Qt::Key_Y, Qt::NoModifier, 0},
+        {btOK, Qt::Key_O, Qt::NoModifier, 1},
+        {btOK, Qt::Key_C, Qt::NoModifier, 0},
+        {btOKCancel, Qt::Key_O, Qt::ShiftModifier, 1},
+        {btOKCancel, Qt::Key_C, Qt::NoModifier, 2},
+        {btOKCancel, Qt::Key_N, Qt::NoModifier, 0},
+        {btYesNo, Qt::Key_Y, Qt::ShiftModifier, 6},
+        {btYesNo, Qt::Key_N, Qt::NoModifier, 7},
+        {btYesNo, Qt::Key_C, Qt::NoModifier, 0},
+        {btYesNo, Qt::Key_O, Qt::NoModifier, 0},
+        {btYesNoCancel, Qt::Key_Y, Qt::NoModifier, 6},
+        {btYesNoCancel, Qt::Key_N, Qt::NoModifier, 7},
+        {btYesNoCancel, Qt::Key_C, Qt::NoModifier, 2},
+        {btYesNoCancel, Qt::Key_A, Qt::NoModifier, 0},
         {btAllYesNoCancel, Qt::Key_A, Qt::NoModifier, 14},
         {btAllYesNoCancel, Qt::Key_Y, Qt::NoModifier, 6},
         {btAllYesNoCancel, Qt::Key_N, Qt::NoModifier, 7},

@@ -23,7 +23,10 @@ namespace {
 
 class SaveHooks {
 public:
-    SaveHooks(std::function<void()> pause, bool namedOnly) { setSaveHooksForTests(std::move(pause), namedOnly); }
+    SaveHooks(std::function<void()> pause, bool namedOnly)
+    {
+        setSaveHooksForTests(std::move(pause), namedOnly);
+    }
     ~SaveHooks() { setSaveHooksForTests({}, false); }
     SaveHooks(const SaveHooks&) = delete;
     SaveHooks& operator=(const SaveHooks&) = delete;
@@ -31,8 +34,8 @@ public:
 
 QStringList entriesOf(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace
@@ -42,12 +45,15 @@ TEST(AtomicSave, NamesOfTheLongestLengthSave)
     for (const bool namedOnly : {false, true}) {
         SCOPED_TRACE(namedOnly ? "named temporary file" : "unnamed temporary file");
         SaveHooks hooks({}, namedOnly);
-        const QString folder = test::tempPath(namedOnly ? QStringLiteral("named") : QStringLiteral("unnamed"));
+        const QString folder =
+            test::tempPath(namedOnly ? QStringLiteral("named") : QStringLiteral("unnamed"));
         for (const int length : {243, 250, 255}) {
             const QString path = folder + u'/' + QString(length - 4, u'n') + QStringLiteral(".txt");
             QString error;
-            EXPECT_TRUE(saveFileAtomically(path, "first", &error)) << length << ' ' << error.toStdString();
-            EXPECT_TRUE(saveFileAtomically(path, "second", &error)) << length << ' ' << error.toStdString();
+            EXPECT_TRUE(saveFileAtomically(path, "first", &error))
+                << length << ' ' << error.toStdString();
+            EXPECT_TRUE(saveFileAtomically(path, "second", &error))
+                << length << ' ' << error.toStdString();
             EXPECT_EQ(test::readFile(path), QByteArray("second")) << length;
         }
         // Nothing beside the saved files.
@@ -60,7 +66,8 @@ TEST(AtomicSave, NamesOfTheLongestLengthSave)
 TEST(AtomicSave, KilledSaveLeavesOnlyTheOldFile)
 {
     const QString folder = test::tempPath(QStringLiteral("docs"));
-    const QString path = test::writeFile(QStringLiteral("docs/$QuillstackDrawers$.ini"), "[Drawers]\r\nK=V\r\n");
+    const QString path =
+        test::writeFile(QStringLiteral("docs/$QuillstackDrawers$.ini"), "[Drawers]\r\nK=V\r\n");
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t pid = ::fork();
@@ -116,11 +123,15 @@ TEST(AtomicSave, SharedFolderSavesNeverLeaveIt)
     } cases[] = {
         {"link to a file outside", shared + QStringLiteral("/$QuillstackDrawers$.ini"), false, {}},
         {"linked folder outside", shared + QStringLiteral("/Jobs/7-Queue.txt"), false, {}},
-        {"link out of a folder registered by link", sharedByLink + QStringLiteral("/7-Queue.txt"), false, {}},
+        {"link out of a folder registered by link",
+         sharedByLink + QStringLiteral("/7-Queue.txt"),
+         false,
+         {}},
         {"link inside", shared + QStringLiteral("/inner.ini"), true, inner},
-        {"plain file", shared + QStringLiteral("/Settings.ini"), true, shared + QStringLiteral("/Settings.ini")},
-        {"plain file, folder registered by link", sharedByLink + QStringLiteral("/8-Queue.txt"), true,
-         sharedByLink + QStringLiteral("/8-Queue.txt")},
+        {"plain file", shared + QStringLiteral("/Settings.ini"), true,
+         shared + QStringLiteral("/Settings.ini")},
+        {"plain file, folder registered by link", sharedByLink + QStringLiteral("/8-Queue.txt"),
+         true, sharedByLink + QStringLiteral("/8-Queue.txt")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

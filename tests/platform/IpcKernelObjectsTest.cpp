@@ -24,10 +24,11 @@ TEST(IpcKernelObjects, SharedMemoryIsSeenAcrossProcesses)
     std::memcpy(block->data(), "from-test", 9);
 
     PeerProcess peer;
-    ASSERT_TRUE(peer.start({QStringLiteral("shm-read"), QStringLiteral("Shared"), QStringLiteral("64"),
-                            QStringLiteral("0"), QStringLiteral("9"), QStringLiteral("shm-write"),
-                            QStringLiteral("Local\\Shared"), QStringLiteral("64"), QStringLiteral("32"),
-                            QStringLiteral("from-peer")}));
+    ASSERT_TRUE(
+        peer.start({QStringLiteral("shm-read"), QStringLiteral("Shared"), QStringLiteral("64"),
+                    QStringLiteral("0"), QStringLiteral("9"), QStringLiteral("shm-write"),
+                    QStringLiteral("Local\\Shared"), QStringLiteral("64"), QStringLiteral("32"),
+                    QStringLiteral("from-peer")}));
     ASSERT_EQ(peer.waitForLine(QStringLiteral("ready")), QStringLiteral("ready"));
     EXPECT_EQ(peer.lines().value(0), QStringLiteral("shm-read from-test"));
     EXPECT_EQ(peer.lines().value(1), QStringLiteral("shm-write existed"));
@@ -37,8 +38,9 @@ TEST(IpcKernelObjects, SharedMemoryIsSeenAcrossProcesses)
 TEST(IpcKernelObjects, BlockOfDeadHoldersCountsAsNew)
 {
     PeerProcess peer;
-    ASSERT_TRUE(peer.start({QStringLiteral("shm-write"), QStringLiteral("Orphan"), QStringLiteral("64"),
-                            QStringLiteral("0"), QStringLiteral("left-over")}));
+    ASSERT_TRUE(
+        peer.start({QStringLiteral("shm-write"), QStringLiteral("Orphan"), QStringLiteral("64"),
+                    QStringLiteral("0"), QStringLiteral("left-over")}));
     ASSERT_EQ(peer.waitForLine(QStringLiteral("ready")), QStringLiteral("ready"));
     auto whileAlive = SharedMemory::open(QStringLiteral("Orphan"), 64, OpenMode::OpenExisting);
     ASSERT_TRUE(whileAlive);

@@ -18,7 +18,8 @@ using namespace qs::kobj;
 
 TEST(KernelObjects, KernelNamesAreEscapedPrefixedAndBounded)
 {
-    const QByteArray prefix = '/' + qgetenv("QS_KOBJ_PREFIX") + "qs" + QByteArray::number(::geteuid()) + "_m_";
+    const QByteArray prefix =
+        '/' + qgetenv("QS_KOBJ_PREFIX") + "qs" + QByteArray::number(::geteuid()) + "_m_";
     EXPECT_EQ(kernelName('m', QStringLiteral("Global\\Ab_1.x-y")), prefix + "Ab_1.x-y");
     EXPECT_EQ(kernelName('m', QStringLiteral("local\\Ab_1.x-y")), prefix + "Ab_1.x-y");
     EXPECT_EQ(kernelName('m', QStringLiteral("a\\b/c %\u00E4")), prefix + "a%5Cb%2Fc%20%25%C3%A4");
@@ -36,7 +37,7 @@ TEST(KernelObjects, KernelNamesAreEscapedPrefixedAndBounded)
 
 TEST(KernelObjects, SharedMemoryLivesWhileHeldAndStartsZeroed)
 {
-    Status st {};
+    Status st{};
     auto a = SharedMemory::open(QStringLiteral("Global\\Block"), 100, OpenMode::CreateOrOpen, &st);
     ASSERT_TRUE(a);
     EXPECT_EQ(st, Status::Ok);
@@ -84,8 +85,9 @@ TEST(KernelObjects, ForeignObjectsAreRefused)
 {
     const QByteArray kname = kernelName('m', QStringLiteral("OpenToOthers"));
     makeRawObject(kname, 0644, 4096 * 4);
-    Status st {};
-    EXPECT_FALSE(SharedMemory::open(QStringLiteral("OpenToOthers"), 64, OpenMode::CreateOrOpen, &st));
+    Status st{};
+    EXPECT_FALSE(
+        SharedMemory::open(QStringLiteral("OpenToOthers"), 64, OpenMode::CreateOrOpen, &st));
     EXPECT_EQ(st, Status::AccessDenied);
     ::shm_unlink(kname.constData());
 }
@@ -102,7 +104,7 @@ TEST(KernelObjects, AnObjectWhoseHeaderWasNeverPublishedIsMadeAfresh)
         const QString name = QStringLiteral("Unpublished%1").arg(size);
         const QByteArray kname = kernelName('m', name);
         makeRawObject(kname, 0600, size);
-        Status st {};
+        Status st{};
         auto m = SharedMemory::open(name, 64, OpenMode::CreateOrOpen, &st);
         ASSERT_TRUE(m);
         EXPECT_EQ(st, Status::Ok);
@@ -171,7 +173,7 @@ TEST(KernelObjects, MutexIsRecursiveAndExcludesOtherThreads)
         struct Seen {
             NamedMutex::LockResult lock;
             bool unlocked;
-        } seen {};
+        } seen{};
         std::unique_ptr<QThread> t(QThread::create([&] {
             seen.unlocked = other->unlock();
             seen.lock = other->lock(0);

@@ -139,8 +139,8 @@ TEST_P(RegistryStoreTest, DeletesValuesAndWholeKeys)
 TEST_P(RegistryStoreTest, KeysTooDeepToReadBackAreRefused)
 {
     auto store = makeStore(GetParam());
-    ASSERT_TRUE(store->writeValue(RegHive::HKCU, QStringLiteral("Software\\Kept"), QStringLiteral("v"),
-                                  RegValue::dword(1)));
+    ASSERT_TRUE(store->writeValue(RegHive::HKCU, QStringLiteral("Software\\Kept"),
+                                  QStringLiteral("v"), RegValue::dword(1)));
     QStringList parts;
     for (int i = 0; i < 1000; ++i)
         parts.append(QStringLiteral("k%1").arg(i));
@@ -150,16 +150,17 @@ TEST_P(RegistryStoreTest, KeysTooDeepToReadBackAreRefused)
     EXPECT_FALSE(store->keyExists(RegHive::HKCU, parts.first()));
 
     // The hive stays readable and writable, in this process and the next.
-    ASSERT_TRUE(store->writeValue(RegHive::HKCU, QStringLiteral("Software\\Kept"), QStringLiteral("w"),
-                                  RegValue::dword(3)));
+    ASSERT_TRUE(store->writeValue(RegHive::HKCU, QStringLiteral("Software\\Kept"),
+                                  QStringLiteral("w"), RegValue::dword(3)));
     auto reread = GetParam() == Kind::File ? makeStore(Kind::File) : nullptr;
     for (RegistryStore* s : {store.get(), reread.get()}) {
         if (!s)
             continue;
-        EXPECT_EQ(s->readValue(RegHive::HKCU, QStringLiteral("Software\\Kept"), QStringLiteral("v")),
-                  RegValue::dword(1));
-        EXPECT_TRUE(s->writeValue(RegHive::HKCU, QStringLiteral("Software\\Other"), QStringLiteral("x"),
-                                  RegValue::dword(4)));
+        EXPECT_EQ(
+            s->readValue(RegHive::HKCU, QStringLiteral("Software\\Kept"), QStringLiteral("v")),
+            RegValue::dword(1));
+        EXPECT_TRUE(s->writeValue(RegHive::HKCU, QStringLiteral("Software\\Other"),
+                                  QStringLiteral("x"), RegValue::dword(4)));
     }
 }
 

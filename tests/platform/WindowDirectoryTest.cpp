@@ -69,7 +69,8 @@ TEST(WindowDirectory, EntriesOfDeadOwnersAreIgnoredAndRemoved)
         ASSERT_TRUE(win::detail::writeEntry(w)) << c.what;
         EXPECT_FALSE(win::isWindow(handle)) << c.what;
         EXPECT_FALSE(win::postMessage(handle, WM_USER, 0, 0)) << c.what;
-        EXPECT_TRUE(QDir(win::directoryPath()).entryList({QStringLiteral("w*")}).isEmpty()) << c.what;
+        EXPECT_TRUE(QDir(win::directoryPath()).entryList({QStringLiteral("w*")}).isEmpty())
+            << c.what;
     }
     EXPECT_EQ(win::findWindow(QStringLiteral("TfrmStale")), 0u);
 }
@@ -78,14 +79,19 @@ TEST(WindowDirectory, OwnWindowsGetMessagesThroughTheEventLoop)
 {
     WindowEndpoint target(QStringLiteral("TfrmSelf"));
     QList<QString> got;
-    QObject::connect(&target, &WindowEndpoint::messageReceived, [&](quint32 m, quintptr w, qintptr l) {
-        got << QStringLiteral("post %1 %2 %3").arg(m).arg(w).arg(l);
-    });
-    QObject::connect(&target, &WindowEndpoint::copyDataReceived, [&](quintptr w, quintptr d, const QByteArray& b) {
-        got << QStringLiteral("copy %1 %2 ").arg(w).arg(d) + QString::fromLatin1(b);
-    });
-    QObject::connect(&target, &WindowEndpoint::showWindowRequested, [&](int c) { got << QStringLiteral("show %1").arg(c); });
-    QObject::connect(&target, &WindowEndpoint::foregroundRequested, [&] { got << QStringLiteral("front"); });
+    QObject::connect(&target, &WindowEndpoint::messageReceived,
+                     [&](quint32 m, quintptr w, qintptr l) {
+                         got << QStringLiteral("post %1 %2 %3").arg(m).arg(w).arg(l);
+                     });
+    QObject::connect(&target, &WindowEndpoint::copyDataReceived,
+                     [&](quintptr w, quintptr d, const QByteArray& b) {
+                         got << QStringLiteral("copy %1 %2 ").arg(w).arg(d) +
+                                    QString::fromLatin1(b);
+                     });
+    QObject::connect(&target, &WindowEndpoint::showWindowRequested,
+                     [&](int c) { got << QStringLiteral("show %1").arg(c); });
+    QObject::connect(&target, &WindowEndpoint::foregroundRequested,
+                     [&] { got << QStringLiteral("front"); });
 
     EXPECT_TRUE(win::postMessage(target.handle(), WM_USER + 30, 1, -2));
     EXPECT_TRUE(win::showWindow(target.handle(), SW_RESTORE));
@@ -94,8 +100,9 @@ TEST(WindowDirectory, OwnWindowsGetMessagesThroughTheEventLoop)
     // Sent messages are handled at once, ahead of the posted ones.
     EXPECT_TRUE(win::sendCopyData(target.handle(), 5, 6, "text"));
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(got, (QList<QString> {QStringLiteral("copy 5 6 text"), QStringLiteral("post 1054 1 -2"),
-                                     QStringLiteral("show 9"), QStringLiteral("front")}));
+    EXPECT_EQ(got,
+              (QList<QString>{QStringLiteral("copy 5 6 text"), QStringLiteral("post 1054 1 -2"),
+                              QStringLiteral("show 9"), QStringLiteral("front")}));
     EXPECT_FALSE(win::postMessage(target.handle() + 1000, WM_USER, 0, 0));
 }
 

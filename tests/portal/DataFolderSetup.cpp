@@ -1,8 +1,8 @@
 #include "DataFolderSetup.h"
 
 #include "data/naming/CustomLists.h"
-#include "data/store/ItemTypes.h"
 #include "data/naming/Namings.h"
+#include "data/store/ItemTypes.h"
 
 namespace qs::test {
 

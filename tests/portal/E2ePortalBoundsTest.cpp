@@ -12,7 +12,8 @@ using namespace e2e;
 using test::messages;
 
 const QString kRootFiles = QStringLiteral("/v2/accounts/4711/groups/8801/files$");
-const QString kFoldersError = QStringLiteral("Error in Loading Folders. Check User Account Rights.");
+const QString kFoldersError =
+    QStringLiteral("Error in Loading Folders. Check User Account Rights.");
 // A flood is 128 MiB; a bounded read stops long before this.
 constexpr qint64 kReadLimit = 16 * 1024 * 1024;
 
@@ -63,8 +64,10 @@ TEST_F(E2ePortalBounds, FloodsEndAtTheirBoundAndFailAsUsual)
     ASSERT_FALSE(before.isEmpty());
     for (const char* kind : {"json_flood", "header_flood"}) {
         SCOPED_TRACE(kind);
-        emu->injectFault({{"match", kRootFiles.toStdString()}, {"verb", "GET"}, {"count", 1}, {"kind", kind}});
-        messages().expect(kFoldersError + QStringLiteral("\n\nWeb Request Failed"), IDOK, QStringLiteral("Portal Error"));
+        emu->injectFault(
+            {{"match", kRootFiles.toStdString()}, {"verb", "GET"}, {"count", 1}, {"kind", kind}});
+        messages().expect(kFoldersError + QStringLiteral("\n\nWeb Request Failed"), IDOK,
+                          QStringLiteral("Portal Error"));
         client->LoadFolders({}, true);
         messages().verifyAndReset();
         const HttpResult& flooded = client->transport().lastResult();
@@ -108,9 +111,10 @@ TEST_F(E2ePortalBounds, ThePasswordStaysOutOfLogsAndBoxes)
             texts.append(shown.text);
         texts.append(client->transport().lastResult().errorText);
         for (const QString& t : std::as_const(texts))
-            for (const QString& part : {QStringLiteral("Pa+ss"), QStringLiteral("w=rd"), QStringLiteral("\u00fc1"),
-                                        QStringLiteral("Pa%2Bss"), QStringLiteral("w%3Drd"), QStringLiteral("%C3%BC1"),
-                                        QStringLiteral("rd%20"), QStringLiteral("password=")})
+            for (const QString& part :
+                 {QStringLiteral("Pa+ss"), QStringLiteral("w=rd"), QStringLiteral("\u00fc1"),
+                  QStringLiteral("Pa%2Bss"), QStringLiteral("w%3Drd"), QStringLiteral("%C3%BC1"),
+                  QStringLiteral("rd%20"), QStringLiteral("password=")})
                 EXPECT_FALSE(t.contains(part)) << t.toStdString();
     }
     // The password itself arrives whole.
@@ -125,8 +129,8 @@ TEST_F(E2ePortalBounds, ThePasswordStaysOutOfLogsAndBoxes)
 TEST_F(E2ePortalBounds, AFailedSignInEndsTheBatchWithOneBox)
 {
     start(seedWithFilesIn("Internal", json::array({{{"name", "a.txt"}, {"content", "a"}},
-                                                  {{"name", "b.txt"}, {"content", "b"}},
-                                                  {{"name", "c.txt"}, {"content", "c"}}})));
+                                                   {{"name", "b.txt"}, {"content", "b"}},
+                                                   {{"name", "c.txt"}, {"content", "c"}}})));
     selectFolder(QStringLiteral("Internal"));
     localFolder = test::tempPath(QStringLiteral("batch"));
     QDir().mkpath(localFolder);
@@ -142,13 +146,16 @@ TEST_F(E2ePortalBounds, AFailedSignInEndsTheBatchWithOneBox)
     } cases[] = {
         {"download", "/download$",
          [&] {
-             selectFiles({QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")});
+             selectFiles(
+                 {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")});
              client->DownloadFiles();
          },
-         QStringLiteral("Signing in to the Portal again failed. These files were not downloaded:\n\na.txt\nb.txt\nc.txt"),
+         QStringLiteral("Signing in to the Portal again failed. These files were not "
+                        "downloaded:\n\na.txt\nb.txt\nc.txt"),
          QStringLiteral("Downloads Incomplete")},
         {"upload", "/data$", [&] { client->UploadFiles(); },
-         QStringLiteral("Signing in to the Portal again failed. These files were not uploaded:\n\nx.txt\ny.txt\nz.txt"),
+         QStringLiteral("Signing in to the Portal again failed. These files were not "
+                        "uploaded:\n\nx.txt\ny.txt\nz.txt"),
          QStringLiteral("Upload Problems")},
     };
     for (const auto& c : cases) {
@@ -159,7 +166,8 @@ TEST_F(E2ePortalBounds, AFailedSignInEndsTheBatchWithOneBox)
         c.run();
         messages().verifyAndReset();
         const test::RequestLog log = emu->takeLog();
-        EXPECT_EQ(log.with("GET", "/oauth/token").size(), 1u) << log.lines(true).join(u'\n').toStdString();
+        EXPECT_EQ(log.with("GET", "/oauth/token").size(), 1u)
+            << log.lines(true).join(u'\n').toStdString();
         expectTokens(log);
         EXPECT_TRUE(log.lines(true).last().startsWith(QStringLiteral("GET /oauth/token 500")))
             << log.lines(true).join(u'\n').toStdString();
@@ -178,16 +186,17 @@ TEST_F(E2ePortalBounds, AFailedSignInEndsTheBatchWithOneBox)
 TEST_F(E2ePortalBounds, ACutRefusalRenewsTheToken)
 {
     start(seedWithFilesIn("Internal", json::array({{{"name", "a.txt"}, {"content", "a"}},
-                                                  {{"name", "b.txt"}, {"content", "b"}}})));
+                                                   {{"name", "b.txt"}, {"content", "b"}}})));
     const qint32 internal = selectFolder(QStringLiteral("Internal"));
     localFolder = test::tempPath(QStringLiteral("cut"));
     QDir().mkpath(localFolder);
 
     emu->injectFault({{"match", "/download$"}, {"count", 1}, {"kind", "cut401"}});
     selectFiles({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
-    messages().expect(QStringLiteral("Could not download the following files:\n\na.txt\n\n\na.txt: the download "
-                                     "failed (transfer closed with 100 bytes remaining to read)"),
-                      IDOK, QStringLiteral("Downloads Incomplete"));
+    messages().expect(
+        QStringLiteral("Could not download the following files:\n\na.txt\n\n\na.txt: the download "
+                       "failed (transfer closed with 100 bytes remaining to read)"),
+        IDOK, QStringLiteral("Downloads Incomplete"));
     client->DownloadFiles();
     messages().verifyAndReset();
     EXPECT_EQ(entries(localFolder), QStringList{"b.txt"});
@@ -224,15 +233,19 @@ TEST_F(E2ePortalBounds, APageThatIsNotJsonFailsItsList)
     ASSERT_FALSE(guests.isEmpty());
     for (const char* kind : {"html200", "huge_number"}) {
         SCOPED_TRACE(kind);
-        emu->injectFault({{"match", kRootFiles.toStdString()}, {"verb", "GET"}, {"count", 1}, {"kind", kind}});
-        messages().expect(kFoldersError + QStringLiteral("\n\nJSON Object Failed"), IDOK, QStringLiteral("Portal Error"));
+        emu->injectFault(
+            {{"match", kRootFiles.toStdString()}, {"verb", "GET"}, {"count", 1}, {"kind", kind}});
+        messages().expect(kFoldersError + QStringLiteral("\n\nJSON Object Failed"), IDOK,
+                          QStringLiteral("Portal Error"));
         client->LoadFolders({}, true);
         messages().verifyAndReset();
         EXPECT_EQ(topFolders(), folders);
 
         emu->injectFault({{"match", "/guests$"}, {"verb", "GET"}, {"count", 1}, {"kind", kind}});
-        messages().expect(QStringLiteral("Error in Loading Guests. Check User Account Rights.\n\nJSON Object Failed"),
-                          IDOK, QStringLiteral("Portal Error"));
+        messages().expect(
+            QStringLiteral(
+                "Error in Loading Guests. Check User Account Rights.\n\nJSON Object Failed"),
+            IDOK, QStringLiteral("Portal Error"));
         client->LoadGuests(true);
         messages().verifyAndReset();
         EXPECT_EQ(names(client->vstGuests()), guests);
@@ -247,7 +260,10 @@ TEST_F(E2ePortalBounds, AnEndlessListStopsOnCancelAndARepeatedPageFailsIt)
     start();
     client->setMaxPages(40);
     const QStringList before = topFolders();
-    emu->injectFault({{"match", kRootFiles.toStdString()}, {"verb", "GET"}, {"count", 40}, {"kind", "same_page"}});
+    emu->injectFault({{"match", kRootFiles.toStdString()},
+                      {"verb", "GET"},
+                      {"count", 40},
+                      {"kind", "same_page"}});
     messages().expect(kFoldersError, IDOK, QStringLiteral("Portal Error"));
     client->LoadFolders({}, true);
     messages().verifyAndReset();
@@ -255,11 +271,15 @@ TEST_F(E2ePortalBounds, AnEndlessListStopsOnCancelAndARepeatedPageFailsIt)
     EXPECT_EQ(requests().filter(QRegularExpression(QStringLiteral("files 200$"))).size(), 2);
 
     emu->control("DELETE", "/_emulator/faults");
-    emu->injectFault({{"match", kRootFiles.toStdString()}, {"verb", "GET"}, {"count", 40}, {"kind", "endless_pages"}});
+    emu->injectFault({{"match", kRootFiles.toStdString()},
+                      {"verb", "GET"},
+                      {"count", 40},
+                      {"kind", "endless_pages"}});
     cancelOn = QStringLiteral("Loading Folders... (page 3)");
     client->LoadFolders({}, true);
     EXPECT_EQ(requests().filter(QRegularExpression(QStringLiteral("files 200$"))).size(), 2);
-    EXPECT_TRUE(progress.contains(QStringLiteral("Loading Folders... (page 2)"))) << progress.join(u'|').toStdString();
+    EXPECT_TRUE(progress.contains(QStringLiteral("Loading Folders... (page 2)")))
+        << progress.join(u'|').toStdString();
     EXPECT_TRUE(progress.contains(QStringLiteral("Loading Stopped - the list is incomplete")))
         << progress.join(u'|').toStdString();
     const QStringList shown = topFolders();

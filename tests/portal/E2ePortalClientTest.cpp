@@ -33,11 +33,18 @@ void captureMessage(QtMsgType, const QMessageLogContext&, const QString& text)
 std::string nestedShareSeed()
 {
     json seed = json::parse(test::PortalEmulator::demoSeed());
-    seed["shares"] = json::array(
-        {{{"folder", "Clients"}, {"email", "t.okafor@example.com"}, {"uploads", false}, {"by", "demo"}},
-         {{"folder", "Clients/Brandt, Alice"}, {"email", "alice.brandt@example.com"}, {"uploads", true}, {"by", "demo"}},
-         {{"folder", "Clients/Brandt, Alice/2023"}, {"email", "office@greenleaf.example"}, {"uploads", true},
-          {"by", "demo"}}});
+    seed["shares"] = json::array({{{"folder", "Clients"},
+                                   {"email", "t.okafor@example.com"},
+                                   {"uploads", false},
+                                   {"by", "demo"}},
+                                  {{"folder", "Clients/Brandt, Alice"},
+                                   {"email", "alice.brandt@example.com"},
+                                   {"uploads", true},
+                                   {"by", "demo"}},
+                                  {{"folder", "Clients/Brandt, Alice/2023"},
+                                   {"email", "office@greenleaf.example"},
+                                   {"uploads", true},
+                                   {"by", "demo"}}});
     return seed.dump();
 }
 
@@ -81,8 +88,9 @@ TEST_F(E2ePortalClient, SignInOnceAndTellFailuresApart)
     EXPECT_FALSE(session->PortalLoginFailed);
     EXPECT_EQ(session->PortalAccount.ID, 4711);
     EXPECT_EQ(session->PortalSettings.FriendlyName, QStringLiteral("Harbourview Tax & Advisory"));
-    EXPECT_EQ(requests(), (QStringList{"GET /oauth/token", "GET /v2/accounts", "GET /v2/accounts/4711/quota",
-                                       "GET /v2/accounts/4711/groups"}));
+    EXPECT_EQ(requests(),
+              (QStringList{"GET /oauth/token", "GET /v2/accounts", "GET /v2/accounts/4711/quota",
+                           "GET /v2/accounts/4711/groups"}));
     client->Initialize();
     EXPECT_TRUE(requests().isEmpty()) << "signed in already";
 
@@ -137,7 +145,8 @@ TEST_F(E2ePortalClient, FoldersLoadLazilyAndFromTheCache)
     QStringList progress;
     client->OnProgress = [&](const QString& msg, bool&, bool) { progress.append(msg); };
     client->LoadFolders({}, true);
-    EXPECT_EQ(requests(), (QStringList{"GET /v2/accounts/4711/guests", "GET /v2/accounts/4711/groups/8801/files"}));
+    EXPECT_EQ(requests(), (QStringList{"GET /v2/accounts/4711/guests",
+                                       "GET /v2/accounts/4711/groups/8801/files"}));
     EXPECT_EQ(progress, (QStringList{"Loading Guests...", "Loading Folders...", "", ""}));
     EXPECT_EQ(names(client->vstFolders()), (QStringList{"Clients", "Templates", "Internal"}));
     EXPECT_EQ(names(client->vstFiles()), QStringList{"Read me.txt"});
@@ -147,9 +156,13 @@ TEST_F(E2ePortalClient, FoldersLoadLazilyAndFromTheCache)
     const QModelIndex clients = folderNode(QStringLiteral("Clients"));
     const qint32 clientsId = client->vstFolders()->record(clients).FileID;
     client->VstExpanding(clients);
-    EXPECT_EQ(requests(), (QStringList{QStringLiteral("GET /v2/accounts/4711/groups/8801/files/%1/children").arg(clientsId),
-                                       QStringLiteral("GET /v2/accounts/4711/groups/8801/files/%1/shares").arg(clientsId)}));
-    EXPECT_EQ(names(client->vstFolders(), clients), (QStringList{"Brandt, Alice", "Greenleaf Bakery", "Okafor, Tomas"}));
+    EXPECT_EQ(
+        requests(),
+        (QStringList{
+            QStringLiteral("GET /v2/accounts/4711/groups/8801/files/%1/children").arg(clientsId),
+            QStringLiteral("GET /v2/accounts/4711/groups/8801/files/%1/shares").arg(clientsId)}));
+    EXPECT_EQ(names(client->vstFolders(), clients),
+              (QStringList{"Brandt, Alice", "Greenleaf Bakery", "Okafor, Tomas"}));
     EXPECT_EQ(client->GetSelectedFolder().FileID, clientsId);
     client->VstExpanding(clients);
     EXPECT_TRUE(requests().isEmpty()) << "a second expand comes from the cache";
@@ -187,13 +200,15 @@ TEST_F(E2ePortalClient, InheritedSharesComeNearestFirstAndGrey)
     const QModelIndex y2023 = folderNode(QStringLiteral("2023"), brandt);
     requests();
     client->VstExpanding(y2023);
-    EXPECT_EQ(requests().size(), 2);  // its children and its own shares; the parents' come from the cache
+    EXPECT_EQ(requests().size(),
+              2); // its children and its own shares; the parents' come from the cache
     PortalSharesModel* m = client->vstShares();
     ASSERT_EQ(m->rowCount(), 3);
     QStringList emails;
     for (int r = 0; r < 3; ++r)
         emails.append(m->index(r, 2).data().toString());
-    EXPECT_EQ(emails, (QStringList{"office@greenleaf.example", "alice.brandt@example.com", "t.okafor@example.com"}));
+    EXPECT_EQ(emails, (QStringList{"office@greenleaf.example", "alice.brandt@example.com",
+                                   "t.okafor@example.com"}));
     EXPECT_FALSE(m->index(0, 2).data(Qt::ForegroundRole).isValid());
     EXPECT_EQ(m->index(1, 2).data(Qt::ForegroundRole).value<QColor>(), QColor(128, 128, 128));
     EXPECT_EQ(m->index(2, 1).data().toString(), QStringLiteral("Tomas Okafor"));
@@ -220,8 +235,9 @@ TEST_F(E2ePortalClient, FailedShareFetchIsAskedForAgain)
     EXPECT_EQ(requests().size(), 2);
     // The same folder once more: the shares are fetched, not taken from an empty cache.
     client->VstNodeClick(PortalTree::Folders, brandt);
-    EXPECT_EQ(requests(), QStringList{QStringLiteral("GET /v2/accounts/4711/groups/8801/files/%1/shares")
-                                          .arg(client->vstFolders()->record(brandt).FileID)});
+    EXPECT_EQ(requests(),
+              QStringList{QStringLiteral("GET /v2/accounts/4711/groups/8801/files/%1/shares")
+                              .arg(client->vstFolders()->record(brandt).FileID)});
     EXPECT_EQ(client->vstShares()->rowCount(), 1);
 }
 
@@ -259,9 +275,9 @@ TEST_F(E2ePortalClient, NestedItemsDepthFirst)
     QStringList got;
     for (const TRecFile& f : items)
         got.append(f.Name);
-    EXPECT_EQ(got, (QStringList{"Brandt, Alice", "2023", "Tax return 2023.txt", "Receipts.csv", "Engagement letter.txt",
-                                "Greenleaf Bakery", "Payroll", "Annual accounts 2023.txt", "Okafor, Tomas",
-                                "Questionnaire.txt"}));
+    EXPECT_EQ(got, (QStringList{"Brandt, Alice", "2023", "Tax return 2023.txt", "Receipts.csv",
+                                "Engagement letter.txt", "Greenleaf Bakery", "Payroll",
+                                "Annual accounts 2023.txt", "Okafor, Tomas", "Questionnaire.txt"}));
     items.clear();
     client->GetNestedItems(top[0].FileID, items, true);
     EXPECT_EQ(items.size(), 5);
@@ -272,15 +288,18 @@ TEST_F(E2ePortalClient, MembersAndAccountRows)
     startClient();
     signIn();
     client->LoadUsers(true);
-    EXPECT_EQ(requests(), (QStringList{"GET /v2/accounts/4711/members", "GET /v2/accounts/4711/quota"}));
+    EXPECT_EQ(requests(),
+              (QStringList{"GET /v2/accounts/4711/members", "GET /v2/accounts/4711/quota"}));
     EXPECT_EQ(client->vstUsers()->rowCount(), 2);
     EXPECT_EQ(client->vstUsers()->index(0, 2).data().toString(), QStringLiteral("Yes*"));
     QStringList rows;
     for (int r = 0; r < client->vstItems()->rowCount(); ++r)
-        rows.append(client->vstItems()->index(r, 0).data().toString() + u'=' + client->vstItems()->index(r, 1).data().toString());
+        rows.append(client->vstItems()->index(r, 0).data().toString() + u'=' +
+                    client->vstItems()->index(r, 1).data().toString());
     ASSERT_EQ(rows.size(), 6);
     EXPECT_EQ(rows[0], QStringLiteral("Name=Harbourview Tax & Advisory"));
-    EXPECT_TRUE(rows[2].startsWith(QStringLiteral("Guest Login=https://harbourview.")) && rows[2].endsWith(QStringLiteral("/shares")));
+    EXPECT_TRUE(rows[2].startsWith(QStringLiteral("Guest Login=https://harbourview.")) &&
+                rows[2].endsWith(QStringLiteral("/shares")));
     EXPECT_EQ(rows[3], QStringLiteral("Current User=demo"));
     EXPECT_EQ(rows[4], QStringLiteral("Users=2 of 5"));
     EXPECT_TRUE(rows[5].endsWith(QStringLiteral(" of 10 GB"))) << rows[5].toStdString();

@@ -51,8 +51,9 @@ TEST_F(E2ePortalFolderOps, NewFolderReusesASiblingOfAnyCase)
     const TRecFile found = client->NewFolder({}, QStringLiteral("CLIENTS"), {share});
     EXPECT_EQ(found.FileID, clientsId);
     const QList<json> shareBodies = bodiesOf("POST");
-    EXPECT_EQ(requestsOf(QStringLiteral("POST")).first(),
-              QStringLiteral("POST ") + kFiles + u'/' + QString::number(clientsId) + QStringLiteral("/shares"));
+    EXPECT_EQ(requestsOf(QStringLiteral("POST")).first(), QStringLiteral("POST ") + kFiles + u'/' +
+                                                              QString::number(clientsId) +
+                                                              QStringLiteral("/shares"));
     ASSERT_FALSE(shareBodies.isEmpty());
     EXPECT_EQ(shareBodies[0]["email"], "t.okafor@example.com");
     EXPECT_EQ(client->GetSelectedFolder().FileID, clientsId);
@@ -66,14 +67,16 @@ TEST_F(E2ePortalFolderOps, NewFolderReusesASiblingOfAnyCase)
     EXPECT_EQ(log[0]["verb"], "POST");
     EXPECT_EQ(QString::fromStdString(log[0]["path"]), kFiles + u'/' + QString::number(clientsId));
     EXPECT_EQ(json::parse(log[0]["body"].get<std::string>())["friendlyName"], "Archive");
-    EXPECT_TRUE(names(client->vstFolders(), folderNode(QStringLiteral("Clients"))).contains(QStringLiteral("Archive")));
+    EXPECT_TRUE(names(client->vstFolders(), folderNode(QStringLiteral("Clients")))
+                    .contains(QStringLiteral("Archive")));
     EXPECT_EQ(client->GetSelectedFolder().FileID, made.FileID);
     EXPECT_EQ(progress.first(), QStringLiteral("Adding New Folder... Archive"));
     EXPECT_EQ(progress.last(), QString()) << "the progress ends";
     requests();
 
     for (const char* bad : {"   ", "..", "a/b", "Tax: 2024"}) {
-        test::messages().expect(QStringLiteral("Please enter a valid folder name"), IDOK, QStringLiteral("Invalid Name"));
+        test::messages().expect(QStringLiteral("Please enter a valid folder name"), IDOK,
+                                QStringLiteral("Invalid Name"));
         EXPECT_EQ(client->NewFolder({}, QString::fromUtf8(bad)).FileID, 0) << bad;
     }
     EXPECT_TRUE(requests().isEmpty());
@@ -84,17 +87,20 @@ TEST_F(E2ePortalFolderOps, RenamePostsToTheParentAndReselects)
     // Top level: the group's files collection.
     const QModelIndex internal = folderNode(QStringLiteral("Internal"));
     const qint32 internalId = idOf(internal);
-    client->selectionModel(PortalTree::Folders)->setCurrentIndex(internal, QItemSelectionModel::ClearAndSelect);
+    client->selectionModel(PortalTree::Folders)
+        ->setCurrentIndex(internal, QItemSelectionModel::ClearAndSelect);
     requests();
     expectNameDialog(QStringLiteral("Internal 2024"));
     client->RenamedSelectedNode();
     json log = emu->requestLog();
     ASSERT_FALSE(log.empty());
-    EXPECT_EQ(QString::fromStdString(log[0]["verb"].get<std::string>() + " " + log[0]["path"].get<std::string>()),
+    EXPECT_EQ(QString::fromStdString(log[0]["verb"].get<std::string>() + " " +
+                                     log[0]["path"].get<std::string>()),
               QStringLiteral("POST ") + kFiles);
     EXPECT_EQ(json::parse(log[0]["body"].get<std::string>()),
-              json::parse(QStringLiteral(R"({"id":%1,"friendlyName":"Internal 2024","contentType":"@folder",)"
-                                         R"("size":0,"sharing":"MEMBERS","memberPermission":8})")
+              json::parse(QStringLiteral(
+                              R"({"id":%1,"friendlyName":"Internal 2024","contentType":"@folder",)"
+                              R"("size":0,"sharing":"MEMBERS","memberPermission":8})")
                               .arg(internalId)
                               .toStdString()));
     EXPECT_EQ(client->GetSelectedFolder().Name, QStringLiteral("Internal 2024"));
@@ -104,7 +110,8 @@ TEST_F(E2ePortalFolderOps, RenamePostsToTheParentAndReselects)
     const QModelIndex clients = openFolder(QStringLiteral("Clients"));
     const qint32 clientsId = idOf(clients);
     const QModelIndex okafor = folderNode(QStringLiteral("Okafor, Tomas"), clients);
-    client->selectionModel(PortalTree::Folders)->setCurrentIndex(okafor, QItemSelectionModel::ClearAndSelect);
+    client->selectionModel(PortalTree::Folders)
+        ->setCurrentIndex(okafor, QItemSelectionModel::ClearAndSelect);
     client->selectionModel(PortalTree::Files)->clearSelection();
     requests();
     test::dialogs().expect(QStringLiteral("frmRename"), [](QDialog& d) {
@@ -142,7 +149,8 @@ TEST_F(E2ePortalFolderOps, RenamePostsToTheParentAndReselects)
     EXPECT_EQ(names(client->vstFiles()), QStringList{QStringLiteral("Questionnaire 2024.txt")});
     const QList<json> posted = bodiesOf("POST");
     ASSERT_EQ(posted.size(), 1);
-    EXPECT_EQ(posted[0]["friendlyName"], "Questionnaire 2024.txt") << "the bare new name, the extension once";
+    EXPECT_EQ(posted[0]["friendlyName"], "Questionnaire 2024.txt")
+        << "the bare new name, the extension once";
     EXPECT_EQ(client->GetSelectedFile().Name, QStringLiteral("Questionnaire 2024.txt"));
 }
 
@@ -152,27 +160,32 @@ TEST_F(E2ePortalFolderOps, DeletingAFolderGoesChildrenFirst)
     const QModelIndex clients = openFolder(QStringLiteral("Clients"));
     const qint32 clientsId = idOf(clients);
     openFolder(QStringLiteral("Brandt, Alice"), folderNode(QStringLiteral("Clients")));
-    const qint32 brandtId = idOf(folderNode(QStringLiteral("Brandt, Alice"), folderNode(QStringLiteral("Clients"))));
+    const qint32 brandtId =
+        idOf(folderNode(QStringLiteral("Brandt, Alice"), folderNode(QStringLiteral("Clients"))));
     ASSERT_GE(session->GetSharesFromFolderArray(brandtId).size(), 1);
     const qint32 templatesId = idOf(folderNode(QStringLiteral("Templates")));
     client->selectionModel(PortalTree::Folders)
-        ->setCurrentIndex(folderNode(QStringLiteral("Clients")), QItemSelectionModel::ClearAndSelect);
+        ->setCurrentIndex(folderNode(QStringLiteral("Clients")),
+                          QItemSelectionModel::ClearAndSelect);
     requests();
 
-    test::messages().expect(QStringLiteral("delete the folder \"Clients\"?\n\nThis action will also remove all of its "
-                                           "contents and Shares."),
-                            IDNO, QStringLiteral("Confirm Folder Delete"));
+    test::messages().expect(
+        QStringLiteral("delete the folder \"Clients\"?\n\nThis action will also remove all of its "
+                       "contents and Shares."),
+        IDNO, QStringLiteral("Confirm Folder Delete"));
     client->DeleteSelectedFolder();
     EXPECT_TRUE(requests().isEmpty());
 
-    test::messages().expect(QStringLiteral("delete the folder \"Clients\"?"), IDYES, QStringLiteral("Confirm Folder Delete"));
+    test::messages().expect(QStringLiteral("delete the folder \"Clients\"?"), IDYES,
+                            QStringLiteral("Confirm Folder Delete"));
     const qint32 y2023Id = client->GetFolderFromArrayEx(brandtId, QStringLiteral("2023")).FileID;
     ASSERT_GT(y2023Id, 0);
     client->DeleteSelectedFolder(); // an error box would fail the test
     QStringList deleting = progress.filter(QRegularExpression(QStringLiteral("^Deleting ")));
-    EXPECT_EQ(deleting, (QStringList{"Deleting Sub Folder 2023", "Deleting Sub Folder Brandt, Alice",
-                                     "Deleting Sub Folder Payroll", "Deleting Sub Folder Greenleaf Bakery",
-                                     "Deleting Sub Folder Okafor, Tomas", "Deleting Folder Clients"}));
+    EXPECT_EQ(deleting,
+              (QStringList{"Deleting Sub Folder 2023", "Deleting Sub Folder Brandt, Alice",
+                           "Deleting Sub Folder Payroll", "Deleting Sub Folder Greenleaf Bakery",
+                           "Deleting Sub Folder Okafor, Tomas", "Deleting Folder Clients"}));
     QStringList deleted;
     for (const json& r : emu->readLog().with("DELETE").entries()) {
         EXPECT_LT(r["status"].get<int>(), 300) << r["path"];
@@ -180,9 +193,11 @@ TEST_F(E2ePortalFolderOps, DeletingAFolderGoesChildrenFirst)
         deleted.append(path.mid(path.lastIndexOf(u'/') + 1));
     }
     ASSERT_EQ(deleted.size(), 6);
-    EXPECT_LT(deleted.indexOf(QString::number(y2023Id)), deleted.indexOf(QString::number(brandtId)));
+    EXPECT_LT(deleted.indexOf(QString::number(y2023Id)),
+              deleted.indexOf(QString::number(brandtId)));
     EXPECT_EQ(deleted.last(), QString::number(clientsId));
-    EXPECT_EQ(emu->state().dump().find("Okafor, Tomas"), std::string::npos) << "gone at the service";
+    EXPECT_EQ(emu->state().dump().find("Okafor, Tomas"), std::string::npos)
+        << "gone at the service";
 
     // The session and the lists lost the folder and everything below it.
     EXPECT_EQ(session->IndexOfFolder(clientsId), -1);
@@ -195,18 +210,21 @@ TEST_F(E2ePortalFolderOps, DeletingAFolderGoesChildrenFirst)
 TEST_F(E2ePortalFolderOps, DeletingFilesCountsAndSelectsTheNext)
 {
     const QModelIndex templates = folderNode(QStringLiteral("Templates"));
-    client->selectionModel(PortalTree::Folders)->setCurrentIndex(templates, QItemSelectionModel::ClearAndSelect);
-    ASSERT_EQ(names(client->vstFiles()),
-              (QStringList{"Welcome letter.txt", "Checklist.ini", "Notes.txt", "Old.txt", "Spare.txt"}));
+    client->selectionModel(PortalTree::Folders)
+        ->setCurrentIndex(templates, QItemSelectionModel::ClearAndSelect);
+    ASSERT_EQ(names(client->vstFiles()), (QStringList{"Welcome letter.txt", "Checklist.ini",
+                                                      "Notes.txt", "Old.txt", "Spare.txt"}));
     requests();
 
     selectFiles({0, 1, 2});
-    test::messages().expect(QStringLiteral("delete the selected 3 files?"), IDNO, QStringLiteral("Confirm File Delete"));
+    test::messages().expect(QStringLiteral("delete the selected 3 files?"), IDNO,
+                            QStringLiteral("Confirm File Delete"));
     client->DeleteSelectedNode();
     EXPECT_TRUE(requests().isEmpty());
 
     // The file after the first selected one went too: the first file is selected.
-    test::messages().expect(QStringLiteral("delete the selected 3 files?"), IDYES, QStringLiteral("Confirm File Delete"));
+    test::messages().expect(QStringLiteral("delete the selected 3 files?"), IDYES,
+                            QStringLiteral("Confirm File Delete"));
     client->DeleteSelectedFiles();
     EXPECT_EQ(requestsOf(QStringLiteral("DELETE")).size(), 3);
     EXPECT_EQ(names(client->vstFiles()), (QStringList{"Old.txt", "Spare.txt"}));
@@ -215,14 +233,16 @@ TEST_F(E2ePortalFolderOps, DeletingFilesCountsAndSelectsTheNext)
     // Cancelled while the first of two goes: the second stays, and is selected.
     selectFiles({0, 1});
     cancelOn = QStringLiteral("Deleting File Old.txt...");
-    test::messages().expect(QStringLiteral("delete the selected 2 files?"), IDYES, QStringLiteral("Confirm File Delete"));
+    test::messages().expect(QStringLiteral("delete the selected 2 files?"), IDYES,
+                            QStringLiteral("Confirm File Delete"));
     client->DeleteSelectedFiles();
     EXPECT_EQ(requestsOf(QStringLiteral("DELETE")).size(), 1);
     EXPECT_EQ(names(client->vstFiles()), QStringList{"Spare.txt"});
     EXPECT_EQ(client->GetSelectedFile().Name, QStringLiteral("Spare.txt"));
 
     cancelOn.reset();
-    test::messages().expect(QStringLiteral("delete the file \"Spare.txt\"?"), IDYES, QStringLiteral("Confirm File Delete"));
+    test::messages().expect(QStringLiteral("delete the file \"Spare.txt\"?"), IDYES,
+                            QStringLiteral("Confirm File Delete"));
     client->DeleteSelectedFiles();
     EXPECT_EQ(requestsOf(QStringLiteral("DELETE")).size(), 1);
     EXPECT_EQ(client->vstFiles()->rowCount(), 0);
@@ -232,13 +252,15 @@ TEST_F(E2ePortalFolderOps, TemplateFoldersInOrderBelowTheSelection)
 {
     const QModelIndex clients = openFolder(QStringLiteral("Clients"));
     const qint32 clientsId = idOf(clients);
-    client->selectionModel(PortalTree::Folders)->setCurrentIndex(clients, QItemSelectionModel::ClearAndSelect);
+    client->selectionModel(PortalTree::Folders)
+        ->setCurrentIndex(clients, QItemSelectionModel::ClearAndSelect);
     requests();
     progress.clear();
     // "Okafor, Tomas" is known below Clients (any case): only its new sub-folder is made.
     test::messages().expect(QStringLiteral("Please enter a valid folder name\n\nBad:Name"), IDOK,
                             QStringLiteral("Invalid Name"));
-    client->ApplyFolderTemplate(QStringLiteral("Tax\n\t2023\n\t2024\nOKAFOR, TOMAS\n\tLetters\nBad:Name\n\tNever\nAudit"));
+    client->ApplyFolderTemplate(
+        QStringLiteral("Tax\n\t2023\n\t2024\nOKAFOR, TOMAS\n\tLetters\nBad:Name\n\tNever\nAudit"));
     QStringList made;
     for (const json& b : bodiesOf("POST"))
         made.append(QString::fromStdString(b["friendlyName"]));
@@ -248,13 +270,16 @@ TEST_F(E2ePortalFolderOps, TemplateFoldersInOrderBelowTheSelection)
     EXPECT_EQ(QString::fromStdString(log[0]["path"]), kFiles + u'/' + QString::number(clientsId));
     const qsizetype lastAdding = progress.lastIndexOf(QStringLiteral("Adding New Folder... Audit"));
     ASSERT_GE(lastAdding, 0);
-    EXPECT_FALSE(progress.mid(0, lastAdding).contains(QString())) << "the progress stays up between folders";
+    EXPECT_FALSE(progress.mid(0, lastAdding).contains(QString()))
+        << "the progress stays up between folders";
     QStringList below = names(client->vstFolders(), folderNode(QStringLiteral("Clients")));
     below.sort();
-    EXPECT_EQ(below, (QStringList{"Audit", "Brandt, Alice", "Greenleaf Bakery", "Okafor, Tomas", "Tax"}));
+    EXPECT_EQ(below,
+              (QStringList{"Audit", "Brandt, Alice", "Greenleaf Bakery", "Okafor, Tomas", "Tax"}));
     const qint32 taxId = client->GetFolderFromArrayEx(clientsId, QStringLiteral("tax")).FileID;
-    EXPECT_EQ(client->GetFullName(client->GetFolderFromArrayEx(taxId, QStringLiteral("2024")).FileID),
-              QStringLiteral("Clients\\Tax\\2024"));
+    EXPECT_EQ(
+        client->GetFullName(client->GetFolderFromArrayEx(taxId, QStringLiteral("2024")).FileID),
+        QStringLiteral("Clients\\Tax\\2024"));
 
     // Cancel stops the walk on every level.
     requests();
@@ -273,11 +298,13 @@ TEST_F(E2ePortalFolderOps, PortalPageOfTheSelection)
     EXPECT_EQ(client->SelectedPortalPageUrl(false), site) << "no folder selected";
     const QModelIndex clients = openFolder(QStringLiteral("Clients"));
     const QModelIndex brandt = openFolder(QStringLiteral("Brandt, Alice"), clients);
-    client->selectionModel(PortalTree::Folders)->setCurrentIndex(brandt, QItemSelectionModel::ClearAndSelect);
+    client->selectionModel(PortalTree::Folders)
+        ->setCurrentIndex(brandt, QItemSelectionModel::ClearAndSelect);
     const TRecFile b = client->GetSelectedFolder();
     const QString folderPath = client->GetFolderFromArray(b.ParentID).URLName + u'-' + b.URLName;
     EXPECT_EQ(client->GetFullURLName(b.FileID, 0), folderPath);
-    EXPECT_EQ(client->SelectedPortalPageUrl(false), site + QStringLiteral("/main/files/") + encodeUrlValue(folderPath));
+    EXPECT_EQ(client->SelectedPortalPageUrl(false),
+              site + QStringLiteral("/main/files/") + encodeUrlValue(folderPath));
     selectFiles({0});
     const TRecFile f = client->GetSelectedFile();
     EXPECT_EQ(client->GetFullURLName(f.FileID, b.FileID), folderPath + u'-' + f.URLName);

@@ -1,7 +1,7 @@
 // The portal frame against the emulator: start-up, login, logout and what
 // the login page tells the user.
-#include "portal/ui/PortalFme.h"
 #include "portal/PortalPump.h"
+#include "portal/ui/PortalFme.h"
 
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsFiles.h"
@@ -38,7 +38,8 @@ protected:
     void start(const QString& host = {})
     {
         emu = std::make_unique<test::PortalEmulator>(test::PortalEmulator::demoSeed());
-        env = std::make_unique<test::PortalHostEnv>(host.isEmpty() ? emu->host() : host, emu->caFile());
+        env = std::make_unique<test::PortalHostEnv>(host.isEmpty() ? emu->host() : host,
+                                                    emu->caFile());
         owner = std::make_unique<QWidget>();
         new QVBoxLayout(owner.get());
         frame = new TfmePortal(owner.get(), true);
@@ -89,7 +90,8 @@ protected:
         p->VstExpanding(clients);
         qint32 alice = 0;
         for (int r = 0; r < folders->rowCount(clients); ++r)
-            if (folders->record(folders->index(r, 0, clients)).Name == QStringLiteral("Brandt, Alice"))
+            if (folders->record(folders->index(r, 0, clients)).Name ==
+                QStringLiteral("Brandt, Alice"))
                 alice = folders->record(folders->index(r, 0, clients)).FileID;
         ASSERT_GT(alice, 0);
         p->SelectFolderNode(clients, alice);
@@ -105,8 +107,10 @@ protected:
         for (QChar c : text) {
             QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : owner.get();
             const int key = c.toUpper().unicode();
-            QApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c)));
-            QApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
+            QApplication::postEvent(
+                to, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c)));
+            QApplication::postEvent(
+                to, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
         }
     }
     PortalSession& session() { return frame->Portal()->session(); }
@@ -156,8 +160,10 @@ TEST_F(E2ePortalFrame, LoginPlacesTheListsAndLogoutForgetsTheCredentials)
     ASSERT_NE(folders, nullptr);
     EXPECT_EQ(folders->parentWidget(), frame->ui().pnlFoldersControl);
     EXPECT_EQ(folders->model()->rowCount(), 3);
-    EXPECT_EQ(frame->Portal()->view(PortalTree::Guests)->selectionMode(), QAbstractItemView::ExtendedSelection);
-    EXPECT_EQ(frame->ui().lblAccountFriendlyName->text(), QStringLiteral("Harbourview Tax & Advisory"));
+    EXPECT_EQ(frame->Portal()->view(PortalTree::Guests)->selectionMode(),
+              QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(frame->ui().lblAccountFriendlyName->text(),
+              QStringLiteral("Harbourview Tax & Advisory"));
     EXPECT_TRUE(frame->ui().tbnLogout->isEnabled());
     EXPECT_FALSE(frame->IsBusy());
     EXPECT_TRUE(frame->ui().pgcMain->isEnabled());
@@ -173,7 +179,8 @@ TEST_F(E2ePortalFrame, LoginPlacesTheListsAndLogoutForgetsTheCredentials)
     EXPECT_TRUE(session().PortalInitialized);
     EXPECT_EQ(page(), frame->ui().tsAccount);
 
-    test::messages().expect(QStringLiteral("Are you sure you want to logout of your portal?"), IDYES);
+    test::messages().expect(QStringLiteral("Are you sure you want to logout of your portal?"),
+                            IDYES);
     frame->ui().tbnLogout->click();
     EXPECT_FALSE(session().PortalInitialized);
     EXPECT_EQ(page(), frame->ui().tsLogin);
@@ -200,7 +207,8 @@ TEST_F(E2ePortalFrame, AfterLogoutTheLoginBoxHasTheKeyboard)
     ASSERT_TRUE(test::processEventsUntil([&] { return owner->isActiveWindow(); }));
     frame->ui().tbnLogout->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(frame->ui().tbnLogout->hasFocus());
-    test::messages().expect(QStringLiteral("Are you sure you want to logout of your portal?"), IDYES);
+    test::messages().expect(QStringLiteral("Are you sure you want to logout of your portal?"),
+                            IDYES);
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     QKeyEvent spaceUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     QApplication::sendEvent(frame->ui().tbnLogout, &space);
@@ -257,7 +265,9 @@ TEST_F(E2ePortalFrame, AListThatNeverEndsCanBeCancelled)
     start();
     signIn();
     setPortalWaitHook([](int) {});
-    emu->injectFault({{"match", "/v2/accounts/4711/groups/8801/files$"}, {"verb", "GET"}, {"count", 40},
+    emu->injectFault({{"match", "/v2/accounts/4711/groups/8801/files$"},
+                      {"verb", "GET"},
+                      {"count", 40},
                       {"kind", "endless_pages"}});
     auto* cancel = frame->findChild<QToolButton*>(QStringLiteral("tbnProgressCancel"));
     auto* label = frame->findChild<QLabel*>(QStringLiteral("lblProgress"));
@@ -283,7 +293,8 @@ TEST_F(E2ePortalFrame, AListThatNeverEndsCanBeCancelled)
 TEST_F(E2ePortalFrame, FailedLoginsSayWhy)
 {
     // A saved name without its password: the login page offers the name.
-    TrySaveTextFile(GetDataRootPath() + QStringLiteral("/RaRavadu.ini"), QStringLiteral("[Settings]\r\nUserName=demo\r\n"));
+    TrySaveTextFile(GetDataRootPath() + QStringLiteral("/RaRavadu.ini"),
+                    QStringLiteral("[Settings]\r\nUserName=demo\r\n"));
     start();
     startUp();
     ASSERT_FALSE(session().PortalInitialized);
@@ -308,8 +319,8 @@ TEST_F(E2ePortalFrame, FailedLoginsSayWhy)
     frame->ui().tbnLogout->click();
     for (QLabel* figure : {frame->ui().lblAccountFriendlyName, frame->ui().lblAccountMembers,
                            frame->ui().lblAccountStorage})
-        EXPECT_TRUE(figure->text().isEmpty()) << figure->objectName().toStdString() << ": "
-                                              << figure->text().toStdString();
+        EXPECT_TRUE(figure->text().isEmpty())
+            << figure->objectName().toStdString() << ": " << figure->text().toStdString();
     EXPECT_FALSE(frame->ui().gbAccount->isVisibleTo(frame));
     typeLogin(QStringLiteral("demo"), QStringLiteral("still wrong"));
     EXPECT_EQ(loginResult(), QStringLiteral("LOGIN FAILED"));
@@ -330,20 +341,23 @@ TEST_F(E2ePortalFrame, NameColumnsTakeTheFreeWidthAndKeepTheUsersWidths)
     ASSERT_TRUE(test::processEventsUntil([&] { return files->viewport()->width() > 300; }));
     QHeaderView* header = files->header();
     EXPECT_EQ(header->length(), files->viewport()->width()) << "no empty space beside the columns";
-    EXPECT_GE(header->sectionSize(0),
-              files->viewport()->width() - header->sectionSize(1) - header->sectionSize(2) - header->sectionSize(3));
+    EXPECT_GE(header->sectionSize(0), files->viewport()->width() - header->sectionSize(1) -
+                                          header->sectionSize(2) - header->sectionSize(3));
 
     // The account page's names are not cut.
     frame->ui().tcMain->setCurrentIndex(3);
     QTreeView* items = frame->Portal()->view(PortalTree::Items);
-    ASSERT_TRUE(test::processEventsUntil([&] { return items->isVisible() && items->viewport()->width() > 100; }));
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return items->isVisible() && items->viewport()->width() > 100; }));
     const PortalItemsModel* rows = frame->Portal()->vstItems();
     for (int r = 0; r < rows->rowCount(); ++r) {
         const QString name = rows->record(r).Name;
-        EXPECT_GE(items->header()->sectionSize(0), items->fontMetrics().horizontalAdvance(name)) << name.toStdString();
+        EXPECT_GE(items->header()->sectionSize(0), items->fontMetrics().horizontalAdvance(name))
+            << name.toStdString();
         // Nor are the values (the account's web addresses).
         const QString value = rows->record(r).Value;
-        EXPECT_GE(items->header()->sectionSize(1), items->fontMetrics().horizontalAdvance(value)) << value.toStdString();
+        EXPECT_GE(items->header()->sectionSize(1), items->fontMetrics().horizontalAdvance(value))
+            << value.toStdString();
     }
     frame->ui().tcMain->setCurrentIndex(0);
 
@@ -353,7 +367,8 @@ TEST_F(E2ePortalFrame, NameColumnsTakeTheFreeWidthAndKeepTheUsersWidths)
     typeLogin(QStringLiteral("demo"), kDemoPassword);
     frame->PortalStartupTimer();
     files = frame->Portal()->view(PortalTree::Files);
-    ASSERT_TRUE(test::processEventsUntil([&] { return files->isVisible() && files->viewport()->width() > 300; }));
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return files->isVisible() && files->viewport()->width() > 300; }));
     EXPECT_EQ(files->header()->sectionSize(3), 160);
     EXPECT_EQ(files->header()->length(), files->viewport()->width());
 }
@@ -371,7 +386,8 @@ TEST_F(E2ePortalFrame, UnreachableServiceShowsTheConnectionStrip)
 TEST_F(E2ePortalFrame, SavedCredentialsSignInAtStartUp)
 {
     test::credentials().write(portalCredentialKey(QStringLiteral("demo")), kDemoPassword);
-    TrySaveTextFile(GetDataRootPath() + QStringLiteral("/RaRavadu.ini"), QStringLiteral("[Settings]\r\nUserName=demo\r\n"));
+    TrySaveTextFile(GetDataRootPath() + QStringLiteral("/RaRavadu.ini"),
+                    QStringLiteral("[Settings]\r\nUserName=demo\r\n"));
     start();
     startUp();
     EXPECT_TRUE(session().PortalInitialized);
@@ -429,7 +445,8 @@ TEST_F(E2ePortalFrame, ColumnsFitTheirTextsAndKeepTheUsersWidths)
     frame->Portal()->vstFiles()->setRows({big});
     QHeaderView* header = files->header();
     const auto whole = [&](int c) {
-        return header->sectionSize(c) >= static_cast<const QAbstractItemView*>(files)->sizeHintForColumn(c);
+        return header->sectionSize(c) >=
+               static_cast<const QAbstractItemView*>(files)->sizeHintForColumn(c);
     };
     EXPECT_TRUE(test::processEventsUntil([&] { return whole(1) && whole(2) && whole(3); }))
         << header->sectionSize(1) << " " << header->sectionSize(2) << " " << header->sectionSize(3);
@@ -449,8 +466,8 @@ TEST_F(E2ePortalFrame, OneClickOnShareOpensOneShareDialog)
     start();
     signIn();
     TRaRavadu* p = frame->Portal();
-    p->selectionModel(PortalTree::Folders)->setCurrentIndex(p->vstFolders()->index(0, 0),
-                                                             QItemSelectionModel::ClearAndSelect);
+    p->selectionModel(PortalTree::Folders)
+        ->setCurrentIndex(p->vstFolders()->index(0, 0), QItemSelectionModel::ClearAndSelect);
     ASSERT_TRUE(frame->ui().urlFolder_Share->isEnabled());
     for (QWidget* target : {static_cast<QWidget*>(frame->ui().urlFolder_Share),
                             static_cast<QWidget*>(frame->ui().pnlShareButton)}) {
@@ -461,8 +478,10 @@ TEST_F(E2ePortalFrame, OneClickOnShareOpensOneShareDialog)
         });
         const QPointF at(2, 2);
         const QPointF global = target->mapToGlobal(at);
-        QMouseEvent down(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent up(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent down(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
         QApplication::sendEvent(target, &down);
         QApplication::sendEvent(target, &up);
         EXPECT_EQ(opened, 1) << target->objectName().toStdString();
@@ -483,7 +502,8 @@ TEST_F(E2ePortalFrame, ShareCommandsFollowTheListAfterEachReload)
         {"the same folder again", [p] { p->LoadSharesFromSelectedFolder(true); }},
         {"the last share deleted",
          [this] {
-             test::messages().expect(QStringLiteral("Are you sure you want to delete the selected Share?"), IDYES);
+             test::messages().expect(
+                 QStringLiteral("Are you sure you want to delete the selected Share?"), IDYES);
              // The status after the request stays a while; not spent here.
              setPortalWaitHook([](int) {});
              frame->ui().tbnShare_Delete->click();
@@ -492,11 +512,13 @@ TEST_F(E2ePortalFrame, ShareCommandsFollowTheListAfterEachReload)
     };
     for (const auto& c : cases) {
         selectAlicesShare();
-        for (QToolButton* b : {frame->ui().tbnShare_Edit, frame->ui().tbnShare_Delete, frame->ui().tbnShare_Resend})
+        for (QToolButton* b :
+             {frame->ui().tbnShare_Edit, frame->ui().tbnShare_Delete, frame->ui().tbnShare_Resend})
             ASSERT_TRUE(b->isEnabled()) << c.what;
         c.reload();
         EXPECT_TRUE(p->GetSelectedShares().isEmpty()) << c.what;
-        for (QToolButton* b : {frame->ui().tbnShare_Edit, frame->ui().tbnShare_Delete, frame->ui().tbnShare_Resend})
+        for (QToolButton* b :
+             {frame->ui().tbnShare_Edit, frame->ui().tbnShare_Delete, frame->ui().tbnShare_Resend})
             EXPECT_FALSE(b->isEnabled()) << c.what << ": " << b->objectName().toStdString();
         for (const char* item : {"pmiShare_Edit", "pmiShare_Delete", "pmiShare_Resend"})
             EXPECT_FALSE(frame->action(QLatin1String(item))->isEnabled()) << c.what << ": " << item;
@@ -525,7 +547,8 @@ TEST_F(E2ePortalFrame, FastTypingReachesTheFilterWhole)
         const QList<int> panes = frame->ui().splMain->sizes();
         const std::string name = edit->objectName().toStdString();
         edit->setFocus();
-        ASSERT_TRUE(test::processEventsUntil([&] { return QApplication::focusWidget() == edit; })) << name;
+        ASSERT_TRUE(test::processEventsUntil([&] { return QApplication::focusWidget() == edit; }))
+            << name;
         const auto filtered = [&](const QString& text) {
             return test::processEventsUntil(
                 [&] { return (frame->Portal()->*c.filter)() == text && !frame->IsBusy(); });
@@ -543,7 +566,8 @@ TEST_F(E2ePortalFrame, FastTypingReachesTheFilterWhole)
             }
         };
         postTyping(QStringLiteral("f"));
-        EXPECT_TRUE(filtered(QStringLiteral("okafor"))) << name << ": " << edit->text().toStdString();
+        EXPECT_TRUE(filtered(QStringLiteral("okafor")))
+            << name << ": " << edit->text().toStdString();
         frame->OnChange = nullptr;
         EXPECT_TRUE(typedWhileBusy) << name;
         EXPECT_EQ(edit->text(), QStringLiteral("okafor")) << name;

@@ -39,8 +39,9 @@ protected:
         local = test::tempPath(QStringLiteral("local"));
         for (const char* name : {"a.txt", "b.txt", "c.txt"})
             test::writeFile(QStringLiteral("local/") + QLatin1String(name), "x");
-        TrySaveTextFile(GetDataRootPath() + QStringLiteral("/RaRavadu.ini"),
-                        QStringLiteral("[Settings]\r\nUserName=demo\r\nShellLastFolder=%1\r\n").arg(local));
+        TrySaveTextFile(
+            GetDataRootPath() + QStringLiteral("/RaRavadu.ini"),
+            QStringLiteral("[Settings]\r\nUserName=demo\r\nShellLastFolder=%1\r\n").arg(local));
         window = std::make_unique<TfrmQuillstackPortal>();
         window->show();
         frame()->PortalStartupTimer();
@@ -73,8 +74,8 @@ protected:
         ASSERT_TRUE(test::processEventsUntil([&] { return m->rowCount(root) == 3; }));
         ui().jamFiles->clearSelection();
         for (int r = 0; r < count; ++r)
-            ui().jamFiles->selectionModel()->select(m->index(r, 0, root),
-                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            ui().jamFiles->selectionModel()->select(
+                m->index(r, 0, root), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
     std::unique_ptr<test::PortalEmulator> emu;
@@ -119,7 +120,9 @@ TEST_F(E2ePortalMainWindow, UploadAndDownloadFollowBothSelections)
 
     // While an operation runs, neither starts another.
     bool sawDisabled = false;
-    frame()->RunOperation([&] { sawDisabled = !uploadOn() && !downloadOn() && !frame()->ui().tbnRefresh->isEnabled(); });
+    frame()->RunOperation([&] {
+        sawDisabled = !uploadOn() && !downloadOn() && !frame()->ui().tbnRefresh->isEnabled();
+    });
     EXPECT_TRUE(sawDisabled);
     EXPECT_TRUE(uploadOn() && downloadOn());
 
@@ -128,7 +131,8 @@ TEST_F(E2ePortalMainWindow, UploadAndDownloadFollowBothSelections)
     EXPECT_TRUE(window->GetSelPath().isEmpty());
     EXPECT_FALSE(uploadOn());
     EXPECT_FALSE(downloadOn());
-    EXPECT_FALSE(window->SetSelPath(local + QStringLiteral("/missing"))) << "a folder that is not there";
+    EXPECT_FALSE(window->SetSelPath(local + QStringLiteral("/missing")))
+        << "a folder that is not there";
 
     // Other tabs hide the local pane and the path.
     window->SetSelPath(local);
@@ -191,20 +195,23 @@ TEST_F(E2ePortalMainWindow, LocalFileListFollowsChangesOfTheShownFolder)
     // Written in place, as an editor or a download into the folder does.
     test::writeFile(QStringLiteral("local/d.txt"), "eleven byte");
     test::writeFile(QStringLiteral("local/a.txt"), "longer now");
-    EXPECT_TRUE(test::processEventsUntil(
-        [&] { return sizeText(QStringLiteral("d.txt")) == QLocale::system().formattedDataSize(11); }))
-        << sizeText(QStringLiteral("d.txt")).toStdString();
-    EXPECT_TRUE(test::processEventsUntil(
-        [&] { return sizeText(QStringLiteral("a.txt")) == QLocale::system().formattedDataSize(10); }));
+    EXPECT_TRUE(test::processEventsUntil([&] {
+        return sizeText(QStringLiteral("d.txt")) == QLocale::system().formattedDataSize(11);
+    })) << sizeText(QStringLiteral("d.txt")).toStdString();
+    EXPECT_TRUE(test::processEventsUntil([&] {
+        return sizeText(QStringLiteral("a.txt")) == QLocale::system().formattedDataSize(10);
+    }));
 
     // Another folder shown: its files are followed.
     const QString other = test::tempPath(QStringLiteral("other"));
     test::writeFile(QStringLiteral("other/e.txt"), "");
     ASSERT_TRUE(window->SetSelPath(other));
-    ASSERT_TRUE(test::processEventsUntil([&] { return m->rowCount(ui().jamFiles->rootIndex()) == 1; }));
+    ASSERT_TRUE(
+        test::processEventsUntil([&] { return m->rowCount(ui().jamFiles->rootIndex()) == 1; }));
     test::writeFile(QStringLiteral("other/e.txt"), "four");
     EXPECT_TRUE(test::processEventsUntil([&] {
-        return m->index(other + QStringLiteral("/e.txt"), 1).data().toString() == QLocale::system().formattedDataSize(4);
+        return m->index(other + QStringLiteral("/e.txt"), 1).data().toString() ==
+               QLocale::system().formattedDataSize(4);
     }));
 }
 
@@ -251,7 +258,8 @@ TEST_F(E2ePortalMainWindow, CloseDuringAnOperationWaitsForItToUnwind)
 
     QString ini;
     ASSERT_TRUE(TryLoadTextFile(GetDataRootPath() + QStringLiteral("/RaRavadu.ini"), ini));
-    EXPECT_TRUE(ini.contains(QStringLiteral("AppWidth=%1").arg(window->width()))) << ini.toStdString();
+    EXPECT_TRUE(ini.contains(QStringLiteral("AppWidth=%1").arg(window->width())))
+        << ini.toStdString();
 }
 
 // The local pane keeps the height the user gave it on the Files tab when the

@@ -3,9 +3,9 @@
 #include "support/PortalClientFixture.h"
 
 #include <QCheckBox>
-#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <iostream>
 
@@ -60,7 +60,8 @@ TEST_F(E2ePortalPeopleOps, GuestAddEditDeleteThroughTheDialogs)
         return pressOK(d);
     });
     client->AddGuest();
-    EXPECT_EQ(requests(), (QStringList{"POST " + kAccount + "/guests", "GET " + kAccount + "/guests"}));
+    EXPECT_EQ(requests(),
+              (QStringList{"POST " + kAccount + "/guests", "GET " + kAccount + "/guests"}));
     EXPECT_EQ(client->GetSelectedGuest().Email, QStringLiteral("jo@example.com"));
     EXPECT_TRUE(progress.contains(QStringLiteral("Password email sent to jo@example.com")));
     EXPECT_EQ(waits, QList<int>{3000});
@@ -79,7 +80,8 @@ TEST_F(E2ePortalPeopleOps, GuestAddEditDeleteThroughTheDialogs)
     test::dialogs().expect(QStringLiteral("frmPortalAddGuest"), pressOK);
     client->EditGuest();
     const QList<json> puts = bodiesOf("PUT");
-    EXPECT_EQ(requests(), (QStringList{"PUT " + kAccount + "/guests/1", "GET " + kAccount + "/guests"}));
+    EXPECT_EQ(requests(),
+              (QStringList{"PUT " + kAccount + "/guests/1", "GET " + kAccount + "/guests"}));
     ASSERT_EQ(puts.size(), 1);
     EXPECT_FALSE(puts[0].contains("password"));
     EXPECT_EQ(puts[0]["passwordEnabled"], 1);
@@ -88,22 +90,27 @@ TEST_F(E2ePortalPeopleOps, GuestAddEditDeleteThroughTheDialogs)
     const int jo = guestRow(QStringLiteral("jo@example.com"));
     const qint32 joId = client->vstGuests()->record(jo).ID;
     selectRows(PortalTree::Guests, {jo});
-    const QString question = QStringLiteral("delete the Guest \"Jo Park\"?\n\nThis action will also remove all associated Shares.");
+    const QString question = QStringLiteral(
+        "delete the Guest \"Jo Park\"?\n\nThis action will also remove all associated Shares.");
     test::messages().expect(question, IDNO, QStringLiteral("Confirm Guest Delete"));
     client->DeleteSelectedGuests();
     EXPECT_TRUE(requests().isEmpty());
     test::messages().expect(question, IDYES, QStringLiteral("Confirm Guest Delete"));
     client->DeleteSelectedGuests();
-    EXPECT_EQ(requests(), (QStringList{QStringLiteral("GET ") + kAccount + "/guests/" + QString::number(joId) + "/shares",
-                                       QStringLiteral("DELETE ") + kAccount + "/guests/" + QString::number(joId),
+    EXPECT_EQ(requests(), (QStringList{QStringLiteral("GET ") + kAccount + "/guests/" +
+                                           QString::number(joId) + "/shares",
+                                       QStringLiteral("DELETE ") + kAccount + "/guests/" +
+                                           QString::number(joId),
                                        "GET " + kAccount + "/guests"}));
     EXPECT_EQ(session->IndexOfGuest(joId), -1);
     EXPECT_EQ(client->vstGuests()->rowCount(), 3);
 
     // Several guests: asked with their number.
     selectRows(PortalTree::Guests, {0, 1});
-    test::messages().expect(QStringLiteral("delete the selected 2 Guests?\n\nThis action will also remove all associated Shares."),
-                            IDNO, QStringLiteral("Confirm Guest Delete"));
+    test::messages().expect(
+        QStringLiteral(
+            "delete the selected 2 Guests?\n\nThis action will also remove all associated Shares."),
+        IDNO, QStringLiteral("Confirm Guest Delete"));
     client->DeleteSelectedGuests();
     EXPECT_TRUE(requests().isEmpty());
 }
@@ -127,16 +134,22 @@ TEST_F(E2ePortalPeopleOps, GuestEmailChangeReachesTheCachedShares)
     EXPECT_EQ(sent[0], "GET " + kAccount + "/guests/2/shares") << "listed before the guest changes";
     EXPECT_EQ(sent[1], "PUT " + kAccount + "/guests/2");
     // The guest's share goes again under the new e-mail.
-    const QString shareOfOkafor = kAccount + "/groups/8801/files/" + QString::number(okaforId) + "/shares/";
-    EXPECT_EQ(sent.filter(QRegularExpression(u'^' + QRegularExpression::escape("PUT " + shareOfOkafor))).size(), 1)
+    const QString shareOfOkafor =
+        kAccount + "/groups/8801/files/" + QString::number(okaforId) + "/shares/";
+    EXPECT_EQ(
+        sent.filter(QRegularExpression(u'^' + QRegularExpression::escape("PUT " + shareOfOkafor)))
+            .size(),
+        1)
         << sent.join(u'\n').toStdString();
     bool reshared = false;
     const json state = emu->state();
     for (const json& g : state["shares"])
         reshared = reshared || g.dump().find("tomas@okafor.example") != std::string::npos;
     EXPECT_TRUE(reshared) << "the service's share names the new e-mail";
-    EXPECT_EQ(session->GetSharesFromFolderArray(okaforId)[0].Email, QStringLiteral("tomas@okafor.example"));
-    EXPECT_EQ(session->PortalGuests()[session->IndexOfGuest(2)].Data.Email, QStringLiteral("tomas@okafor.example"));
+    EXPECT_EQ(session->GetSharesFromFolderArray(okaforId)[0].Email,
+              QStringLiteral("tomas@okafor.example"));
+    EXPECT_EQ(session->PortalGuests()[session->IndexOfGuest(2)].Data.Email,
+              QStringLiteral("tomas@okafor.example"));
 
     // A refused update leaves the cache alone.
     emu->injectFault({{"match", "/guests/2$"}, {"verb", "PUT"}, {"count", 1}, {"kind", "html500"}});
@@ -145,9 +158,11 @@ TEST_F(E2ePortalPeopleOps, GuestEmailChangeReachesTheCachedShares)
         fill(d, "edtEmail", QStringLiteral("third@okafor.example"));
         return pressOK(d);
     });
-    test::messages().expect(QStringLiteral("Error in Add/Update Guest"), IDOK, QStringLiteral("Portal Error"));
+    test::messages().expect(QStringLiteral("Error in Add/Update Guest"), IDOK,
+                            QStringLiteral("Portal Error"));
     client->EditGuest();
-    EXPECT_EQ(session->GetSharesFromFolderArray(okaforId)[0].Email, QStringLiteral("tomas@okafor.example"));
+    EXPECT_EQ(session->GetSharesFromFolderArray(okaforId)[0].Email,
+              QStringLiteral("tomas@okafor.example"));
 }
 
 TEST_F(E2ePortalPeopleOps, DeletingAGuestDeletesItsSharesFirst)
@@ -159,7 +174,8 @@ TEST_F(E2ePortalPeopleOps, DeletingAGuestDeletesItsSharesFirst)
     const QStringList sent = requests();
     ASSERT_GE(sent.size(), 3);
     EXPECT_EQ(sent[0], "GET " + kAccount + "/guests/2/shares");
-    EXPECT_TRUE(sent[1].startsWith("DELETE " + kAccount + "/groups/8801/files/")) << sent[1].toStdString();
+    EXPECT_TRUE(sent[1].startsWith("DELETE " + kAccount + "/groups/8801/files/"))
+        << sent[1].toStdString();
     EXPECT_TRUE(sent[1].contains(QStringLiteral("/shares/")));
     EXPECT_EQ(sent[2], "DELETE " + kAccount + "/guests/2");
     EXPECT_TRUE(progress.contains(QStringLiteral("Deleting Share t.okafor@example.com...")));
@@ -173,9 +189,10 @@ TEST_F(E2ePortalPeopleOps, MemberQuotaCreatorAndSelf)
     emu->control("POST", "/_emulator/account", R"({"members": 2})");
     client->LoadUsers(true);
     requests();
-    test::messages().expect(QStringLiteral("You cannot add a new User. You User quota of 2 has been reached.\n\n"
-                                           "Please contact Sales to increase your User quota."),
-                            IDOK, QStringLiteral("User Quota Reached"));
+    test::messages().expect(
+        QStringLiteral("You cannot add a new User. You User quota of 2 has been reached.\n\n"
+                       "Please contact Sales to increase your User quota."),
+        IDOK, QStringLiteral("User Quota Reached"));
     client->AddUser();
     EXPECT_TRUE(requests().isEmpty());
 
@@ -189,14 +206,15 @@ TEST_F(E2ePortalPeopleOps, MemberQuotaCreatorAndSelf)
         return pressOK(d);
     });
     client->AddUser();
-    EXPECT_EQ(requests(), (QStringList{"POST " + kAccount + "/members", "GET " + kAccount + "/members",
-                                       "GET " + kAccount + "/quota"}));
+    EXPECT_EQ(requests(),
+              (QStringList{"POST " + kAccount + "/members", "GET " + kAccount + "/members",
+                           "GET " + kAccount + "/quota"}));
     EXPECT_EQ(client->GetSelectedUser().Name, QStringLiteral("Lee Moss"));
 
     // The creator alone is refused.
     selectRows(PortalTree::Users, {userRow(QStringLiteral("Dana Demo"))});
-    test::messages().expect(QStringLiteral("You cannot delete the Account Creator \"Dana Demo\"."), IDOK,
-                            QStringLiteral("Cannot Delete User"));
+    test::messages().expect(QStringLiteral("You cannot delete the Account Creator \"Dana Demo\"."),
+                            IDOK, QStringLiteral("Cannot Delete User"));
     client->DeleteSelectedUsers();
     EXPECT_TRUE(requests().isEmpty());
 }
@@ -206,8 +224,8 @@ TEST_F(E2ePortalPeopleOps, SignedInMemberIsKeptByUserName)
     // The sign-in name is a user name, not an e-mail; only the guard reads it.
     session->PortalUserName = QStringLiteral("marek.harbourview.test.31");
     selectRows(PortalTree::Users, {userRow(QStringLiteral("Marek Lind"))});
-    test::messages().expect(QStringLiteral("You cannot delete the logged on User \"Marek Lind\"."), IDOK,
-                            QStringLiteral("Cannot Delete User"));
+    test::messages().expect(QStringLiteral("You cannot delete the logged on User \"Marek Lind\"."),
+                            IDOK, QStringLiteral("Cannot Delete User"));
     client->DeleteSelectedUsers();
     EXPECT_TRUE(requests().isEmpty());
 
@@ -221,7 +239,8 @@ TEST_F(E2ePortalPeopleOps, SignedInMemberIsKeptByUserName)
     ASSERT_EQ(client->vstUsers()->rowCount(), 3);
     requests();
     selectRows(PortalTree::Users, {0, 1, 2});
-    test::messages().expect(QStringLiteral("delete the selected 3 Users?"), IDYES, QStringLiteral("Confirm User Delete"));
+    test::messages().expect(QStringLiteral("delete the selected 3 Users?"), IDYES,
+                            QStringLiteral("Confirm User Delete"));
     client->DeleteSelectedUsers();
     const QStringList deleted = requestsOf(QStringLiteral("DELETE"));
     ASSERT_EQ(deleted.size(), 1);
@@ -231,7 +250,8 @@ TEST_F(E2ePortalPeopleOps, SignedInMemberIsKeptByUserName)
 
 TEST_F(E2ePortalPeopleOps, BulkGuestsSkipKnownAndFailedRows)
 {
-    auto row = [](const char* name, const char* email, const char* folder, const char* password = "") {
+    auto row = [](const char* name, const char* email, const char* folder,
+                  const char* password = "") {
         TRecShare s;
         s.GuestName = QString::fromUtf8(name);
         s.Email = QString::fromUtf8(email);
@@ -241,13 +261,15 @@ TEST_F(E2ePortalPeopleOps, BulkGuestsSkipKnownAndFailedRows)
         return s;
     };
     const TRecShares rows{
-        row("Alice again", "ALICE.BRANDT@example.com", "Alice 2"), // a known guest: no guest, no folder
-        row("  ", "nobody@example.com", "Nobody"),                  // no name
-        row("Broken", "broken@", "Broken Folder"),                  // the service refuses it
+        row("Alice again", "ALICE.BRANDT@example.com",
+            "Alice 2"),                            // a known guest: no guest, no folder
+        row("  ", "nobody@example.com", "Nobody"), // no name
+        row("Broken", "broken@", "Broken Folder"), // the service refuses it
         row("Kim", "kim@example.com", "Shared Folder", " kim-pass-1 "),
-        row("Lou", "lou@example.com", "shared folder"),             // the same folder, another case
+        row("Lou", "lou@example.com", "shared folder"), // the same folder, another case
     };
-    test::messages().expect(QStringLiteral("Error in Add/Update Guest\n\nBroken <broken@>: The e-mail address \"broken@\" is not valid."),
+    test::messages().expect(QStringLiteral("Error in Add/Update Guest\n\nBroken <broken@>: The "
+                                           "e-mail address \"broken@\" is not valid."),
                             IDOK, QStringLiteral("Portal Error"));
     client->AddMultipleGuests(rows, true, true, true);
 
@@ -300,15 +322,18 @@ TEST_F(E2ePortalPeopleOps, CancelWhileAGuestsSharesGoStopsTheRemainingGuests)
 {
     selectRows(PortalTree::Guests, {guestRow(QStringLiteral("alice.brandt@example.com")),
                                     guestRow(QStringLiteral("t.okafor@example.com"))});
-    test::messages().expect(QStringLiteral("delete the selected 2 Guests?"), IDYES, QStringLiteral("Confirm Guest Delete"));
+    test::messages().expect(QStringLiteral("delete the selected 2 Guests?"), IDYES,
+                            QStringLiteral("Confirm Guest Delete"));
     cancelOn = QStringLiteral("Deleting Share alice.brandt@example.com...");
     client->DeleteSelectedGuests();
     const json state = emu->state();
     QStringList left;
     for (const json& g : state["guests"])
         left.append(QString::fromStdString(g["email"].get<std::string>()));
-    EXPECT_FALSE(left.contains(QStringLiteral("alice.brandt@example.com"))) << "the guest in progress still goes";
-    EXPECT_TRUE(left.contains(QStringLiteral("t.okafor@example.com"))) << left.join(u',').toStdString();
+    EXPECT_FALSE(left.contains(QStringLiteral("alice.brandt@example.com")))
+        << "the guest in progress still goes";
+    EXPECT_TRUE(left.contains(QStringLiteral("t.okafor@example.com")))
+        << left.join(u',').toStdString();
 }
 
 // 100 rows, each with a folder shared with its guest, against lists of 25
@@ -339,7 +364,8 @@ TEST_F(E2ePortalPeopleOps, BulkGuestsReloadTheListsOnceAtTheEnd)
     const QStringList sent = requests();
     const json state = emu->state();
     EXPECT_EQ(state["shares"].size(), 3u + kRows);
-    const qsizetype guestPages = sent.filter(QRegularExpression(QStringLiteral("^GET .*/guests$"))).size();
+    const qsizetype guestPages =
+        sent.filter(QRegularExpression(QStringLiteral("^GET .*/guests$"))).size();
     std::cout << "bulk run of " << kRows << " rows: " << sent.size() << " requests, " << guestPages
               << " guest-list pages" << std::endl;
     // A guest, a folder, a share and the folder's (empty) content per row,
@@ -347,7 +373,8 @@ TEST_F(E2ePortalPeopleOps, BulkGuestsReloadTheListsOnceAtTheEnd)
     EXPECT_LE(sent.size(), 4 * kRows + 40) << sent.mid(0, 40).join(u'\n').toStdString();
     EXPECT_LE(guestPages, (3 + kRows) / 25 + 1);
     // The last one added, on the last page of the reloaded list.
-    EXPECT_GE(session->IndexOfGuestFromEmail(QStringLiteral("bulk%1@example.com").arg(kRows - 1)), 0);
+    EXPECT_GE(session->IndexOfGuestFromEmail(QStringLiteral("bulk%1@example.com").arg(kRows - 1)),
+              0);
 }
 
 } // namespace

@@ -22,18 +22,33 @@ std::string seedWithMembers(int extra, const std::string& ownerName = "owner",
                             const std::string& ownerPassword = "owner-pass")
 {
     json members = json::array();
-    members.push_back({{"id", 1}, {"username", ownerName}, {"name", "Olivia Owner"},
-                       {"email", "owner@example.com"}, {"password", ownerPassword}, {"admin", true}});
+    members.push_back({{"id", 1},
+                       {"username", ownerName},
+                       {"name", "Olivia Owner"},
+                       {"email", "owner@example.com"},
+                       {"password", ownerPassword},
+                       {"admin", true}});
     for (int i = 0; i < extra; ++i)
-        members.push_back({{"id", 10 + i}, {"username", "m" + std::to_string(i)}, {"name", "Member"},
-                           {"email", "m" + std::to_string(i) + "@example.com"}, {"password", "pw"}});
-    json seed = {{"account", {{"id", 1001}, {"name", "test"}, {"friendlyName", "Test Account"},
-                              {"creator", ownerName}, {"groupId", 2001}, {"members", 20}}},
-                 {"pageSize", 2},
-                 {"members", members},
-                 {"guests", json::array({{{"id", 5}, {"name", "Gus"}, {"email", "gus@example.com"},
-                                          {"password", "old"}}})},
-                 {"files", json::array({{{"name", "Existing"}, {"folder", true}, {"children", json::array()}}})}};
+        members.push_back({{"id", 10 + i},
+                           {"username", "m" + std::to_string(i)},
+                           {"name", "Member"},
+                           {"email", "m" + std::to_string(i) + "@example.com"},
+                           {"password", "pw"}});
+    json seed = {
+        {"account",
+         {{"id", 1001},
+          {"name", "test"},
+          {"friendlyName", "Test Account"},
+          {"creator", ownerName},
+          {"groupId", 2001},
+          {"members", 20}}},
+        {"pageSize", 2},
+        {"members", members},
+        {"guests",
+         json::array(
+             {{{"id", 5}, {"name", "Gus"}, {"email", "gus@example.com"}, {"password", "old"}}})},
+        {"files",
+         json::array({{{"name", "Existing"}, {"folder", true}, {"children", json::array()}}})}};
     return seed.dump();
 }
 
@@ -51,7 +66,8 @@ protected:
     }
 
     // Signs in request by request, as the wire tests want to see each one.
-    void signInByRequests(const QString& user = QStringLiteral("owner"), const QString& password = QStringLiteral("owner-pass"))
+    void signInByRequests(const QString& user = QStringLiteral("owner"),
+                          const QString& password = QStringLiteral("owner-pass"))
     {
         session->PortalUserName = user;
         session->PortalPassword = password;
@@ -83,7 +99,8 @@ TEST_F(E2ePortal, SignInRequests)
     EXPECT_EQ(session->PortalAccount.ID, 1001);
     EXPECT_TRUE(session->PortalAccount.Enabled);
     EXPECT_EQ(session->PortalAccount.FriendlyName, QStringLiteral("Test Account"));
-    EXPECT_EQ(session->PortalAccount.Subdomain, QStringLiteral("https://test.") + defaultPortalConfig().webDomain);
+    EXPECT_EQ(session->PortalAccount.Subdomain,
+              QStringLiteral("https://test.") + defaultPortalConfig().webDomain);
     EXPECT_EQ(session->PortalAccount.CreatorUsername, QStringLiteral("owner"));
     EXPECT_EQ(session->PortalQuota.Members, 20);
     EXPECT_EQ(session->PortalGroupID, QStringLiteral("2001"));
@@ -95,7 +112,8 @@ TEST_F(E2ePortal, SignInRequests)
     client->RequestGroup();
     const json l = log();
     ASSERT_EQ(l.size(), 4u);
-    const char* paths[] = {"/oauth/token", "/v2/accounts", "/v2/accounts/1001/quota", "/v2/accounts/1001/groups"};
+    const char* paths[] = {"/oauth/token", "/v2/accounts", "/v2/accounts/1001/quota",
+                           "/v2/accounts/1001/groups"};
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(l[i]["verb"], "GET");
         EXPECT_EQ(l[i]["path"], paths[i]);
@@ -124,7 +142,7 @@ TEST_F(E2ePortal, CredentialsArriveUnchanged)
     ASSERT_EQ(l.size(), 1u);
     EXPECT_EQ(l[0]["query"]["username"], user);
     EXPECT_EQ(l[0]["query"]["password"], password);
-    EXPECT_EQ(l[0]["query"].size(), 4u);  // nothing leaked into extra keys
+    EXPECT_EQ(l[0]["query"].size(), 4u); // nothing leaked into extra keys
 }
 
 // A refused request's error text never carries the query, which carries
@@ -145,7 +163,8 @@ TEST_F(E2ePortal, ErrorTextsLeaveTheQueryOut)
     client->RequestQuota();
     const HttpResult& failed = client->transport().lastResult();
     EXPECT_EQ(failed.httpStatus, 500);
-    EXPECT_FALSE(failed.errorText.contains(QStringLiteral("access_token"))) << failed.errorText.toStdString();
+    EXPECT_FALSE(failed.errorText.contains(QStringLiteral("access_token")))
+        << failed.errorText.toStdString();
     EXPECT_FALSE(failed.errorText.contains(session->PortalAccessToken));
 }
 
@@ -181,7 +200,7 @@ TEST_F(E2ePortal, EndlessPagingStopsAtTheEmptyPage)
     signInByRequests();
     emu->injectFault({{"match", "/members"}, {"count", 100}, {"kind", "endless_paging"}});
     EXPECT_EQ(client->RequestUsers().size(), 4);
-    EXPECT_EQ(log().size(), 3u);  // two full pages, then the empty one
+    EXPECT_EQ(log().size(), 3u); // two full pages, then the empty one
 }
 
 TEST_F(E2ePortal, ErrorDetailsInTheBoxes)
@@ -189,7 +208,8 @@ TEST_F(E2ePortal, ErrorDetailsInTheBoxes)
     startClient(seedWithMembers(1));
     signInByRequests();
     // An error object with "error_description" only.
-    messages().expect(QStringLiteral("Error in New Folder\n\n"), IDOK, QStringLiteral("Portal Error"));
+    messages().expect(QStringLiteral("Error in New Folder\n\n"), IDOK,
+                      QStringLiteral("Portal Error"));
     EXPECT_EQ(client->RequestNewFolder(0, QStringLiteral("existing")).FileID, 0);
     EXPECT_TRUE(client->lastError().IsError);
     EXPECT_FALSE(client->lastError().Name.isEmpty());
@@ -200,13 +220,16 @@ TEST_F(E2ePortal, ErrorDetailsInTheBoxes)
     dup.Email = QStringLiteral("M0@example.com");
     dup.Name = QStringLiteral("Dup");
     dup.Password = QStringLiteral("Pw1");
-    messages().expect(QStringLiteral("Error in Add/Update User\n\nThe Email is already in use in this or another acccount."),
-                      IDOK, QStringLiteral("Portal Error"));
+    messages().expect(
+        QStringLiteral(
+            "Error in Add/Update User\n\nThe Email is already in use in this or another acccount."),
+        IDOK, QStringLiteral("Portal Error"));
     EXPECT_EQ(client->RequestAddUpdateUser(dup).ID, 0);
 
     // An HTML error page: the status instead of silence.
     emu->injectFault({{"match", "/guests"}, {"count", 1}, {"kind", "html500"}});
-    messages().expect(QStringLiteral("Error in Delete Guest\n\nHTTP Status 500"), IDOK, QStringLiteral("Portal Error"));
+    messages().expect(QStringLiteral("Error in Delete Guest\n\nHTTP Status 500"), IDOK,
+                      QStringLiteral("Portal Error"));
     EXPECT_FALSE(client->RequestDeleteGuest(5));
 
     // A dropped connection.
@@ -229,8 +252,8 @@ TEST_F(E2ePortal, FoldersCreateRenameDelete)
     EXPECT_EQ(inner.Name, QStringLiteral("Q1."));
     EXPECT_EQ(inner.ParentID, report.FileID);
 
-    const TRecFile renamed = client->RequestRenameFolderOrFile(inner.FileID, report.FileID, QStringLiteral("Q2"),
-                                                               inner.ContentType);
+    const TRecFile renamed = client->RequestRenameFolderOrFile(
+        inner.FileID, report.FileID, QStringLiteral("Q2"), inner.ContentType);
     EXPECT_EQ(renamed.FileID, inner.FileID);
     EXPECT_EQ(renamed.Name, QStringLiteral("Q2"));
 
@@ -239,10 +262,11 @@ TEST_F(E2ePortal, FoldersCreateRenameDelete)
     EXPECT_EQ(l[0]["path"], "/v2/accounts/1001/groups/2001/files");
     EXPECT_EQ(ordered_json::parse(l[0]["body"].get<std::string>())["friendlyName"], "Report");
     EXPECT_EQ(l[1]["path"], "/v2/accounts/1001/groups/2001/files/" + std::to_string(report.FileID));
-    EXPECT_EQ(keysOf(l[0]["body"]),
-              (std::vector<std::string>{"friendlyName", "contentType", "size", "sharing", "memberPermission"}));
+    EXPECT_EQ(keysOf(l[0]["body"]), (std::vector<std::string>{"friendlyName", "contentType", "size",
+                                                              "sharing", "memberPermission"}));
     EXPECT_EQ(keysOf(l[2]["body"]),
-              (std::vector<std::string>{"id", "friendlyName", "contentType", "size", "sharing", "memberPermission"}));
+              (std::vector<std::string>{"id", "friendlyName", "contentType", "size", "sharing",
+                                        "memberPermission"}));
 
     emu->clearRequestLog();
     EXPECT_FALSE(client->RequestDeleteFolderOrFile(0));
@@ -284,7 +308,8 @@ TEST_F(E2ePortal, GuestBodies)
     EXPECT_EQ(keysOf(l[0]["body"]), (std::vector<std::string>{"name", "email", "passwordEnabled"}));
     EXPECT_EQ(ordered_json::parse(l[0]["body"].get<std::string>())["name"], g.Name.toStdString());
     EXPECT_EQ(l[1]["verb"], "POST");
-    EXPECT_EQ(keysOf(l[1]["body"]), (std::vector<std::string>{"name", "email", "password", "passwordEnabled"}));
+    EXPECT_EQ(keysOf(l[1]["body"]),
+              (std::vector<std::string>{"name", "email", "password", "passwordEnabled"}));
     EXPECT_EQ(ordered_json::parse(l[1]["body"].get<std::string>())["password"], "");
 }
 
@@ -315,14 +340,17 @@ TEST_F(E2ePortal, MemberAddUpdateDelete)
 
     const json l = log();
     ASSERT_EQ(l.size(), 3u);
-    EXPECT_EQ(keysOf(l[0]["body"]), (std::vector<std::string>{"user", "groups", "accountPermission"}));
+    EXPECT_EQ(keysOf(l[0]["body"]),
+              (std::vector<std::string>{"user", "groups", "accountPermission"}));
     const ordered_json first = ordered_json::parse(l[0]["body"].get<std::string>());
     std::vector<std::string> userKeys;
     for (const auto& [k, v] : first["user"].items())
         userKeys.push_back(k);
-    EXPECT_EQ(userKeys, (std::vector<std::string>{"username", "email", "name", "password", "enable"}));
+    EXPECT_EQ(userKeys,
+              (std::vector<std::string>{"username", "email", "name", "password", "enable"}));
     EXPECT_EQ(l[1]["path"], "/v2/accounts/1001/members/new.example.com.42");
-    EXPECT_EQ(ordered_json::parse(l[1]["body"].get<std::string>())["user"].size(), 2u);  // name, enable
+    EXPECT_EQ(ordered_json::parse(l[1]["body"].get<std::string>())["user"].size(),
+              2u); // name, enable
     EXPECT_EQ(l[2]["verb"], "DELETE");
 }
 
@@ -335,10 +363,11 @@ TEST_F(E2ePortal, UploadAndDownloadStream)
     for (int i = 0; i < 300000; ++i)
         content.append(static_cast<char>(i * 7));
     const QString path = test::writeFile(QStringLiteral("up/data.bin"), content);
-    const json entry = json::parse(client->transport()
-                                       .HttpPost(FilesPostUrl(*session, QString::number(folder.FileID)),
-                                                 EntryBody(QStringLiteral("data.bin"), GetUploadContentType(path)))
-                                       .toStdString());
+    const json entry =
+        json::parse(client->transport()
+                        .HttpPost(FilesPostUrl(*session, QString::number(folder.FileID)),
+                                  EntryBody(QStringLiteral("data.bin"), GetUploadContentType(path)))
+                        .toStdString());
     const QString id = QString::number(entry["id"].get<int>());
     const HttpResult up = client->transport().HttpPostFile(FileDataUrl(*session, id), path);
     EXPECT_TRUE(up.succeeded()) << up.errorText.toStdString();
@@ -351,7 +380,8 @@ TEST_F(E2ePortal, UploadAndDownloadStream)
 
     QBuffer sink;
     sink.open(QIODevice::ReadWrite);
-    EXPECT_EQ(client->transport().HttpGetStream(FileDownloadUrl(*session, id), &sink), kWebRequestFailed);
+    EXPECT_EQ(client->transport().HttpGetStream(FileDownloadUrl(*session, id), &sink),
+              kWebRequestFailed);
     EXPECT_TRUE(client->transport().lastResult().succeeded());
     EXPECT_EQ(sink.data(), content);
 
@@ -359,12 +389,14 @@ TEST_F(E2ePortal, UploadAndDownloadStream)
     emu->injectFault({{"match", "/download"}, {"count", 1}, {"kind", "truncate"}});
     QBuffer cut;
     cut.open(QIODevice::ReadWrite);
-    const HttpResult truncated = client->transport().HttpDownload(FileDownloadUrl(*session, id), &cut);
+    const HttpResult truncated =
+        client->transport().HttpDownload(FileDownloadUrl(*session, id), &cut);
     EXPECT_FALSE(truncated.complete);
     EXPECT_FALSE(truncated.succeeded());
     QBuffer missing;
     missing.open(QIODevice::ReadWrite);
-    const HttpResult notFound = client->transport().HttpDownload(FileDownloadUrl(*session, QStringLiteral("9999")), &missing);
+    const HttpResult notFound = client->transport().HttpDownload(
+        FileDownloadUrl(*session, QStringLiteral("9999")), &missing);
     EXPECT_EQ(notFound.httpStatus, 404);
     EXPECT_FALSE(notFound.succeeded());
     EXPECT_EQ(missing.size(), 0);
@@ -392,14 +424,16 @@ TEST_F(E2ePortal, ADroppedConnectionIsAnErrorAndNothingIsSentTwice)
     const QString tempFile = test::writeFile(QStringLiteral("drop/up.txt"), "payload");
     const qint32 folder = client->RequestNewFolder(0, QStringLiteral("Target")).FileID;
     ASSERT_GT(folder, 0);
-    const QString entry = QString::number(client->RequestNewFolder(folder, QStringLiteral("Entry")).FileID);
+    const QString entry =
+        QString::number(client->RequestNewFolder(folder, QStringLiteral("Entry")).FileID);
     struct Case {
         const char* name;
         std::string verb, match;
         std::function<void()> run;
     };
     const std::vector<Case> cases = {
-        {"token", "GET", "/oauth/token$", [&] { EXPECT_TRUE(client->RequestAccessToken().isEmpty()); }},
+        {"token", "GET", "/oauth/token$",
+         [&] { EXPECT_TRUE(client->RequestAccessToken().isEmpty()); }},
         {"list", "GET", "/members$", [&] { EXPECT_TRUE(client->RequestUsers().isEmpty()); }},
         {"new folder", "POST", "/files/\\d+$",
          [&] {
@@ -420,7 +454,11 @@ TEST_F(E2ePortal, ADroppedConnectionIsAnErrorAndNothingIsSentTwice)
              EXPECT_FALSE(client->RequestDeleteFolderOrFile(folder));
          }},
         {"upload", "POST", "/data$",
-         [&] { EXPECT_FALSE(client->transport().HttpPostFile(FileDataUrl(*session, entry), tempFile).succeeded()); }},
+         [&] {
+             EXPECT_FALSE(client->transport()
+                              .HttpPostFile(FileDataUrl(*session, entry), tempFile)
+                              .succeeded());
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -499,8 +537,10 @@ TEST_F(E2ePortal, AnExpiredTokenSignsOutAndTheNextInitializeSignsIn)
     client->Initialize();
     ASSERT_TRUE(session->PortalInitialized);
     const QString oldToken = session->PortalAccessToken;
-    emu->injectFault({{"match", "/files$"}, {"verb", "POST"}, {"count", 1}, {"kind", "revoke_token"}});
-    messages().expect(QStringLiteral("Error in New Folder\n\n"), IDOK, QStringLiteral("Portal Error"));
+    emu->injectFault(
+        {{"match", "/files$"}, {"verb", "POST"}, {"count", 1}, {"kind", "revoke_token"}});
+    messages().expect(QStringLiteral("Error in New Folder\n\n"), IDOK,
+                      QStringLiteral("Portal Error"));
     EXPECT_EQ(client->RequestNewFolder(0, QStringLiteral("Late")).FileID, 0);
     messages().verifyAndReset();
     EXPECT_FALSE(session->PortalInitialized);

@@ -127,11 +127,14 @@ TEST_F(E2ePortalShareDialogs, NewShareTabsInReadingOrderAndShowsWholeTexts)
             order << QApplication::focusWidget()->objectName();
         }
         const QString round = order.join(u' ');
-        EXPECT_EQ(order.indexOf(QStringLiteral("vstGuests")), order.indexOf(QStringLiteral("tbnRefreshGuests")) + 1)
+        EXPECT_EQ(order.indexOf(QStringLiteral("vstGuests")),
+                  order.indexOf(QStringLiteral("tbnRefreshGuests")) + 1)
             << round.toStdString();
-        EXPECT_EQ(order.indexOf(QStringLiteral("vstShares")), order.indexOf(QStringLiteral("btnAdvanced")) + 1)
+        EXPECT_EQ(order.indexOf(QStringLiteral("vstShares")),
+                  order.indexOf(QStringLiteral("btnAdvanced")) + 1)
             << round.toStdString();
-        EXPECT_EQ(order.mid(order.size() - 2), (QStringList{"btnCancel", "edtGuestFilter"})) << round.toStdString();
+        EXPECT_EQ(order.mid(order.size() - 2), (QStringList{"btnCancel", "edtGuestFilter"}))
+            << round.toStdString();
 
         // "Greenleaf Bakery Ltd", the guests' e-mail addresses and the share's
         // expiry date and time; every column, the last one too.
@@ -141,7 +144,8 @@ TEST_F(E2ePortalShareDialogs, NewShareTabsInReadingOrderAndShowsWholeTexts)
             for (int c = 0; c < header->count(); ++c) {
                 if (header->isSectionHidden(c))
                     continue;
-                EXPECT_GE(header->sectionSize(c), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c))
+                EXPECT_GE(header->sectionSize(c),
+                          static_cast<QAbstractItemView*>(list)->sizeHintForColumn(c))
                     << list->objectName().toStdString() << " column " << c;
             }
         }
@@ -315,8 +319,10 @@ TEST_F(E2ePortalShareDialogs, ServiceNamesShowAsPlainText)
     dialogs().expect(QStringLiteral("frmPortalAddShare"), [&](QDialog& dlg) {
         TfrmPortalAddShare& d = opened(dlg);
         auto* folder = child<QLabel>(d, "lblFolder");
-        EXPECT_EQ(test::shownText(folder->text(), folder->textFormat()), QStringLiteral("<i>Payroll"));
-        EXPECT_EQ(test::shownText(folder->toolTip()), QStringLiteral("Clients/Greenleaf Bakery/<i>Payroll"));
+        EXPECT_EQ(test::shownText(folder->text(), folder->textFormat()),
+                  QStringLiteral("<i>Payroll"));
+        EXPECT_EQ(test::shownText(folder->toolTip()),
+                  QStringLiteral("Clients/Greenleaf Bakery/<i>Payroll"));
         check(d, QStringLiteral("alice.brandt@example.com"));
         EXPECT_EQ(test::shownText(child<QLabel>(d, "lblGuests")->toolTip()),
                   QStringLiteral("<<b>>  alice.brandt@example.com"));

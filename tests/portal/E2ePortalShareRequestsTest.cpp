@@ -176,9 +176,11 @@ TEST_F(E2ePortalShareRequests, PermissionFailuresShowOneBoxAndCancelStopsBetween
     cancelAt = QStringLiteral("Updating permissions on");
     cancelCountdown = 2;
     // The share stands; one box says which items lack the permission.
-    messages().expect(QStringLiteral("Error in Update Share Permission\n\nThe share was created, but it was stopped "
-                                     "before the permission was set on 2 of 4 items:\n"),
-                      IDOK, QStringLiteral("Portal Error"));
+    messages().expect(
+        QStringLiteral(
+            "Error in Update Share Permission\n\nThe share was created, but it was stopped "
+            "before the permission was set on 2 of 4 items:\n"),
+        IDOK, QStringLiteral("Portal Error"));
     ASSERT_GT(client
                   ->RequestAddUpdateShare(
                       newShare(brandt, QStringLiteral("g@example.com"), true, false), false)

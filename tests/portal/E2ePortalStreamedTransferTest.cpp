@@ -40,14 +40,18 @@ protected:
     // A new, empty file entry for an upload to fill.
     QString newEntry(const QString& name)
     {
-        const QString reply = transport().HttpPost(FilesPostUrl(*session, QString::number(folderId)),
-                                                   EntryBody(name, QStringLiteral("application/octet-stream")));
+        const QString reply =
+            transport().HttpPost(FilesPostUrl(*session, QString::number(folderId)),
+                                 EntryBody(name, QStringLiteral("application/octet-stream")));
         const json parsed = json::parse(reply.toStdString(), nullptr, false);
         EXPECT_TRUE(parsed.is_object() && parsed.contains("id")) << reply.toStdString();
         return parsed.is_object() ? QString::number(parsed.value("id", 0)) : QString();
     }
 
-    int requestsTo(const std::string& pathEnd) { return static_cast<int>(emu->readLog().with({}, pathEnd).size()); }
+    int requestsTo(const std::string& pathEnd)
+    {
+        return static_cast<int>(emu->readLog().with({}, pathEnd).size());
+    }
 
     PortalConfig config;
     qint32 folderId = 0;
@@ -67,7 +71,8 @@ TEST_F(E2eStreamedTransfer, ALargeFileGoesUpAndComesBackIntact)
     ASSERT_TRUE(up.succeeded()) << up.httpStatus << " " << up.errorText.toStdString();
     const json log = emu->requestLog();
     const json& request = log.back();
-    EXPECT_TRUE(request["headers"]["Content-Type"].get<std::string>().starts_with("multipart/form-data; boundary="));
+    EXPECT_TRUE(request["headers"]["Content-Type"].get<std::string>().starts_with(
+        "multipart/form-data; boundary="));
     EXPECT_EQ(request["headers"]["Accept"], "application/json");
     ASSERT_EQ(request["parts"].size(), 1u) << request.dump();
     EXPECT_EQ(request["parts"][0]["name"], "file");
@@ -75,7 +80,8 @@ TEST_F(E2eStreamedTransfer, ALargeFileGoesUpAndComesBackIntact)
 
     QBuffer down;
     down.open(QIODevice::WriteOnly);
-    const HttpResult r = transport().HttpDownload(FileDownloadUrl(*session, id), &down, content.size());
+    const HttpResult r =
+        transport().HttpDownload(FileDownloadUrl(*session, id), &down, content.size());
     ASSERT_TRUE(r.succeeded()) << r.httpStatus << " " << r.errorText.toStdString();
     EXPECT_EQ(r.bytesReceived, content.size());
     EXPECT_TRUE(down.data() == content) << "the bytes came back changed";
@@ -91,7 +97,8 @@ TEST_F(E2eStreamedTransfer, NothingGoesOutToAServerThatIsNotTrusted)
     emu->clearRequestLog();
     const std::vector<std::pair<const char*, std::function<HttpResult()>>> cases = {
         {"upload", [&] { return t.HttpPostFile(FileDataUrl(*session, id), source); }},
-        {"download", [&] {
+        {"download",
+         [&] {
              QBuffer out;
              out.open(QIODevice::WriteOnly);
              const HttpResult r = t.HttpDownload(FileDownloadUrl(*session, id), &out);
@@ -170,9 +177,15 @@ TEST_F(E2eStreamedTransfer, AStalledOrEndlessDownloadTimesOut)
     };
     const Case cases[] = {
         // No byte for longer than the idle time-out.
-        {"stalled", {{"match", "/download$"}, {"count", 1}, {"kind", "delay"}, {"ms", 3000}}, 300, 20000},
+        {"stalled",
+         {{"match", "/download$"}, {"count", 1}, {"kind", "delay"}, {"ms", 3000}},
+         300,
+         20000},
         // A byte every 20 ms keeps it from idling; the deadline ends it.
-        {"endless", {{"match", "/download$"}, {"count", 1}, {"kind", "trickle"}, {"ms", 20}}, 5000, 500},
+        {"endless",
+         {{"match", "/download$"}, {"count", 1}, {"kind", "trickle"}, {"ms", 20}},
+         5000,
+         500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,7 +14,7 @@ using namespace e2e;
 TEST_F(E2ePortalTransfer, ADownloadRefusedForItsTokenSignsInAgainForTheNext)
 {
     start(seedWithFilesIn("Internal", json::array({{{"name", "a.txt"}, {"content", "a"}},
-                                                  {{"name", "b.txt"}, {"content", "b"}}})));
+                                                   {{"name", "b.txt"}, {"content", "b"}}})));
     selectFolder(QStringLiteral("Internal"));
     localFolder = test::tempPath(QStringLiteral("down"));
     // The token expires just before the first download.
@@ -30,8 +30,10 @@ TEST_F(E2ePortalTransfer, ADownloadRefusedForItsTokenSignsInAgainForTheNext)
     const qsizetype refused = got.indexOf(QRegularExpression(QStringLiteral(".*/download 401")));
     ASSERT_GE(refused, 0) << got.join(u'\n').toStdString();
     ASSERT_LT(refused + 2, got.size()) << got.join(u'\n').toStdString();
-    EXPECT_TRUE(got[refused + 1].startsWith(QStringLiteral("GET /oauth/token 200"))) << got.join(u'\n').toStdString();
-    EXPECT_EQ(got.filter(QRegularExpression(QStringLiteral("/download 200$"))).size(), 1) << got.join(u'\n').toStdString();
+    EXPECT_TRUE(got[refused + 1].startsWith(QStringLiteral("GET /oauth/token 200")))
+        << got.join(u'\n').toStdString();
+    EXPECT_EQ(got.filter(QRegularExpression(QStringLiteral("/download 200$"))).size(), 1)
+        << got.join(u'\n').toStdString();
     EXPECT_EQ(entries(localFolder), QStringList{"b.txt"});
     EXPECT_TRUE(session->PortalInitialized);
     EXPECT_FALSE(session->PortalTokenRefused);
@@ -56,35 +58,44 @@ TEST_F(E2ePortalTransfer, AnUploadRefusedBeforeItsBodyIsReadLeavesNoEntry)
         std::vector<json> faults;
         int refusedDeletes; // -1: 0 or 1, as the race of reply and reset goes
     } cases[] = {
-        {"401 before the body", {{{"match", "/data$"}, {"count", 1}, {"kind", "expired_token_unread"}}}, -1},
+        {"401 before the body",
+         {{{"match", "/data$"}, {"count", 1}, {"kind", "expired_token_unread"}}},
+         -1},
         {"dropped, then the token expires",
          {{{"match", "/data$"}, {"count", 1}, {"kind", "drop"}},
-          {{"match", "/files/[0-9]+$"}, {"verb", "DELETE"}, {"count", 1}, {"kind", "revoke_token"}}},
+          {{"match", "/files/[0-9]+$"},
+           {"verb", "DELETE"},
+           {"count", 1},
+           {"kind", "revoke_token"}}},
          1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // Far more than the sockets' buffers take, so the body is still going
         // out when the connection closes.
-        localFiles = QStringList{test::writeFile(QStringLiteral("up/big.bin"), QByteArray(16 * 1024 * 1024, 'b')),
-                                 test::writeFile(QStringLiteral("up/two.txt"), "two")};
+        localFiles = QStringList{
+            test::writeFile(QStringLiteral("up/big.bin"), QByteArray(16 * 1024 * 1024, 'b')),
+            test::writeFile(QStringLiteral("up/two.txt"), "two")};
         const auto before = portalChildren(internal);
         for (const json& f : c.faults)
             emu->injectFault(f);
-        test::messages().expect(QStringLiteral("could not be uploaded to the Portal:\n\nbig.bin\n\n"), IDOK,
-                                QStringLiteral("Upload Problems"));
+        test::messages().expect(
+            QStringLiteral("could not be uploaded to the Portal:\n\nbig.bin\n\n"), IDOK,
+            QStringLiteral("Upload Problems"));
         client->UploadFiles();
         test::messages().verifyAndReset();
 
         const QStringList got = requests();
-        const qsizetype refused = got.filter(QRegularExpression(QStringLiteral("^DELETE .* 401$"))).size();
+        const qsizetype refused =
+            got.filter(QRegularExpression(QStringLiteral("^DELETE .* 401$"))).size();
         if (c.refusedDeletes >= 0)
             EXPECT_EQ(refused, c.refusedDeletes) << got.join(u'\n').toStdString();
         else
             EXPECT_LE(refused, 1) << got.join(u'\n').toStdString();
         EXPECT_EQ(got.filter(QRegularExpression(QStringLiteral("^DELETE .* 200$"))).size(), 1)
             << got.join(u'\n').toStdString();
-        EXPECT_EQ(got.filter(QStringLiteral("GET /oauth/token 200")).size(), 1) << got.join(u'\n').toStdString();
+        EXPECT_EQ(got.filter(QStringLiteral("GET /oauth/token 200")).size(), 1)
+            << got.join(u'\n').toStdString();
         EXPECT_TRUE(session->PortalInitialized);
         auto children = portalChildren(internal);
         EXPECT_EQ(children.count("big.bin"), 0u) << "no empty entry";
@@ -103,7 +114,7 @@ TEST_F(E2ePortalTransfer, AnUploadRefusedBeforeItsBodyIsReadLeavesNoEntry)
 TEST_F(E2ePortalTransfer, ADownloadReachesTheServiceOnceWhenItsKeptConnectionDrops)
 {
     start(seedWithFilesIn("Internal", json::array({{{"name", "a.txt"}, {"content", "a"}},
-                                                  {{"name", "b.txt"}, {"content", "b"}}})));
+                                                   {{"name", "b.txt"}, {"content", "b"}}})));
     selectFolder(QStringLiteral("Internal"));
     localFolder = test::tempPath(QStringLiteral("down"));
     selectFiles({QStringLiteral("a.txt")});
@@ -115,8 +126,9 @@ TEST_F(E2ePortalTransfer, ADownloadReachesTheServiceOnceWhenItsKeptConnectionDro
     // next one arrives on it.
     emu->injectFault({{"match", "/download$"}, {"count", 1}, {"kind", "drop_kept"}});
     selectFiles({QStringLiteral("b.txt")});
-    test::messages().expect(QStringLiteral("Could not download the following files:\n\nb.txt\n\n\nb.txt: "), IDOK,
-                            QStringLiteral("Downloads Incomplete"));
+    test::messages().expect(
+        QStringLiteral("Could not download the following files:\n\nb.txt\n\n\nb.txt: "), IDOK,
+        QStringLiteral("Downloads Incomplete"));
     client->DownloadFiles();
     const QStringList got = requests();
     EXPECT_EQ(got.filter(QStringLiteral("/download")).size(), 1) << got.join(u'\n').toStdString();
@@ -126,22 +138,25 @@ TEST_F(E2ePortalTransfer, ADownloadReachesTheServiceOnceWhenItsKeptConnectionDro
 TEST_F(E2ePortalTransfer, AKilledDownloadsPartFileMakesWayForTheNext)
 {
     start(seedWithFilesIn("Internal", json::array({{{"name", "a.txt"}, {"content", "fresh"}},
-                                                  {{"name", "b.txt"}, {"content", "b"}}})));
+                                                   {{"name", "b.txt"}, {"content", "b"}}})));
     selectFolder(QStringLiteral("Internal"));
     localFolder = test::tempPath(QStringLiteral("down"));
     // Left by a download whose program was killed: nobody holds it.
-    test::plantKilledDownloadsPart(localFolder, DownloadPartFile::partFileName(QStringLiteral("a.txt")));
+    test::plantKilledDownloadsPart(localFolder,
+                                   DownloadPartFile::partFileName(QStringLiteral("a.txt")));
     // The user's own, or a browser's download in progress: never ours.
     test::writeFile(QStringLiteral("down/a.txt.part"), "the user's half");
     selectFiles({QStringLiteral("a.txt")});
     client->DownloadFiles();
     EXPECT_EQ(entries(localFolder), (QStringList{"a.txt", "a.txt.part"}));
     EXPECT_EQ(test::readFile(localFolder + QStringLiteral("/a.txt")), QByteArray("fresh"));
-    EXPECT_EQ(test::readFile(localFolder + QStringLiteral("/a.txt.part")), QByteArray("the user's half"));
+    EXPECT_EQ(test::readFile(localFolder + QStringLiteral("/a.txt.part")),
+              QByteArray("the user's half"));
     QFile::remove(localFolder + QStringLiteral("/a.txt.part"));
 
     // While a download runs its part file is locked.
-    const QString part = localFolder + u'/' + DownloadPartFile::partFileName(QStringLiteral("b.txt"));
+    const QString part =
+        localFolder + u'/' + DownloadPartFile::partFileName(QStringLiteral("b.txt"));
     emu->injectFault({{"match", "/download$"}, {"count", 1}, {"kind", "delay"}, {"ms", 3000}});
     int checks = 0;
     bool lockedWhileRunning = false;

@@ -46,8 +46,8 @@ inline bool isLocked(const QString& path)
 
 inline QStringList entries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 class E2ePortalTransfer : public test::PortalClientFixture {
@@ -102,7 +102,10 @@ protected:
                 out[e["friendlyName"].get<std::string>()] = e.value("size", std::int64_t(0));
         return out;
     }
-    QString filesUrl(qint32 id) const { return QStringLiteral("/v2/accounts/4711/groups/8801/files/%1").arg(id); }
+    QString filesUrl(qint32 id) const
+    {
+        return QStringLiteral("/v2/accounts/4711/groups/8801/files/%1").arg(id);
+    }
     void pointAtClosedPort()
     {
         quint16 port = 0;

@@ -44,9 +44,10 @@ TEST_F(E2ePortalTransfer, UploadIntoAFolderNumbersTakenNames)
 {
     start(seedWithFilesIn("Templates", json::array({{{"name", "README"}, {"content", "old"}}})));
     const qint32 templates = selectFolder(QStringLiteral("Templates"));
-    localFiles = QStringList{test::writeFile(QStringLiteral("up/Welcome letter.txt"), "new welcome"),
-                             test::writeFile(QStringLiteral("up/notes.txt"), "notes"),
-                             test::writeFile(QStringLiteral("up/README"), "read me first")};
+    localFiles =
+        QStringList{test::writeFile(QStringLiteral("up/Welcome letter.txt"), "new welcome"),
+                    test::writeFile(QStringLiteral("up/notes.txt"), "notes"),
+                    test::writeFile(QStringLiteral("up/README"), "read me first")};
     client->UploadFiles();
 
     const QStringList got = requests();
@@ -54,11 +55,13 @@ TEST_F(E2ePortalTransfer, UploadIntoAFolderNumbersTakenNames)
     ASSERT_GE(got.size(), 9) << got.join(u'\n').toStdString();
     EXPECT_EQ(got[0], post + QStringLiteral(" 409"));
     EXPECT_EQ(got[1], post + QStringLiteral(" 200"));
-    EXPECT_TRUE(got[2].startsWith(QStringLiteral("POST ")) && got[2].endsWith(QStringLiteral("/data 200")));
+    EXPECT_TRUE(got[2].startsWith(QStringLiteral("POST ")) &&
+                got[2].endsWith(QStringLiteral("/data 200")));
     EXPECT_EQ(got[3], post + QStringLiteral(" 200"));
     EXPECT_EQ(got[5], post + QStringLiteral(" 409"));
     EXPECT_EQ(got[6], post + QStringLiteral(" 200"));
-    EXPECT_TRUE(got.filter(QStringLiteral("/data ")).size() == 3 && got[8].contains(QStringLiteral("/children")))
+    EXPECT_TRUE(got.filter(QStringLiteral("/data ")).size() == 3 &&
+                got[8].contains(QStringLiteral("/children")))
         << "the folder is reloaded: " << got.join(u'\n').toStdString();
     const auto children = portalChildren(templates);
     EXPECT_EQ(children.at("Welcome letter_2.txt"), 11);
@@ -66,7 +69,8 @@ TEST_F(E2ePortalTransfer, UploadIntoAFolderNumbersTakenNames)
     EXPECT_EQ(children.at("README_2"), 13);
     EXPECT_EQ(children.at("Welcome letter.txt"), 39) << "the old file stays";
     EXPECT_TRUE(progress.contains(QStringLiteral("Uploading Welcome letter.txt ...")));
-    EXPECT_EQ(progress.indexOf(QStringLiteral("Uploading README ...")), progress.indexOf(QStringLiteral("Uploading notes.txt ...")) + 1);
+    EXPECT_EQ(progress.indexOf(QStringLiteral("Uploading README ...")),
+              progress.indexOf(QStringLiteral("Uploading notes.txt ...")) + 1);
     EXPECT_TRUE(progress.contains(QStringLiteral("Successfully Uploaded Files")));
     EXPECT_EQ(progress.last(), QString());
     EXPECT_EQ(waits, QList<int>{200});
@@ -74,15 +78,19 @@ TEST_F(E2ePortalTransfer, UploadIntoAFolderNumbersTakenNames)
     QStringList listed;
     for (int r = 0; r < client->vstFiles()->rowCount(); ++r)
         listed.append(client->vstFiles()->record(r).Name);
-    EXPECT_TRUE(listed.contains(QStringLiteral("Welcome letter_2.txt"))) << listed.join(u',').toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("Welcome letter_2.txt")))
+        << listed.join(u',').toStdString();
 }
 
 TEST_F(E2ePortalTransfer, UploadResendsTheFolderShareEmails)
 {
     json seed = demoSeed();
-    seed["files"].push_back({{"name", "Shared Out"}, {"folder", true}, {"children", json::array()}});
-    seed["shares"].push_back({{"folder", "Shared Out"}, {"email", "alice.brandt@example.com"},
-                              {"uploads", true}, {"by", "demo"}});
+    seed["files"].push_back(
+        {{"name", "Shared Out"}, {"folder", true}, {"children", json::array()}});
+    seed["shares"].push_back({{"folder", "Shared Out"},
+                              {"email", "alice.brandt@example.com"},
+                              {"uploads", true},
+                              {"by", "demo"}});
     start(seed.dump());
     selectFolder(QStringLiteral("Shared Out"));
     client->LoadSharesFromSelectedFolder(true);
@@ -94,7 +102,8 @@ TEST_F(E2ePortalTransfer, UploadResendsTheFolderShareEmails)
     client->UploadFiles();
     QStringList puts = requests().filter(QStringLiteral("PUT "));
     ASSERT_EQ(puts.size(), 1);
-    EXPECT_TRUE(puts[0].contains(QStringLiteral("/shares/")) && puts[0].endsWith(QStringLiteral(" 200")));
+    EXPECT_TRUE(puts[0].contains(QStringLiteral("/shares/")) &&
+                puts[0].endsWith(QStringLiteral(" 200")));
     EXPECT_EQ(emu->outbox().size(), mailsBefore + 1);
 
     // With the setting off nothing is re-sent.
@@ -115,27 +124,35 @@ TEST_F(E2ePortalTransfer, UploadNeedsASelectedFolder)
     client->UploadFiles();
     EXPECT_TRUE(requests().isEmpty());
     localFiles.clear();
-    client->UploadFiles();  // nothing selected locally: not even the box
+    client->UploadFiles(); // nothing selected locally: not even the box
 }
 
 TEST_F(E2ePortalTransfer, UploadWithTheServiceUnreachable)
 {
     start();
     selectFolder(QStringLiteral("Internal"));
-    localFiles = QStringList{test::writeFile(QStringLiteral("up/a.txt"), "a"), test::writeFile(QStringLiteral("up/b.txt"), "b")};
+    localFiles = QStringList{test::writeFile(QStringLiteral("up/a.txt"), "a"),
+                             test::writeFile(QStringLiteral("up/b.txt"), "b")};
     pointAtClosedPort();
-    test::messages().expect(QStringLiteral("Could not upload file \"a.txt\".\n\nPlease wait a minute and try again."),
-                            IDOK, QStringLiteral("Upload Error"));
-    test::messages().expect(QStringLiteral("Could not upload file \"b.txt\"."), IDOK, QStringLiteral("Upload Error"));
+    test::messages().expect(
+        QStringLiteral("Could not upload file \"a.txt\".\n\nPlease wait a minute and try again."),
+        IDOK, QStringLiteral("Upload Error"));
+    test::messages().expect(QStringLiteral("Could not upload file \"b.txt\"."), IDOK,
+                            QStringLiteral("Upload Error"));
     // The folder's reload after the run has its own box.
-    test::messages().expect(QStringLiteral("Error in Loading Folders"), IDOK, QStringLiteral("Portal Error"));
-    test::messages().expect(QStringLiteral("The following files could not be uploaded to the Portal:\n\na.txt\nb.txt\n\n"
-                                           "a.txt: the upload failed ("),
-                            IDOK, QStringLiteral("Upload Problems"));
+    test::messages().expect(QStringLiteral("Error in Loading Folders"), IDOK,
+                            QStringLiteral("Portal Error"));
+    test::messages().expect(
+        QStringLiteral(
+            "The following files could not be uploaded to the Portal:\n\na.txt\nb.txt\n\n"
+            "a.txt: the upload failed ("),
+        IDOK, QStringLiteral("Upload Problems"));
     client->UploadFiles();
     ASSERT_FALSE(test::messages().shown().isEmpty());
-    EXPECT_TRUE(test::messages().shown().constLast().text.contains(QStringLiteral("\nb.txt: the upload failed (")));
-    EXPECT_FALSE(test::messages().shown().constLast().text.contains(QStringLiteral("locked or in use")));
+    EXPECT_TRUE(test::messages().shown().constLast().text.contains(
+        QStringLiteral("\nb.txt: the upload failed (")));
+    EXPECT_FALSE(
+        test::messages().shown().constLast().text.contains(QStringLiteral("locked or in use")));
     EXPECT_TRUE(requests().isEmpty());
     EXPECT_FALSE(progress.contains(QStringLiteral("Uploading Stopped")));
 }
@@ -149,11 +166,16 @@ TEST_F(E2ePortalTransfer, EntryFailuresThatAreNotAboutTheNameAreNotRetried)
     const QString entryPost = QStringLiteral("POST ") + filesUrl(internal) + u' ';
     for (const char* kind : {"html500", "expired_token"}) {
         SCOPED_TRACE(kind);
-        emu->injectFault({{"match", filesUrl(internal).toStdString() + "$"}, {"verb", "POST"}, {"count", 1}, {"kind", kind}});
+        emu->injectFault({{"match", filesUrl(internal).toStdString() + "$"},
+                          {"verb", "POST"},
+                          {"count", 1},
+                          {"kind", kind}});
         // An error page is no answer; a refused token is one (no numbered name can help).
         if (std::string(kind) == "html500")
-            test::messages().expect(QStringLiteral("Could not upload file \"a.txt\"."), IDOK, QStringLiteral("Upload Error"));
-        test::messages().expect(QStringLiteral("\n\na.txt\n\n"), IDOK, QStringLiteral("Upload Problems"));
+            test::messages().expect(QStringLiteral("Could not upload file \"a.txt\"."), IDOK,
+                                    QStringLiteral("Upload Error"));
+        test::messages().expect(QStringLiteral("\n\na.txt\n\n"), IDOK,
+                                QStringLiteral("Upload Problems"));
         client->UploadFiles();
         test::messages().verifyAndReset();
         const QStringList got = requests();
@@ -179,11 +201,12 @@ TEST_F(E2ePortalTransfer, UploadProblemsAreListedAndLeaveNoEntry)
                              test::writeFile(QStringLiteral("up/ok.txt"), "ok")};
     emu->clearRequestLog();
     // The usual guess for the file that failed here, the service's reasons for the others.
-    test::messages().expect(QStringLiteral("The following files could not be uploaded to the Portal:\n\n"
-                                           "gone.txt\nbig.bin\nx.txt\n\nFiles may be locked or in use.\n"
-                                           "big.bin: The account's storage quota is exceeded.\n"
-                                           "x.txt: An item named \"x_100.txt\" already exists in this folder."),
-                            IDOK, QStringLiteral("Upload Problems"));
+    test::messages().expect(
+        QStringLiteral("The following files could not be uploaded to the Portal:\n\n"
+                       "gone.txt\nbig.bin\nx.txt\n\nFiles may be locked or in use.\n"
+                       "big.bin: The account's storage quota is exceeded.\n"
+                       "x.txt: An item named \"x_100.txt\" already exists in this folder."),
+        IDOK, QStringLiteral("Upload Problems"));
     client->UploadFiles();
 
     const QStringList got = requests();
@@ -219,7 +242,8 @@ TEST_F(E2ePortalTransfer, CancelEndsAfterTheFileInProgress)
     EXPECT_FALSE(progress.contains(QStringLiteral("Successfully Uploaded Files")));
     EXPECT_FALSE(progress.contains(QStringLiteral("Uploading f3.txt ...")));
     const QStringList got = requests();
-    EXPECT_TRUE(got.filter(QStringLiteral("/children")).size() == 1) << "reloaded after a cancel too";
+    EXPECT_TRUE(got.filter(QStringLiteral("/children")).size() == 1)
+        << "reloaded after a cancel too";
     EXPECT_TRUE(got.filter(QStringLiteral("/shares")).filter(QStringLiteral("PUT")).isEmpty());
 }
 
@@ -235,7 +259,8 @@ TEST_F(E2ePortalTransfer, CancelAbortsTheUploadInFlightAndDeletesTheEntry)
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
         // The entry is made (the last reply names it) and the data is on its way.
-        if (client->transport().isBusy() && client->transport().lastResult().body.contains("big.bin")) {
+        if (client->transport().isBusy() &&
+            client->transport().lastResult().body.contains("big.bin")) {
             watch.stop();
             client->CancelTransfer();
         }
@@ -262,7 +287,8 @@ TEST_F(E2ePortalTransfer, DownloadBesideAnExistingFile)
     EXPECT_EQ(test::readFile(localFolder + QStringLiteral("/Read me.txt")), QByteArray("mine"));
     EXPECT_EQ(test::readFile(localFolder + QStringLiteral("/Read me_2.txt")),
               QByteArray("Client files of Harbourview Tax & Advisory.\n"));
-    EXPECT_EQ(progress, (QStringList{"", "Downloading Read me.txt", "Successfully Downloaded", ""}));
+    EXPECT_EQ(progress,
+              (QStringList{"", "Downloading Read me.txt", "Successfully Downloaded", ""}));
     EXPECT_EQ(waits, QList<int>{200});
 
     // A folder that does not exist: nothing happens.
@@ -277,8 +303,9 @@ TEST_F(E2ePortalTransfer, DownloadBesideAnExistingFile)
 // otherwise.
 TEST_F(E2ePortalTransfer, FailedDownloadsLeaveNoFileAndAreReported)
 {
-    start(seedWithFilesIn("Internal", json::array({{{"name", "a.txt"}, {"content", std::string(5000, 'a')}},
-                                                  {{"name", "b.txt"}, {"content", "b"}}})));
+    start(seedWithFilesIn("Internal",
+                          json::array({{{"name", "a.txt"}, {"content", std::string(5000, 'a')}},
+                                       {{"name", "b.txt"}, {"content", "b"}}})));
     selectFolder(QStringLiteral("Internal"));
     localFolder = test::tempPath(QStringLiteral("down"));
     const QString permissions = QStringLiteral("Check the permissions on the destination folder.");
@@ -289,7 +316,9 @@ TEST_F(E2ePortalTransfer, FailedDownloadsLeaveNoFileAndAreReported)
         {"truncate", QStringLiteral("a.txt: the download failed (")},
         {"drop", QStringLiteral("a.txt: the download failed (")},
         {"html500", QStringLiteral("a.txt: the portal answered with HTTP status 500")},
-        {"expired_token", QStringLiteral("a.txt: the portal answered with HTTP status 401 (The access token expired)")},
+        {"expired_token",
+         QStringLiteral(
+             "a.txt: the portal answered with HTTP status 401 (The access token expired)")},
         {"local", permissions},
     };
     for (const auto& c : cases) {
@@ -298,8 +327,9 @@ TEST_F(E2ePortalTransfer, FailedDownloadsLeaveNoFileAndAreReported)
         if (!local)
             emu->injectFault({{"match", "/download$"}, {"count", 1}, {"kind", c.kind}});
         selectFiles({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
-        test::messages().expect(QStringLiteral("Could not download the following files:\n\na.txt\n\n\n") + c.line,
-                                IDOK, QStringLiteral("Downloads Incomplete"));
+        test::messages().expect(
+            QStringLiteral("Could not download the following files:\n\na.txt\n\n\n") + c.line, IDOK,
+            QStringLiteral("Downloads Incomplete"));
         progress.clear();
         {
             // b.txt's one byte fits, a.txt's 5000 do not.
@@ -318,11 +348,12 @@ TEST_F(E2ePortalTransfer, FailedDownloadsLeaveNoFileAndAreReported)
 
     // Unreachable: both listed, each with the reason, nothing written.
     pointAtClosedPort();
-    test::messages().expect(QStringLiteral("\n\na.txt\nb.txt\n\n\na.txt: the download failed ("), IDOK,
-                            QStringLiteral("Downloads Incomplete"));
+    test::messages().expect(QStringLiteral("\n\na.txt\nb.txt\n\n\na.txt: the download failed ("),
+                            IDOK, QStringLiteral("Downloads Incomplete"));
     client->DownloadFiles();
     ASSERT_EQ(test::messages().shown().size(), 1);
-    EXPECT_TRUE(test::messages().shown()[0].text.contains(QStringLiteral("\nb.txt: the download failed (")));
+    EXPECT_TRUE(test::messages().shown()[0].text.contains(
+        QStringLiteral("\nb.txt: the download failed (")));
     EXPECT_FALSE(test::messages().shown()[0].text.contains(permissions));
     EXPECT_TRUE(entries(localFolder).isEmpty());
 }
@@ -337,8 +368,8 @@ TEST_F(E2ePortalTransfer, HostileNamesLandInsideTheTargetFolder)
     seed["shares"] = json::array();
     start(seed.dump());
     localFolder = test::tempPath(QStringLiteral("d1/d2/target"));
-    selectFiles({QStringLiteral("../../x"), QStringLiteral("/etc/passwd"), QStringLiteral("a\u0001b"),
-                 QStringLiteral("..")});
+    selectFiles({QStringLiteral("../../x"), QStringLiteral("/etc/passwd"),
+                 QStringLiteral("a\u0001b"), QStringLiteral("..")});
     client->DownloadFiles();
     EXPECT_EQ(entries(localFolder), (QStringList{"__", "a_b", "passwd", "x"}));
     EXPECT_EQ(test::readFile(localFolder + QStringLiteral("/x")), QByteArray("1"));
@@ -351,7 +382,7 @@ TEST_F(E2ePortalTransfer, HostileNamesLandInsideTheTargetFolder)
 TEST_F(E2ePortalTransfer, CancelAbortsTheDownloadInFlight)
 {
     start(seedWithFilesIn("Internal", json::array({{{"name", "a.txt"}, {"content", "a"}},
-                                                  {{"name", "b.txt"}, {"content", "b"}}})));
+                                                   {{"name", "b.txt"}, {"content", "b"}}})));
     selectFolder(QStringLiteral("Internal"));
     localFolder = test::tempPath(QStringLiteral("down"));
     selectFiles({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
@@ -374,7 +405,10 @@ TEST_F(E2ePortalTransfer, TheErrorObjectDecidesWhetherANumberedNameIsTried)
     const QString entryPost = QStringLiteral("POST ") + filesUrl(internal) + u' ';
 
     // A clash answered with status 200 and an error object: the next name.
-    emu->injectFault({{"match", filesUrl(internal).toStdString() + "$"}, {"verb", "POST"}, {"count", 1}, {"kind", "status200"}});
+    emu->injectFault({{"match", filesUrl(internal).toStdString() + "$"},
+                      {"verb", "POST"},
+                      {"count", 1},
+                      {"kind", "status200"}});
     client->UploadFiles();
     QStringList got = requests();
     EXPECT_EQ(got.filter(entryPost).size(), 2) << got.join(u'\n').toStdString();
@@ -387,8 +421,8 @@ TEST_F(E2ePortalTransfer, TheErrorObjectDecidesWhetherANumberedNameIsTried)
     requests();
     // One box, with the service's reason; the level that held the folder is
     // reloaded, not the folder (that could only fail with a second box).
-    test::messages().expect(QStringLiteral("\n\na.txt\n\na.txt: No file or folder with the id "), IDOK,
-                            QStringLiteral("Upload Problems"));
+    test::messages().expect(QStringLiteral("\n\na.txt\n\na.txt: No file or folder with the id "),
+                            IDOK, QStringLiteral("Upload Problems"));
     client->UploadFiles();
     got = requests();
     EXPECT_EQ(got.filter(entryPost).size(), 1) << got.join(u'\n').toStdString();
@@ -420,14 +454,15 @@ TEST_F(E2ePortalTransfer, ATokenThatExpiresDuringAnUploadIsRenewedForTheCleanUp)
                              test::writeFile(QStringLiteral("up/two.txt"), "two")};
     const size_t before = portalChildren(internal).size();
     emu->injectFault({{"match", "/data$"}, {"count", 1}, {"kind", "revoke_token"}});
-    test::messages().expect(QStringLiteral("could not be uploaded to the Portal:\n\none.txt\n\n"), IDOK,
-                            QStringLiteral("Upload Problems"));
+    test::messages().expect(QStringLiteral("could not be uploaded to the Portal:\n\none.txt\n\n"),
+                            IDOK, QStringLiteral("Upload Problems"));
     client->UploadFiles();
     const QStringList got = requests();
     // The refused data, a new sign-in, the entry deleted with the new token.
     const qsizetype refused = got.indexOf(QRegularExpression(QStringLiteral(".*/data 401")));
     ASSERT_GE(refused, 0) << got.join(u'\n').toStdString();
-    EXPECT_TRUE(got[refused + 1].startsWith(QStringLiteral("GET /oauth/token 200"))) << got.join(u'\n').toStdString();
+    EXPECT_TRUE(got[refused + 1].startsWith(QStringLiteral("GET /oauth/token 200")))
+        << got.join(u'\n').toStdString();
     EXPECT_EQ(got.filter(QRegularExpression(QStringLiteral("^DELETE .* 200$"))).size(), 1);
     EXPECT_TRUE(session->PortalInitialized);
     const auto children = portalChildren(internal);
@@ -437,13 +472,15 @@ TEST_F(E2ePortalTransfer, ATokenThatExpiresDuringAnUploadIsRenewedForTheCleanUp)
 
 TEST_F(E2ePortalTransfer, ADownloadOfAnotherLengthThanListedFails)
 {
-    start(seedWithFilesIn("Internal", json::array({{{"name", "short.txt"}, {"content", std::string(31, 's')}}})));
+    start(seedWithFilesIn(
+        "Internal", json::array({{{"name", "short.txt"}, {"content", std::string(31, 's')}}})));
     selectFolder(QStringLiteral("Internal"));
     localFolder = test::tempPath(QStringLiteral("down"));
     emu->injectFault({{"match", "/download$"}, {"count", 1}, {"kind", "oversize"}});
     selectFiles({QStringLiteral("short.txt")});
-    test::messages().expect(QStringLiteral("Could not download the following files:\n\nshort.txt\n"), IDOK,
-                            QStringLiteral("Downloads Incomplete"));
+    test::messages().expect(
+        QStringLiteral("Could not download the following files:\n\nshort.txt\n"), IDOK,
+        QStringLiteral("Downloads Incomplete"));
     client->DownloadFiles();
     test::messages().verifyAndReset();
     EXPECT_TRUE(entries(localFolder).isEmpty());
@@ -456,25 +493,29 @@ TEST_F(E2ePortalTransfer, ADownloadOfAnotherLengthThanListedFails)
     ASSERT_EQ(listed.Name, QStringLiteral("short.txt"));
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    const HttpResult r = client->transport().HttpDownload(FileDownloadUrl(*session, QString::number(listed.FileID)),
-                                                          &out, listed.Size + 1);
+    const HttpResult r = client->transport().HttpDownload(
+        FileDownloadUrl(*session, QString::number(listed.FileID)), &out, listed.Size + 1);
     EXPECT_FALSE(r.succeeded());
-    EXPECT_TRUE(client->transport().HttpDownload(FileDownloadUrl(*session, QString::number(listed.FileID)), &out,
-                                                 listed.Size).succeeded());
+    EXPECT_TRUE(client->transport()
+                    .HttpDownload(FileDownloadUrl(*session, QString::number(listed.FileID)), &out,
+                                  listed.Size)
+                    .succeeded());
 }
 
 // A size the listing gives as negative would bound nothing: the download
 // does not start, and the box names the file.
 TEST_F(E2ePortalTransfer, ADownloadListedWithANegativeSizeDoesNotStart)
 {
-    start(seedWithFilesIn("Internal", json::array({{{"name", "short.txt"}, {"content", std::string(31, 's')}}})));
+    start(seedWithFilesIn(
+        "Internal", json::array({{{"name", "short.txt"}, {"content", std::string(31, 's')}}})));
     emu->injectFault({{"match", "/children$"}, {"count", 1}, {"kind", "negative_size"}});
     selectFolder(QStringLiteral("Internal"));
     localFolder = test::tempPath(QStringLiteral("down"));
     selectFiles({QStringLiteral("short.txt")});
-    test::messages().expect(QStringLiteral("Could not download the following files:\n\nshort.txt\n\n\n"
-                                           "short.txt: the portal lists no valid size for it"),
-                            IDOK, QStringLiteral("Downloads Incomplete"));
+    test::messages().expect(
+        QStringLiteral("Could not download the following files:\n\nshort.txt\n\n\n"
+                       "short.txt: the portal lists no valid size for it"),
+        IDOK, QStringLiteral("Downloads Incomplete"));
     client->DownloadFiles();
     test::messages().verifyAndReset();
     EXPECT_TRUE(entries(localFolder).isEmpty());
@@ -484,7 +525,8 @@ TEST_F(E2ePortalTransfer, ADownloadListedWithANegativeSizeDoesNotStart)
 
 TEST_F(E2ePortalTransfer, ANameTooLongForItsPartFileIsShortened)
 {
-    const std::string longName = std::string(200, 'n') + std::string(30, 'm') + "\xc3\xa4\xc3\xa4\xc3\xa4.report.txt";
+    const std::string longName =
+        std::string(200, 'n') + std::string(30, 'm') + "\xc3\xa4\xc3\xa4\xc3\xa4.report.txt";
     start(seedWithFilesIn("Internal", json::array({{{"name", longName}, {"content", "long"}}})));
     selectFolder(QStringLiteral("Internal"));
     localFolder = test::tempPath(QStringLiteral("down"));

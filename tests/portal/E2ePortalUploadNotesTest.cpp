@@ -51,7 +51,8 @@ TEST_F(E2ePortalTransfer, AnUploadKilledOnItsWayLeavesNoEmptyEntryAfterTheNextSi
     ASSERT_TRUE(session->PortalInitialized);
     EXPECT_EQ(portalChildren(internal).count("killed.txt"), 0u) << "the empty entry stayed";
     const QStringList got = requests();
-    EXPECT_EQ(got.filter(QRegularExpression(QStringLiteral("^DELETE .*/files/[0-9]+ 200$"))).size(), 1)
+    EXPECT_EQ(got.filter(QRegularExpression(QStringLiteral("^DELETE .*/files/[0-9]+ 200$"))).size(),
+              1)
         << got.join(u'\n').toStdString();
     EXPECT_TRUE(noteFiles().isEmpty()) << noteFiles().join(u' ').toStdString();
 }

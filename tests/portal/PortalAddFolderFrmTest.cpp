@@ -18,8 +18,7 @@
 namespace qs {
 namespace {
 
-template <class W>
-W* child(QDialog& d, const char* name)
+template <class W> W* child(QDialog& d, const char* name)
 {
     W* w = d.findChild<W*>(QString::fromLatin1(name));
     EXPECT_NE(w, nullptr) << name;
@@ -197,7 +196,8 @@ TEST(PortalSettingsDialog, OkStoresAndWritesCancelKeepsAll)
     EXPECT_FALSE(fresh->PortalSettings.UploadEmail);
 
     test::dialogs().expect(QStringLiteral("frmPortalSettings"), [](QDialog& d) {
-        EXPECT_FALSE(child<QCheckBox>(d, "cbxShowShares")->isChecked()) << "opens with the settings";
+        EXPECT_FALSE(child<QCheckBox>(d, "cbxShowShares")->isChecked())
+            << "opens with the settings";
         EXPECT_TRUE(child<QCheckBox>(d, "cbxShowInherited")->isChecked());
         return int(mrCancel);
     });

@@ -21,7 +21,6 @@ namespace {
 
 using test::child;
 
-
 void press(QWidget* target, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
     QKeyEvent event(QEvent::KeyPress, key, mods);
@@ -64,7 +63,8 @@ TEST(PortalAddMulti, OpensWithOneNewNameRowAndTheDefaultColumns)
     EXPECT_EQ(grid->currentRow(), 0);
     EXPECT_EQ(grid->currentColumn(), 0);
     EXPECT_EQ(child<QLabel>(d, "lblShares")->text(), QStringLiteral("Guests: 1"));
-    EXPECT_EQ(child<QComboBox>(d, "cbPassword")->currentText(), QStringLiteral("Let Guest Set Password"));
+    EXPECT_EQ(child<QComboBox>(d, "cbPassword")->currentText(),
+              QStringLiteral("Let Guest Set Password"));
     EXPECT_EQ(visible(grid), (QList<int>{0, 1}));
 }
 
@@ -75,10 +75,8 @@ TEST(PortalAddMulti, ColumnVisibilityPerOption)
         bool folders;
         QList<int> columns;
     } cases[] = {
-        {bpoGuestSets, false, {0, 1}},
-        {bpoNone, false, {0, 1}},
-        {bpoISet, false, {0, 1, 2}},
-        {bpoGuestSets, true, {0, 1, 3, 4}},
+        {bpoGuestSets, false, {0, 1}},    {bpoNone, false, {0, 1}},
+        {bpoISet, false, {0, 1, 2}},      {bpoGuestSets, true, {0, 1, 3, 4}},
         {bpoISet, true, {0, 1, 2, 3, 4}},
     };
     TfrmPortalAddMulti d(nullptr, {});
@@ -110,7 +108,7 @@ TEST(PortalAddMulti, TabAndArrowKeysMoveThroughVisibleCells)
     struct Step {
         Qt::Key key;
         Qt::KeyboardModifiers mods;
-        int row, column, rows;  // where the current cell is after the key, and the row count
+        int row, column, rows; // where the current cell is after the key, and the row count
     };
     const struct {
         const char* what;
@@ -118,23 +116,27 @@ TEST(PortalAddMulti, TabAndArrowKeysMoveThroughVisibleCells)
         bool folders;
         QList<Step> steps;
     } cases[] = {
-        {"two columns", bpoGuestSets, false,
+        {"two columns",
+         bpoGuestSets,
+         false,
          {{Qt::Key_Tab, {}, 0, 1, 1},
-          {Qt::Key_Right, {}, 0, 1, 1},       // nothing right of the last column
-          {Qt::Key_Tab, {}, 1, 0, 2},         // last cell: a new row
-          {Qt::Key_Backtab, {}, 0, 1, 2},     // to the row above's last column
-          {Qt::Key_Tab, {}, 1, 0, 2},         // next row exists: no new row
+          {Qt::Key_Right, {}, 0, 1, 1},   // nothing right of the last column
+          {Qt::Key_Tab, {}, 1, 0, 2},     // last cell: a new row
+          {Qt::Key_Backtab, {}, 0, 1, 2}, // to the row above's last column
+          {Qt::Key_Tab, {}, 1, 0, 2},     // next row exists: no new row
           {Qt::Key_Tab, Qt::ShiftModifier, 0, 1, 2},
           {Qt::Key_Down, {}, 1, 1, 2},
-          {Qt::Key_Down, {}, 2, 0, 3}}},      // Down in the last cell appends
-        {"password hidden, folders shown", bpoNone, true,
+          {Qt::Key_Down, {}, 2, 0, 3}}}, // Down in the last cell appends
+        {"password hidden, folders shown",
+         bpoNone,
+         true,
          {{Qt::Key_Tab, {}, 0, 1, 1},
-          {Qt::Key_Tab, {}, 0, 3, 1},         // Password is skipped
+          {Qt::Key_Tab, {}, 0, 3, 1}, // Password is skipped
           {Qt::Key_Tab, {}, 0, 4, 1},
           {Qt::Key_Backtab, {}, 0, 3, 1},
           {Qt::Key_Backtab, {}, 0, 1, 1},
           {Qt::Key_Backtab, {}, 0, 0, 1},
-          {Qt::Key_Backtab, {}, 0, 0, 1}}},   // not above the first row
+          {Qt::Key_Backtab, {}, 0, 0, 1}}}, // not above the first row
     };
     for (const auto& c : cases) {
         TfrmPortalAddMulti d(nullptr, {});
@@ -171,7 +173,7 @@ TEST(PortalAddMulti, AddDeleteAndClear)
     EXPECT_EQ(grid->currentRow(), 1);
     EXPECT_EQ(grid->currentColumn(), 0);
     grid->setCurrentCell(2, 0);
-    child<QToolButton>(d, "tbnItem_Delete")->click();  // the last row: the new last one is current
+    child<QToolButton>(d, "tbnItem_Delete")->click(); // the last row: the new last one is current
     EXPECT_EQ(grid->rowCount(), 2);
     EXPECT_EQ(grid->currentRow(), 1);
     EXPECT_EQ(child<QLabel>(d, "lblShares")->text(), QStringLiteral("Guests: 2"));
@@ -180,7 +182,8 @@ TEST(PortalAddMulti, AddDeleteAndClear)
     EXPECT_EQ(d.rows(), BulkGuestRows{BulkGuestRow{}});
     d.setRows({{"Only", "o@x.com"}});
     child<QToolButton>(d, "tbnItem_Delete")->click();
-    EXPECT_EQ(d.rows(), BulkGuestRows{BulkGuestRow{}}) << "deleting the only row leaves an empty one";
+    EXPECT_EQ(d.rows(), BulkGuestRows{BulkGuestRow{}})
+        << "deleting the only row leaves an empty one";
     EXPECT_EQ(child<QLabel>(d, "lblShares")->text(), QStringLiteral("Guests: 1"));
 }
 
@@ -208,7 +211,7 @@ TEST(PortalAddMulti, MarksStayOnFailingCellsUntilTheyChange)
     // Painting again changes nothing; editing a cell clears only its mark.
     grid->grab();
     EXPECT_TRUE(marked(grid, 0, 1));
-    grid->item(1, 1)->setText(QStringLiteral("ann@x.com"));  // same text: still marked
+    grid->item(1, 1)->setText(QStringLiteral("ann@x.com")); // same text: still marked
     EXPECT_TRUE(marked(grid, 1, 1));
     grid->item(2, 1)->setText(QStringLiteral("ann2@x.com"));
     EXPECT_FALSE(marked(grid, 2, 1));
@@ -231,21 +234,24 @@ TEST(PortalAddMulti, OkAsksBeforeAddingAndReturnsTheRows)
     // Failing rows: the dialog stays open.
     test::dialogs().expect(QStringLiteral("frmPortalAddMulti"), [](QDialog& dlg) {
         auto& d = static_cast<TfrmPortalAddMulti&>(dlg);
-        test::messages().expect(QStringLiteral("Could not validate all the data. Please look at the items in red."),
-                                IDOK, QStringLiteral("Validation Failed"));
+        test::messages().expect(
+            QStringLiteral("Could not validate all the data. Please look at the items in red."),
+            IDOK, QStringLiteral("Validation Failed"));
         child<QPushButton>(d, "btnOK")->click();
         EXPECT_EQ(d.result(), mrNone);
         EXPECT_TRUE(child<QLabel>(d, "lblValidateInfo")->text().isEmpty());
 
         d.setRows({{"Ann", "ann@x.com", "", "Ann", "t"}, {"Bob", "bob@x.com", "", "", "yes"}});
-        test::messages().expect(QStringLiteral("Are you sure"), IDNO, QStringLiteral("Confirm Add Guests"));
+        test::messages().expect(QStringLiteral("Are you sure"), IDNO,
+                                QStringLiteral("Confirm Add Guests"));
         child<QPushButton>(d, "btnOK")->click();
         EXPECT_EQ(d.result(), mrNone);
 
         setOptions(d, bpoNone, true);
-        test::messages().expect(QStringLiteral("This action will add 2 new Guests to your portal.\n\n"
-                                               "Are you sure you want to continue?"),
-                                IDYES, QStringLiteral("Confirm Add Guests"));
+        test::messages().expect(
+            QStringLiteral("This action will add 2 new Guests to your portal.\n\n"
+                           "Are you sure you want to continue?"),
+            IDYES, QStringLiteral("Confirm Add Guests"));
         child<QPushButton>(d, "btnOK")->click();
         return d.result();
     });
@@ -295,8 +301,9 @@ protected:
 
 TEST_F(PortalAddMultiImport, MappingPageThenGrid)
 {
-    const QString file = test::writeFile(
-        QStringLiteral("guests.csv"), "Name,Email,Folder\r\n\"Smith, Ann\",ann@x.com,Ann\r\nBob,bob@x.com\r\n");
+    const QString file =
+        test::writeFile(QStringLiteral("guests.csv"),
+                        "Name,Email,Folder\r\n\"Smith, Ann\",ann@x.com,Ann\r\nBob,bob@x.com\r\n");
     chooseFile(file);
     ASSERT_TRUE(d.onMappingPage());
     EXPECT_FALSE(child<QPushButton>(d, "btnOK")->isEnabled());
@@ -321,13 +328,15 @@ TEST_F(PortalAddMultiImport, MappingPageThenGrid)
     child<QComboBox>(d, "cmbEmail")->setCurrentIndex(2);
     child<QComboBox>(d, "cmbFolder")->setCurrentIndex(3);
     // Bob lacks the folder field: one box after the import names his line.
-    test::messages().expect(QStringLiteral("1 line of the file was not imported: it holds fewer fields than the "
-                                           "chosen columns need.\n\nLine 3: 2 of 3 fields"),
-                            IDOK, QStringLiteral("Import"));
+    test::messages().expect(
+        QStringLiteral("1 line of the file was not imported: it holds fewer fields than the "
+                       "chosen columns need.\n\nLine 3: 2 of 3 fields"),
+        IDOK, QStringLiteral("Import"));
     child<QPushButton>(d, "btnApply")->click();
     EXPECT_FALSE(d.onMappingPage());
     EXPECT_TRUE(child<QPushButton>(d, "btnValidate")->isEnabled());
-    EXPECT_EQ(d.rows(), (BulkGuestRows{{"Smith, Ann", "ann@x.com", "", "Ann", ""}})) << "no empty row is left";
+    EXPECT_EQ(d.rows(), (BulkGuestRows{{"Smith, Ann", "ann@x.com", "", "Ann", ""}}))
+        << "no empty row is left";
     EXPECT_EQ(child<QLabel>(d, "lblShares")->text(), QStringLiteral("Guests: 1"));
 }
 
@@ -357,7 +366,8 @@ TEST_F(PortalAddMultiImport, RefusedFileIsReportedAndTheGridStays)
     EXPECT_EQ(d.rows().value(0)[bcName], QStringLiteral("Keep"));
 
     // A cancelled file dialog changes nothing either.
-    test::dialogs().expect(QStringLiteral("dlgImportFile"), [](QDialog&) { return int(QDialog::Rejected); });
+    test::dialogs().expect(QStringLiteral("dlgImportFile"),
+                           [](QDialog&) { return int(QDialog::Rejected); });
     child<QPushButton>(d, "btnImport")->click();
     EXPECT_FALSE(d.onMappingPage());
 }

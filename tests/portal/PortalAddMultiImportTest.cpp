@@ -34,15 +34,15 @@ TEST(BulkImportSplit, FieldsOfOneLine)
         QStringList fields;
     } cases[] = {
         {"a,b,c", {"a", "b", "c"}},
-        {"Ann\tSmith, Jr.\tann@x.com", {"Ann", "Smith, Jr.", "ann@x.com"}},  // tab wins over comma
+        {"Ann\tSmith, Jr.\tann@x.com", {"Ann", "Smith, Jr.", "ann@x.com"}}, // tab wins over comma
         {"\"Smith, Ann\",ann@x.com", {"Smith, Ann", "ann@x.com"}},
         {"\"say \"\"hi\"\"\",b", {"say \"hi\"", "b"}},
         {"\"a\tb\"\tc", {"a\tb", "c"}},
-        {" a , b ", {" a ", " b "}},                 // blanks do not separate
-        {"a,,b,", {"a", "", "b", ""}},                // empty fields keep their place
-        {"ab\"c,d", {"ab\"c", "d"}},                  // a quote inside a field is text
-        {"\"open,d", {"open,d"}},                     // unclosed quote runs to the end
-        {"\"q\"x,y", {"qx", "y"}},                    // text after the closing quote is kept
+        {" a , b ", {" a ", " b "}},   // blanks do not separate
+        {"a,,b,", {"a", "", "b", ""}}, // empty fields keep their place
+        {"ab\"c,d", {"ab\"c", "d"}},   // a quote inside a field is text
+        {"\"open,d", {"open,d"}},      // unclosed quote runs to the end
+        {"\"q\"x,y", {"qx", "y"}},     // text after the closing quote is kept
         {"\"\",x", {"", "x"}},
         {"", {""}},
     };
@@ -56,7 +56,8 @@ TEST(BulkImportSplit, ALineBeyondTheFieldLimitIsNotSplitFurther)
     const TRecLine line = SplitImportLine(QString(1024 * 1024, u','));
     EXPECT_EQ(line.Items.size(), kMaxImportFields + 1);
     EXPECT_EQ(SplitImportLine(QStringLiteral("a,b,c,d"), 2).Items.size(), 3);
-    EXPECT_EQ(ParseImportText(QStringLiteral("a,b\n") + QString(1024 * 1024, u',')).error, ImportError::TooManyFields);
+    EXPECT_EQ(ParseImportText(QStringLiteral("a,b\n") + QString(1024 * 1024, u',')).error,
+              ImportError::TooManyFields);
 }
 
 TEST(BulkImportSplit, WholeText)
@@ -68,10 +69,10 @@ TEST(BulkImportSplit, WholeText)
         {"", {}},
         {" \r\n\r\n", {}},
         {"\r\n\r\n  a,b  \r\n\r\n", {{"a", "b"}}},
-        {"a\r\nb\rc\nd", {{"a"}, {"b"}, {"c"}, {"d"}}},   // mixed line ends
-        {"a,b\n\n   \nc,d", {{"a", "b"}, {"c", "d"}}},    // blank lines carry no guest
-        {"a,b,c\nd\ne,f", {{"a", "b", "c"}, {"d"}, {"e", "f"}}},  // ragged rows
-        {"x\t\"y\nz", {{"x", "y"}, {"z"}}},               // a stray quote stays in its line
+        {"a\r\nb\rc\nd", {{"a"}, {"b"}, {"c"}, {"d"}}},          // mixed line ends
+        {"a,b\n\n   \nc,d", {{"a", "b"}, {"c", "d"}}},           // blank lines carry no guest
+        {"a,b,c\nd\ne,f", {{"a", "b", "c"}, {"d"}, {"e", "f"}}}, // ragged rows
+        {"x\t\"y\nz", {{"x", "y"}, {"z"}}},                      // a stray quote stays in its line
     };
     for (const auto& c : cases) {
         const ImportResult r = ParseImportText(QString::fromUtf8(c.text));
@@ -95,10 +96,10 @@ TEST(BulkImportFile, EncodingFromByteOrderMarkElseUtf8ElseWindows1252)
         {"ansi.csv", text::toAnsi(text)},
     };
     for (const auto& c : cases) {
-        const ImportResult r = ReadImportFile(test::writeFile(QString::fromLatin1(c.file), c.bytes));
+        const ImportResult r =
+            ReadImportFile(test::writeFile(QString::fromLatin1(c.file), c.bytes));
         ASSERT_EQ(r.error, ImportError::None) << c.file;
-        EXPECT_EQ(values(r.lines),
-                  (QList<QStringList>{{"Name", "Email"}, {name, "zoe@x.com"}}))
+        EXPECT_EQ(values(r.lines), (QList<QStringList>{{"Name", "Email"}, {name, "zoe@x.com"}}))
             << c.file;
     }
 }
@@ -123,15 +124,17 @@ TEST(BulkImportFile, RefusesWhatIsTooBigOrUnreadable)
         {"fieldsok.csv", QByteArray(kMaxImportFields - 1, ','), ImportError::None},
     };
     for (const auto& c : cases) {
-        const ImportResult r = ReadImportFile(test::writeFile(QString::fromLatin1(c.file), c.bytes));
+        const ImportResult r =
+            ReadImportFile(test::writeFile(QString::fromLatin1(c.file), c.bytes));
         EXPECT_EQ(r.error, c.error) << c.file;
         if (r.error != ImportError::None) {
             EXPECT_TRUE(r.lines.isEmpty()) << c.file;
             EXPECT_FALSE(ImportErrorText(r.error).isEmpty());
         }
     }
-    EXPECT_EQ(ReadImportFile(test::tempPath(QStringLiteral("none")) + QStringLiteral("/x.csv")).error,
-              ImportError::Unreadable);
+    EXPECT_EQ(
+        ReadImportFile(test::tempPath(QStringLiteral("none")) + QStringLiteral("/x.csv")).error,
+        ImportError::Unreadable);
 }
 
 TEST(BulkImportMapping, TotalCountsTheHeaderOnlyWhenTheFirstRowIsUsed)
@@ -149,7 +152,7 @@ TEST(BulkImportMapping, LinesBecomeRows)
     const TRecLines lines =
         ParseImportText(QStringLiteral("\r\n\nName,Email,Folder,Up\n"
                                        "Ann,ann@x.com,Ann's,T\n"
-                                       "Bob,bob@x.com\n"  // line 5 lacks the folder field
+                                       "Bob,bob@x.com\n" // line 5 lacks the folder field
                                        "\n"
                                        "Cy,cy@x.com,Cy,no\n"))
             .lines;
@@ -168,19 +171,27 @@ TEST(BulkImportMapping, LinesBecomeRows)
         Skipped skipped;
     } cases[] = {
         {"nothing chosen", mapping({0, 0, 0, 0, 0}, false), {}, {}},
-        {"name and e-mail, header skipped", mapping({1, 2, 0, 0, 0}, false),
-         {{"Ann", "ann@x.com", "", "", ""}, {"Bob", "bob@x.com", "", "", ""},
+        {"name and e-mail, header skipped",
+         mapping({1, 2, 0, 0, 0}, false),
+         {{"Ann", "ann@x.com", "", "", ""},
+          {"Bob", "bob@x.com", "", "", ""},
           {"Cy", "cy@x.com", "", "", ""}},
          {}},
-        {"header used", mapping({1, 2, 0, 0, 0}, true),
-         {{"Name", "Email", "", "", ""}, {"Ann", "ann@x.com", "", "", ""},
-          {"Bob", "bob@x.com", "", "", ""}, {"Cy", "cy@x.com", "", "", ""}},
+        {"header used",
+         mapping({1, 2, 0, 0, 0}, true),
+         {{"Name", "Email", "", "", ""},
+          {"Ann", "ann@x.com", "", "", ""},
+          {"Bob", "bob@x.com", "", "", ""},
+          {"Cy", "cy@x.com", "", "", ""}},
          {}},
-        {"short line skipped and named, no row left empty", mapping({1, 2, 0, 3, 4}, false),
+        {"short line skipped and named, no row left empty",
+         mapping({1, 2, 0, 3, 4}, false),
          {{"Ann", "ann@x.com", "", "Ann's", "T"}, {"Cy", "cy@x.com", "", "Cy", "no"}},
          {{5, 2, 4}}},
-        {"one field to two columns, swapped order", mapping({2, 1, 2, 0, 0}, false),
-         {{"ann@x.com", "Ann", "ann@x.com", "", ""}, {"bob@x.com", "Bob", "bob@x.com", "", ""},
+        {"one field to two columns, swapped order",
+         mapping({2, 1, 2, 0, 0}, false),
+         {{"ann@x.com", "Ann", "ann@x.com", "", ""},
+          {"bob@x.com", "Bob", "bob@x.com", "", ""},
           {"cy@x.com", "Cy", "cy@x.com", "", ""}},
          {}},
     };
@@ -203,14 +214,17 @@ TEST(BulkImportMapping, LinesBecomeRows)
 
 TEST(BulkImportMapping, SkippedLinesAreNamedUpToALimit)
 {
-    EXPECT_EQ(SkippedLinesText({{4, 2, 3}}),
-              QStringLiteral("1 line of the file was not imported: it holds fewer fields than the chosen columns "
-                             "need.\n\nLine 4: 2 of 3 fields"));
+    EXPECT_EQ(
+        SkippedLinesText({{4, 2, 3}}),
+        QStringLiteral(
+            "1 line of the file was not imported: it holds fewer fields than the chosen columns "
+            "need.\n\nLine 4: 2 of 3 fields"));
     QList<SkippedImportLine> many;
     for (int i = 1; i <= 25; ++i)
         many.append({i + 1, 1, 2});
     const QString text = SkippedLinesText(many);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("25 lines of the file were not imported"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("25 lines of the file were not imported")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\nLine 21: 1 of 2 fields\n"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Line 22:"))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("\n... and 5 more"))) << text.toStdString();
@@ -235,13 +249,26 @@ TEST(BulkValidation, FailingCellsPerRowAndColumn)
         Marks failed;
     } cases[] = {
         {"valid", {"Ann", "ann@x.com", "", "", ""}, false, false, none},
-        {"new name without e-mail", {"New Name", "", "", "", ""}, false, false,
+        {"new name without e-mail",
+         {"New Name", "", "", "", ""},
+         false,
+         false,
          {false, true, false, false, false}},
-        {"blank name", {"  ", "ann@x.com", "", "", ""}, false, false, {true, false, false, false, false}},
-        {"blank in password", {"Ann", "ann@x.com", "a b", "", ""}, true, false,
+        {"blank name",
+         {"  ", "ann@x.com", "", "", ""},
+         false,
+         false,
+         {true, false, false, false, false}},
+        {"blank in password",
+         {"Ann", "ann@x.com", "a b", "", ""},
+         true,
+         false,
          {false, false, true, false, false}},
         {"hidden password is not checked", {"Ann", "ann@x.com", "a b", "", ""}, false, false, none},
-        {"bad folder", {"Ann", "ann@x.com", "", "a/b", ""}, false, true,
+        {"bad folder",
+         {"Ann", "ann@x.com", "", "a/b", ""},
+         false,
+         true,
          {false, false, false, true, false}},
         {"empty folder passes", {"Ann", "ann@x.com", "", "", "x"}, false, true, none},
         {"hidden folder is not checked", {"Ann", "ann@x.com", "", "a/b", ""}, false, false, none},

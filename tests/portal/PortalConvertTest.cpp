@@ -26,12 +26,13 @@ TEST_F(PortalConvert, FileMappingAndMerge)
     EXPECT_EQ(folder.FileID, 10);
     EXPECT_EQ(folder.Name, QStringLiteral("Docs"));
     EXPECT_EQ(folder.URLName, QStringLiteral("docs"));
-    EXPECT_EQ(folder.ParentID, 0);  // parent is not a file
+    EXPECT_EQ(folder.ParentID, 0); // parent is not a file
     EXPECT_EQ(folder.LastModified, 1700000000000);
     ASSERT_EQ(session->PortalFolders().size(), 1);
 
     // A file of 3 GiB below it, with its parent type in capitals and the id as text.
-    const TRecFile file = client.JSONToFile(json::parse(R"({"id":"11","friendlyName":"big.iso","name":"big",
+    const TRecFile file =
+        client.JSONToFile(json::parse(R"({"id":"11","friendlyName":"big.iso","name":"big",
         "contentType":"application/octet-stream","size":3221225472,"lastModified":5,
         "parent":{"type":"FILE","id":10},"uploaded":{"name":"Ann"}})"));
     EXPECT_FALSE(file.IsFolder);
@@ -56,13 +57,16 @@ TEST_F(PortalConvert, FileReadingStopsAtTheFirstMissingKey)
     const Case cases[] = {
         // no "size": nothing after it is read
         {R"({"id":12,"friendlyName":"a.txt","name":"a","contentType":"text/plain","lastModified":9,
-             "parent":{"type":"file","id":10},"uploaded":{"name":"A"}})", 12, "a.txt", 0, 0, 0},
+             "parent":{"type":"file","id":10},"uploaded":{"name":"A"}})",
+         12, "a.txt", 0, 0, 0},
         // "parent" not an object
         {R"({"id":13,"friendlyName":"b.txt","name":"b","contentType":"text/plain","size":1,"lastModified":9,
-             "parent":7,"uploaded":{"name":"A"}})", 13, "b.txt", 1, 9, 0},
+             "parent":7,"uploaded":{"name":"A"}})",
+         13, "b.txt", 1, 9, 0},
         // no "uploaded"
         {R"({"id":14,"friendlyName":"c.txt","name":"c","contentType":"text/plain","size":1,"lastModified":9,
-             "parent":{"type":"file","id":10}})", 14, "c.txt", 1, 9, 10},
+             "parent":{"type":"file","id":10}})",
+         14, "c.txt", 1, 9, 10},
         // no "friendlyName"
         {R"({"id":15,"name":"d","contentType":"text/plain"})", 15, "", 0, 0, 0},
     };
@@ -73,7 +77,8 @@ TEST_F(PortalConvert, FileReadingStopsAtTheFirstMissingKey)
         EXPECT_EQ(f.Size, c.size) << c.id;
         EXPECT_EQ(f.LastModified, c.lastModified) << c.id;
         EXPECT_EQ(f.ParentID, c.parent) << c.id;
-        EXPECT_EQ(session->IndexOfFolderFile(10, c.id), -1) << "merged although incomplete: " << c.id;
+        EXPECT_EQ(session->IndexOfFolderFile(10, c.id), -1)
+            << "merged although incomplete: " << c.id;
     }
     EXPECT_TRUE(session->PortalFolders()[0].Children.isEmpty());
 }
@@ -85,13 +90,16 @@ TEST_F(PortalConvert, ASizeThatIsNoByteCountIsKeptAsMinusOne)
     const struct {
         const char* size;
         qint64 read;
-    } cases[] = {{"-1", -1},        {"-4096", -1},  {"1.5", -1}, {"\"abc\"", -1}, {"\"-3\"", -1},
-                 {"true", -1},      {"null", -1},   {"{}", -1},  {"0", 0},          {"\" 0 \"", 0},
-                 {"0.0", 0},        {"31", 31},     {"\"31\"", 31}, {"7.0", 7},
-                 {"18446744073709551615", -1}};
+    } cases[] = {
+        {"-1", -1},   {"-4096", -1}, {"1.5", -1},    {"\"abc\"", -1}, {"\"-3\"", -1},
+        {"true", -1}, {"null", -1},  {"{}", -1},     {"0", 0},        {"\" 0 \"", 0},
+        {"0.0", 0},   {"31", 31},    {"\"31\"", 31}, {"7.0", 7},      {"18446744073709551615", -1}};
     for (const auto& c : cases) {
-        const std::string reply = std::string(R"({"id":21,"friendlyName":"s.txt","name":"s","contentType":"text/plain",
-            "size":)") + c.size + R"(,"lastModified":9,"parent":{"type":"file","id":10},"uploaded":{"name":"A"}})";
+        const std::string reply =
+            std::string(R"({"id":21,"friendlyName":"s.txt","name":"s","contentType":"text/plain",
+            "size":)") +
+            c.size +
+            R"(,"lastModified":9,"parent":{"type":"file","id":10},"uploaded":{"name":"A"}})";
         EXPECT_EQ(client.JSONToFile(json::parse(reply)).Size, c.read) << c.size;
     }
 }
@@ -111,10 +119,10 @@ TEST_F(PortalConvert, FolderMergeReplacesAndFilesJoinOnce)
     f.Name = QStringLiteral("first");
     session->AddFolderToArray(f);
     f.Name = QStringLiteral("second");
-    session->AddFolderToArray(f);  // an existing child stays as it was
-    f.ParentID = 99;                // folder unknown
+    session->AddFolderToArray(f); // an existing child stays as it was
+    f.ParentID = 99;              // folder unknown
     session->AddFolderToArray(f);
-    f.ParentID = 0;                 // root files are not kept
+    f.ParentID = 0; // root files are not kept
     session->AddFolderToArray(f);
     ASSERT_EQ(session->PortalFolders()[0].Children.size(), 1);
     EXPECT_EQ(session->PortalFolders()[0].Children[0].Name, QStringLiteral("first"));
@@ -152,7 +160,7 @@ TEST_F(PortalConvert, UserMapping)
         client.JSONToUser(json::parse(R"({"accountPermission":1,"user":{"id":8,"name":"Bo"}})"));
     EXPECT_FALSE(partial.IsAdmin);
     EXPECT_EQ(partial.Name, QStringLiteral("Bo"));
-    EXPECT_FALSE(partial.IsCreator);  // reading stopped before it
+    EXPECT_FALSE(partial.IsCreator); // reading stopped before it
 }
 
 TEST_F(PortalConvert, ShareMappingAndExpiry)
@@ -161,7 +169,8 @@ TEST_F(PortalConvert, ShareMappingAndExpiry)
     ScopedClock scoped(clk);
     const qint64 now = clk.now().toMSecsSinceEpoch();
     const auto share = [&](qint64 expire, bool component) {
-        json j = json::parse(R"({"id":3,"email":"g@x.io","password":"","tokenKey":"tk","dateExpire":0,
+        json j =
+            json::parse(R"({"id":3,"email":"g@x.io","password":"","tokenKey":"tk","dateExpire":0,
             "permission":{"mask":8},"contentContext":{"objectId":40},"user":{"name":"Ann"}})");
         j["dateExpire"] = expire;
         if (component)
@@ -188,7 +197,7 @@ TEST(PortalSessionStatus, PasswordEmailQueue)
     g.Email = QStringLiteral("a@x.io");
     g.Password = QStringLiteral("pw");
     g.PasswordEnabled = true;
-    s.QueuePasswordEmailStatus(g);  // has a password: no e-mail
+    s.QueuePasswordEmailStatus(g); // has a password: no e-mail
     EXPECT_TRUE(s.PortalStatusText.isEmpty());
     g.Password = QStringLiteral("  ");
     s.QueuePasswordEmailStatus(g);

@@ -1,6 +1,6 @@
 // Local names of downloads and the part file that becomes the download.
-#include "portal/PortalCore.h"
 #include "portal/net/PortalDownloadFile.h"
+#include "portal/PortalCore.h"
 
 #include "KilledDownloadPart.h"
 
@@ -23,8 +23,8 @@ namespace {
 
 QStringList entries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // Takes the lock of a file, as a running download holds its part file's.
@@ -79,7 +79,8 @@ TEST(PortalDownloadPart, CommitNeverReplacesAndTakesTheNextNumber)
     test::writeFile(QStringLiteral("dl/a.txt"), "first");
     test::writeFile(QStringLiteral("dl/a_2.txt"), "second");
     // A dangling link counts as taken: nothing is written through it.
-    ASSERT_TRUE(QFile::link(dir + QStringLiteral("/../outside.txt"), dir + QStringLiteral("/a_3.txt")));
+    ASSERT_TRUE(
+        QFile::link(dir + QStringLiteral("/../outside.txt"), dir + QStringLiteral("/a_3.txt")));
     // The part file of a download running now (it holds the lock) stays untouched.
     DownloadPartFile running(dir, QStringLiteral("a.txt"));
     ASSERT_TRUE(running.open());
@@ -95,7 +96,8 @@ TEST(PortalDownloadPart, CommitNeverReplacesAndTakesTheNextNumber)
     EXPECT_EQ(test::readFile(dir + QStringLiteral("/a.txt")), QByteArray("first"));
     EXPECT_EQ(test::readFile(running.partPath()), QByteArray("other"));
     EXPECT_FALSE(QFileInfo::exists(test::tempRoot() + QStringLiteral("/outside.txt")));
-    EXPECT_EQ(entries(dir), (QStringList{"a.txt", "a.txt.qsportal.part", "a_2.txt", "a_3.txt", "a_4.txt"}));
+    EXPECT_EQ(entries(dir),
+              (QStringList{"a.txt", "a.txt.qsportal.part", "a_2.txt", "a_3.txt", "a_4.txt"}));
 }
 
 // Only a part file that a killed download of this program left makes way;
@@ -107,7 +109,8 @@ TEST(PortalDownloadPart, OnlyAnAbandonedPartFileIsReplaced)
     test::writeFile(QStringLiteral("dl/a.txt.part"), "the user's half");
     test::plantKilledDownloadsPart(dir, QStringLiteral("a.txt.qsportal.part"));
     test::writeFile(QStringLiteral("dl/b.txt.qsportal.part"), "not ours");
-    ASSERT_TRUE(QFile::link(dir + QStringLiteral("/../elsewhere"), dir + QStringLiteral("/c.txt.qsportal.part")));
+    ASSERT_TRUE(QFile::link(dir + QStringLiteral("/../elsewhere"),
+                            dir + QStringLiteral("/c.txt.qsportal.part")));
     ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("d.txt.qsportal.part")));
 
     DownloadPartFile a(dir, QStringLiteral("a.txt"));
@@ -119,7 +122,8 @@ TEST(PortalDownloadPart, OnlyAnAbandonedPartFileIsReplaced)
     EXPECT_EQ(test::readFile(dir + QStringLiteral("/a.txt")), QByteArray("new"));
     EXPECT_EQ(test::readFile(dir + QStringLiteral("/a.txt.part")), QByteArray("the user's half"));
 
-    for (const QString& name : {QStringLiteral("b.txt"), QStringLiteral("c.txt"), QStringLiteral("d.txt")}) {
+    for (const QString& name :
+         {QStringLiteral("b.txt"), QStringLiteral("c.txt"), QStringLiteral("d.txt")}) {
         DownloadPartFile other(dir, name);
         ASSERT_TRUE(other.open());
         EXPECT_EQ(other.partPath(), dir + u'/' + name + QStringLiteral(".2.qsportal.part"));
@@ -128,14 +132,16 @@ TEST(PortalDownloadPart, OnlyAnAbandonedPartFileIsReplaced)
     EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/c.txt.qsportal.part")).isSymLink());
     EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/d.txt.qsportal.part")).isDir());
     EXPECT_FALSE(QFileInfo::exists(test::tempRoot() + QStringLiteral("/elsewhere")));
-    EXPECT_EQ(entries(dir), (QStringList{"a.txt", "a.txt.part", "b.txt.qsportal.part", "c.txt.qsportal.part",
-                                         "d.txt.qsportal.part"}));
+    EXPECT_EQ(entries(dir), (QStringList{"a.txt", "a.txt.part", "b.txt.qsportal.part",
+                                         "c.txt.qsportal.part", "d.txt.qsportal.part"}));
 
     // Marked but another user's: not ours to remove.
     test::plantKilledDownloadsPart(dir, QStringLiteral("e.txt.qsportal.part"));
     if (::geteuid() != 0)
         return;
-    ASSERT_EQ(::chown(QFile::encodeName(dir + QStringLiteral("/e.txt.qsportal.part")).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(dir + QStringLiteral("/e.txt.qsportal.part")).constData(),
+                      65534, 65534),
+              0);
     DownloadPartFile e(dir, QStringLiteral("e.txt"));
     ASSERT_TRUE(e.open());
     EXPECT_EQ(e.partPath(), dir + QStringLiteral("/e.txt.2.qsportal.part"));
@@ -160,9 +166,10 @@ TEST(PortalDownloadPart, TheDownloadFollowsTheUmask)
         const QString done = opened ? part.commit() : QString();
         ::umask(saved);
         ASSERT_FALSE(done.isEmpty());
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(done).constData(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(c.mode)) << "umask 0" << std::oct << c.umask;
+        EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(c.mode))
+            << "umask 0" << std::oct << c.umask;
     }
 }
 

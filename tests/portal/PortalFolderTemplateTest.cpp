@@ -36,7 +36,9 @@ TEST(PortalFolderTemplate, TabsGiveTheDepth)
         {"A\n\tB\n\t\tC\n\t\t\tD\nE", "A(B(C(D))),E"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(shape(ParseFolderTemplate(QString::fromUtf8(c.text))), QString::fromUtf8(c.expected)) << c.text;
+        EXPECT_EQ(shape(ParseFolderTemplate(QString::fromUtf8(c.text))),
+                  QString::fromUtf8(c.expected))
+            << c.text;
 }
 
 } // namespace

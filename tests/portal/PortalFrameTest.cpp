@@ -1,7 +1,7 @@
 // The portal frame without a service: enabled states and captions, the web
 // addresses it may open, and the demo's way in.
-#include "portal/ui/MainFrm.h"
 #include "portal/PortalDemoCredentials.h"
+#include "portal/ui/MainFrm.h"
 #include "portal/ui/PortalFme.h"
 
 #include "PortalFrameSupport.h"
@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractFileIconProvider>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QAbstractFileIconProvider>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QGlyphRun>
@@ -81,7 +81,8 @@ TEST(PortalFrameLook, UploadAndDownloadArrowsHaveGlyphs)
     };
     TfrmQuillstackPortal window;
     Ui::PortalFme& frame = window.fmePortal()->ui();
-    for (QToolButton* b : {window.ui().tbnUpload, window.ui().tbnDownload, frame.tbnUpload, frame.tbnDownload}) {
+    for (QToolButton* b :
+         {window.ui().tbnUpload, window.ui().tbnDownload, frame.tbnUpload, frame.tbnDownload}) {
         ASSERT_TRUE(b->text().contains(QChar(0xFFEA)) || b->text().contains(QChar(0xFFEC)))
             << b->objectName().toStdString();
         EXPECT_TRUE(drawsAll(b->text(), b->font())) << b->objectName().toStdString();
@@ -97,7 +98,7 @@ TEST(PortalFrameLook, KeyboardFocusIsVisible)
     // The start-up (here: the login page) first; it hides the local panes,
     // which only the Files tab shows.
     window.fmePortal()->PortalStartupTimer();
-    window.folderModel();  // the local panes, as the Files tab builds them
+    window.folderModel(); // the local panes, as the Files tab builds them
     window.ui().spnlShell->show();
     window.activateWindow();
     ASSERT_TRUE(test::processEventsUntil([&] { return window.isActiveWindow(); }));
@@ -112,8 +113,8 @@ TEST(PortalFrameLook, KeyboardFocusIsVisible)
         return line;
     };
     QWidget* away = window.ui().jamCombo;
-    for (QWidget* w : std::initializer_list<QWidget*>{frame.tbnHelp, frame.tbnSettings, window.ui().jamFolders,
-                                                       window.ui().jamFiles}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             frame.tbnHelp, frame.tbnSettings, window.ui().jamFolders, window.ui().jamFiles}) {
         const std::string name = w->objectName().toStdString();
         away->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(test::processEventsUntil([&] { return away->hasFocus(); })) << name;
@@ -147,7 +148,8 @@ TEST(PortalMainWindowLocal, TreeRevealsTheStartFolder)
 {
     // Enough folders before it that it is out of sight unless scrolled to.
     for (int i = 0; i < 150; ++i)
-        ASSERT_TRUE(QDir().mkpath(test::tempPath(QStringLiteral("tree/a%1").arg(i, 3, 10, QLatin1Char('0')))));
+        ASSERT_TRUE(QDir().mkpath(
+            test::tempPath(QStringLiteral("tree/a%1").arg(i, 3, 10, QLatin1Char('0')))));
     const QString start = test::tempPath(QStringLiteral("tree/zz"));
     ASSERT_TRUE(QDir().mkpath(start));
     TrySaveTextFile(GetDataRootPath() + QStringLiteral("/RaRavadu.ini"),
@@ -164,8 +166,8 @@ TEST(PortalMainWindowLocal, TreeRevealsTheStartFolder)
     EXPECT_TRUE(test::processEventsUntil([&] {
         const QModelIndex folder = folders->index(start);
         const QRect at = tree->visualRect(folder);
-        return folders->rowCount(parent) == 151 && folder.row() == 150 && at.isValid()
-               && tree->viewport()->rect().contains(at.center());
+        return folders->rowCount(parent) == 151 && folder.row() == 150 && at.isValid() &&
+               tree->viewport()->rect().contains(at.center());
     }));
 }
 
@@ -175,7 +177,8 @@ TEST(PortalMainWindowLocal, TreeRevealsTheStartFolder)
 TEST(PortalMainWindowLocal, ClosedWithThePaneHiddenKeepsItsSizes)
 {
     const QString iniPath = GetDataRootPath() + QStringLiteral("/RaRavadu.ini");
-    TrySaveTextFile(iniPath, QStringLiteral("[Settings]\r\nShellHeight=260\r\nShellFoldersWidth=240\r\n"));
+    TrySaveTextFile(iniPath,
+                    QStringLiteral("[Settings]\r\nShellHeight=260\r\nShellFoldersWidth=240\r\n"));
     {
         TfrmQuillstackPortal window;
         window.show();
@@ -207,7 +210,8 @@ TEST(PortalMainWindowLocal, SmallestWindowFitsEveryControl)
     QWidget* pane = window.ui().spnlShell;
     EXPECT_GE(pane->height(), pane->minimumSizeHint().height());
     const QRect combo(window.ui().jamCombo->mapTo(&window, QPoint()), window.ui().jamCombo->size());
-    const QRect upload(window.ui().pnlUploadToolbar->mapTo(&window, QPoint()), window.ui().pnlUploadToolbar->size());
+    const QRect upload(window.ui().pnlUploadToolbar->mapTo(&window, QPoint()),
+                       window.ui().pnlUploadToolbar->size());
     EXPECT_FALSE(combo.intersects(upload));
     EXPECT_LE(upload.right(), pane->mapTo(&window, QPoint(pane->width() - 1, 0)).x());
 }
@@ -238,10 +242,12 @@ TEST(PortalFrameDemo, DemoPasswordOnlyForAPortalOnThisMachine)
         EXPECT_EQ(InstallDemoCredentials(), c.installed) << c.host;
         EXPECT_FALSE(qEnvironmentVariableIsSet("QS_PORTAL_DEMO_PASSWORD_FD")) << c.host;
         EXPECT_FALSE(qEnvironmentVariableIsSet("QS_PORTAL_DEMO_USER")) << c.host;
-        EXPECT_EQ(::fcntl(pipeFds[0], F_GETFD), -1) << c.host << ": the descriptor is closed either way";
+        EXPECT_EQ(::fcntl(pipeFds[0], F_GETFD), -1)
+            << c.host << ": the descriptor is closed either way";
         EXPECT_EQ(&credentialStore() != &test::credentials(), c.installed) << c.host;
-        EXPECT_EQ(credentialStore().read(portalCredentialKey(QStringLiteral("demo"))).value_or(QString()),
-                  c.installed ? QStringLiteral("demo-portal-1") : QString())
+        EXPECT_EQ(
+            credentialStore().read(portalCredentialKey(QStringLiteral("demo"))).value_or(QString()),
+            c.installed ? QStringLiteral("demo-portal-1") : QString())
             << c.host;
     }
 
@@ -254,7 +260,8 @@ TEST(PortalFrameDemo, DemoPasswordOnlyForAPortalOnThisMachine)
     EXPECT_EQ(&credentialStore(), &test::credentials());
     qunsetenv("QS_PORTAL_DEMO_PASSWORD");
     qunsetenv("QS_PORTAL_HOST");
-    EXPECT_TRUE(test::credentials().entries().isEmpty()) << "the test's own store was never written";
+    EXPECT_TRUE(test::credentials().entries().isEmpty())
+        << "the test's own store was never written";
 }
 
 class PortalFrame : public testing::Test {
@@ -265,8 +272,7 @@ protected:
         new QVBoxLayout(owner.get());
         frame = new TfmePortal(owner.get(), true);
     }
-    template <class Model, class Rec>
-    void fill(Model* m, PortalTree which, int rows, int selected)
+    template <class Model, class Rec> void fill(Model* m, PortalTree which, int rows, int selected)
     {
         QList<Rec> recs(rows);
         for (int i = 0; i < rows; ++i) {
@@ -296,10 +302,15 @@ TEST_F(PortalFrame, CommandsFollowTheSelections)
         frame->PortalChange();
         const bool one = n == 1;
         const bool any = n >= 1;
-        EXPECT_EQ(act("pmiFile_Delete")->text(), one ? QStringLiteral("Delete File") : QStringLiteral("Delete Files")) << n;
-        EXPECT_EQ(act("pmiGuest_Delete")->text(), one ? QStringLiteral("Delete Guest") : QStringLiteral("Delete Guests"));
-        EXPECT_EQ(act("pmiUser_Delete")->text(), one ? QStringLiteral("Delete User") : QStringLiteral("Delete Users"));
-        EXPECT_EQ(act("pmiShare_Delete")->text(), one ? QStringLiteral("Delete Share") : QStringLiteral("Delete Shares"));
+        EXPECT_EQ(act("pmiFile_Delete")->text(),
+                  one ? QStringLiteral("Delete File") : QStringLiteral("Delete Files"))
+            << n;
+        EXPECT_EQ(act("pmiGuest_Delete")->text(),
+                  one ? QStringLiteral("Delete Guest") : QStringLiteral("Delete Guests"));
+        EXPECT_EQ(act("pmiUser_Delete")->text(),
+                  one ? QStringLiteral("Delete User") : QStringLiteral("Delete Users"));
+        EXPECT_EQ(act("pmiShare_Delete")->text(),
+                  one ? QStringLiteral("Delete Share") : QStringLiteral("Delete Shares"));
         EXPECT_EQ(act("pmiFile_Delete")->isEnabled(), any) << n;
         EXPECT_EQ(act("pmiFile_Rename")->isEnabled(), one) << n;
         EXPECT_EQ(act("pmiFile_OpenInPortal")->isEnabled(), one) << n;
@@ -318,8 +329,9 @@ TEST_F(PortalFrame, CommandsFollowTheSelections)
     // The account list's Open shows for the two login addresses only.
     fill<PortalItemsModel, TRecItem>(p->vstItems(), PortalTree::Items, 6, 0);
     for (int row = 0; row < 6; ++row) {
-        p->selectionModel(PortalTree::Items)->select(p->vstItems()->index(row, 0),
-                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        p->selectionModel(PortalTree::Items)
+            ->select(p->vstItems()->index(row, 0),
+                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         frame->PortalChange();
         EXPECT_EQ(!frame->ui().tbnInfo_Open->isHidden(), row == 1 || row == 2) << row;
     }
@@ -330,8 +342,9 @@ TEST_F(PortalFrame, OpensOnlyTheAccountsOwnWebAddress)
     PortalSession& s = frame->Portal()->session();
     s.PortalAccount.ID = 7;
     const QString domain = frame->Portal()->transport().config().webDomain;
-    for (const QString& sub : {QStringLiteral("https://evil.example"), QStringLiteral("https://x.y.") + domain,
-                               QStringLiteral("https://harbourview.") + domain}) {
+    for (const QString& sub :
+         {QStringLiteral("https://evil.example"), QStringLiteral("https://x.y.") + domain,
+          QStringLiteral("https://harbourview.") + domain}) {
         s.PortalAccount.Subdomain = sub;
         frame->PortalChange();
         ASSERT_TRUE(frame->ui().tbnOpen->isEnabled());
@@ -339,7 +352,8 @@ TEST_F(PortalFrame, OpensOnlyTheAccountsOwnWebAddress)
     }
     EXPECT_EQ(test::shell().opened, QStringList{QStringLiteral("https://harbourview.") + domain});
     frame->ui().tbnHelp->click();
-    EXPECT_EQ(test::shell().opened.last(), QStringLiteral("https://www.") + domain + QStringLiteral("/help/?s=c"));
+    EXPECT_EQ(test::shell().opened.last(),
+              QStringLiteral("https://www.") + domain + QStringLiteral("/help/?s=c"));
 }
 
 } // namespace

@@ -42,9 +42,11 @@ class PortalPeopleDialogs : public testing::Test {
 protected:
     void SetUp() override
     {
-        session.AddGuestToArray(TRecGuest{7, QStringLiteral("Alice"), QStringLiteral("alice@example.com"), {}, true});
+        session.AddGuestToArray(
+            TRecGuest{7, QStringLiteral("Alice"), QStringLiteral("alice@example.com"), {}, true});
         // A stored e-mail the checks would call invalid: proves which check runs first.
-        session.AddGuestToArray(TRecGuest{8, QStringLiteral("Odd"), QStringLiteral("odd"), {}, false});
+        session.AddGuestToArray(
+            TRecGuest{8, QStringLiteral("Odd"), QStringLiteral("odd"), {}, false});
         TRecUser u;
         u.ID = 1;
         u.Name = QStringLiteral("Dana");
@@ -66,14 +68,48 @@ TEST_F(PortalPeopleDialogs, GuestValidationOrder)
         const char* message; // nullptr: accepted
         const char* caption;
     } cases[] = {
-        {"e-mail of another guest, any case", {}, "ALICE@example.com", true, "a b", "already in use", "Email Already Exists"},
-        {"a used e-mail is refused before an invalid one", {}, "odd", false, "", "already in use", "Email Already Exists"},
+        {"e-mail of another guest, any case",
+         {},
+         "ALICE@example.com",
+         true,
+         "a b",
+         "already in use",
+         "Email Already Exists"},
+        {"a used e-mail is refused before an invalid one",
+         {},
+         "odd",
+         false,
+         "",
+         "already in use",
+         "Email Already Exists"},
         {"invalid e-mail", {}, "bob@example", false, "", "invalid email address", "Invalid Email"},
-        {"blank inside the password", {}, "bob@example.com", true, " a b ", "invalid password", "Invalid Password"},
-        {"a disabled password is not checked", {}, "bob@example.com", false, "a b", nullptr, nullptr},
-        {"the guest's own e-mail in another case", {7, "Alice", alice, {}, true}, "Alice@Example.com", true, "***",
-         nullptr, nullptr},
-        {"an existing guest moving to a used e-mail", {7, "Alice", alice, {}, true}, "odd", true, "", "already in use",
+        {"blank inside the password",
+         {},
+         "bob@example.com",
+         true,
+         " a b ",
+         "invalid password",
+         "Invalid Password"},
+        {"a disabled password is not checked",
+         {},
+         "bob@example.com",
+         false,
+         "a b",
+         nullptr,
+         nullptr},
+        {"the guest's own e-mail in another case",
+         {7, "Alice", alice, {}, true},
+         "Alice@Example.com",
+         true,
+         "***",
+         nullptr,
+         nullptr},
+        {"an existing guest moving to a used e-mail",
+         {7, "Alice", alice, {}, true},
+         "odd",
+         true,
+         "",
+         "already in use",
          "Email Already Exists"},
     };
     for (const auto& c : cases) {
@@ -83,7 +119,8 @@ TEST_F(PortalPeopleDialogs, GuestValidationOrder)
         setCheck(d, "cbxPasswordEnabled", c.passwordEnabled);
         setText(d, "edtPassword", c.password);
         if (c.message)
-            test::messages().expect(QString::fromUtf8(c.message), IDOK, QString::fromUtf8(c.caption));
+            test::messages().expect(QString::fromUtf8(c.message), IDOK,
+                                    QString::fromUtf8(c.caption));
         clickOK(d);
         test::messages().verifyAndReset();
         EXPECT_EQ(d.result(), c.message ? 0 : int(QDialog::Accepted));
@@ -98,7 +135,8 @@ TEST_F(PortalPeopleDialogs, GuestRecordFromTheControls)
         TfrmPortalAddGuest d(nullptr, {}, session);
         EXPECT_TRUE(d.findChild<QLabel*>(QStringLiteral("lblReset"))->isHidden());
         EXPECT_FALSE(d.findChild<QLineEdit*>(QStringLiteral("edtPassword"))->isEnabled());
-        EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtPassword"))->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("edtPassword"))->echoMode(),
+                  QLineEdit::Password);
         setText(d, "edtEmail", QStringLiteral("  bob@example.com "));
         setCheck(d, "cbxPasswordEnabled", true);
         EXPECT_TRUE(d.findChild<QLineEdit*>(QStringLiteral("edtPassword"))->isEnabled());
@@ -123,11 +161,13 @@ TEST_F(PortalPeopleDialogs, GuestRecordFromTheControls)
     // Reset: No keeps the dialog open, Yes closes it with the reset asked for.
     {
         TfrmPortalAddGuest d(nullptr, alice, session);
-        test::messages().expect(QStringLiteral("reset the Guest password?"), IDNO, QStringLiteral("Reset Password"));
+        test::messages().expect(QStringLiteral("reset the Guest password?"), IDNO,
+                                QStringLiteral("Reset Password"));
         d.ResetPassword();
         EXPECT_EQ(d.result(), 0);
         EXPECT_EQ(text(d, "edtPassword"), QStringLiteral("***"));
-        test::messages().expect(QStringLiteral("reset the Guest password?"), IDYES, QStringLiteral("Reset Password"));
+        test::messages().expect(QStringLiteral("reset the Guest password?"), IDYES,
+                                QStringLiteral("Reset Password"));
         setCheck(d, "cbxPasswordEnabled", false);
         d.ResetPassword();
         EXPECT_EQ(d.result(), int(QDialog::Accepted));
@@ -150,27 +190,59 @@ TEST_F(PortalPeopleDialogs, MemberValidationOrder)
         const char* message;
         const char* caption;
     } cases[] = {
-        {"blank name before a used e-mail", {}, "  ", "DANA@example.com", "x", "invalid name.", "Invalid Name"},
-        {"used e-mail", {}, "Bob", "DANA@example.com", "x", "User Email that is already in use", "Email Already Exists"},
-        {"invalid e-mail before a weak password", {}, "Bob", "bob@", "x", "invalid email address", "Invalid Email"},
-        {"no upper-case letter", {}, "Bob", "bob@example.com", "abc123", "at least one uppercase letter", "Invalid Password"},
+        {"blank name before a used e-mail",
+         {},
+         "  ",
+         "DANA@example.com",
+         "x",
+         "invalid name.",
+         "Invalid Name"},
+        {"used e-mail",
+         {},
+         "Bob",
+         "DANA@example.com",
+         "x",
+         "User Email that is already in use",
+         "Email Already Exists"},
+        {"invalid e-mail before a weak password",
+         {},
+         "Bob",
+         "bob@",
+         "x",
+         "invalid email address",
+         "Invalid Email"},
+        {"no upper-case letter",
+         {},
+         "Bob",
+         "bob@example.com",
+         "abc123",
+         "at least one uppercase letter",
+         "Invalid Password"},
         {"strong password", {}, "Bob", "bob@example.com", " Abc123 ", nullptr, nullptr},
-        {"a new member's placeholder is no password", {}, "Bob", "bob@example.com", "***", "invalid password",
+        {"a new member's placeholder is no password",
+         {},
+         "Bob",
+         "bob@example.com",
+         "***",
+         "invalid password",
          "Invalid Password"},
-        {"an existing member keeps the password", dana, "Dana", "dana@EXAMPLE.com", nullptr, nullptr, nullptr},
-        {"an existing member's new password is checked", dana, "Dana", "dana@example.com", "weak", "invalid password",
-         "Invalid Password"},
+        {"an existing member keeps the password", dana, "Dana", "dana@EXAMPLE.com", nullptr,
+         nullptr, nullptr},
+        {"an existing member's new password is checked", dana, "Dana", "dana@example.com", "weak",
+         "invalid password", "Invalid Password"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TfrmPortalAddUser d(nullptr, c.user, session);
-        EXPECT_EQ(d.windowTitle(), c.user.ID > 0 ? QStringLiteral("Edit User") : QStringLiteral("Add User"));
+        EXPECT_EQ(d.windowTitle(),
+                  c.user.ID > 0 ? QStringLiteral("Edit User") : QStringLiteral("Add User"));
         setText(d, "edtName", c.name);
         setText(d, "edtEmail", c.email);
         if (c.password)
             setText(d, "edtPassword", QString::fromUtf8(c.password));
         if (c.message)
-            test::messages().expect(QString::fromUtf8(c.message), IDOK, QString::fromUtf8(c.caption));
+            test::messages().expect(QString::fromUtf8(c.message), IDOK,
+                                    QString::fromUtf8(c.caption));
         clickOK(d);
         test::messages().verifyAndReset();
         EXPECT_EQ(d.result(), c.message ? 0 : int(QDialog::Accepted));

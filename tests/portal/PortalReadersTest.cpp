@@ -23,7 +23,8 @@ TEST(PortalReaders, IsJSONErrorDetailChoices)
     };
     const Case cases[] = {
         {R"({"id":1})", false, ""},
-        {R"({"error":"invalid_grant","error_description":"Bad credentials"})", true, "Bad credentials"},
+        {R"({"error":"invalid_grant","error_description":"Bad credentials"})", true,
+         "Bad credentials"},
         {R"({"error":"x","name":"Name taken","error_description":"d"})", true, "Name taken"},
         {R"({"error":"x","user.email":"dup","name":"n"})", true,
          "The Email is already in use in this or another acccount."},
@@ -44,10 +45,12 @@ TEST(PortalReaders, GetJSONObjectReportsWhatTheMessageNames)
     TRaRavadu client(std::make_shared<PortalSession>());
     const QString msg = QStringLiteral("Error in Rename");
 
-    messages().expect(QStringLiteral("Error in Rename\n\nWeb Request Failed"), IDOK, QStringLiteral("Portal Error"));
+    messages().expect(QStringLiteral("Error in Rename\n\nWeb Request Failed"), IDOK,
+                      QStringLiteral("Portal Error"));
     EXPECT_FALSE(client.GetJSONObject(QStringLiteral(" -1 "), msg));
 
-    messages().expect(QStringLiteral("Error in Rename\n\nDup"), IDOK, QStringLiteral("Portal Error"));
+    messages().expect(QStringLiteral("Error in Rename\n\nDup"), IDOK,
+                      QStringLiteral("Portal Error"));
     EXPECT_FALSE(client.GetJSONObject(QStringLiteral(R"({"error":"e","name":"Dup"})"), msg));
 
     messages().expect(QStringLiteral("Error in Rename"), IDOK, QStringLiteral("Portal Error"));
@@ -72,15 +75,18 @@ TEST(PortalReaders, RepliesNestedBeyondReasonCountAsNoReply)
 {
     TRaRavadu client(std::make_shared<PortalSession>());
     // 200 KB of brackets: reading or printing it would recurse 100000 deep.
-    const QString deep = QStringLiteral("{\"error\":") + QString(100000, u'[') + QString(100000, u']') + u'}';
+    const QString deep =
+        QStringLiteral("{\"error\":") + QString(100000, u'[') + QString(100000, u']') + u'}';
     EXPECT_TRUE(parseJson(deep).is_discarded());
-    messages().expect(QStringLiteral("Error in Rename\n\nWeb Request Failed"), IDOK, QStringLiteral("Portal Error"));
+    messages().expect(QStringLiteral("Error in Rename\n\nWeb Request Failed"), IDOK,
+                      QStringLiteral("Portal Error"));
     EXPECT_FALSE(client.GetJSONObject(deep, QStringLiteral("Error in Rename")));
     EXPECT_FALSE(client.GetJSONArray(QString(100000, u'[') + QString(100000, u']'), {}));
     // Depth as the service sends it, and brackets inside strings, are fine.
     const QString nested = QString(kMaxJsonDepth - 1, u'[') + QString(kMaxJsonDepth - 1, u']');
     EXPECT_FALSE(parseJson(nested).is_discarded());
-    EXPECT_TRUE(client.GetJSONObject(QStringLiteral("{\"name\":\"") + QString(1000, u'[') + QStringLiteral("\"}"), {}));
+    EXPECT_TRUE(client.GetJSONObject(
+        QStringLiteral("{\"name\":\"") + QString(1000, u'[') + QStringLiteral("\"}"), {}));
 }
 
 TEST(PortalReaders, GetJSONArray)

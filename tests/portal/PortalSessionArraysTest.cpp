@@ -7,7 +7,8 @@
 namespace qs {
 namespace {
 
-TRecGuest guestRec(qint32 id, const QString& name, const QString& email, bool passwordEnabled = false)
+TRecGuest guestRec(qint32 id, const QString& name, const QString& email,
+                   bool passwordEnabled = false)
 {
     TRecGuest g;
     g.ID = id;
@@ -56,8 +57,8 @@ TEST(PortalSessionArrays, DeleteFolderRemovesNestedFoldersAndKeepsOrder)
 {
     PortalSession s;
     // 1 holds 2 and 5; 2 holds 3; 3 holds 4; 6 and 7 stand apart.
-    for (const TRecFile& f : {folder(6, 0), folder(1, 0), folder(2, 1), folder(7, 0), folder(3, 2), folder(5, 1),
-                              folder(4, 3), folder(8, 7)})
+    for (const TRecFile& f : {folder(6, 0), folder(1, 0), folder(2, 1), folder(7, 0), folder(3, 2),
+                              folder(5, 1), folder(4, 3), folder(8, 7)})
         s.AddFolderToArray(f);
     s.AddFolderToArray(file(100, 3));
     s.AddFolderToArray(file(101, 7));
@@ -92,14 +93,14 @@ TEST(PortalSessionArrays, DeleteFolderEndsOnACyclicParentChain)
 TEST(PortalSessionArrays, FilesJoinKnownFoldersOnce)
 {
     PortalSession s;
-    s.AddFolderToArray(file(10, 1));  // folder 1 not known yet
-    s.AddFolderToArray(file(11, 0));  // root files are not kept
+    s.AddFolderToArray(file(10, 1)); // folder 1 not known yet
+    s.AddFolderToArray(file(11, 0)); // root files are not kept
     EXPECT_TRUE(s.PortalFolders().isEmpty());
     s.AddFolderToArray(folder(1, 0));
     TRecFile f = file(10, 1);
     s.AddFolderToArray(f);
     f.Name = QStringLiteral("renamed.txt");
-    s.AddFolderToArray(f);  // an existing child stays as it was
+    s.AddFolderToArray(f); // an existing child stays as it was
     ASSERT_EQ(s.GetFiles(1).size(), 1);
     EXPECT_EQ(s.GetFiles(1)[0].Name, QStringLiteral("file10.txt"));
     // Folders are replaced by id; GetFiles(0) lists the top-level folders.
@@ -108,11 +109,11 @@ TEST(PortalSessionArrays, FilesJoinKnownFoldersOnce)
     const TRecFiles top = s.GetFiles(0);
     ASSERT_EQ(top.size(), 1);
     EXPECT_EQ(top[0].Name, QStringLiteral("Top"));
-    EXPECT_EQ(s.GetFiles(1).size(), 1);  // the folder's files survive the replacement
+    EXPECT_EQ(s.GetFiles(1).size(), 1); // the folder's files survive the replacement
     s.clearFolderChildren(1);
     EXPECT_TRUE(s.GetFiles(1).isEmpty());
     EXPECT_EQ(s.IndexOfFolderFile(1, 10), -1);
-    s.AddFolderToArray(file(10, 1));  // fetched again
+    s.AddFolderToArray(file(10, 1)); // fetched again
     EXPECT_EQ(s.GetFiles(1).size(), 1);
     EXPECT_EQ(s.IndexOfFolderFile(1, 10), 0);
 }
@@ -131,7 +132,7 @@ TEST(PortalSessionArrays, GuestsSharesAndStatus)
     EXPECT_TRUE(s.IsGuestEmailFree(QStringLiteral("gus@example.co")));
 
     s.AddShareToGuest(7, sh);
-    s.AddShareToGuest(99, sh);  // unknown guest: nothing
+    s.AddShareToGuest(99, sh); // unknown guest: nothing
     s.UpdateGuestArrayRequestedShares(7, true);
     EXPECT_EQ(s.GetSharesFromGuestArray(7).size(), 1);
     s.UpdateGuestArrayRequestedSharesEx(QStringLiteral("GUS@example.com"), false);

@@ -56,8 +56,9 @@ TEST_F(PortalSettings, FirstStartCreatesTheFileAndTakesDefaults)
 
 TEST_F(PortalSettings, KeysIgnoreCaseAndBadNumbersTakeDefaults)
 {
-    writeIni(QStringLiteral("[Settings]\r\nusername=ann\r\nshowshares=0\r\nAPPWIDTH=abc\r\nFoldersWidth=250\r\n"
-                            "ShowInherited=7\r\nShellLastFolder=/home/a=b\r\n"));
+    writeIni(QStringLiteral(
+        "[Settings]\r\nusername=ann\r\nshowshares=0\r\nAPPWIDTH=abc\r\nFoldersWidth=250\r\n"
+        "ShowInherited=7\r\nShellLastFolder=/home/a=b\r\n"));
     auto client = makeClient();
     const TRecSettings& s = session->PortalSettings;
     EXPECT_EQ(s.UserName, QStringLiteral("ann"));
@@ -71,18 +72,21 @@ TEST_F(PortalSettings, KeysIgnoreCaseAndBadNumbersTakeDefaults)
 
 TEST_F(PortalSettings, SaveRewritesKeysInPlaceAndDropsEmptyValues)
 {
-    writeIni(QStringLiteral("[Settings]\r\n; kept\r\nFoldersWidth=1\r\nShellLastFolder=/old\r\nOther=x\r\n"));
+    writeIni(QStringLiteral(
+        "[Settings]\r\n; kept\r\nFoldersWidth=1\r\nShellLastFolder=/old\r\nOther=x\r\n"));
     {
         auto client = makeClient();
         session->PortalSettings.FoldersWidth = 321;
         session->PortalSettings.ShellLastFolder.clear();
         session->PortalSettings.ShowShares = false;
-    }  // destroying the client saves
+    } // destroying the client saves
     const QString text = iniText();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("[Settings]\r\n; kept\r\nFoldersWidth=321\r\nOther=x\r\n"))) << text.toStdString();
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("[Settings]\r\n; kept\r\nFoldersWidth=321\r\nOther=x\r\n")))
+        << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("ShellLastFolder")));
     EXPECT_TRUE(text.contains(QStringLiteral("ShowShares=0\r\n")));
-    EXPECT_FALSE(text.contains(QStringLiteral("UserName")));  // empty: no line
+    EXPECT_FALSE(text.contains(QStringLiteral("UserName"))); // empty: no line
 }
 
 TEST_F(PortalSettings, PasswordGoesToTheCredentialStoreNeverToTheFile)
@@ -95,11 +99,14 @@ TEST_F(PortalSettings, PasswordGoesToTheCredentialStoreNeverToTheFile)
     EXPECT_FALSE(iniText().contains(QStringLiteral("s3cret-Pw")));
     EXPECT_FALSE(iniText().contains(QStringLiteral("Password"), Qt::CaseInsensitive));
     EXPECT_TRUE(iniText().contains(QStringLiteral("UserName=Ann\r\n")));
-    EXPECT_EQ(credentials().entries().value(portalCredentialKey(QStringLiteral("Ann"))), QStringLiteral("s3cret-Pw"));
+    EXPECT_EQ(credentials().entries().value(portalCredentialKey(QStringLiteral("Ann"))),
+              QStringLiteral("s3cret-Pw"));
 
     // The next start finds both again.
     auto session2 = std::make_shared<PortalSession>();
-    { TRaRavadu again(session2); }
+    {
+        TRaRavadu again(session2);
+    }
     EXPECT_EQ(session2->PortalUserName, QStringLiteral("Ann"));
     EXPECT_EQ(session2->PortalPassword, QStringLiteral("s3cret-Pw"));
 
@@ -119,7 +126,8 @@ TEST_F(PortalSettings, OldPlainTextPasswordMovesIntoTheStoreOnce)
         SCOPED_TRACE(storeAvailable);
         credentials().clear();
         credentials().setAvailable(storeAvailable);
-        writeIni(QStringLiteral("[Settings]\r\nUserName=ann\r\nPassword=plain-Pw1\r\nAppWidth=800\r\n"));
+        writeIni(
+            QStringLiteral("[Settings]\r\nUserName=ann\r\nPassword=plain-Pw1\r\nAppWidth=800\r\n"));
         auto s = std::make_shared<PortalSession>();
         {
             TRaRavadu client(s);
@@ -133,7 +141,9 @@ TEST_F(PortalSettings, OldPlainTextPasswordMovesIntoTheStoreOnce)
         EXPECT_EQ(credentials().entries().size(), storeAvailable ? 1 : 0);
         // Without a secret service only the user name is kept.
         auto s2 = std::make_shared<PortalSession>();
-        { TRaRavadu next(s2); }
+        {
+            TRaRavadu next(s2);
+        }
         EXPECT_EQ(s2->PortalUserName, QStringLiteral("ann"));
         EXPECT_EQ(s2->PortalPassword, storeAvailable ? QStringLiteral("plain-Pw1") : QString());
     }
@@ -150,7 +160,8 @@ TEST_F(PortalSettings, CredentialsOfAFailedSignInDoNotReplaceTheSavedOnes)
         session->PortalLoginFailed = true;
     }
     EXPECT_TRUE(iniText().contains(QStringLiteral("UserName=ann")));
-    EXPECT_EQ(credentials().entries().value(portalCredentialKey(QStringLiteral("ann"))), QStringLiteral("good-Pw1"));
+    EXPECT_EQ(credentials().entries().value(portalCredentialKey(QStringLiteral("ann"))),
+              QStringLiteral("good-Pw1"));
     EXPECT_FALSE(credentials().entries().contains(portalCredentialKey(QStringLiteral("bob"))));
 }
 
@@ -188,7 +199,8 @@ TEST_F(PortalSettings, OnlyTheMainClientTouchesTheCredentials)
         session->PortalPassword = QStringLiteral("changed-Pw2");
     }
     credentials().setAvailable(true);
-    EXPECT_EQ(credentials().entries().value(portalCredentialKey(QStringLiteral("ann"))), QStringLiteral("good-Pw1"));
+    EXPECT_EQ(credentials().entries().value(portalCredentialKey(QStringLiteral("ann"))),
+              QStringLiteral("good-Pw1"));
     EXPECT_EQ(session->PortalSettings.Password, QStringLiteral("good-Pw1"));
 }
 
@@ -200,7 +212,8 @@ TEST_F(PortalSettings, PasswordsTheStoreRefusesAreLogged)
     auto client = makeClient(); // moves the old file's password
     session->PortalPassword = QStringLiteral("new-Pw2");
     client->SaveSettings();
-    EXPECT_EQ(log.warnings().filter(QStringLiteral("password not saved")).size(), 2) << log.warnings().join(u'\n').toStdString();
+    EXPECT_EQ(log.warnings().filter(QStringLiteral("password not saved")).size(), 2)
+        << log.warnings().join(u'\n').toStdString();
     for (const QString& w : log.warnings())
         EXPECT_FALSE(w.contains(QStringLiteral("-Pw"))) << w.toStdString();
 }
@@ -209,7 +222,9 @@ TEST_F(PortalSettings, QueuedStatusStandsThreeSecondsWithoutBlocking)
 {
     auto client = makeClient();
     QStringList shown;
-    client->OnProgress = [&](const QString& msg, bool&, bool) { shown.append(msg.isEmpty() ? QStringLiteral("<hide>") : msg); };
+    client->OnProgress = [&](const QString& msg, bool&, bool) {
+        shown.append(msg.isEmpty() ? QStringLiteral("<hide>") : msg);
+    };
     QList<int> waits;
     setPortalWaitHook([&](int ms) {
         waits.append(ms);

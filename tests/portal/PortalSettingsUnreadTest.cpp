@@ -21,7 +21,8 @@ namespace {
 TEST(PortalSettingsUnread, DefaultsAreNeverSavedOverTheFile)
 {
     const QString ini = GetDataRootPath() + QStringLiteral("/RaRavadu.ini");
-    ASSERT_TRUE(TrySaveTextFile(ini, QStringLiteral("[Settings]\r\nUserName=ann\r\nAppWidth=1234\r\n")));
+    ASSERT_TRUE(
+        TrySaveTextFile(ini, QStringLiteral("[Settings]\r\nUserName=ann\r\nAppWidth=1234\r\n")));
     const QByteArray before = test::readFile(ini);
     const QByteArray native = QFile::encodeName(ini);
     // The other user's own file, unreadable for a moment (a file server's

@@ -13,9 +13,17 @@ TEST(PortalText, FormatFileSize)
         qint64 bytes;
         const char* text;
     } cases[] = {
-        {0, "0 KB"},           {499, "0 KB"},          {500, "1 KB"},           {1500, "2 KB"},
-        {2500, "3 KB"},        {999499, "999 KB"},     {999999, "1,000 KB"},    {1000000, "1.00 MB"},
-        {1234567, "1.23 MB"},  {1235000, "1.24 MB"},   {5000000000, "5,000.00 MB"},
+        {0, "0 KB"},
+        {499, "0 KB"},
+        {500, "1 KB"},
+        {1500, "2 KB"},
+        {2500, "3 KB"},
+        {999499, "999 KB"},
+        {999999, "1,000 KB"},
+        {1000000, "1.00 MB"},
+        {1234567, "1.23 MB"},
+        {1235000, "1.24 MB"},
+        {5000000000, "5,000.00 MB"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatFileSize(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
@@ -28,8 +36,14 @@ TEST(PortalText, FormatStorageSize)
         qint64 bytes;
         const char* text;
     } cases[] = {
-        {0, "0 MB"},           {1, "1 MB"},            {mb, "1 MB"},            {mb + 1, "2 MB"},
-        {1000 * mb, "1000 MB"}, {1000 * mb + 1, "1 GB"}, {1001 * mb, "1 GB"},  {1025 * mb, "2 GB"},
+        {0, "0 MB"},
+        {1, "1 MB"},
+        {mb, "1 MB"},
+        {mb + 1, "2 MB"},
+        {1000 * mb, "1000 MB"},
+        {1000 * mb + 1, "1 GB"},
+        {1001 * mb, "1 GB"},
+        {1025 * mb, "2 GB"},
         {10240 * mb, "10 GB"},
     };
     for (const auto& c : cases)
@@ -42,7 +56,7 @@ TEST(PortalText, Checks)
         const char* text;
         bool valid;
     } emails[] = {
-        {"a@b.c", true}, {"a@bc", false}, {"a@bc.", true}, {"ab.c", false}, {"a.b@c", false},
+        {"a@b.c", true}, {"a@bc", false},   {"a@bc.", true},   {"ab.c", false}, {"a.b@c", false},
         {"@b.c", false}, {"a @b.c", false}, {"x@y.z ", false}, {"", false},
     };
     for (const auto& e : emails)
@@ -50,10 +64,12 @@ TEST(PortalText, Checks)
 
     EXPECT_TRUE(IsStrongPassword(QStringLiteral("abcD3")));
     EXPECT_FALSE(IsStrongPassword(QStringLiteral("abcDef")));
-    EXPECT_FALSE(IsStrongPassword(QStringLiteral("abc3\u00c4")));  // only upper-case letter outside A-Z
+    EXPECT_FALSE(
+        IsStrongPassword(QStringLiteral("abc3\u00c4"))); // only upper-case letter outside A-Z
     EXPECT_FALSE(IsStrongPassword(QStringLiteral("ABC3")));
 
-    for (const char* bad : {"a/b", "a\\b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b", ".", " .. "})
+    for (const char* bad :
+         {"a/b", "a\\b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b", ".", " .. "})
         EXPECT_FALSE(IsValidFolderName(QString::fromLatin1(bad))) << bad;
     for (const char* good : {"", "Reports 2024", "...", "a.b"})
         EXPECT_TRUE(IsValidFolderName(QString::fromLatin1(good))) << good;

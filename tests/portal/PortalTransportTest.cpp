@@ -63,7 +63,8 @@ TEST(PortalTransport, MissingUploadFileFailsBeforeAnyConnection)
     PortalConfig c = defaultPortalConfig();
     c.apiHost = QStringLiteral("127.0.0.1:%1").arg(closedPort());
     PortalTransport t(c);
-    const HttpResult r = t.HttpPostFile(QStringLiteral("x"), test::tempRoot() + QStringLiteral("/gone.bin"));
+    const HttpResult r =
+        t.HttpPostFile(QStringLiteral("x"), test::tempRoot() + QStringLiteral("/gone.bin"));
     EXPECT_FALSE(r.transportOk);
     EXPECT_FALSE(r.succeeded());
     EXPECT_EQ(r.text(), kWebRequestFailed);

@@ -11,7 +11,8 @@
 namespace qs {
 namespace {
 
-TRecGuest guestRec(qint32 id, const QString& name, const QString& email, bool passwordEnabled = false)
+TRecGuest guestRec(qint32 id, const QString& name, const QString& email,
+                   bool passwordEnabled = false)
 {
     TRecGuest g;
     g.ID = id;
@@ -57,9 +58,11 @@ protected:
     }
     void addGuests()
     {
-        for (const auto& [id, name, email] : {std::tuple{7, "Anna", "anna@x.org"}, std::tuple{12, "Bert", "bert@y.org"},
-                                              std::tuple{40, "Cleo", "cleo@x.org"}})
-            session->AddGuestToArray(guestRec(id, QString::fromLatin1(name), QString::fromLatin1(email)));
+        for (const auto& [id, name, email] :
+             {std::tuple{7, "Anna", "anna@x.org"}, std::tuple{12, "Bert", "bert@y.org"},
+              std::tuple{40, "Cleo", "cleo@x.org"}})
+            session->AddGuestToArray(
+                guestRec(id, QString::fromLatin1(name), QString::fromLatin1(email)));
     }
 
     // The files list sorted by a header shows the rows in the comparator's
@@ -92,9 +95,9 @@ TEST_F(PortalTrees, FileComparatorsNeverCallDifferentRecordsEqual)
     const TRecFile c = fileRec(3, QStringLiteral("a.TXT"), 100, 5);
     for (int col : {1, 2}) {
         SCOPED_TRACE(col);
-        EXPECT_GT(PortalFilesModel::compare(a, b, col), 0);  // tie broken by name
+        EXPECT_GT(PortalFilesModel::compare(a, b, col), 0); // tie broken by name
         EXPECT_LT(PortalFilesModel::compare(b, a, col), 0);
-        EXPECT_LT(PortalFilesModel::compare(b, c, col), 0);  // then by id
+        EXPECT_LT(PortalFilesModel::compare(b, c, col), 0); // then by id
         EXPECT_GT(PortalFilesModel::compare(c, b, col), 0);
         EXPECT_EQ(PortalFilesModel::compare(a, a, col), 0);
     }
@@ -104,23 +107,25 @@ TEST_F(PortalTrees, FileComparatorsNeverCallDifferentRecordsEqual)
 
 TEST_F(PortalTrees, HeaderClicksFlipTheDirectionAndKeepTheSelection)
 {
-    client->vstFiles()->setRows({fileRec(1, "c.txt", 300, 1), fileRec(2, "a.txt", 100, 3), fileRec(3, "B.txt", 100, 2),
-                                 fileRec(4, "d.txt", 200, 4)});
+    client->vstFiles()->setRows({fileRec(1, "c.txt", 300, 1), fileRec(2, "a.txt", 100, 3),
+                                 fileRec(3, "B.txt", 100, 2), fileRec(4, "d.txt", 200, 4)});
     client->SelectFileNode(4);
-    EXPECT_EQ(column(client->vstFiles(), 0), (QStringList{"c.txt", "a.txt", "B.txt", "d.txt"}));  // service order
+    EXPECT_EQ(column(client->vstFiles(), 0),
+              (QStringList{"c.txt", "a.txt", "B.txt", "d.txt"})); // service order
 
-    client->VstHeaderClick(1);  // Size, first click: descending
+    client->VstHeaderClick(1); // Size, first click: descending
     EXPECT_EQ(client->filesSortOrder(), Qt::DescendingOrder);
     EXPECT_EQ(column(client->vstFiles(), 0), (QStringList{"c.txt", "d.txt", "B.txt", "a.txt"}));
     client->VstHeaderClick(1);
     EXPECT_EQ(column(client->vstFiles(), 0), (QStringList{"a.txt", "B.txt", "d.txt", "c.txt"}));
-    client->VstHeaderClick(0);  // another column still flips: descending now
+    client->VstHeaderClick(0); // another column still flips: descending now
     EXPECT_EQ(client->filesSortColumn(), 0);
     EXPECT_EQ(column(client->vstFiles(), 0), (QStringList{"d.txt", "c.txt", "B.txt", "a.txt"}));
     client->VstHeaderClick(2);
     EXPECT_EQ(column(client->vstFiles(), 0), (QStringList{"c.txt", "B.txt", "a.txt", "d.txt"}));
     EXPECT_EQ(client->GetSelectedFile().FileID, 4);
-    EXPECT_EQ(client->GetNextFileID(client->vstFiles()->index(3, 0)), 2);  // last row: the one before
+    EXPECT_EQ(client->GetNextFileID(client->vstFiles()->index(3, 0)),
+              2); // last row: the one before
     EXPECT_EQ(client->GetNextFileID(client->vstFiles()->index(0, 0)), 3);
     EXPECT_EQ(client->GetNextFileID({}), 0);
 }
@@ -129,10 +134,12 @@ TEST_F(PortalTrees, HeaderClicksFlipTheDirectionAndKeepTheSelection)
 // order must be the comparator's, with equal rows kept in the order given.
 TEST_F(PortalTrees, SortMatchesTheComparatorOnLongSharedPrefixes)
 {
-    const char* names[] = {"Report 2024-05 b.pdf", "report 2024-05 A.pdf", "Report 2024-05", "Report 2024-05 a.pdf",
-                           "Report 2024-05 b.pdf", "Report 2024-05 ab.pdf", "Report 2024-05 \u00e4.pdf",
-                           "REPORT 2024-05 B.PDF", "Report 2024-05 b.pdf2", "Report 2024-05 ",
-                           "Report 2024-05 \u00c4.pdf", "Report 2024-05 \u03a9X", "report 2024-05 \u03c9x"};
+    const char* names[] = {
+        "Report 2024-05 b.pdf",      "report 2024-05 A.pdf",      "Report 2024-05",
+        "Report 2024-05 a.pdf",      "Report 2024-05 b.pdf",      "Report 2024-05 ab.pdf",
+        "Report 2024-05 \u00e4.pdf", "REPORT 2024-05 B.PDF",      "Report 2024-05 b.pdf2",
+        "Report 2024-05 ",           "Report 2024-05 \u00c4.pdf", "Report 2024-05 \u03a9X",
+        "report 2024-05 \u03c9x"};
     TRecFiles rows;
     for (const char* n : names) {
         const qint32 id = qint32(rows.size()) + 1;
@@ -160,7 +167,8 @@ TEST_F(PortalTrees, SortsInARowKeepTheOrderShownForTies)
         SCOPED_TRACE(wide ? "wide alphabet" : "narrow alphabet");
         TRecFiles rows;
         for (int i = 0; i < 30; ++i) {
-            QString name = QStringLiteral("Quarterly statement %1 ").arg(i % 4) + tails[i % tails.size()];
+            QString name =
+                QStringLiteral("Quarterly statement %1 ").arg(i % 4) + tails[i % tails.size()];
             if (wide)
                 name += many.mid((i * 37) % 290, 8);
             TRecFile f = fileRec(i + 1, name, 100 * (i % 3), 1000 * (i % 2));
@@ -170,9 +178,10 @@ TEST_F(PortalTrees, SortsInARowKeepTheOrderShownForTies)
         client->vstFiles()->setRows(rows);
         client->SelectFileNode(17);
         TRecFiles want = rows;
-        for (const auto& [col, order] : {std::pair{0, Qt::DescendingOrder}, std::pair{3, Qt::AscendingOrder},
-                                         std::pair{2, Qt::DescendingOrder}, std::pair{0, Qt::AscendingOrder},
-                                         std::pair{1, Qt::AscendingOrder}, std::pair{3, Qt::DescendingOrder}}) {
+        for (const auto& [col, order] :
+             {std::pair{0, Qt::DescendingOrder}, std::pair{3, Qt::AscendingOrder},
+              std::pair{2, Qt::DescendingOrder}, std::pair{0, Qt::AscendingOrder},
+              std::pair{1, Qt::AscendingOrder}, std::pair{3, Qt::DescendingOrder}}) {
             SCOPED_TRACE(testing::Message() << "column " << col << " order " << order);
             std::stable_sort(want.begin(), want.end(), [&](const TRecFile& a, const TRecFile& b) {
                 const int c = PortalFilesModel::compare(a, b, col);
@@ -198,8 +207,9 @@ TEST_F(PortalTrees, SortsInARowKeepTheOrderShownForTies)
 // sort still orders them as the comparator does, by name and by uploader.
 TEST_F(PortalTrees, SortMatchesTheComparatorOnAnyCodeUnits)
 {
-    const char16_t units[] = {u'a',   u'A',   u'z',   0x00c4, 0x00e4, 0x00df, 0x03a9, 0x03c9, 0xd800, 0xd801,
-                              0xdc00, 0xdc28, 0xdfff, 0xe000, 0xfffd, 0xff21, 0xff41, 0xffff, 0x0000, 0x0130};
+    const char16_t units[] = {u'a',   u'A',   u'z',   0x00c4, 0x00e4, 0x00df, 0x03a9,
+                              0x03c9, 0xd800, 0xd801, 0xdc00, 0xdc28, 0xdfff, 0xe000,
+                              0xfffd, 0xff21, 0xff41, 0xffff, 0x0000, 0x0130};
     QRandomGenerator rng(20261213);
     const auto randomText = [&] {
         QString s = QStringLiteral("Scan ");
@@ -256,11 +266,12 @@ TEST_F(PortalTrees, CellTextsAndColours)
     EXPECT_TRUE(m->isColumnHidden(1) && m->isColumnHidden(2) && !m->isColumnHidden(3));
 
     TRecShare dated;
-    dated.DateExpire = 1700000000000;  // 2023-11-14 23:13:20 in Berlin
+    dated.DateExpire = 1700000000000; // 2023-11-14 23:13:20 in Berlin
     TRecShares one{dated};
     client->LoadSharesCore(one);
     const QString expires = m->index(0, 6).data().toString();
-    EXPECT_TRUE(expires.startsWith(QStringLiteral("11/14/23 11:13")) && expires.endsWith(QStringLiteral("PM")))
+    EXPECT_TRUE(expires.startsWith(QStringLiteral("11/14/23 11:13")) &&
+                expires.endsWith(QStringLiteral("PM")))
         << expires.toStdString();
 
     TRecUser both = userRec(1, QStringLiteral("o@x"));
@@ -294,7 +305,7 @@ TEST_F(PortalTrees, CheckedGuestsSurviveAFilter)
     EXPECT_EQ(checkedEvents, 2);
     EXPECT_EQ(client->GetCheckedGuestStr(), QStringLiteral("12|40|"));
 
-    client->LoadFilteredGuests(QStringLiteral("X.ORG"));  // Anna and Cleo match, Bert was checked
+    client->LoadFilteredGuests(QStringLiteral("X.ORG")); // Anna and Cleo match, Bert was checked
     EXPECT_EQ(column(m, 0), (QStringList{"Anna", "Bert", "Cleo"}));
     EXPECT_EQ(client->GetCheckedGuestStr(), QStringLiteral("12|40|"));
     client->LoadFilteredGuests(QStringLiteral("ann"));
@@ -316,13 +327,14 @@ TEST_F(PortalTrees, SelectingByIdAndNextIds)
     addGuests();
     client->LoadGuests(false, 12);
     EXPECT_EQ(client->GetSelectedGuest().ID, 12);
-    client->SelectGuestNode(999);  // gone: the first one
+    client->SelectGuestNode(999); // gone: the first one
     EXPECT_EQ(client->GetSelectedGuest().ID, 7);
     EXPECT_EQ(client->GetNextGuestID(client->vstGuests()->index(1, 0)), 40);
 
     // Folders: top level filtered, sub-folders never.
-    for (const auto& [id, parent, name] : {std::tuple{1, 0, "Clients"}, std::tuple{2, 0, "Internal"},
-                                           std::tuple{3, 1, "Zeta"}, std::tuple{4, 3, "Deep"}}) {
+    for (const auto& [id, parent, name] :
+         {std::tuple{1, 0, "Clients"}, std::tuple{2, 0, "Internal"}, std::tuple{3, 1, "Zeta"},
+          std::tuple{4, 3, "Deep"}}) {
         TRecFile f;
         f.FileID = id;
         f.ParentID = parent;
@@ -333,7 +345,7 @@ TEST_F(PortalTrees, SelectingByIdAndNextIds)
     client->LoadFilteredFolders(QStringLiteral("LIENT"));
     PortalFoldersModel* fm = client->vstFolders();
     EXPECT_EQ(column(fm, 0), QStringList{"Clients"});
-    EXPECT_TRUE(fm->hasChildren(fm->index(0, 0)));  // expandable before its children are known
+    EXPECT_TRUE(fm->hasChildren(fm->index(0, 0))); // expandable before its children are known
     client->LoadFilteredFolders(QString());
     EXPECT_EQ(column(fm, 0), (QStringList{"Clients", "Internal"}));
     client->SelectFolderNode({}, 999);

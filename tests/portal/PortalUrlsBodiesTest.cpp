@@ -51,8 +51,10 @@ TEST(PortalUrls, EveryTemplateEncodesItsValues)
         {GuestSharesUrl(s, "5"), "v2/accounts/7/guests/5/shares?" + tok},
         {ShareUrl(s, "9", "k?y#"), grp + "/9/shares/k%3Fy%23?" + tok},
         {ShareDeleteUrl(s, "9", "key"), grp + "/9/shares/key?" + tok},
-        {PermissionUrl(s, "9", "k&1", true), grp + "/9/permission?" + tok + "&tokenKey=k%261&permission=8"},
-        {PermissionUrl(s, "9", "k", false), grp + "/9/permission?" + tok + "&tokenKey=k&permission=1"},
+        {PermissionUrl(s, "9", "k&1", true),
+         grp + "/9/permission?" + tok + "&tokenKey=k%261&permission=8"},
+        {PermissionUrl(s, "9", "k", false),
+         grp + "/9/permission?" + tok + "&tokenKey=k&permission=1"},
         {PermissionDeleteUrl(s, "9", "k"), grp + "/9/permission?" + tok + "&tokenKey=k"},
     };
     for (const Case& c : cases)
@@ -84,8 +86,9 @@ TEST(PortalBodies, EntryKeysInOrder)
               QStringLiteral(R"({"friendlyName":"Rep \"1\" ä","contentType":"@folder","size":0,)"
                              R"("sharing":"MEMBERS","memberPermission":8})"));
     EXPECT_EQ(EntryBody(QStringLiteral("a.pdf"), QStringLiteral("application/pdf"), 44),
-              QStringLiteral(R"({"id":44,"friendlyName":"a.pdf","contentType":"application/pdf","size":0,)"
-                             R"("sharing":"MEMBERS","memberPermission":8})"));
+              QStringLiteral(
+                  R"({"id":44,"friendlyName":"a.pdf","contentType":"application/pdf","size":0,)"
+                  R"("sharing":"MEMBERS","memberPermission":8})"));
 }
 
 TEST(PortalBodies, GuestPasswordRules)
@@ -96,7 +99,8 @@ TEST(PortalBodies, GuestPasswordRules)
         const char* expected;
     };
     const Case cases[] = {
-        {true, "s3cret", R"({"name":"N","email":"n@x.io","password":"s3cret","passwordEnabled":1})"},
+        {true, "s3cret",
+         R"({"name":"N","email":"n@x.io","password":"s3cret","passwordEnabled":1})"},
         {true, " *** ", R"({"name":"N","email":"n@x.io","passwordEnabled":1})"},
         {true, "", R"({"name":"N","email":"n@x.io","password":"","passwordEnabled":1})"},
         {false, "s3cret", R"({"name":"N","email":"n@x.io","passwordEnabled":0})"},
@@ -120,15 +124,18 @@ TEST(PortalBodies, MemberNewAndUpdate)
     u.Name = QStringLiteral("Ann");
     u.Password = QStringLiteral("Pw1");
     u.IsAdmin = true;
-    EXPECT_EQ(MemberBody(u),
-              QStringLiteral(R"({"user":{"username":"ann.x.io.07","email":"ann@x.io","name":"Ann",)"
-                             R"("password":"Pw1","enable":true},"groups":{"main":16},"accountPermission":16})"));
+    EXPECT_EQ(
+        MemberBody(u),
+        QStringLiteral(
+            R"({"user":{"username":"ann.x.io.07","email":"ann@x.io","name":"Ann",)"
+            R"("password":"Pw1","enable":true},"groups":{"main":16},"accountPermission":16})"));
     u.ID = 3;
     u.IsAdmin = false;
     u.Email = QStringLiteral("  ");
     u.Password.clear();
-    EXPECT_EQ(MemberBody(u), QStringLiteral(R"({"user":{"name":"Ann","enable":true},"groups":{"main":4},)"
-                                            R"("accountPermission":1})"));
+    EXPECT_EQ(MemberBody(u),
+              QStringLiteral(R"({"user":{"name":"Ann","enable":true},"groups":{"main":4},)"
+                             R"("accountPermission":1})"));
 }
 
 TEST(PortalBodies, ShareOptionalKeys)
@@ -137,13 +144,16 @@ TEST(PortalBodies, ShareOptionalKeys)
     s.Email = QStringLiteral("g@x.io");
     s.Password = QStringLiteral("pw");
     s.Uploads = true;
-    EXPECT_EQ(ShareBody(s), QStringLiteral(R"({"email":"g@x.io","password":"pw","uploads":1,"suppressEmail":1})"));
+    EXPECT_EQ(
+        ShareBody(s),
+        QStringLiteral(R"({"email":"g@x.io","password":"pw","uploads":1,"suppressEmail":1})"));
     s.DateExpire = 1790000000123;
     s.Uploads = false;
     s.SendEmail = true;
     s.Msg = QStringLiteral("Hello\r\nthere\nyou");
-    EXPECT_EQ(ShareBody(s), QStringLiteral(R"({"email":"g@x.io","password":"pw","dateExpire":"1790000000123",)"
-                                           R"("uploads":0,"suppressEmail":0,"message":"Hello there\nyou"})"));
+    EXPECT_EQ(ShareBody(s),
+              QStringLiteral(R"({"email":"g@x.io","password":"pw","dateExpire":"1790000000123",)"
+                             R"("uploads":0,"suppressEmail":0,"message":"Hello there\nyou"})"));
 }
 
 } // namespace

@@ -17,9 +17,10 @@ TEST(PortalConfig, SettingsFileThenEnvironmentOverrideTheDefaults)
     EXPECT_EQ(defaults.clientId.size(), 14);
     EXPECT_EQ(defaults.clientId.count(u'-'), 1);
 
-    ASSERT_TRUE(TrySaveTextFile(GetDataRootPath() + QStringLiteral("/Settings-Custom.ini"),
-                                QStringLiteral("[Custom]\r\nFontName=Arial\r\nportalhost= portal.example.org:8443 \r\n"
-                                               "PortalCAFile=/etc/ssl/extra.pem\r\nPortalWebDomain=\r\n")));
+    ASSERT_TRUE(TrySaveTextFile(
+        GetDataRootPath() + QStringLiteral("/Settings-Custom.ini"),
+        QStringLiteral("[Custom]\r\nFontName=Arial\r\nportalhost= portal.example.org:8443 \r\n"
+                       "PortalCAFile=/etc/ssl/extra.pem\r\nPortalWebDomain=\r\n")));
     PortalConfig c = portalConfig();
     EXPECT_EQ(c.apiHost, QStringLiteral("portal.example.org:8443"));
     EXPECT_EQ(c.caFile, QStringLiteral("/etc/ssl/extra.pem"));

@@ -21,11 +21,11 @@ TEST(PortalTime, UnixMsAcrossDaylightSavingChanges)
     };
     const Case cases[] = {
         {"1970-01-01T00:00:00.000", "1970-01-01T01:00:00.000"},
-        {"2026-03-29T00:59:59.999", "2026-03-29T01:59:59.999"},  // last moment of winter time
-        {"2026-03-29T01:00:00.000", "2026-03-29T03:00:00.000"},  // the hour skipped
+        {"2026-03-29T00:59:59.999", "2026-03-29T01:59:59.999"}, // last moment of winter time
+        {"2026-03-29T01:00:00.000", "2026-03-29T03:00:00.000"}, // the hour skipped
         {"2026-07-01T10:00:00.250", "2026-07-01T12:00:00.250"},
-        {"2026-10-25T00:30:00.000", "2026-10-25T02:30:00.000"},  // first 02:30 (summer)
-        {"2026-10-25T01:30:00.000", "2026-10-25T02:30:00.000"},  // second 02:30 (winter)
+        {"2026-10-25T00:30:00.000", "2026-10-25T02:30:00.000"}, // first 02:30 (summer)
+        {"2026-10-25T01:30:00.000", "2026-10-25T02:30:00.000"}, // second 02:30 (winter)
         {"2026-10-25T02:00:00.000", "2026-10-25T03:00:00.000"},
     };
     for (const Case& c : cases) {
@@ -34,7 +34,7 @@ TEST(PortalTime, UnixMsAcrossDaylightSavingChanges)
         const qint64 ms = utc.toMSecsSinceEpoch();
         const QDateTime local = UnixMsToDateTime(ms);
         EXPECT_EQ(local.toString(Qt::ISODateWithMs), QString::fromLatin1(c.local)) << c.utc;
-        EXPECT_EQ(DateTimeToUnixMs(local), ms) << c.utc;  // the local value keeps its offset
+        EXPECT_EQ(DateTimeToUnixMs(local), ms) << c.utc; // the local value keeps its offset
         EXPECT_EQ(UtcToLocalDateTime(utc), local);
         EXPECT_EQ(LocalToUtcDateTime(local).toMSecsSinceEpoch(), ms);
     }
@@ -69,7 +69,8 @@ TEST(PortalTime, MakeUserName)
         {"a@b@c", "a.b@c.05"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MakeUserName(QString::fromLatin1(c.email)), QString::fromLatin1(c.expected)) << c.email;
+        EXPECT_EQ(MakeUserName(QString::fromLatin1(c.email)), QString::fromLatin1(c.expected))
+            << c.email;
     clk.advance(50000);
     EXPECT_EQ(MakeUserName(QStringLiteral("ann@x.io")), QStringLiteral("ann.x.io.55"));
 }
@@ -89,7 +90,9 @@ TEST(PortalContentType, ByExtension)
         {"trailingdot.", "application/octet-stream"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GetUploadContentType(QString::fromLatin1(c.name)), QString::fromLatin1(c.expected)) << c.name;
+        EXPECT_EQ(GetUploadContentType(QString::fromLatin1(c.name)),
+                  QString::fromLatin1(c.expected))
+            << c.name;
 }
 
 TEST(PortalContentType, RegistryComesFirst)
@@ -98,9 +101,12 @@ TEST(PortalContentType, RegistryComesFirst)
     setRegistry(&reg);
     reg.writeValue(HKEY_CLASSES_ROOT, QStringLiteral(".pdf"), QStringLiteral("Content Type"),
                    RegValue::string(QStringLiteral("application/x-house-pdf")));
-    reg.writeValue(HKEY_CLASSES_ROOT, QStringLiteral(".bin"), QStringLiteral("Content Type"), RegValue::dword(3));
-    EXPECT_EQ(GetUploadContentType(QStringLiteral("A.PDF")), QStringLiteral("application/x-house-pdf"));
-    EXPECT_EQ(GetUploadContentType(QStringLiteral("a.bin")), GetUploadContentType(QStringLiteral("a.zzqqxx")));
+    reg.writeValue(HKEY_CLASSES_ROOT, QStringLiteral(".bin"), QStringLiteral("Content Type"),
+                   RegValue::dword(3));
+    EXPECT_EQ(GetUploadContentType(QStringLiteral("A.PDF")),
+              QStringLiteral("application/x-house-pdf"));
+    EXPECT_EQ(GetUploadContentType(QStringLiteral("a.bin")),
+              GetUploadContentType(QStringLiteral("a.zzqqxx")));
     setRegistry(nullptr);
 }
 

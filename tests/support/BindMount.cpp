@@ -10,8 +10,8 @@ namespace qs::test {
 BindMount::BindMount(const QString& source, const QString& target) : m_target(target)
 {
     QDir().mkpath(target);
-    m_mounted = ::mount(QFile::encodeName(source).constData(), QFile::encodeName(target).constData(),
-                        nullptr, MS_BIND, nullptr) == 0;
+    m_mounted = ::mount(QFile::encodeName(source).constData(),
+                        QFile::encodeName(target).constData(), nullptr, MS_BIND, nullptr) == 0;
 }
 
 BindMount::~BindMount()

@@ -10,7 +10,10 @@ namespace qs::test {
 
 class FakeComponents : public ComponentDetector {
 public:
-    bool isInstalled(Component AComponent) override { return everything || installed.contains(AComponent); }
+    bool isInstalled(Component AComponent) override
+    {
+        return everything || installed.contains(AComponent);
+    }
     int windowsMajorVersion() override { return windowsVersion; }
     bool onlineBackup() override { return backup; }
     bool ver10() override { return false; }

@@ -102,7 +102,6 @@ public:
         auto it = m_n->props.constFind(name);
         return it == m_n->props.constEnd() ? std::nullopt : std::optional<QString>(*it);
     }
-
 };
 
 class FakeFolder : public MailFolder, private NodeRef {
@@ -137,7 +136,6 @@ public:
             throw MailClientError(QStringLiteral("index out of range"));
         return v[size_t(index - 1)];
     }
-
 };
 
 class FakeNameSpace : public MailNameSpace {
@@ -161,7 +159,8 @@ public:
             throw MailClientError(QStringLiteral("no such default folder"));
         return std::make_shared<FakeFolder>(m_c, n);
     }
-    std::shared_ptr<MailFolder> folderFromId(const QString& entryId, const QString& storeId) override
+    std::shared_ptr<MailFolder> folderFromId(const QString& entryId,
+                                             const QString& storeId) override
     {
         m_c.touch(*m_c.root, QStringLiteral("folderFromId"));
         auto n = m_c.findById(entryId, storeId);

@@ -23,7 +23,8 @@ public:
     bool runProgram(const QString& program, const QStringList& args,
                     const QString& workingDir) override;
     bool moveToTrash(const QString& path) override;
-    QString browseForFolder(QObject* owner, const QString& title, const QString& startFolder = {}) override;
+    QString browseForFolder(QObject* owner, const QString& title,
+                            const QString& startFolder = {}) override;
 
     // Answers.
     bool openResult = true;

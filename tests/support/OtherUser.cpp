@@ -22,8 +22,8 @@ int runAsOtherUser(const std::function<int()>& body)
     if (pid < 0)
         return -1;
     if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUserId) != 0 || ::setuid(kOtherUserId) != 0 ||
-            ::getuid() != kOtherUserId)
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUserId) != 0 ||
+            ::setuid(kOtherUserId) != 0 || ::getuid() != kOtherUserId)
             ::_exit(255);
         ::_exit(body() & 0xff);
     }

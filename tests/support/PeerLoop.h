@@ -40,7 +40,8 @@ inline QList<QStringList> takeCommandLines(QByteArray& pending)
 {
     QList<QStringList> out;
     for (qsizetype nl = pending.indexOf('\n'); nl >= 0; nl = pending.indexOf('\n')) {
-        const QStringList words = QString::fromUtf8(pending.left(nl)).split(u' ', Qt::SkipEmptyParts);
+        const QStringList words =
+            QString::fromUtf8(pending.left(nl)).split(u' ', Qt::SkipEmptyParts);
         pending.remove(0, nl + 1);
         if (!words.isEmpty())
             out.append(words);

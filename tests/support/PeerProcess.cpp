@@ -50,7 +50,8 @@ QString PeerProcess::programPath(const QString& name)
 {
     // Peers are built beside the test executables.
     const QString binaryDir = qEnvironmentVariable("QS_TEST_BINARY_DIR");
-    const QString dir = binaryDir.isEmpty() ? QCoreApplication::applicationDirPath() : binaryDir + QStringLiteral("/tests");
+    const QString dir = binaryDir.isEmpty() ? QCoreApplication::applicationDirPath()
+                                            : binaryDir + QStringLiteral("/tests");
     return dir + QStringLiteral("/qs_peer_") + name;
 }
 
@@ -75,7 +76,8 @@ void PeerProcess::finish()
         command(QStringLiteral("exit"));
         if (!m_process.waitForFinished(processWaitMs())) {
             kill();
-            ADD_FAILURE() << name << " did not end on \"exit\" within " << processWaitMs() << " ms and was killed";
+            ADD_FAILURE() << name << " did not end on \"exit\" within " << processWaitMs()
+                          << " ms and was killed";
             return;
         }
     }
@@ -86,7 +88,7 @@ void PeerProcess::finish()
 bool PeerProcess::start(const QStringList& args)
 {
     QFile::remove(m_logPath);
-    m_process.start(m_program, QStringList {m_logPath} + args);
+    m_process.start(m_program, QStringList{m_logPath} + args);
     m_started = m_process.waitForStarted(processWaitMs());
     m_killed = false;
     return m_started;

@@ -55,6 +55,7 @@ private:
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = processWaitMs());
 // The same while awaited runs: false at once when it has exited (checked
 // after pred(), so what it did before exiting still counts).
-bool waitUntil(const std::function<bool()>& pred, const QProcess& awaited, int timeoutMs = processWaitMs());
+bool waitUntil(const std::function<bool()>& pred, const QProcess& awaited,
+               int timeoutMs = processWaitMs());
 
 } // namespace qs::test

@@ -56,7 +56,8 @@ protected:
         return c;
     }
     // Signs the client in; the log starts empty after it.
-    void signIn(const QString& user = QStringLiteral("demo"), const QString& password = kDemoPassword)
+    void signIn(const QString& user = QStringLiteral("demo"),
+                const QString& password = kDemoPassword)
     {
         session->PortalUserName = user;
         session->PortalPassword = password;
@@ -64,7 +65,8 @@ protected:
         ASSERT_TRUE(session->PortalInitialized);
         emu->clearRequestLog();
     }
-    void start(const std::string& seed = PortalEmulator::demoSeed(), const QString& user = QStringLiteral("demo"),
+    void start(const std::string& seed = PortalEmulator::demoSeed(),
+               const QString& user = QStringLiteral("demo"),
                const QString& password = kDemoPassword)
     {
         setPortalWaitHook([this](int ms) { waits.append(ms); });
@@ -95,7 +97,10 @@ protected:
         return requests().filter(QRegularExpression(u'^' + verb + u' '));
     }
     // The bodies of the requests with this verb, parsed; the log stays.
-    QList<nlohmann::json> bodiesOf(const std::string& verb) { return emu->readLog().with(verb).bodies(); }
+    QList<nlohmann::json> bodiesOf(const std::string& verb)
+    {
+        return emu->readLog().with(verb).bodies();
+    }
 
     QModelIndex folderNode(const QString& name, const QModelIndex& parent = {})
     {
@@ -126,7 +131,8 @@ protected:
         QItemSelectionModel* sel = client->selectionModel(which);
         sel->clearSelection();
         for (int r : rows)
-            sel->select(client->model(which)->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            sel->select(client->model(which)->index(r, 0),
+                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
     std::shared_ptr<PortalSession> session = std::make_shared<PortalSession>();

@@ -37,15 +37,18 @@ struct CertFolder {
     std::string dir;
     CertFolder()
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qs-emu-certs-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "qs-emu-certs-XXXXXX").string();
         if (!::mkdtemp(tmpl.data()))
             throw std::runtime_error("cannot create a folder for the emulator's certificates");
         dir = tmpl;
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedChannels);
         p.start(emulatorBinary(), {QStringLiteral("--make-certs"), QString::fromStdString(dir)});
-        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            throw std::runtime_error("qs-portal-emulator --make-certs failed: " + p.errorString().toStdString());
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit ||
+            p.exitCode() != 0)
+            throw std::runtime_error("qs-portal-emulator --make-certs failed: " +
+                                     p.errorString().toStdString());
     }
     ~CertFolder()
     {
@@ -69,9 +72,10 @@ PortalEmulator::PortalEmulator(const std::string& seedJson)
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The emulator must not outlive a test process that dies.
     m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    m_process->start(emulatorBinary(), {QStringLiteral("--cert"), QString::fromStdString(dir + "/server.pem"),
-                                        QStringLiteral("--key"), QString::fromStdString(dir + "/server.key"),
-                                        QStringLiteral("--port"), QStringLiteral("0")});
+    m_process->start(emulatorBinary(),
+                     {QStringLiteral("--cert"), QString::fromStdString(dir + "/server.pem"),
+                      QStringLiteral("--key"), QString::fromStdString(dir + "/server.key"),
+                      QStringLiteral("--port"), QStringLiteral("0")});
     if (!m_process->waitForStarted(test::processWaitMs()))
         throw std::runtime_error("cannot start " + emulatorBinary().toStdString());
     QByteArray line;
@@ -118,7 +122,8 @@ QString PortalEmulator::caFile() const
     return QString::fromStdString(certs().dir + "/ca.pem");
 }
 
-nlohmann::json PortalEmulator::control(const std::string& verb, const std::string& path, const std::string& body) const
+nlohmann::json PortalEmulator::control(const std::string& verb, const std::string& path,
+                                       const std::string& body) const
 {
     if (!m_client) {
         m_client = std::make_unique<httplib::SSLClient>("127.0.0.1", m_port);
@@ -137,7 +142,8 @@ nlohmann::json PortalEmulator::control(const std::string& verb, const std::strin
                         : verb == "PUT"  ? client.Put(path, body, type)
                                          : client.Delete(path, body, type);
     if (!r)
-        throw std::runtime_error(verb + " " + path + " reached no reply from the emulator: " + httplib::to_string(r.error()));
+        throw std::runtime_error(verb + " " + path + " reached no reply from the emulator: " +
+                                 httplib::to_string(r.error()));
     nlohmann::json reply = nlohmann::json::parse(r->body, nullptr, false);
     if (reply.is_discarded())
         reply = r->body;
@@ -231,7 +237,8 @@ void PortalEmulator::injectFault(const nlohmann::json& fault)
 
 std::string PortalEmulator::demoSeed()
 {
-    const std::string path = envOr("QS_TEST_SOURCE_DIR", ".") + "/tools/portal-emulator/demo-seed.json";
+    const std::string path =
+        envOr("QS_TEST_SOURCE_DIR", ".") + "/tools/portal-emulator/demo-seed.json";
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);

@@ -97,7 +97,8 @@ public:
     void injectFault(const nlohmann::json& fault);
     // Any request to the emulator; the reply parsed as JSON (a string when it
     // is not JSON). Throws std::runtime_error when no reply comes.
-    nlohmann::json control(const std::string& verb, const std::string& path, const std::string& body = {}) const;
+    nlohmann::json control(const std::string& verb, const std::string& path,
+                           const std::string& body = {}) const;
 
     // The demo seed shipped with the emulator.
     static std::string demoSeed();

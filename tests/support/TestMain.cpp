@@ -31,18 +31,24 @@
 namespace {
 
 const char* const kFolderVars[][2] = {
-    {"QS_COMMON_APPDATA", "common"},     {"QS_USER_APPDATA", "user/appdata"},
-    {"QS_DOCUMENTS", "user/documents"},  {"QS_TEMP", "user/temp"},
-    {"QS_CONFIG_HOME", "user/config"},   {"QS_RUNTIME_DIR", "user/run"},
-    {"QS_PROGRAM_DIR", "program"},       {"QS_SYSTEM_DRIVE", "sysdrive"},
-    {"QS_REGISTRY_USER_DIR", "registry/user"}, {"QS_REGISTRY_MACHINE_DIR", "registry/machine"},
+    {"QS_COMMON_APPDATA", "common"},
+    {"QS_USER_APPDATA", "user/appdata"},
+    {"QS_DOCUMENTS", "user/documents"},
+    {"QS_TEMP", "user/temp"},
+    {"QS_CONFIG_HOME", "user/config"},
+    {"QS_RUNTIME_DIR", "user/run"},
+    {"QS_PROGRAM_DIR", "program"},
+    {"QS_SYSTEM_DRIVE", "sysdrive"},
+    {"QS_REGISTRY_USER_DIR", "registry/user"},
+    {"QS_REGISTRY_MACHINE_DIR", "registry/machine"},
 };
 
 class PerTestFolders : public testing::EmptyTestEventListener {
 public:
     void OnTestStart(const testing::TestInfo&) override
     {
-        m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qs-test-XXXXXX"));
+        m_dir =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qs-test-XXXXXX"));
         const QString root = m_dir->path();
         qputenv("QS_TEST_ROOT", root.toUtf8());
         for (const auto& v : kFolderVars) {
@@ -52,8 +58,10 @@ public:
         }
         // Named kernel objects and windows of one test never meet another's.
         static int counter = 0;
-        qputenv("QS_KOBJ_PREFIX",
-                QStringLiteral("qst%1_%2_").arg(QCoreApplication::applicationPid()).arg(++counter).toUtf8());
+        qputenv("QS_KOBJ_PREFIX", QStringLiteral("qst%1_%2_")
+                                      .arg(QCoreApplication::applicationPid())
+                                      .arg(++counter)
+                                      .toUtf8());
         qs::resetAllCaches();
         qs::setMessageService(&qs::test::messages());
         qs::setModalRunner(&qs::test::dialogs());
@@ -89,7 +97,8 @@ void useMemoryTempFolder()
 {
     constexpr char kShm[] = "/dev/shm";
     constexpr qint64 kRoomBytes = qint64(1) << 30;
-    if (qEnvironmentVariableIsSet("TMPDIR") || qEnvironmentVariableIntValue("QS_TEST_DISK_TEMP") == 1)
+    if (qEnvironmentVariableIsSet("TMPDIR") ||
+        qEnvironmentVariableIntValue("QS_TEST_DISK_TEMP") == 1)
         return;
     struct statfs fs {};
     if (::statfs(kShm, &fs) != 0 || fs.f_type != TMPFS_MAGIC ||
@@ -110,7 +119,8 @@ void usePrivateMounts()
     const int machine = ::open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
     if (machine < 0)
         return;
-    if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (::unshare(CLONE_NEWNS) == 0 &&
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         ::setns(machine, CLONE_NEWNS);
     ::close(machine);
 }
@@ -129,7 +139,8 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         static QTemporaryDir runtime(QDir::tempPath() + QStringLiteral("/qs-run-XXXXXX"));
-        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     }
 

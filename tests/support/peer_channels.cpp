@@ -138,7 +138,8 @@ int main(int argc, char** argv)
     int rc = 0;
     {
         Held held;
-        rc = test::peer::serve(args, [&held](const QStringList& a, int i) { return runCommand(a, i, held); });
+        rc = test::peer::serve(
+            args, [&held](const QStringList& a, int i) { return runCommand(a, i, held); });
     }
     // Ends as the suite's programs do (ProgramEntry): the connections kept
     // to other processes' windows go last.

@@ -35,9 +35,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString mode = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
-    if (!((mode == QStringLiteral("add") && argc == 7) || (mode == QStringLiteral("load") && argc == 5))) {
-        std::fprintf(stderr, "usage: qs_peer_itemstore <log> <data root> add <count> <prefix> <go file>\n"
-                             "       qs_peer_itemstore <log> <data root> load <go file>\n");
+    if (!((mode == QStringLiteral("add") && argc == 7) ||
+          (mode == QStringLiteral("load") && argc == 5))) {
+        std::fprintf(stderr,
+                     "usage: qs_peer_itemstore <log> <data root> add <count> <prefix> <go file>\n"
+                     "       qs_peer_itemstore <log> <data root> load <go file>\n");
         return 2;
     }
     qs::test::peer::logPath() = QString::fromLocal8Bit(argv[1]);

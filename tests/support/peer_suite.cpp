@@ -40,9 +40,13 @@ WindowEndpoint* registerWindow(const QString& className, Held& held)
     QObject::connect(p, &WindowEndpoint::messageReceived, [](quint32 msg, quintptr wp, qintptr lp) {
         logLine(QStringLiteral("post %1 %2 %3").arg(msg).arg(wp).arg(lp));
     });
-    QObject::connect(p, &WindowEndpoint::copyDataReceived, [](quintptr wp, quintptr dwData, const QByteArray& d) {
-        logLine(QStringLiteral("copydata %1 %2 %3").arg(wp).arg(dwData).arg(QString::fromLatin1(d.toHex())));
-    });
+    QObject::connect(p, &WindowEndpoint::copyDataReceived,
+                     [](quintptr wp, quintptr dwData, const QByteArray& d) {
+                         logLine(QStringLiteral("copydata %1 %2 %3")
+                                     .arg(wp)
+                                     .arg(dwData)
+                                     .arg(QString::fromLatin1(d.toHex())));
+                     });
     QObject::connect(p, &WindowEndpoint::showWindowRequested, [p](int cmd) {
         if (cmd == SW_RESTORE)
             p->setState(true, false);
@@ -50,7 +54,8 @@ WindowEndpoint* registerWindow(const QString& className, Held& held)
             p->setState(p->isVisible(), true);
         logLine(QStringLiteral("show %1").arg(cmd));
     });
-    QObject::connect(p, &WindowEndpoint::foregroundRequested, [] { logLine(QStringLiteral("foreground")); });
+    QObject::connect(p, &WindowEndpoint::foregroundRequested,
+                     [] { logLine(QStringLiteral("foreground")); });
     logLine(QStringLiteral("window %1 %2").arg(className).arg(p->handle()));
     held.windows.push_back(std::move(w));
     return p;
@@ -68,7 +73,8 @@ int runCommand(const QStringList& args, int i, Held& held)
             return 5;
         }
         const QByteArray text = arg(4).toUtf8();
-        std::memcpy(static_cast<char*>(m->data()) + arg(3).toInt(), text.constData(), size_t(text.size()));
+        std::memcpy(static_cast<char*>(m->data()) + arg(3).toInt(), text.constData(),
+                    size_t(text.size()));
         logLine(QStringLiteral("shm-write %1").arg(m->alreadyExisted() ? u"existed" : u"created"));
         held.memory.push_back(std::move(m));
         return 5;
@@ -123,14 +129,16 @@ int runCommand(const QStringList& args, int i, Held& held)
         bool ok = true;
         for (HWND h = win::findWindow(arg(1)); h; h = win::findWindowEx(h, arg(1))) {
             any = true;
-            ok = win::postMessage(h, arg(2).toUInt(), arg(3).toULongLong(), arg(4).toLongLong()) && ok;
+            ok = win::postMessage(h, arg(2).toUInt(), arg(3).toULongLong(), arg(4).toLongLong()) &&
+                 ok;
         }
         logLine(QStringLiteral("post-result %1").arg(any && ok ? 1 : 0));
         return 5;
     }
     if (cmd == u"send") { // class text
         const HWND h = win::findWindow(arg(1));
-        logLine(QStringLiteral("send-result %1").arg(win::sendCopyData(h, 0, 0, arg(2).toUtf8()) ? 1 : 0));
+        logLine(QStringLiteral("send-result %1")
+                    .arg(win::sendCopyData(h, 0, 0, arg(2).toUtf8()) ? 1 : 0));
         return 3;
     }
     if (cmd == u"hang") // stops serving events: a hung program
@@ -157,7 +165,8 @@ int main(int argc, char** argv)
     int rc = 0;
     {
         Held held;
-        rc = test::peer::serve(args, [&held](const QStringList& a, int i) { return runCommand(a, i, held); });
+        rc = test::peer::serve(
+            args, [&held](const QStringList& a, int i) { return runCommand(a, i, held); });
     }
     // Ends as the suite's programs do (ProgramEntry): the connections kept
     // to other processes' windows go last.

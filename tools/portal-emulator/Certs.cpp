@@ -56,8 +56,11 @@ CertPtr newCert(EVP_PKEY* key, const char* commonName, long days)
     X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), days * 24 * 3600);
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Quillstack Portal Emulator"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("Quillstack Portal Emulator"),
+                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
     if (X509_set_pubkey(cert.get(), key) != 1)
         return nullptr;
     return cert;
@@ -104,7 +107,8 @@ std::string makeCerts(const std::string& dir)
         return "cannot build the server certificate";
     X509_set_issuer_name(server.get(), X509_get_subject_name(ca.get()));
     if (!addExt(server.get(), ca.get(), NID_basic_constraints, "critical,CA:FALSE") ||
-        !addExt(server.get(), ca.get(), NID_key_usage, "critical,digitalSignature,keyEncipherment") ||
+        !addExt(server.get(), ca.get(), NID_key_usage,
+                "critical,digitalSignature,keyEncipherment") ||
         !addExt(server.get(), ca.get(), NID_ext_key_usage, "serverAuth") ||
         !addExt(server.get(), ca.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost") ||
         !addExt(server.get(), ca.get(), NID_subject_key_identifier, "hash") ||
@@ -112,7 +116,8 @@ std::string makeCerts(const std::string& dir)
         X509_sign(server.get(), caKey.get(), EVP_sha256()) == 0)
         return "cannot sign the server certificate";
 
-    if (!writeFile(dir + "/ca.pem", 0644, ca.get(), nullptr) || !writeFile(dir + "/server.pem", 0644, server.get(), nullptr) ||
+    if (!writeFile(dir + "/ca.pem", 0644, ca.get(), nullptr) ||
+        !writeFile(dir + "/server.pem", 0644, server.get(), nullptr) ||
         !writeFile(dir + "/server.key", 0600, nullptr, serverKey.get()))
         return "cannot write the certificate files into " + dir;
     return {};

@@ -55,7 +55,8 @@ std::int64_t nowMs()
 
 std::string lower(std::string s)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -108,8 +109,8 @@ Reply Portal::setAccount(const Json& body)
     return {200, accountsJson()[0]};
 }
 
-Reply Portal::grantToken(const std::string& grantType, const std::string& clientId, const std::string& username,
-                         const std::string& password)
+Reply Portal::grantToken(const std::string& grantType, const std::string& clientId,
+                         const std::string& username, const std::string& password)
 {
     if (grantType != "password")
         return errorReply(400, "unsupported_grant_type", "Only the password grant is supported.");
@@ -120,7 +121,10 @@ Reply Portal::grantToken(const std::string& grantType, const std::string& client
         return errorReply(400, "invalid_grant", "Bad credentials");
     std::string token = randomHex(16) + std::to_string(++m_tokenCounter);
     m_tokens[token] = m->id;
-    return {200, Json{{"access_token", token}, {"token_type", "bearer"}, {"expires_in", 43199}, {"scope", "all"}}};
+    return {200, Json{{"access_token", token},
+                      {"token_type", "bearer"},
+                      {"expires_in", 43199},
+                      {"scope", "all"}}};
 }
 
 const Member* Portal::memberForToken(const std::string& token) const
@@ -136,7 +140,9 @@ Json Portal::accountsJson() const
 {
     Json creator = Json::object();
     if (auto c = m_members.find(m_creatorId); c != m_members.end())
-        creator = {{"id", c->second.id}, {"name", c->second.name}, {"username", c->second.username},
+        creator = {{"id", c->second.id},
+                   {"name", c->second.name},
+                   {"username", c->second.username},
                    {"email", c->second.email}};
     return Json::array({Json{{"id", m_accountId},
                              {"name", m_accountName},
@@ -171,7 +177,8 @@ Json Portal::groupsJson() const
 
 Json Portal::fileJson(const Entry& e) const
 {
-    Json parent = e.parentId > 0 ? Json{{"type", "file"}, {"id", e.parentId}} : Json{{"type", "group"}, {"id", m_groupId}};
+    Json parent = e.parentId > 0 ? Json{{"type", "file"}, {"id", e.parentId}}
+                                 : Json{{"type", "group"}, {"id", m_groupId}};
     return {{"id", e.id},
             {"friendlyName", e.name},
             {"name", slug(e.name)},
@@ -195,7 +202,11 @@ Json Portal::guestJson(const Guest& g) const
 Json Portal::memberJson(const Member& m) const
 {
     return {{"accountPermission", m.admin ? 16 : 1},
-            {"user", Json{{"id", m.id}, {"name", m.name}, {"username", m.username}, {"email", m.email}, {"enable", true}}},
+            {"user", Json{{"id", m.id},
+                          {"name", m.name},
+                          {"username", m.username},
+                          {"email", m.email},
+                          {"enable", true}}},
             {"groups", Json{{"main", m.admin ? 16 : 4}}}};
 }
 
@@ -217,15 +228,17 @@ Json Portal::shareJson(const Share& s) const
 
 Json Portal::page(const std::vector<Json>& items, int page, int pageSize, bool endless)
 {
-    return Portal::page(items.size(), [&items](std::size_t i) { return items[i]; }, page, pageSize, endless);
+    return Portal::page(
+        items.size(), [&items](std::size_t i) { return items[i]; }, page, pageSize, endless);
 }
 
-Json Portal::page(std::size_t count, const std::function<Json(std::size_t)>& item, int page, int pageSize,
-                  bool endless)
+Json Portal::page(std::size_t count, const std::function<Json(std::size_t)>& item, int page,
+                  int pageSize, bool endless)
 {
     if (page < 1)
         page = 1;
-    const std::size_t first = static_cast<std::size_t>(page - 1) * static_cast<std::size_t>(pageSize);
+    const std::size_t first =
+        static_cast<std::size_t>(page - 1) * static_cast<std::size_t>(pageSize);
     Json list = Json::array();
     for (std::size_t i = first; i < count && i < first + static_cast<std::size_t>(pageSize); ++i)
         list.push_back(item(i));
@@ -284,18 +297,19 @@ void Portal::mailShare(const Share& s)
 
 void Portal::mailGuestPassword(const Guest& g)
 {
-    m_outbox.push_back({{"id", m_outbox.size() + 1},
-                        {"kind", "password"},
-                        {"to", g.email},
-                        {"subject", "Set your password"},
-                        {"body", "Hello " + g.name + ",\n\nplease choose a password for your guest access.\n"},
-                        {"date", nowMs()}});
+    m_outbox.push_back(
+        {{"id", m_outbox.size() + 1},
+         {"kind", "password"},
+         {"to", g.email},
+         {"subject", "Set your password"},
+         {"body", "Hello " + g.name + ",\n\nplease choose a password for your guest access.\n"},
+         {"date", nowMs()}});
 }
 
 Json Portal::dump() const
 {
-    Json members = Json::array(), guests = Json::array(), files = Json::array(), shares = Json::array(),
-         permissions = Json::array();
+    Json members = Json::array(), guests = Json::array(), files = Json::array(),
+         shares = Json::array(), permissions = Json::array();
     for (const auto& [id, m] : m_members) {
         Json j = memberJson(m);
         j["user"]["password"] = m.password;
@@ -317,11 +331,19 @@ Json Portal::dump() const
         shares.push_back(j);
     }
     for (const auto& [key, mask] : m_permissions)
-        permissions.push_back({{"fileId", key.first}, {"tokenKey", key.second}, {"permission", mask}});
-    return {{"account", accountsJson()[0]}, {"quota", quotaJson()}, {"group", groupsJson()[0]},
-            {"pageSize", m_pageSize},       {"members", members},   {"guests", guests},
-            {"files", files},               {"shares", shares},     {"permissions", permissions},
-            {"outbox", m_outbox.size()},    {"tokens", m_tokens.size()}};
+        permissions.push_back(
+            {{"fileId", key.first}, {"tokenKey", key.second}, {"permission", mask}});
+    return {{"account", accountsJson()[0]},
+            {"quota", quotaJson()},
+            {"group", groupsJson()[0]},
+            {"pageSize", m_pageSize},
+            {"members", members},
+            {"guests", guests},
+            {"files", files},
+            {"shares", shares},
+            {"permissions", permissions},
+            {"outbox", m_outbox.size()},
+            {"tokens", m_tokens.size()}};
 }
 
 } // namespace qs::emu

@@ -102,8 +102,8 @@ public:
     Reply setAccount(const Json& body);
 
     // Sign-in. The token names the member it was issued to.
-    Reply grantToken(const std::string& grantType, const std::string& clientId, const std::string& username,
-                     const std::string& password);
+    Reply grantToken(const std::string& grantType, const std::string& clientId,
+                     const std::string& username, const std::string& password);
     const Member* memberForToken(const std::string& token) const;
 
     // Account resources.
@@ -139,7 +139,8 @@ public:
     Reply addShare(std::int64_t folderId, const Json& body, const std::string& by);
     Reply updateShare(std::int64_t folderId, const std::string& tokenKey, const Json& body);
     Reply deleteShare(std::int64_t folderId, const std::string& tokenKey);
-    Reply setPermission(std::int64_t fileId, const std::string& tokenKey, const std::string& permission);
+    Reply setPermission(std::int64_t fileId, const std::string& tokenKey,
+                        const std::string& permission);
     Reply deletePermission(std::int64_t fileId, const std::string& tokenKey);
 
 private:
@@ -151,14 +152,15 @@ private:
     Json shareJson(const Share& s) const;
     static Json page(const std::vector<Json>& items, int page, int pageSize, bool endless);
     // The same page of `count` items, making only its own items.
-    static Json page(std::size_t count, const std::function<Json(std::size_t)>& item, int page, int pageSize,
-                     bool endless);
+    static Json page(std::size_t count, const std::function<Json(std::size_t)>& item, int page,
+                     int pageSize, bool endless);
 
     Guest* guestByEmail(const std::string& email);
     Member* memberByUsername(const std::string& username);
     Share* shareByKey(std::int64_t folderId, const std::string& tokenKey);
     std::vector<std::int64_t> subtree(std::int64_t id) const; // id and everything below it
-    bool siblingNameTaken(std::int64_t parentId, const std::string& name, std::int64_t exceptId) const;
+    bool siblingNameTaken(std::int64_t parentId, const std::string& name,
+                          std::int64_t exceptId) const;
     void removeShare(std::int64_t shareId);
     void mailShare(const Share& s);
     void mailGuestPassword(const Guest& g);

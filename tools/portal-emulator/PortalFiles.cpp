@@ -7,7 +7,8 @@ namespace {
 
 Reply notFound(std::int64_t id)
 {
-    return errorReply(404, "not_found", "No file or folder with the id " + std::to_string(id) + ".");
+    return errorReply(404, "not_found",
+                      "No file or folder with the id " + std::to_string(id) + ".");
 }
 
 bool validName(const std::string& name)
@@ -28,7 +29,8 @@ const Entry* Portal::findEntry(std::int64_t id) const
     return it == m_entries.end() ? nullptr : &it->second;
 }
 
-bool Portal::siblingNameTaken(std::int64_t parentId, const std::string& name, std::int64_t exceptId) const
+bool Portal::siblingNameTaken(std::int64_t parentId, const std::string& name,
+                              std::int64_t exceptId) const
 {
     const std::string key = lower(name);
     for (const auto& [id, e] : m_entries)
@@ -62,8 +64,9 @@ Reply Portal::listChildren(std::int64_t folderId, int pageNo, bool endless) cons
     for (const auto& [id, e] : m_entries)
         if (e.parentId == folderId)
             children.push_back(&e);
-    return {200, page(children.size(), [&](std::size_t i) { return fileJson(*children[i]); }, pageNo, m_pageSize,
-                      endless)};
+    return {200, page(
+                     children.size(), [&](std::size_t i) { return fileJson(*children[i]); }, pageNo,
+                     m_pageSize, endless)};
 }
 
 Reply Portal::file(std::int64_t id) const
@@ -79,7 +82,8 @@ Reply Portal::postEntry(std::int64_t parentId, const Json& body)
     const std::string name = body.value("friendlyName", std::string());
     if (!validName(name))
         return errorReply(400, "invalid_name", "The name \"" + name + "\" is not valid.");
-    const std::int64_t id = body.contains("id") && body["id"].is_number() ? body["id"].get<std::int64_t>() : 0;
+    const std::int64_t id =
+        body.contains("id") && body["id"].is_number() ? body["id"].get<std::int64_t>() : 0;
 
     if (id > 0) { // rename
         auto it = m_entries.find(id);
@@ -87,7 +91,8 @@ Reply Portal::postEntry(std::int64_t parentId, const Json& body)
             return notFound(id);
         Entry& e = it->second;
         if (siblingNameTaken(e.parentId, name, e.id))
-            return errorReply(409, "name_conflict", "An item named \"" + name + "\" already exists in this folder.");
+            return errorReply(409, "name_conflict",
+                              "An item named \"" + name + "\" already exists in this folder.");
         e.name = name;
         e.lastModified = nowMs();
         return {200, fileJson(e)};
@@ -101,7 +106,8 @@ Reply Portal::postEntry(std::int64_t parentId, const Json& body)
             return errorReply(400, "not_a_folder", "\"" + p->name + "\" is not a folder.");
     }
     if (siblingNameTaken(parentId, name, 0))
-        return errorReply(409, "name_conflict", "An item named \"" + name + "\" already exists in this folder.");
+        return errorReply(409, "name_conflict",
+                          "An item named \"" + name + "\" already exists in this folder.");
     Entry e;
     e.id = m_nextEntryId++;
     e.parentId = parentId;

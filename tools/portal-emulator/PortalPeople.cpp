@@ -19,7 +19,9 @@ bool flag(const Json& v)
 
 std::string text(const Json& obj, const char* key)
 {
-    return obj.is_object() && obj.contains(key) && obj[key].is_string() ? obj[key].get<std::string>() : std::string();
+    return obj.is_object() && obj.contains(key) && obj[key].is_string()
+               ? obj[key].get<std::string>()
+               : std::string();
 }
 
 std::string trimmed(const std::string& s)
@@ -40,7 +42,8 @@ Reply emailInUse()
 bool plausibleEmail(const std::string& email)
 {
     const auto at = email.find('@');
-    return at != std::string::npos && at > 0 && at + 1 < email.size() && email.find(' ') == std::string::npos;
+    return at != std::string::npos && at > 0 && at + 1 < email.size() &&
+           email.find(' ') == std::string::npos;
 }
 
 } // namespace
@@ -61,7 +64,8 @@ Reply Portal::addGuest(const Json& body)
     g.email = trimmed(text(body, "email"));
     g.name = text(body, "name");
     if (!plausibleEmail(g.email))
-        return errorReply(400, "invalid_email", "The e-mail address \"" + g.email + "\" is not valid.");
+        return errorReply(400, "invalid_email",
+                          "The e-mail address \"" + g.email + "\" is not valid.");
     if (guestByEmail(g.email))
         return emailInUse();
     g.passwordEnabled = body.contains("passwordEnabled") && flag(body["passwordEnabled"]);
@@ -85,7 +89,8 @@ Reply Portal::updateGuest(std::int64_t id, const Json& body)
     if (body.contains("email")) {
         const std::string email = trimmed(text(body, "email"));
         if (!plausibleEmail(email))
-            return errorReply(400, "invalid_email", "The e-mail address \"" + email + "\" is not valid.");
+            return errorReply(400, "invalid_email",
+                              "The e-mail address \"" + email + "\" is not valid.");
         const Guest* other = guestByEmail(email);
         if (other && other->id != id)
             return emailInUse();
@@ -146,7 +151,8 @@ Reply Portal::addMember(const Json& body)
     if (!user.is_object())
         return errorReply(400, "invalid_request", "A \"user\" object is expected.");
     if (static_cast<std::int64_t>(m_members.size()) >= m_memberQuota)
-        return errorReply(403, "member_quota_exceeded", "The account has no room for another member.");
+        return errorReply(403, "member_quota_exceeded",
+                          "The account has no room for another member.");
     Member m;
     m.username = trimmed(text(user, "username"));
     m.email = trimmed(text(user, "email"));
@@ -155,7 +161,8 @@ Reply Portal::addMember(const Json& body)
     if (m.username.empty())
         return errorReply(400, "invalid_username", "A user name is required.");
     if (!plausibleEmail(m.email))
-        return errorReply(400, "invalid_email", "The e-mail address \"" + m.email + "\" is not valid.");
+        return errorReply(400, "invalid_email",
+                          "The e-mail address \"" + m.email + "\" is not valid.");
     if (memberByUsername(m.username))
         return errorReply(409, "username_taken", "The user name \"" + m.username + "\" is taken.");
     for (const auto& [id, other] : m_members)
@@ -179,7 +186,8 @@ Reply Portal::updateMember(const std::string& username, const Json& body)
     const std::string email = trimmed(text(user, "email"));
     if (!email.empty()) {
         if (!plausibleEmail(email))
-            return errorReply(400, "invalid_email", "The e-mail address \"" + email + "\" is not valid.");
+            return errorReply(400, "invalid_email",
+                              "The e-mail address \"" + email + "\" is not valid.");
         for (const auto& [id, other] : m_members)
             if (id != m->id && lower(other.email) == lower(email))
                 return emailInUse();

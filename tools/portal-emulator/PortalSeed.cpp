@@ -7,8 +7,7 @@ namespace qs::emu {
 
 namespace {
 
-template <typename T>
-T value(const Json& obj, const char* key, T fallback)
+template <typename T> T value(const Json& obj, const char* key, T fallback)
 {
     if (!obj.is_object() || !obj.contains(key) || obj[key].is_null())
         return fallback;
@@ -51,9 +50,14 @@ public:
             if (e.name.empty())
                 throw std::runtime_error("a file without \"name\"");
             const bool folder = value<bool>(f, "folder", f.contains("children"));
-            e.contentType = folder ? "@folder" : value<std::string>(f, "contentType", contentTypeOf(e.name));
+            e.contentType =
+                folder ? "@folder" : value<std::string>(f, "contentType", contentTypeOf(e.name));
             e.dateCreated = e.lastModified = value<std::int64_t>(f, "lastModified", m_now);
-            e.uploadedBy = folder ? "" : value<std::string>(f, "uploadedBy", m_p.m_members.count(m_p.m_creatorId) ? m_p.m_members[m_p.m_creatorId].name : "");
+            e.uploadedBy = folder ? ""
+                                  : value<std::string>(f, "uploadedBy",
+                                                       m_p.m_members.count(m_p.m_creatorId)
+                                                           ? m_p.m_members[m_p.m_creatorId].name
+                                                           : "");
             if (!folder) {
                 e.blob = m_p.m_blobs.fromBytes(value<std::string>(f, "content", ""));
                 if (!e.blob)
@@ -74,7 +78,8 @@ public:
         std::size_t start = 0;
         while (start <= path.size()) {
             const auto slash = path.find('/', start);
-            const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            const std::string part =
+                path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
             std::int64_t found = 0;
             for (const auto& [id, e] : m_p.m_entries)
                 if (e.parentId == parent && e.isFolder() && lower(e.name) == lower(part))
@@ -163,15 +168,17 @@ void Portal::load(const Json& seed)
     for (const Json& j : seed.value("shares", Json::array())) {
         Share s;
         s.id = m_nextShareId++;
-        s.folderId = j.contains("folderId") ? j["folderId"].get<std::int64_t>()
-                                            : loader.folderByPath(value<std::string>(j, "folder", ""));
+        s.folderId = j.contains("folderId")
+                         ? j["folderId"].get<std::int64_t>()
+                         : loader.folderByPath(value<std::string>(j, "folder", ""));
         s.tokenKey = value<std::string>(j, "tokenKey", newTokenKey());
         s.email = value<std::string>(j, "email", "");
         s.password = value<std::string>(j, "password", "");
         s.dateExpire = value<std::int64_t>(j, "dateExpire", 0);
         s.uploads = value<bool>(j, "uploads", false);
         s.message = value<std::string>(j, "message", "");
-        const Member* by = memberByUsername(value<std::string>(j, "by", m_members[m_creatorId].username));
+        const Member* by =
+            memberByUsername(value<std::string>(j, "by", m_members[m_creatorId].username));
         s.createdBy = by ? by->name : "";
         if (s.email.empty())
             throw std::runtime_error("a share without \"email\"");
@@ -199,13 +206,12 @@ Json Portal::defaultSeed()
                   {"creator", "owner"},
                   {"groupId", 2001},
                   {"members", 10}}},
-                {"members",
-                 Json::array({Json{{"id", 1},
-                                   {"username", "owner"},
-                                   {"name", "Olivia Owner"},
-                                   {"email", "owner@example.com"},
-                                   {"password", "owner-pass"},
-                                   {"admin", true}}})}};
+                {"members", Json::array({Json{{"id", 1},
+                                              {"username", "owner"},
+                                              {"name", "Olivia Owner"},
+                                              {"email", "owner@example.com"},
+                                              {"password", "owner-pass"},
+                                              {"admin", true}}})}};
 }
 
 } // namespace qs::emu

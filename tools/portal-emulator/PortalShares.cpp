@@ -48,7 +48,8 @@ Reply Portal::folderShares(std::int64_t folderId) const
 {
     const Entry* f = findEntry(folderId);
     if (!f || !f->isFolder())
-        return errorReply(404, "not_found", "No folder with the id " + std::to_string(folderId) + ".");
+        return errorReply(404, "not_found",
+                          "No folder with the id " + std::to_string(folderId) + ".");
     Json list = Json::array();
     for (const auto& [id, s] : m_shares)
         if (s.folderId == folderId)
@@ -62,11 +63,13 @@ Reply Portal::addShare(std::int64_t folderId, const Json& body, const std::strin
         return errorReply(400, "invalid_request", "A JSON object is expected.");
     const Entry* f = findEntry(folderId);
     if (!f || !f->isFolder())
-        return errorReply(404, "not_found", "No folder with the id " + std::to_string(folderId) + ".");
+        return errorReply(404, "not_found",
+                          "No folder with the id " + std::to_string(folderId) + ".");
     Share s;
     s.email = text(body, "email");
     if (s.email.find('@') == std::string::npos || s.email.front() == '@' || s.email.back() == '@')
-        return errorReply(400, "invalid_email", "The e-mail address \"" + s.email + "\" is not valid.");
+        return errorReply(400, "invalid_email",
+                          "The e-mail address \"" + s.email + "\" is not valid.");
     if (!readExpiry(body, s.dateExpire))
         return errorReply(400, "invalid_date", "\"dateExpire\" is not a time stamp.");
     s.password = text(body, "password");
@@ -96,14 +99,17 @@ Reply Portal::updateShare(std::int64_t folderId, const std::string& tokenKey, co
         return errorReply(400, "invalid_request", "A JSON object is expected.");
     Share* s = shareByKey(folderId, tokenKey);
     if (!s)
-        return errorReply(404, "not_found", "No share " + tokenKey + " on the folder " + std::to_string(folderId) + ".");
+        return errorReply(404, "not_found",
+                          "No share " + tokenKey + " on the folder " + std::to_string(folderId) +
+                              ".");
     std::int64_t expiry = 0;
     if (!readExpiry(body, expiry))
         return errorReply(400, "invalid_date", "\"dateExpire\" is not a time stamp.");
     if (body.contains("email")) {
         const std::string email = text(body, "email");
         if (email.find('@') == std::string::npos)
-            return errorReply(400, "invalid_email", "The e-mail address \"" + email + "\" is not valid.");
+            return errorReply(400, "invalid_email",
+                              "The e-mail address \"" + email + "\" is not valid.");
         s->email = email;
         if (!guestByEmail(email)) {
             Guest g;
@@ -128,16 +134,20 @@ Reply Portal::deleteShare(std::int64_t folderId, const std::string& tokenKey)
 {
     Share* s = shareByKey(folderId, tokenKey);
     if (!s)
-        return errorReply(404, "not_found", "No share " + tokenKey + " on the folder " + std::to_string(folderId) + ".");
+        return errorReply(404, "not_found",
+                          "No share " + tokenKey + " on the folder " + std::to_string(folderId) +
+                              ".");
     const std::int64_t id = s->id;
     removeShare(id);
     return {200, Json{{"id", id}, {"tokenKey", tokenKey}, {"deleted", true}}};
 }
 
-Reply Portal::setPermission(std::int64_t fileId, const std::string& tokenKey, const std::string& permission)
+Reply Portal::setPermission(std::int64_t fileId, const std::string& tokenKey,
+                            const std::string& permission)
 {
     if (!findEntry(fileId))
-        return errorReply(404, "not_found", "No file or folder with the id " + std::to_string(fileId) + ".");
+        return errorReply(404, "not_found",
+                          "No file or folder with the id " + std::to_string(fileId) + ".");
     bool known = false;
     for (const auto& [id, s] : m_shares)
         known = known || s.tokenKey == tokenKey;
@@ -153,7 +163,8 @@ Reply Portal::setPermission(std::int64_t fileId, const std::string& tokenKey, co
 Reply Portal::deletePermission(std::int64_t fileId, const std::string& tokenKey)
 {
     if (!findEntry(fileId))
-        return errorReply(404, "not_found", "No file or folder with the id " + std::to_string(fileId) + ".");
+        return errorReply(404, "not_found",
+                          "No file or folder with the id " + std::to_string(fileId) + ".");
     const auto removed = m_permissions.erase({fileId, tokenKey});
     return {200, Json{{"fileId", fileId}, {"tokenKey", tokenKey}, {"deleted", removed > 0}}};
 }

@@ -53,11 +53,13 @@ void sendTruncated(httplib::Response& res, std::string body, const std::string& 
 {
     auto data = std::make_shared<std::string>(std::move(body));
     const std::size_t half = data->size() / 2;
-    res.set_content_provider(data->size(), type, [data, half](std::size_t off, std::size_t len, httplib::DataSink& sink) {
-        if (off >= half)
-            return false;
-        return sink.write(data->data() + off, std::min(len, half - off));
-    });
+    res.set_content_provider(
+        data->size(), type,
+        [data, half](std::size_t off, std::size_t len, httplib::DataSink& sink) {
+            if (off >= half)
+                return false;
+            return sink.write(data->data() + off, std::min(len, half - off));
+        });
 }
 
 int hexValue(char c)
@@ -74,7 +76,8 @@ std::string percentDecode(const std::string& s)
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '+') {
             out += ' ';
-        } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+        } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 &&
+                   hexValue(s[i + 2]) >= 0) {
             out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
             i += 2;
         } else {
@@ -102,7 +105,8 @@ Json queryOf(const std::string& target)
             const auto eq = pair.find('=');
             const std::string key = percentDecode(pair.substr(0, eq));
             if (!query.contains(key))
-                query[key] = eq == std::string::npos ? std::string() : percentDecode(pair.substr(eq + 1));
+                query[key] =
+                    eq == std::string::npos ? std::string() : percentDecode(pair.substr(eq + 1));
         }
         start = end + 1;
     }
@@ -111,7 +115,8 @@ Json queryOf(const std::string& target)
 
 bool isInternalHeader(const std::string& name)
 {
-    return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
+    return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
+           name == "LOCAL_PORT";
 }
 
 } // namespace
@@ -127,13 +132,15 @@ void dropConnection(const httplib::Request& req)
             continue;
         sockaddr_in peer{}, local{};
         socklen_t pl = sizeof peer, ll = sizeof local;
-        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) != 0 || peer.sin_family != AF_INET)
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) != 0 ||
+            peer.sin_family != AF_INET)
             continue;
         if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ll) != 0)
             continue;
         char addr[INET_ADDRSTRLEN] = {};
         ::inet_ntop(AF_INET, &peer.sin_addr, addr, sizeof addr);
-        if (ntohs(peer.sin_port) == req.remote_port && req.remote_addr == addr && ntohs(local.sin_port) == req.local_port)
+        if (ntohs(peer.sin_port) == req.remote_port && req.remote_addr == addr &&
+            ntohs(local.sin_port) == req.local_port)
             ::shutdown(fd, SHUT_RDWR);
     }
     ::closedir(dir);
@@ -144,9 +151,10 @@ bool endlessPaging()
     return t_ctx.fault == "endless_paging";
 }
 
-Server::Server(const std::string& certFile, const std::string& keyFile, const std::string& blobDir, int defaultPageSize)
-    : m_http(certFile.c_str(), keyFile.c_str()), m_blobs(blobDir), m_portal(std::make_unique<Portal>(m_blobs)),
-      m_defaultPageSize(defaultPageSize)
+Server::Server(const std::string& certFile, const std::string& keyFile, const std::string& blobDir,
+               int defaultPageSize)
+    : m_http(certFile.c_str(), keyFile.c_str()), m_blobs(blobDir),
+      m_portal(std::make_unique<Portal>(m_blobs)), m_defaultPageSize(defaultPageSize)
 {
     m_portal->setPageSize(defaultPageSize);
     m_http.set_read_timeout(60);
@@ -156,23 +164,30 @@ Server::Server(const std::string& certFile, const std::string& keyFile, const st
     // Without it every small reply waits for the peer's delayed ACK (about
     // 40 ms a request); the library's compile-time switch is not honoured.
     m_http.set_tcp_nodelay(true);
-    m_http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) { return preRouting(req, res); });
-    m_http.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) { postRouting(req, res); });
+    m_http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        return preRouting(req, res);
+    });
+    m_http.set_post_routing_handler(
+        [this](const httplib::Request& req, httplib::Response& res) { postRouting(req, res); });
     m_http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty() && !res.content_provider_)
-            res.set_content(text(errorReply(res.status, res.status == 404 ? "not_found" : "server_error", "").body), kJsonType);
+            res.set_content(
+                text(errorReply(res.status, res.status == 404 ? "not_found" : "server_error", "")
+                         .body),
+                kJsonType);
     });
-    m_http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "unexpected failure";
-        try {
-            std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        res.status = 500;
-        res.set_content(text(errorReply(500, "server_error", what).body), kJsonType);
-    });
+    m_http.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+            std::string what = "unexpected failure";
+            try {
+                std::rethrow_exception(ep);
+            } catch (const std::exception& e) {
+                what = e.what();
+            } catch (...) {
+            }
+            res.status = 500;
+            res.set_content(text(errorReply(500, "server_error", what).body), kJsonType);
+        });
     registerRoutes();
     registerControlRoutes();
 }
@@ -180,8 +195,9 @@ Server::Server(const std::string& certFile, const std::string& keyFile, const st
 std::string Server::reset(const std::string& seedText)
 {
     try {
-        const Json seed = seedText.find_first_not_of(" \t\r\n") == std::string::npos ? Portal::defaultSeed()
-                                                                                       : Json::parse(seedText);
+        const Json seed = seedText.find_first_not_of(" \t\r\n") == std::string::npos
+                              ? Portal::defaultSeed()
+                              : Json::parse(seedText);
         std::lock_guard lock(m_mutex);
         auto fresh = std::make_unique<Portal>(m_blobs);
         fresh->setPageSize(m_defaultPageSize);
@@ -250,7 +266,8 @@ bool Server::pause(int ms)
     return !m_stopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
 }
 
-httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req, httplib::Response& res)
+httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req,
+                                                    httplib::Response& res)
 {
     t_ctx = RequestContext{};
     const ConnectionKey connection{req.remote_addr, req.remote_port, req.local_port};
@@ -280,10 +297,11 @@ httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req,
         // be used again, or its rest would be taken for the next request.
         res.set_header("Connection", "close");
         res.status = 500;
-        res.set_content("<!DOCTYPE html>\n<html><head><title>500 Internal Server Error</title></head>"
-                        "<body><h1>Internal Server Error</h1><p>The server encountered an internal error.</p>"
-                        "</body></html>\n",
-                        "text/html");
+        res.set_content(
+            "<!DOCTYPE html>\n<html><head><title>500 Internal Server Error</title></head>"
+            "<body><h1>Internal Server Error</h1><p>The server encountered an internal error.</p>"
+            "</body></html>\n",
+            "text/html");
         return httplib::Server::HandlerResponse::Handled;
     } else if (f.kind == "trickle") {
         // A reply that does not end for the client's purposes: one byte every
@@ -292,9 +310,10 @@ httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req,
         const int ms = std::max(f.ms, 1);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kTrickleSeconds);
         res.status = 200;
-        res.set_chunked_content_provider(kJsonType, [this, ms, until](std::size_t, httplib::DataSink& sink) {
-            return pause(ms) && std::chrono::steady_clock::now() < until && sink.write(" ", 1);
-        });
+        res.set_chunked_content_provider(
+            kJsonType, [this, ms, until](std::size_t, httplib::DataSink& sink) {
+                return pause(ms) && std::chrono::steady_clock::now() < until && sink.write(" ", 1);
+            });
         return httplib::Server::HandlerResponse::Handled;
     } else if (f.kind == "hold") {
         res.status = 500;
@@ -317,11 +336,13 @@ httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req,
         }
         res.status = 401;
         res.set_header("Connection", "close");
-        const std::string body = text(errorReply(401, "invalid_token", "The access token expired").body);
-        res.set_content_provider(body.size(), kJsonType, [&req](std::size_t, std::size_t, httplib::DataSink&) {
-            dropConnection(req);
-            return false;
-        });
+        const std::string body =
+            text(errorReply(401, "invalid_token", "The access token expired").body);
+        res.set_content_provider(body.size(), kJsonType,
+                                 [&req](std::size_t, std::size_t, httplib::DataSink&) {
+                                     dropConnection(req);
+                                     return false;
+                                 });
         return httplib::Server::HandlerResponse::Handled;
     } else if (f.kind == "expired_token") {
         res.set_header("Connection", "close");
@@ -346,14 +367,20 @@ void Server::logRequest(const httplib::Request& req, int status)
     for (const auto& [key, value] : req.headers) {
         if (isInternalHeader(key))
             continue;
-        headers[key] = headers.contains(key) ? headers[key].get<std::string>() + ", " + value : value;
+        headers[key] =
+            headers.contains(key) ? headers[key].get<std::string>() + ", " + value : value;
     }
-    Json entry = {{"verb", req.method}, {"path", req.path}, {"query", query}, {"headers", headers}, {"body", req.body}};
+    Json entry = {{"verb", req.method},
+                  {"path", req.path},
+                  {"query", query},
+                  {"headers", headers},
+                  {"body", req.body}};
     if (t_ctx.parts.is_array()) {
         std::string summary;
         for (const Json& p : t_ctx.parts)
             summary += "part name=\"" + p["name"].get<std::string>() + "\" filename=\"" +
-                       p["filename"].get<std::string>() + "\" content-type=\"" + p["contentType"].get<std::string>() +
+                       p["filename"].get<std::string>() + "\" content-type=\"" +
+                       p["contentType"].get<std::string>() +
                        "\" size=" + std::to_string(p["size"].get<std::int64_t>()) + "\n";
         entry["body"] = summary;
         entry["parts"] = t_ctx.parts;
@@ -365,7 +392,8 @@ void Server::logRequest(const httplib::Request& req, int status)
     m_log.push_back(std::move(entry));
 }
 
-void Server::upload(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader)
+void Server::upload(const httplib::Request& req, httplib::Response& res,
+                    const httplib::ContentReader& reader)
 {
     const std::int64_t id = std::stoll(req.matches[3]);
     std::string uploader;
@@ -384,7 +412,8 @@ void Server::upload(const httplib::Request& req, httplib::Response& res, const h
     if (!blob) { // refused: read and drop the body so the connection stays usable
         // A multipart body must be read through the multipart form of the reader.
         if (req.is_multipart_form_data())
-            reader([](const httplib::MultipartFormData&) { return true; }, [](const char*, std::size_t) { return true; });
+            reader([](const httplib::MultipartFormData&) { return true; },
+                   [](const char*, std::size_t) { return true; });
         else
             reader([](const char*, std::size_t) { return true; });
         return;
@@ -405,7 +434,9 @@ void Server::upload(const httplib::Request& req, httplib::Response& res, const h
                 std::fclose(out);
                 out = nullptr;
             }
-            parts.push_back({{"name", part.name}, {"filename", part.filename}, {"contentType", part.content_type}});
+            parts.push_back({{"name", part.name},
+                             {"filename", part.filename},
+                             {"contentType", part.content_type}});
             sizes.push_back(0);
             if (part.name == "file" && !gotFile) {
                 gotFile = true;
@@ -454,7 +485,8 @@ void Server::download(const httplib::Request& req, httplib::Response& res)
             return;
         const Entry* e = m_portal->findEntry(id);
         if (!e) {
-            send(res, errorReply(404, "not_found", "No file with the id " + std::to_string(id) + "."));
+            send(res,
+                 errorReply(404, "not_found", "No file with the id " + std::to_string(id) + "."));
             return;
         }
         if (e->isFolder()) {

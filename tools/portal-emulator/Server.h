@@ -25,7 +25,8 @@ struct Fault {
 
 class Server {
 public:
-    Server(const std::string& certFile, const std::string& keyFile, const std::string& blobDir, int defaultPageSize);
+    Server(const std::string& certFile, const std::string& keyFile, const std::string& blobDir,
+           int defaultPageSize);
     bool valid() const { return m_http.is_valid(); }
     // Loads a seed (empty: the default seed); the error text on failure.
     std::string reset(const std::string& seedText);
@@ -49,10 +50,12 @@ private:
     // Auth, account and group checks; nullptr with res filled on failure.
     const Member* authorize(const httplib::Request& req, httplib::Response& res, Scope scope);
     void send(httplib::Response& res, const Reply& reply);
-    void upload(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
+    void upload(const httplib::Request& req, httplib::Response& res,
+                const httplib::ContentReader& reader);
     void download(const httplib::Request& req, httplib::Response& res);
 
-    httplib::Server::HandlerResponse preRouting(const httplib::Request& req, httplib::Response& res);
+    httplib::Server::HandlerResponse preRouting(const httplib::Request& req,
+                                                httplib::Response& res);
     void postRouting(const httplib::Request& req, const httplib::Response& res);
     // Adds the request to the log once; a request is logged before its
     // client can see how it ended.

@@ -46,8 +46,9 @@ Json endlessFolder(std::int64_t id)
 
 bool isBoundFaultKind(const std::string& kind)
 {
-    static const char* const kinds[] = {"json_flood", "header_flood", "endless_pages", "same_page",
-                                        "html200",    "huge_number",  "cut401",        "malformed500"};
+    static const char* const kinds[] = {"json_flood", "header_flood", "endless_pages",
+                                        "same_page",  "html200",      "huge_number",
+                                        "cut401",     "malformed500"};
     return std::find(std::begin(kinds), std::end(kinds), kind) != std::end(kinds);
 }
 
@@ -57,19 +58,21 @@ bool Server::boundFault(const Fault& f, const httplib::Request& req, httplib::Re
         // A listing page that never closes its array: element after element.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kFloodSeconds);
         res.status = 200;
-        res.set_chunked_content_provider(kJsonType, [this, until](std::size_t offset, httplib::DataSink& sink) {
-            static const std::string head = R"({"nextPage":false,"page":[)";
-            static const std::string element = [] {
-                std::string one = endlessFolder(1).dump() + ",";
-                std::string piece;
-                while (piece.size() < 64 * 1024)
-                    piece += one;
-                return piece;
-            }();
-            if (offset >= kFloodBytes || std::chrono::steady_clock::now() >= until || !pause(0))
-                return false;
-            return offset == 0 ? sink.write(head.data(), head.size()) : sink.write(element.data(), element.size());
-        });
+        res.set_chunked_content_provider(
+            kJsonType, [this, until](std::size_t offset, httplib::DataSink& sink) {
+                static const std::string head = R"({"nextPage":false,"page":[)";
+                static const std::string element = [] {
+                    std::string one = endlessFolder(1).dump() + ",";
+                    std::string piece;
+                    while (piece.size() < 64 * 1024)
+                        piece += one;
+                    return piece;
+                }();
+                if (offset >= kFloodBytes || std::chrono::steady_clock::now() >= until || !pause(0))
+                    return false;
+                return offset == 0 ? sink.write(head.data(), head.size())
+                                   : sink.write(element.data(), element.size());
+            });
         return true;
     }
     if (f.kind == "header_flood") {
@@ -92,7 +95,8 @@ bool Server::boundFault(const Fault& f, const httplib::Request& req, httplib::Re
         const int page = f.kind == "same_page" ? 1 : pageParam(req);
         Json items = Json::array();
         for (int i = 0; i < size; ++i)
-            items.push_back(endlessFolder(9000000 + static_cast<std::int64_t>(page - 1) * size + i));
+            items.push_back(
+                endlessFolder(9000000 + static_cast<std::int64_t>(page - 1) * size + i));
         res.status = 200;
         res.set_content(Json{{"nextPage", true}, {"page", items}}.dump(), kJsonType);
         return true;
@@ -105,10 +109,11 @@ bool Server::boundFault(const Fault& f, const httplib::Request& req, httplib::Re
     if (f.kind == "huge_number") {
         // A number no double holds; the text stays as a service would send it.
         res.status = 200;
-        res.set_content(R"({"nextPage":false,"page":[{"id":9000001,"friendlyName":"Huge","name":"huge",)"
-                        R"("contentType":"text/plain","size":1e400,"lastModified":1700000000000,)"
-                        R"("parent":{"type":"group","id":0},"uploaded":{"name":"flood"}}]})",
-                        kJsonType);
+        res.set_content(
+            R"({"nextPage":false,"page":[{"id":9000001,"friendlyName":"Huge","name":"huge",)"
+            R"("contentType":"text/plain","size":1e400,"lastModified":1700000000000,)"
+            R"("parent":{"type":"group","id":0},"uploaded":{"name":"flood"}}]})",
+            kJsonType);
         return true;
     }
     if (f.kind == "cut401") {
@@ -117,7 +122,8 @@ bool Server::boundFault(const Fault& f, const httplib::Request& req, httplib::Re
             std::lock_guard lock(m_mutex);
             m_portal->revokeTokens();
         }
-        auto body = std::make_shared<std::string>(errorReply(401, "invalid_token", "The access token expired").body.dump());
+        auto body = std::make_shared<std::string>(
+            errorReply(401, "invalid_token", "The access token expired").body.dump());
         res.status = 401;
         res.set_header("Connection", "close");
         res.set_content_provider(body->size() + kCutBytes, kJsonType,
@@ -131,14 +137,15 @@ bool Server::boundFault(const Fault& f, const httplib::Request& req, httplib::Re
         res.status = 500;
         res.set_header("Connection", "close");
         res.set_header("Content-Length", "1");
-        res.set_chunked_content_provider(kJsonType, [](std::size_t offset, httplib::DataSink& sink) {
-            static const std::string body = R"({"error":"server_error"})";
-            if (offset > 0) {
-                sink.done();
-                return true;
-            }
-            return sink.write(body.data(), body.size());
-        });
+        res.set_chunked_content_provider(
+            kJsonType, [](std::size_t offset, httplib::DataSink& sink) {
+                static const std::string body = R"({"error":"server_error"})";
+                if (offset > 0) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(body.data(), body.size());
+            });
         return true;
     }
     return false;

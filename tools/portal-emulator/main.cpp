@@ -18,9 +18,11 @@
 namespace {
 
 const char* const kUsage =
-    "usage: qs-portal-emulator --cert server.pem --key server.key [--seed seed.json] [--port N] [--page-size N]\n"
+    "usage: qs-portal-emulator --cert server.pem --key server.key [--seed seed.json] [--port N] "
+    "[--page-size N]\n"
     "       qs-portal-emulator --make-certs DIR\n"
-    "Serves the portal on https://127.0.0.1:<port>; with --port 0 (the default) a free port is chosen.\n"
+    "Serves the portal on https://127.0.0.1:<port>; with --port 0 (the default) a free port is "
+    "chosen.\n"
     "Prints \"LISTENING <port>\" once it accepts connections; SIGTERM or SIGINT stops it.\n";
 
 int usage()
@@ -104,7 +106,8 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
 
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qs-portal-emulator-XXXXXX").string();
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "qs-portal-emulator-XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) {
         std::perror("qs-portal-emulator: mkdtemp");
         return 1;
@@ -117,7 +120,8 @@ int main(int argc, char** argv)
         const std::string seedError = server.valid() ? server.reset(seedText) : std::string();
         const int bound = server.valid() && seedError.empty() ? server.bind(port) : -1;
         if (!server.valid())
-            std::fprintf(stderr, "qs-portal-emulator: cannot load %s and %s\n", cert.c_str(), key.c_str());
+            std::fprintf(stderr, "qs-portal-emulator: cannot load %s and %s\n", cert.c_str(),
+                         key.c_str());
         else if (!seedError.empty())
             std::fprintf(stderr, "qs-portal-emulator: bad seed: %s\n", seedError.c_str());
         else if (bound <= 0)

@@ -39,7 +39,9 @@ QString indexListText(const QStringList& ANames)
         for (const QChar ch : name)
             if (ch <= u' ' || ch == u',' || ch == u'*')
                 quote = true;
-        parts.append(quote ? u'*' + QString(name).replace(QStringLiteral("*"), QStringLiteral("**")) + u'*' : name);
+        parts.append(
+            quote ? u'*' + QString(name).replace(QStringLiteral("*"), QStringLiteral("**")) + u'*'
+                  : name);
     }
     return parts.join(u',');
 }
@@ -228,7 +230,8 @@ bool TCabinet::UpdateIndexInfoFile(bool ASkipCabPath)
     // a stored record calls it.
     if (FolderExists(folder) && !fileIn(folder, kIndexLogFileName) &&
         !fileIn(folder, kIndexInfoFileName) &&
-        !QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        !QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
+                              QDir::NoDotAndDotDot))
         return false;
     ForceFolder(folder);
     if (!FolderExists(folder))
@@ -284,9 +287,11 @@ bool TCabinet::IsIndexFolderAllowed(const QString& APath) const
             shared.isEmpty() ? QString() : IncludePathDelimiter(shared) + QStringLiteral("Indexes");
         // Every form of the folder lies below it: a link in there that leads
         // elsewhere in the shared folder gains nothing.
-        const QStringList indexesForms = sharedIndexes.isEmpty() ? QStringList() : pathForms(sharedIndexes);
+        const QStringList indexesForms =
+            sharedIndexes.isEmpty() ? QStringList() : pathForms(sharedIndexes);
         const bool inSharedIndexes =
-            !indexesForms.isEmpty() && std::all_of(forms.begin(), forms.end(), [&](const QString& f) {
+            !indexesForms.isEmpty() &&
+            std::all_of(forms.begin(), forms.end(), [&](const QString& f) {
                 return std::any_of(indexesForms.begin(), indexesForms.end(), [&](const QString& r) {
                     return !SamePath(f, r) && IsSameOrNestedPath(f, r, false, true);
                 });

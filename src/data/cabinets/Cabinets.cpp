@@ -1,7 +1,7 @@
 #include "data/cabinets/Cabinets.h"
 
-#include "data/settings/Settings.h"
 #include "data/cabinets/TemplatesTree.h"
+#include "data/settings/Settings.h"
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
@@ -59,12 +59,18 @@ QString TCabinet::AltPath() const
 QString TCabinet::TypeIDText() const
 {
     switch (FData.TypeID) {
-    case ctStandard: return QStringLiteral("Standard");
-    case ctAdvanced: return QStringLiteral("Advanced");
-    case ctOutlook: return QStringLiteral("Outlook");
-    case ctOutlookPub: return QStringLiteral("OutlookPub");
-    case ctOutlookEmail: return QStringLiteral("Outlook Email");
-    default: return {};
+    case ctStandard:
+        return QStringLiteral("Standard");
+    case ctAdvanced:
+        return QStringLiteral("Advanced");
+    case ctOutlook:
+        return QStringLiteral("Outlook");
+    case ctOutlookPub:
+        return QStringLiteral("OutlookPub");
+    case ctOutlookEmail:
+        return QStringLiteral("Outlook Email");
+    default:
+        return {};
     }
 }
 
@@ -444,7 +450,8 @@ void TCabinets::GetPaperPortCabinets(QStringList& AList) const
     RegistryStore& reg = Model().registry();
     for (int n = 0; n <= 50; ++n) {
         const QString key =
-            QStringLiteral("Software\\ScanSoft\\PaperPort Desktop Group\\Desktops\\Desktop%1").arg(n);
+            QStringLiteral("Software\\ScanSoft\\PaperPort Desktop Group\\Desktops\\Desktop%1")
+                .arg(n);
         if (!reg.keyExists(HKEY_CURRENT_USER, key))
             continue;
         const auto text = [&](const QString& name) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/store/DataItems.h"
-#include "data/outlook/OutlookFolders.h"
 #include "data/cabinets/TemplatesTree.h"
+#include "data/outlook/OutlookFolders.h"
+#include "data/store/DataItems.h"
 
 #include <QDateTime>
 #include <QRecursiveMutex>

@@ -1,11 +1,11 @@
 // The cabinets, folder templates and favourites of the data model, and the
 // cabinets as the naming fields see them.
 #include "data/cabinets/Cabinets.h"
+#include "data/cabinets/Favorites.h"
+#include "data/cabinets/Templates.h"
 #include "data/core/DataCore.h"
 #include "data/core/DataModel.h"
-#include "data/cabinets/Favorites.h"
 #include "data/naming/Namings.h"
-#include "data/cabinets/Templates.h"
 
 #include <QDir>
 
@@ -25,7 +25,8 @@ public:
         return TNamingCabinet{c->Name(), c->Path(), c->TypeID(), c->Data().LayoutID};
     }
 
-    QString AdvancedDrawerPath(const TNamingCabinet& ACab, const QString& ADrawerName) const override
+    QString AdvancedDrawerPath(const TNamingCabinet& ACab,
+                               const QString& ADrawerName) const override
     {
         const TCabinet* c = FModel.Cabinets().Get_Item(ACab.Name);
         return c ? c->GetDrawerPathFromName(ADrawerName) : QString();
@@ -77,7 +78,8 @@ void DataModel::LoadCabinetData()
     TTemplates& templates = Templates();
     for (bool shared : {false, true}) {
         const QString old = templates.OldTemplateDir(shared);
-        if (!old.isEmpty() && QDir(old).exists() && noItemFiles(templates.GetSettingsDir(shared, false)))
+        if (!old.isEmpty() && QDir(old).exists() &&
+            noItemFiles(templates.GetSettingsDir(shared, false)))
             templates.ConvertToDB(shared);
     }
     templates.LoadTemplates();

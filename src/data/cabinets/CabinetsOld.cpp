@@ -22,10 +22,14 @@ namespace {
 QString kindText(int ATypeID)
 {
     switch (ATypeID) {
-    case ctAdvanced: return QStringLiteral("Advanced");
-    case ctOutlook: return QStringLiteral("Outlook");
-    case ctOutlookPub: return QStringLiteral("OutlookPub");
-    default: return {};
+    case ctAdvanced:
+        return QStringLiteral("Advanced");
+    case ctOutlook:
+        return QStringLiteral("Outlook");
+    case ctOutlookPub:
+        return QStringLiteral("OutlookPub");
+    default:
+        return {};
     }
 }
 
@@ -147,10 +151,17 @@ QString TCabinets::GetOldVirtualPath(int ATypeID, bool AShared) const
 {
     QString name;
     switch (ATypeID) {
-    case ctAdvanced: name = QStringLiteral("VirtualCabinets.ini"); break;
-    case ctOutlook: name = QStringLiteral("Outlook.ini"); break;
-    case ctOutlookPub: name = QStringLiteral("OutlookPub.ini"); break;
-    default: return {};
+    case ctAdvanced:
+        name = QStringLiteral("VirtualCabinets.ini");
+        break;
+    case ctOutlook:
+        name = QStringLiteral("Outlook.ini");
+        break;
+    case ctOutlookPub:
+        name = QStringLiteral("OutlookPub.ini");
+        break;
+    default:
+        return {};
     }
     return IncludePathDelimiter(FRootDir) + (AShared ? QStringLiteral("Sys") : QString()) + name;
 }
@@ -211,7 +222,8 @@ void TCabinets::ConvertToXMLAdvanced(int ATypeID)
                 cab.Add(QStringLiteral("StoreID"), fields[5]);
             XmlElement& drawer = cab.Add(QStringLiteral("Drawer"));
             drawer.Add(QStringLiteral("Name"), eq < 0 ? line : line.left(eq));
-            static const char* const names[] = {"Path", "Email", "StatusID", "Categories", "EntryID"};
+            static const char* const names[] = {"Path", "Email", "StatusID", "Categories",
+                                                "EntryID"};
             for (int f = 0; f < fields.size() && f < int(std::size(names)); ++f)
                 drawer.Add(QString::fromLatin1(names[f]), fields[f]);
         }
@@ -238,7 +250,8 @@ void TCabinets::LoadFromXML(const QString& AFileName)
     }
     Data.Sorted = root.ChildBool(QStringLiteral("Sorted"), true);
     const QString sharedFile = GetDataFileName(0, true);
-    const bool shared = !sharedFile.isEmpty() && sharedFile.compare(AFileName, Qt::CaseInsensitive) == 0;
+    const bool shared =
+        !sharedFile.isEmpty() && sharedFile.compare(AFileName, Qt::CaseInsensitive) == 0;
     for (const XmlElement& e : root.Children) {
         if (e.Name != u"Cabinet")
             continue;
@@ -274,8 +287,8 @@ bool TCabinets::skipFolderless(const TRecCabinet& AData)
 {
     if (!lacksFolder(AData))
         return false;
-    GetLogFile().ConvertErrorsWrite(QStringLiteral("SKIPPED CABINET - %1: it has no folder of its own")
-                                        .arg(AData.Name));
+    GetLogFile().ConvertErrorsWrite(
+        QStringLiteral("SKIPPED CABINET - %1: it has no folder of its own").arg(AData.Name));
     return true;
 }
 
@@ -316,9 +329,11 @@ void writeCabinetNode(XmlElement& ARoot, const TRecCabinet& d)
     e.AddBool(QStringLiteral("IsInbox"), d.IsInbox);
     if (d.Split)
         e.AddBool(QStringLiteral("Split"), true);
-    const std::pair<const char*, const QString*> optional[] = {
-        {"SplitCabinet", &d.SplitCabinet}, {"FixedName", &d.FixedName}, {"Category", &d.Category},
-        {"EntryID", &d.EntryID},           {"StoreID", &d.StoreID}};
+    const std::pair<const char*, const QString*> optional[] = {{"SplitCabinet", &d.SplitCabinet},
+                                                               {"FixedName", &d.FixedName},
+                                                               {"Category", &d.Category},
+                                                               {"EntryID", &d.EntryID},
+                                                               {"StoreID", &d.StoreID}};
     for (const auto& [name, value] : optional)
         if (!value->isEmpty())
             e.Add(QString::fromLatin1(name), *value);
@@ -446,7 +461,8 @@ void TCabinets::SaveAdvancedCabinets(bool AShared)
             continue;
         const TRecCabinet& d = c->Data();
         XmlElement& e = root.Add(QStringLiteral("Cabinet"));
-        e.Add(QStringLiteral("FixedName"), d.FixedName.trimmed().isEmpty() ? d.Name : d.FixedName.trimmed());
+        e.Add(QStringLiteral("FixedName"),
+              d.FixedName.trimmed().isEmpty() ? d.Name : d.FixedName.trimmed());
         if (!d.StoreID.isEmpty())
             e.Add(QStringLiteral("StoreID"), d.StoreID);
         if (!d.EntryID.isEmpty())
@@ -493,10 +509,11 @@ void TCabinets::ConvertToDB()
 
 QString TCabinet::BuildDataString() const
 {
-    return JoinCommaText({FData.Name, FData.Path, FData.NoDelete ? QStringLiteral("1") : QStringLiteral("0"),
-                          FData.DefaultIndexName, FData.AutoIndex ? QStringLiteral("1") : QStringLiteral("0"),
-                          FData.AltPath, QString::number(FData.TypeID), QString::number(FData.StatusID),
-                          FData.Category, FData.FixedName});
+    return JoinCommaText(
+        {FData.Name, FData.Path, FData.NoDelete ? QStringLiteral("1") : QStringLiteral("0"),
+         FData.DefaultIndexName, FData.AutoIndex ? QStringLiteral("1") : QStringLiteral("0"),
+         FData.AltPath, QString::number(FData.TypeID), QString::number(FData.StatusID),
+         FData.Category, FData.FixedName});
 }
 
 void TCabinet::GetValuesFromDataString(const QString& ACommaText)

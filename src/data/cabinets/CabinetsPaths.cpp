@@ -1,5 +1,5 @@
-#include "data/cabinets/Cabinets.h"
 #include "data/DataLog.h"
+#include "data/cabinets/Cabinets.h"
 
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
@@ -119,8 +119,7 @@ void TCabinets::GetInfoFromPath(QString& APath, QString& ACabinet, QString& ADra
         ADrawer = GetDrawerFromPath(APath, c->Path().trimmed());
 }
 
-void TCabinets::GetLinkInfoFromPath(const QString& APath, QString& ACabinet,
-                                    QString& ADrawer) const
+void TCabinets::GetLinkInfoFromPath(const QString& APath, QString& ACabinet, QString& ADrawer) const
 {
     if (!QFileInfo::exists(APath))
         return;

@@ -1,6 +1,6 @@
 // The HL7 PID segment and the record text of a patient's data.
-#include "data/store/DataUtils.h"
 #include "data/cabinets/HL7PID.h"
+#include "data/store/DataUtils.h"
 
 namespace qs {
 
@@ -144,10 +144,27 @@ QString TDataUtils::RecHL7PIDToHL7Value(const TRecHL7PID& R)
         joinParts({R.Address1, R.Address2, R.City, R.State, R.Zip, R.Country}, u'^');
     // The composite fields are joined already; quoting at the field level
     // keeps their carets and quotes intact.
-    return joinParts({QStringLiteral("PID"), R.SetID, R.ExternalID, R.InternalID, R.AlternateID, name,
-                      R.MothersMaidenName, R.BirthDate, R.Gender, R.Alias, R.Race, address,
-                      R.CountryCode, R.HomePhone, R.WorkPhone, R.Language, R.MaritalStatus,
-                      R.Religion, R.AccountNumber, R.SSN, R.DriversLicence},
+    return joinParts({QStringLiteral("PID"),
+                      R.SetID,
+                      R.ExternalID,
+                      R.InternalID,
+                      R.AlternateID,
+                      name,
+                      R.MothersMaidenName,
+                      R.BirthDate,
+                      R.Gender,
+                      R.Alias,
+                      R.Race,
+                      address,
+                      R.CountryCode,
+                      R.HomePhone,
+                      R.WorkPhone,
+                      R.Language,
+                      R.MaritalStatus,
+                      R.Religion,
+                      R.AccountNumber,
+                      R.SSN,
+                      R.DriversLicence},
                      u'|');
 }
 

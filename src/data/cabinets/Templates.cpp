@@ -1,6 +1,6 @@
 #include "data/cabinets/Templates.h"
-#include "data/naming/NamingLoads.h"
 #include "data/DataLog.h"
+#include "data/naming/NamingLoads.h"
 
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"

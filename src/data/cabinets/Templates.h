@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/store/DataItems.h"
 #include "data/cabinets/TemplatesTree.h"
+#include "data/store/DataItems.h"
 
 #include <QString>
 
@@ -45,7 +45,8 @@ public:
     // ---- collection ----
     void LoadTemplates();
     TFolderTemplate* AddTemplate(const QString& AName, const QString& AText, bool AShared);
-    TFolderTemplate* AddTemplateFromFile(const QString& AName, const QString& AFileName, bool AShared);
+    TFolderTemplate* AddTemplateFromFile(const QString& AName, const QString& AFileName,
+                                         bool AShared);
     TFolderTemplate* AddTemplateEx(const TRecTemplate& AData, bool AShared);
     void AddUpdateTemplate(TFolderTemplate* AItem);
     void DeleteTemplate(const QString& AName);

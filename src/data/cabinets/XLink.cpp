@@ -2,8 +2,8 @@
 // "$QuillstackData$.txt" with the patient's PID segment. The XML file is the
 // only copy of the patient's data, so it goes only once the text file is
 // written and read back intact. Patient data is never logged.
-#include "data/store/DataUtils.h"
 #include "data/cabinets/HL7PID.h"
+#include "data/store/DataUtils.h"
 
 #include "frame/TextFileEncoding.h"
 #include "platform/AtomicFile.h"

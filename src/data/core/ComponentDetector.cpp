@@ -20,23 +20,38 @@ bool fileExists(const QString& path)
 bool InstalledComponentDetector::isInstalled(Component AComponent)
 {
     switch (AComponent) {
-    case Component::OutlookAddin: return IsOutlookAddinInstalled();
-    case Component::Outlook: return IsOutlookInstalled();
-    case Component::WindowsSearch: return IsWindowsSearchInstalled();
-    case Component::DtSearch: return IsDtSearchInstalled();
-    case Component::EncryptionTool: return IsEncryptionToolInstalled();
-    case Component::UserGuide: return fileExists(GetUserGuidePath());
-    case Component::Modi: return IsModiInstalled();
-    case Component::OmniPage: return IsOmniPageInstalled();
-    case Component::Tesseract: return IsTesseractInstalled();
-    case Component::Transym: return IsTransymInstalled();
-    case Component::OmniCapture: return IsOmniCaptureInstalled();
+    case Component::OutlookAddin:
+        return IsOutlookAddinInstalled();
+    case Component::Outlook:
+        return IsOutlookInstalled();
+    case Component::WindowsSearch:
+        return IsWindowsSearchInstalled();
+    case Component::DtSearch:
+        return IsDtSearchInstalled();
+    case Component::EncryptionTool:
+        return IsEncryptionToolInstalled();
+    case Component::UserGuide:
+        return fileExists(GetUserGuidePath());
+    case Component::Modi:
+        return IsModiInstalled();
+    case Component::OmniPage:
+        return IsOmniPageInstalled();
+    case Component::Tesseract:
+        return IsTesseractInstalled();
+    case Component::Transym:
+        return IsTransymInstalled();
+    case Component::OmniCapture:
+        return IsOmniCaptureInstalled();
     case Component::OmniCaptureFormats:
         return fileExists(GetAppDir() + QStringLiteral("/Omni/RecAPIPlus.dll"));
-    case Component::WindowsOcr: return IsWindowsOcrInstalled();
-    case Component::AdobeViewer: return IsAcrobatInstalled() || IsAdobeReaderInstalled();
-    case Component::PixTools: return fileExists(GetPixToolsScannerExePath());
-    case Component::OutsideIn: return IsOutsideInInstalled();
+    case Component::WindowsOcr:
+        return IsWindowsOcrInstalled();
+    case Component::AdobeViewer:
+        return IsAcrobatInstalled() || IsAdobeReaderInstalled();
+    case Component::PixTools:
+        return fileExists(GetPixToolsScannerExePath());
+    case Component::OutsideIn:
+        return IsOutsideInInstalled();
     }
     return false;
 }

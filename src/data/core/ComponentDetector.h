@@ -9,15 +9,15 @@
 namespace qs {
 
 enum class Component {
-    OutlookAddin,       // the suite's Outlook add-in library
+    OutlookAddin, // the suite's Outlook add-in library
     Outlook,
     WindowsSearch,
     DtSearch,
     EncryptionTool,
-    UserGuide,          // the user guide file
+    UserGuide, // the user guide file
     Modi,
     OmniPage,
-    Tesseract,          // the engine and its data folder
+    Tesseract, // the engine and its data folder
     Transym,
     OmniCapture,
     OmniCaptureFormats, // "RecAPIPlus.dll" in the program folder's "Omni"

@@ -14,9 +14,12 @@ const QString kGeneral = QStringLiteral("General");
 QString AppTypeSection(TAppType AAppType)
 {
     switch (AAppType) {
-    case appQuillstack: return QStringLiteral("Quillstack");
-    case appVellConvert: return QStringLiteral("VellConvert");
-    default: return QStringLiteral("None");
+    case appQuillstack:
+        return QStringLiteral("Quillstack");
+    case appVellConvert:
+        return QStringLiteral("VellConvert");
+    default:
+        return QStringLiteral("None");
     }
 }
 

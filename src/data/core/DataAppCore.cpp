@@ -5,10 +5,8 @@
 namespace qs {
 
 TAppCore::TAppCore(const DataModel& AModel, TAppType AAppType)
-    : AppType(AAppType),
-      Branding(std::make_unique<TBrandingCore>(AModel, AAppType)),
-      Config(std::make_unique<TConfigFile>(AModel.dataRoot())),
-      Section(AppTypeSection(AAppType))
+    : AppType(AAppType), Branding(std::make_unique<TBrandingCore>(AModel, AAppType)),
+      Config(std::make_unique<TConfigFile>(AModel.dataRoot())), Section(AppTypeSection(AAppType))
 {
 }
 

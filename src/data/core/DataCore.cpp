@@ -1,11 +1,11 @@
 #include "data/core/DataCore.h"
 
+#include "data/DataLog.h"
 #include "data/core/ConfigFile.h"
 #include "data/core/DataCorePaths.h"
-#include "data/DataLog.h"
 #include "data/jobs/ConvertJobs.h"
-#include "data/naming/NamingLoads.h"
 #include "data/jobs/ScanJobsLoads.h"
+#include "data/naming/NamingLoads.h"
 #include "data/settings/Settings.h"
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsFiles.h"
@@ -120,7 +120,8 @@ TDataCore::TDataCore(DataModel& AModel) : FModel(AModel)
     AddNamingCollectionLoads(CollectionLoads);
     AddProfileCollectionLoads(CollectionLoads);
     // Conversion jobs come last: their files refer to everything before.
-    CollectionLoads.push_back({QStringLiteral("H6"), [](DataModel& m) { m.ConvertJobs().LoadConvertJobs(false); }});
+    CollectionLoads.push_back(
+        {QStringLiteral("H6"), [](DataModel& m) { m.ConvertJobs().LoadConvertJobs(false); }});
 }
 
 TDataCore::~TDataCore() = default;
@@ -172,8 +173,9 @@ QString TDataCore::GetSharedDir() const
         }
     }
     const bool changed = HasKeyFileChanged();
-    const QString dir =
-        FSharedDirEx.isEmpty() || !FolderExists(FSharedDirEx) || changed ? Config().SharedDir() : FSharedDirEx;
+    const QString dir = FSharedDirEx.isEmpty() || !FolderExists(FSharedDirEx) || changed
+                            ? Config().SharedDir()
+                            : FSharedDirEx;
     // Other users write there too: no save of ours follows a link out of it.
     addSharedFolder(dir);
     return dir;
@@ -192,9 +194,12 @@ bool TDataCore::SharedSwitchedOff() const
 {
     switch (FModel.program()) {
     case ProgramKind::Converter:
-    case ProgramKind::ConverterAgent: return true;
-    case ProgramKind::Admin: return false;
-    default: return Config().SharedDisabled();
+    case ProgramKind::ConverterAgent:
+        return true;
+    case ProgramKind::Admin:
+        return false;
+    default:
+        return Config().SharedDisabled();
     }
 }
 
@@ -202,9 +207,12 @@ bool TDataCore::GetSharedDisabled() const
 {
     switch (FModel.program()) {
     case ProgramKind::Converter:
-    case ProgramKind::ConverterAgent: return true;
-    case ProgramKind::Admin: return false;
-    default: break;
+    case ProgramKind::ConverterAgent:
+        return true;
+    case ProgramKind::Admin:
+        return false;
+    default:
+        break;
     }
     const bool changed = HasKeyFileChanged();
     if (!FSharedDisabledEx.isEmpty() && !changed)
@@ -323,7 +331,8 @@ void TDataCore::WriteToStatusEx(const QString& AStr) const
 
 QString TDataCore::OpenInCaption() const
 {
-    return QStringLiteral("Open in ") + Quillstack->Branding->ShortName() + QStringLiteral(" Edit Tab");
+    return QStringLiteral("Open in ") + Quillstack->Branding->ShortName() +
+           QStringLiteral(" Edit Tab");
 }
 
 // ---- administrators ----------------------------------------------------------------------
@@ -417,8 +426,8 @@ bool TDataCore::RecycleBinEnabled() const
 void TDataCore::OpenRecycleBin() const
 {
     // The desktop's trash stands for the recycle bin here.
-    FModel.shell().runProgram(QStringLiteral("gio"), {QStringLiteral("open"), QStringLiteral("trash:///")},
-                              QString());
+    FModel.shell().runProgram(QStringLiteral("gio"),
+                              {QStringLiteral("open"), QStringLiteral("trash:///")}, QString());
 }
 
 QString TDataCore::GetBackupAppPath() const
@@ -434,7 +443,6 @@ bool TDataCore::Ver10() const
 {
     return Components().ver10();
 }
-
 
 TDataCore& GetDataCore()
 {

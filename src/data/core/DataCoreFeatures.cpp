@@ -16,7 +16,8 @@ int TDataCore::PartnerIDValue() const
 
 bool TDataCore::AllowOutlook() const
 {
-    return Components().isInstalled(Component::OutlookAddin) && Components().isInstalled(Component::Outlook);
+    return Components().isInstalled(Component::OutlookAddin) &&
+           Components().isInstalled(Component::Outlook);
 }
 
 bool TDataCore::AllowSearch() const
@@ -31,7 +32,8 @@ bool TDataCore::AllowDtSearch() const
 
 bool TDataCore::AllowBackupButton() const
 {
-    return PartnerIDValue() == 0 && Components().onlineBackup() && !FModel.Settings().POLData.DenyBackupButton;
+    return PartnerIDValue() == 0 && Components().onlineBackup() &&
+           !FModel.Settings().POLData.DenyBackupButton;
 }
 
 bool TDataCore::AllowPreview() const
@@ -47,12 +49,14 @@ bool TDataCore::AllowIndexing() const
 
 bool TDataCore::AllowShredding() const
 {
-    return Components().isInstalled(Component::EncryptionTool) && !FModel.Settings().POLData.DenyShred;
+    return Components().isInstalled(Component::EncryptionTool) &&
+           !FModel.Settings().POLData.DenyShred;
 }
 
 bool TDataCore::AllowEncryption() const
 {
-    return Components().isInstalled(Component::EncryptionTool) && !FModel.Settings().POLData.DenyEncryption;
+    return Components().isInstalled(Component::EncryptionTool) &&
+           !FModel.Settings().POLData.DenyEncryption;
 }
 
 bool TDataCore::AllowUserGuide() const
@@ -132,7 +136,8 @@ bool TDataCore::AllowOutsideInViewer() const
 
 bool TDataCore::AllowTips() const
 {
-    return Quillstack->Branding->ShortName().compare(QLatin1String("Quillstack"), Qt::CaseInsensitive) == 0;
+    return Quillstack->Branding->ShortName().compare(QLatin1String("Quillstack"),
+                                                     Qt::CaseInsensitive) == 0;
 }
 
 } // namespace qs

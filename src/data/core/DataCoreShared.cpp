@@ -1,7 +1,7 @@
 #include "data/core/DataCore.h"
 
-#include "data/core/DataCorePaths.h"
 #include "data/DataLog.h"
+#include "data/core/DataCorePaths.h"
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsShell.h"
@@ -27,8 +27,8 @@ void clearFolder(const QString& AFolder)
 {
     if (!FolderExists(AFolder))
         return;
-    const QStringList entries =
-        QDir(AFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries = QDir(AFolder).entryList(QDir::AllEntries | QDir::Hidden |
+                                                        QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : entries)
         DeleteFileOrFolder(joinPath(AFolder, name), true);
 }
@@ -107,7 +107,8 @@ void TDataCore::ClearTransactionsFolders()
 void TDataCore::CopySharedFolder(const QString& AFolder)
 {
     // A name, never a path: the copy goes below <data>/Shared only.
-    if (AFolder.isEmpty() || AFolder.contains(u'/') || AFolder == u'.' || AFolder == QLatin1String(".."))
+    if (AFolder.isEmpty() || AFolder.contains(u'/') || AFolder == u'.' ||
+        AFolder == QLatin1String(".."))
         return;
     const QString localRoot = FModel.dataRoot() + QStringLiteral("/Shared");
     const QString local = joinPath(localRoot, AFolder);

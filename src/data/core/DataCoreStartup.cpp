@@ -1,18 +1,18 @@
 #include "data/core/DataCore.h"
 
-#include "data/core/DataCorePaths.h"
 #include "data/DataLog.h"
-#include "data/settings/Settings.h"
+#include "data/core/DataCorePaths.h"
 #include "data/core/Users.h"
+#include "data/settings/Settings.h"
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyLogFile.h"
 #include "frame/MyUtilsFiles.h"
+#include "frame/TextFileEncoding.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "platform/Shell.h"
 #include "platform/TextCodec.h"
-#include "frame/TextFileEncoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,8 +95,8 @@ void TDataCore::moveImportsToTrash()
     const QString import = FModel.dataRoot() + QStringLiteral("/Import");
     if (!FolderExists(import))
         return;
-    const QStringList entries =
-        QDir(import).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries = QDir(import).entryList(QDir::AllEntries | QDir::Hidden |
+                                                       QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : entries)
         FModel.shell().moveToTrash(joinPath(import, name));
 }
@@ -115,12 +115,13 @@ int TDataCore::ConvertToVer9()
         result += 2;
     if (result > 0) {
         const QString converter = GetAppDir() + QStringLiteral("/QsConvertData");
-        if (QFileInfo(converter).isFile() && FModel.shell().runProgram(converter, {}, GetAppDir())) {
+        if (QFileInfo(converter).isFile() &&
+            FModel.shell().runProgram(converter, {}, GetAppDir())) {
             for (int i = 0; i < 20 && !QFileInfo::exists(localSettings); ++i)
                 FModel.clock().sleep(200);
         } else {
-            GetLogFile().ConvertErrorsWrite(
-                QStringLiteral("The older database was found, but the converter QsConvertData is not installed."));
+            GetLogFile().ConvertErrorsWrite(QStringLiteral(
+                "The older database was found, but the converter QsConvertData is not installed."));
         }
     }
     // Empty settings files mark the conversion done; without them it is
@@ -169,8 +170,8 @@ bool TDataCore::AddQuillstackToScanSnap()
         }
         const auto sectionEnd = [&lines](qsizetype from) {
             qsizetype end = from + 1;
-            while (end < lines.size() && !(lines[end].trimmed().startsWith(u'[') &&
-                                           lines[end].trimmed().endsWith(u']')))
+            while (end < lines.size() &&
+                   !(lines[end].trimmed().startsWith(u'[') && lines[end].trimmed().endsWith(u']')))
                 ++end;
             return end;
         };
@@ -198,7 +199,8 @@ bool TDataCore::AddQuillstackToScanSnap()
             }
             const QString program = GetQuillstackExePath();
             for (int n = 100; n <= 100 + count; ++n) {
-                const auto path = keyValue(head + 1, end, QStringLiteral("AppPath_%1").arg(n), nullptr);
+                const auto path =
+                    keyValue(head + 1, end, QStringLiteral("AppPath_%1").arg(n), nullptr);
                 if (path && path->compare(program, Qt::CaseInsensitive) == 0)
                     return false;
             }
@@ -219,7 +221,8 @@ bool TDataCore::AddQuillstackToScanSnap()
             QStringLiteral("AppPath_") + s + u'=' + GetQuillstackExePath(),
             QStringLiteral("AppName_") + s + QStringLiteral("=Scan to ") + product,
             QStringLiteral("AppDescription_") + s +
-                QStringLiteral("=Instantly file the new scan to your selected location in ") + product,
+                QStringLiteral("=Instantly file the new scan to your selected location in ") +
+                product,
             QStringLiteral("AppCmmd_") + s + QStringLiteral("=%M"),
             QStringLiteral("AppKey_") + s + QStringLiteral("=PfuSs_Scan to Quillstack"),
             QStringLiteral("AppSupportPDF_") + s + QStringLiteral("=1"),

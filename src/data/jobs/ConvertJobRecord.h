@@ -11,7 +11,7 @@
 namespace qs {
 
 struct TRecDestination {
-    int ID = 0;            // not stored
+    int ID = 0; // not stored
     int SepID = 0;
     int TypeID = 0;
     QString MainDir;       // full path, or relative to the input file's folder
@@ -21,8 +21,8 @@ struct TRecDestination {
     int FileNameInc = 0;   // digits of the number the naming appends
     QString FolderNameExp; // naming expression of a sub-folder
     bool Delete = false;
-    QString CabName;       // not stored
-    QString DrawerName;    // not stored
+    QString CabName;    // not stored
+    QString DrawerName; // not stored
 };
 using TRecDestinations = QList<TRecDestination>;
 
@@ -90,9 +90,9 @@ struct TRecConvertJob {
     QString MDSubject;
     QString MDKeywords;
     bool MDReplaceKeywords = false;
-    QString Passwords; // PDF passwords the agent applies
-    int ScheduleInterval = 0; // minutes
-    int SchedulePeriod = 0;   // 0 manual, 1 interval, 2 daily window, 3 weekly window
+    QString Passwords;           // PDF passwords the agent applies
+    int ScheduleInterval = 0;    // minutes
+    int SchedulePeriod = 0;      // 0 manual, 1 interval, 2 daily window, 3 weekly window
     QDateTime ScheduleStartTime; // invalid: unset
     QDateTime ScheduleEndTime;
     int ScheduleStartDay = 0; // 1 Monday .. 7 Sunday

@@ -29,7 +29,7 @@ bool creatable(const QString& AFolder)
 
 QString dayName(int ADay)
 {
-    static const char* const names[] = {"Monday", "Tuesday", "Wednesday", "Thursday",
+    static const char* const names[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                         "Friday", "Saturday", "Sunday"};
     return ADay >= 1 && ADay <= 7 ? QString::fromLatin1(names[ADay - 1]) : QString();
 }
@@ -136,7 +136,9 @@ void TConvertJob::BuildLargeQueueFile(int ACount)
     lines.reserve(ACount);
     const QString folder = IncludePathDelimiter(FData.SourceDir);
     for (int n = 1; n <= ACount; ++n)
-        lines << folder + QStringLiteral("This is a very large file name that is being saved [%1].pdf").arg(n);
+        lines << folder +
+                     QStringLiteral("This is a very large file name that is being saved [%1].pdf")
+                         .arg(n);
     QDir().mkpath(jobsDir());
     if (!TrySaveTextFile(GetPathQueueList(), lines.join(QStringLiteral("\r\n"))))
         qCWarning(lcData).noquote() << "Could not write the queue" << GetPathQueueList();
@@ -273,29 +275,40 @@ QString TConvertJob::GetBackupPath(const QString& AInputFile) const
 QString TConvertJob::Priority() const
 {
     switch (FData.PriorityID) {
-    case 1: return QStringLiteral("Low");
-    case 2: return QStringLiteral("Medium");
-    case 3: return QStringLiteral("High");
-    default: return QStringLiteral("None");
+    case 1:
+        return QStringLiteral("Low");
+    case 2:
+        return QStringLiteral("Medium");
+    case 3:
+        return QStringLiteral("High");
+    default:
+        return QStringLiteral("None");
     }
 }
 
 QString TConvertJob::Description() const
 {
     switch (FData.SchedulePeriod) {
-    case 0: return QStringLiteral("Manual");
-    case 1: return QStringLiteral("Scheduled - Every %1 Minutes").arg(FData.ScheduleInterval);
-    case 2: return QStringLiteral("Scheduled - Daily");
-    case 3: return QStringLiteral("Scheduled - Weekly");
-    default: return {};
+    case 0:
+        return QStringLiteral("Manual");
+    case 1:
+        return QStringLiteral("Scheduled - Every %1 Minutes").arg(FData.ScheduleInterval);
+    case 2:
+        return QStringLiteral("Scheduled - Daily");
+    case 3:
+        return QStringLiteral("Scheduled - Weekly");
+    default:
+        return {};
     }
 }
 
 QString TConvertJob::LongDescription() const
 {
     switch (FData.SchedulePeriod) {
-    case 0: return QStringLiteral("Manual");
-    case 1: return QStringLiteral("Every %1 minutes").arg(FData.ScheduleInterval);
+    case 0:
+        return QStringLiteral("Manual");
+    case 1:
+        return QStringLiteral("Every %1 minutes").arg(FData.ScheduleInterval);
     case 2:
         return QStringLiteral("Every day from %1 to %2")
             .arg(localeTime(FData.ScheduleStartTime), localeTime(FData.ScheduleEndTime));
@@ -303,7 +316,8 @@ QString TConvertJob::LongDescription() const
         return QStringLiteral("Every week from %1 %2 to %3 %4")
             .arg(localeTime(FData.ScheduleStartTime), dayName(FData.ScheduleStartDay),
                  localeTime(FData.ScheduleEndTime), dayName(FData.ScheduleEndDay));
-    default: return {};
+    default:
+        return {};
     }
 }
 

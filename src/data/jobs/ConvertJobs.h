@@ -220,8 +220,8 @@ public:
     int ClearHistoryLogs(int ADays);
 
     // All jobs' own checks, then every pair of enabled jobs.
-    TVerifyResults Verify(bool ASilent, bool AForceCreate, bool AShowErrorsIfSilent, bool& AShowAgain,
-                          bool AUseShowAgainBox);
+    TVerifyResults Verify(bool ASilent, bool AForceCreate, bool AShowErrorsIfSilent,
+                          bool& AShowAgain, bool AUseShowAgainBox);
 
 private:
     QString FJobsDir;

@@ -215,7 +215,8 @@ void TConvertJobs::SaveLastRangeIDList()
 {
     // The list in memory lacks what the unread file holds.
     if (FLastRangeIDsUnread) {
-        qCWarning(lcData).noquote() << "Not written, as it could not be read:" << GetPathLastRangeIDList();
+        qCWarning(lcData).noquote()
+            << "Not written, as it could not be read:" << GetPathLastRangeIDList();
         return;
     }
     for (int i = 0; i < 3; ++i) {

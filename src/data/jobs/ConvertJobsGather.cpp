@@ -129,10 +129,10 @@ void TConvertJob::CleanSkipList(const TRecCleanSkipList& AFlags)
             int status = list.valueAt(i).trimmed().toInt(&ok);
             if (!ok)
                 status = -1;
-            const bool drop = (AFlags.NoExistFiles && !QFileInfo::exists(source + list.nameAt(i))) ||
-                              (AFlags.FailedFiles && status == 4) ||
-                              (AFlags.CancelledFiles && status == 5) ||
-                              (AFlags.SkippedFiles && status == 6);
+            const bool drop =
+                (AFlags.NoExistFiles && !QFileInfo::exists(source + list.nameAt(i))) ||
+                (AFlags.FailedFiles && status == 4) || (AFlags.CancelledFiles && status == 5) ||
+                (AFlags.SkippedFiles && status == 6);
             if (drop) {
                 list.removeAt(i);
                 changed = true;
@@ -194,8 +194,8 @@ void TConvertJob::filterFile(const QString& APath, bool AIsFolder, bool& ACancel
         const QString name = fi.fileName();
         if (hasLineBreak(APath)) {
             // Such a name would break the line formats of the shared files.
-            GetLogFile().ConvertSchedulerWrite(QStringLiteral("Skipped name with a line break in ") +
-                                               fi.absolutePath());
+            GetLogFile().ConvertSchedulerWrite(
+                QStringLiteral("Skipped name with a line break in ") + fi.absolutePath());
             return;
         }
         if (queueLineCannotHold(APath)) {
@@ -209,7 +209,8 @@ void TConvertJob::filterFile(const QString& APath, bool AIsFolder, bool& ACancel
         bool typeOk = !ext.isEmpty() && FExtList.contains(ext);
         if (ext.isEmpty() && !typeOk) {
             typeOk = (FExtList.contains(QStringLiteral("PDF")) && IsPdfFile(APath)) ||
-                     ((FExtList.contains(QStringLiteral("TIF")) || FExtList.contains(QStringLiteral("TIFF"))) &&
+                     ((FExtList.contains(QStringLiteral("TIF")) ||
+                       FExtList.contains(QStringLiteral("TIFF"))) &&
                       IsTiffFile(APath));
         }
         if (!typeOk)

@@ -12,8 +12,8 @@ namespace qs {
 namespace {
 
 const char* const kExtensions[kDestinationExtensionCount] = {
-    ".",    ".tif", ".bmp",  ".gif", ".jpg",  ".jpeg", ".png", ".pdf",
-    ".pdf", ".txt", ".efx",  ".xps", ".rtf",  ".doc",  ".docx", ".xls",
+    ".",     ".tif", ".bmp",  ".gif", ".jpg",  ".jpeg", ".png",  ".pdf",
+    ".pdf",  ".txt", ".efx",  ".xps", ".rtf",  ".doc",  ".docx", ".xls",
     ".xlsx", ".ppt", ".pptx", ".htm", ".html", ".msg",  ".eml"};
 
 // A relative path as components; "\" separates too, since jobs and rules
@@ -104,8 +104,8 @@ QString ResolveDestinationFolder(const QString& AInputPath, const QString& AMain
         mainFolder = ExtractFilePath(ExcludePathDelimiter(AMainDir));
         mainFile = lastPart(AMainDir);
     }
-    const QString inputDir = IncludePathDelimiter(
-        isFileLike(AInputPath) ? ExtractFilePath(AInputPath) : AInputPath);
+    const QString inputDir =
+        IncludePathDelimiter(isFileLike(AInputPath) ? ExtractFilePath(AInputPath) : AInputPath);
     QString relative = inputDir;
     const QString base = IncludePathDelimiter(ABaseDir);
     if (const qsizetype at = relative.indexOf(base, 0, Qt::CaseInsensitive); at >= 0)
@@ -121,8 +121,9 @@ QString ResolveDestinationFolder(const QString& AInputPath, const QString& AMain
 }
 
 bool GetDestinationPath(const QString& AInputPath, const TRecDestination& ADestination,
-                        bool ANoNaming, QString& APath, const TOnNamingGetFieldValue& AOnGetFieldValue,
-                        QStringList* AIncrList, bool ACreateFolders, DataModel* AModel)
+                        bool ANoNaming, QString& APath,
+                        const TOnNamingGetFieldValue& AOnGetFieldValue, QStringList* AIncrList,
+                        bool ACreateFolders, DataModel* AModel)
 {
     const QString folder = ResolveDestinationFolder(AInputPath, ADestination.MainDir,
                                                     ADestination.BaseDir, ACreateFolders);
@@ -136,8 +137,7 @@ bool GetDestinationPath(const QString& AInputPath, const TRecDestination& ADesti
 
     const QString fileExp = ADestination.FileNameExp.trimmed();
     const bool needsNaming = (!fileExp.isEmpty() && fileExp != QStringLiteral("«ORIGINAL Name»")) ||
-                             ADestination.FileNameInc != 0 ||
-                             !ADestination.FolderNameExp.isEmpty();
+                             ADestination.FileNameInc != 0 || !ADestination.FolderNameExp.isEmpty();
     if (!needsNaming || ANoNaming) {
         if (ExtractFileExt(AInputPath).isEmpty())
             ext.clear();

@@ -1,8 +1,8 @@
 #include "data/jobs/ScanJobs.h"
 #include "data/DataLog.h"
 
-#include "data/store/DataUtils.h"
 #include "data/jobs/ScanJobsLoads.h"
+#include "data/store/DataUtils.h"
 #include "frame/MyUtilsFiles.h"
 
 #include <QFileInfo>
@@ -26,7 +26,8 @@ template <class TItem> TItem* TProfileItems<TItem>::AddProfile(const Record& ARe
 }
 
 template <class TItem>
-typename TProfileItems<TItem>::Record TProfileItems<TItem>::GetDefaultData(const QString& AName) const
+typename TProfileItems<TItem>::Record
+TProfileItems<TItem>::GetDefaultData(const QString& AName) const
 {
     if (const TItem* item = Profile(AName))
         return item->Data();

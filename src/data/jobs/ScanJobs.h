@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/store/DataItems.h"
 #include "data/jobs/ScanJobsRecord.h"
+#include "data/store/DataItems.h"
 
 #include <QString>
 
@@ -63,7 +63,10 @@ class TScanJobs : public TProfileItems<TScanJob> {
 public:
     explicit TScanJobs(DataModel& AModel);
     void LoadScanJobs() { LoadProfiles(); }
-    TScanJob* AddScanJob(const TRecScanJob& ARec, bool AShared) { return AddProfile(ARec, AShared); }
+    TScanJob* AddScanJob(const TRecScanJob& ARec, bool AShared)
+    {
+        return AddProfile(ARec, AShared);
+    }
     bool ShareScanJob(TScanJob* AItem) { return ShareProfile(AItem); }
     // The base's, with the OCR part's SendToWord off.
     TRecScanJob GetDefaultData(const QString& AName) const;

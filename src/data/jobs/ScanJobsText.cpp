@@ -160,7 +160,8 @@ QString TDataUtils::RecOCRJobToText(const TRecOCRJob& ARec)
     return WriteBlock(kOCRJobHeader, ARec, ocrJobTable(true));
 }
 
-void TDataUtils::TextToRecOCRJob(const QString& AText, TRecOCRJob& ARec, bool AStandAlone, bool isNew)
+void TDataUtils::TextToRecOCRJob(const QString& AText, TRecOCRJob& ARec, bool AStandAlone,
+                                 bool isNew)
 {
     ReadBlock(AText, kOCRJobHeader, ARec, ocrJobTable(AStandAlone), isNew);
 }

@@ -23,7 +23,8 @@ public:
     // A new list, saved; a name that exists already gives a second item of it.
     TCustomList* AddCustomList(const QString& AName, const QString& AText, bool AShared);
     // The file's whole text as the values; nullptr when it cannot be read.
-    TCustomList* AddCustomListFromFile(const QString& AName, const QString& AFileName, bool AShared);
+    TCustomList* AddCustomListFromFile(const QString& AName, const QString& AFileName,
+                                       bool AShared);
     TCustomList* AddCustomListEx(const TRecCustomList& AData, bool AShared);
     void AddUpdateCustomList(TCustomList* AItem);
     void DeleteCustomList(const QString& AName);

@@ -1,7 +1,7 @@
 // The naming rules and custom lists of the data model.
-#include "data/naming/CustomLists.h"
 #include "data/core/DataCore.h"
 #include "data/core/DataModel.h"
+#include "data/naming/CustomLists.h"
 #include "data/naming/NamingLoads.h"
 #include "data/naming/Namings.h"
 #include "frame/MyUtilsPaths.h"
@@ -44,14 +44,15 @@ void LoadNamingRules(DataModel& AModel)
 {
     TNamings& namings = AModel.Namings();
     // The older files convert once: only while no rule file exists yet.
-    const QString local = IncludePathDelimiter(AModel.dataRoot()) + QStringLiteral("NamingOptions.ini");
+    const QString local =
+        IncludePathDelimiter(AModel.dataRoot()) + QStringLiteral("NamingOptions.ini");
     if (TDataCore::NeedsOlderFileConversion(namings.GetSettingsDir(false, false), local))
         namings.ConvertToDB(false);
     const QString oldShared = OldSharedGroupDirOf(AModel);
     const QString sharedFolder = namings.GetSettingsDir(true, false);
     if (!oldShared.trimmed().isEmpty() && !sharedFolder.isEmpty() &&
-        TDataCore::NeedsOlderFileConversion(
-            sharedFolder, IncludePathDelimiter(oldShared) + QStringLiteral("NamingOptions.ini")))
+        TDataCore::NeedsOlderFileConversion(sharedFolder, IncludePathDelimiter(oldShared) +
+                                                              QStringLiteral("NamingOptions.ini")))
         namings.ConvertToDB(true);
     namings.LoadNamings();
     namings.AddDefault();

@@ -27,8 +27,8 @@ void resetNamingSettings()
 }
 QS_REGISTER_CACHE_RESET(&resetNamingSettings);
 
-const char* const kStyles[] = {"1, 2", "01, 02", "001, 002", "0001, 0002", "00001, 00002",
-                               "000001, 000002"};
+const char* const kStyles[] = {"1, 2",       "01, 02",       "001, 002",
+                               "0001, 0002", "00001, 00002", "000001, 000002"};
 
 bool needsQuotes(const QString& v)
 {
@@ -54,7 +54,9 @@ QStringList splitDataString(const QString& text)
     QStringList values;
     const qsizetype n = text.size();
     qsizetype p = 0;
-    const auto isBlank = [&](qsizetype i) { return i < n && text[i] > QChar(0) && text[i] <= u' '; };
+    const auto isBlank = [&](qsizetype i) {
+        return i < n && text[i] > QChar(0) && text[i] <= u' ';
+    };
     while (isBlank(p))
         ++p;
     while (p < n) {

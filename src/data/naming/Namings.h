@@ -40,7 +40,8 @@ public:
     virtual ~NamingCabinetAccess() = default;
     virtual std::optional<TNamingCabinet> FindCabinet(const QString& AName) const = 0;
     // The folder of a drawer of an advanced cabinet.
-    virtual QString AdvancedDrawerPath(const TNamingCabinet& ACab, const QString& ADrawerName) const = 0;
+    virtual QString AdvancedDrawerPath(const TNamingCabinet& ACab,
+                                       const QString& ADrawerName) const = 0;
 };
 
 // Field kinds of the value callback.
@@ -71,9 +72,9 @@ public:
     // "«ORIGINAL Name» " with increment style 2 and the example "Document 01".
     static std::unique_ptr<TNaming> CreateDefault(TDataItems* AOwner);
 
-    QString EvaluateNaming(const QString& ANameNoExt, const QString& AExt, const QString& ASourceDir,
-                           const QString& ATargetDir, const QString& ACabName,
-                           const QString& ADrawerName, bool AIsExample);
+    QString EvaluateNaming(const QString& ANameNoExt, const QString& AExt,
+                           const QString& ASourceDir, const QString& ATargetDir,
+                           const QString& ACabName, const QString& ADrawerName, bool AIsExample);
     QString GetExample();
     bool IsInContext(TNamingContext AContext, const QString& ADir, bool ABarCodeAndOCRZone) const;
     // The names for ANumItems numbers (1000 for 0) in ADir, each as a full

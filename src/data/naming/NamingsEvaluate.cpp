@@ -28,8 +28,18 @@ const QString kClose = QStringLiteral("»");
 constexpr qsizetype kMaxNameLength = 32767;
 
 enum FieldKind {
-    fkNone, fkOriginal, fkUser, fkComputer, fkFolder, fkDateCreated, fkDateModified, fkDate,
-    fkInc, fkBarCode, fkZone, fkRegex,
+    fkNone,
+    fkOriginal,
+    fkUser,
+    fkComputer,
+    fkFolder,
+    fkDateCreated,
+    fkDateModified,
+    fkDate,
+    fkInc,
+    fkBarCode,
+    fkZone,
+    fkRegex,
 };
 
 struct Keyword {
@@ -39,10 +49,17 @@ struct Keyword {
 
 // Matched at the field's start without case, in this order.
 const Keyword kKeywords[] = {
-    {"ORIGINAL", fkOriginal},          {"USER", fkUser},        {"COMPUTER", fkComputer},
-    {"FOLDER", fkFolder},              {"DATE CREATED", fkDateCreated},
-    {"DATE MODIFIED", fkDateModified}, {"DATE", fkDate},        {"INC", fkInc},
-    {"BARCODE", fkBarCode},            {"ZONE", fkZone},        {"REGEX", fkRegex},
+    {"ORIGINAL", fkOriginal},
+    {"USER", fkUser},
+    {"COMPUTER", fkComputer},
+    {"FOLDER", fkFolder},
+    {"DATE CREATED", fkDateCreated},
+    {"DATE MODIFIED", fkDateModified},
+    {"DATE", fkDate},
+    {"INC", fkInc},
+    {"BARCODE", fkBarCode},
+    {"ZONE", fkZone},
+    {"REGEX", fkRegex},
 };
 
 // The fields of a text: each piece from "«" to the next "»", markers included.
@@ -119,7 +136,8 @@ ModifierGroups modifierGroups(const QString& AInner)
             }
         }
         if (open < 0) {
-            for (qsizetype i = AInner.indexOf(u'['); i >= 0 && i < end; i = AInner.indexOf(u'[', i + 1)) {
+            for (qsizetype i = AInner.indexOf(u'['); i >= 0 && i < end;
+                 i = AInner.indexOf(u'[', i + 1)) {
                 if (opensAt(i)) {
                     open = i;
                     break;
@@ -153,7 +171,14 @@ QString cleanValue(const QString& s)
     out.reserve(s.size());
     for (QChar c : s) {
         switch (c.unicode()) {
-        case u'\\': case u'/': case u':': case u'*': case u'?': case u'"': case u'<': case u'>':
+        case u'\\':
+        case u'/':
+        case u':':
+        case u'*':
+        case u'?':
+        case u'"':
+        case u'<':
+        case u'>':
         case u'|':
             break;
         default:
@@ -341,8 +366,9 @@ QString TNaming::EvaluateField(const QString& AField, bool AIsExample)
     // "[-NS]", an INC count still reads with modifiers behind it, and a
     // pattern keeps its own brackets.
     const ModifierGroups mods = modifierGroups(inner);
-    QString arg = mods.start < 0 ? inner.mid(keywordLength)
-                                 : inner.mid(keywordLength, qMax<qsizetype>(0, mods.start - keywordLength));
+    QString arg = mods.start < 0
+                      ? inner.mid(keywordLength)
+                      : inner.mid(keywordLength, qMax<qsizetype>(0, mods.start - keywordLength));
     arg = arg.trimmed();
 
     bool example = AIsExample;

@@ -42,9 +42,8 @@ QString lettersAsDigits(QString s)
     static const struct {
         char16_t from;
         char16_t to;
-    } kMap[] = {{u'o', u'0'}, {u'O', u'0'}, {u'i', u'1'}, {u'I', u'1'}, {u'l', u'1'},
-                {u's', u'5'}, {u'S', u'5'}, {u'L', u'1'}, {u'T', u'7'}, {u'E', u'6'},
-                {u'G', u'6'}};
+    } kMap[] = {{u'o', u'0'}, {u'O', u'0'}, {u'i', u'1'}, {u'I', u'1'}, {u'l', u'1'}, {u's', u'5'},
+                {u'S', u'5'}, {u'L', u'1'}, {u'T', u'7'}, {u'E', u'6'}, {u'G', u'6'}};
     for (const auto& m : kMap)
         s.replace(QChar(m.from), QChar(m.to));
     return s;

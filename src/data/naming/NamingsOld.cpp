@@ -2,8 +2,8 @@
 // files), the order kept in "SortOrder.ini", and the plain-text export.
 #include "data/naming/Namings.h"
 
-#include "data/naming/NamingLoads.h"
 #include "data/DataLog.h"
+#include "data/naming/NamingLoads.h"
 
 #include "frame/IniFileEx.h"
 #include "frame/MyUtilsFiles.h"

@@ -1,8 +1,8 @@
 #include "data/outlook/OutlookCore.h"
 
+#include "data/DataLog.h"
 #include "data/cabinets/Cabinets.h"
 #include "data/cabinets/TemplatesTree.h"
-#include "data/DataLog.h"
 #include "frame/AppCorePrograms.h"
 #include "frame/AppCoreText.h"
 #include "frame/MyUtilsPaths.h"
@@ -32,8 +32,8 @@ bool isSkippedTopFolder(const QString& AName, bool AIncludePublic)
         AName.compare(u"SharePoint Lists", Qt::CaseInsensitive) == 0)
         return true;
     // Public folders and other users' mailboxes only when asked for.
-    return !AIncludePublic && (AName.contains(u"Public Folders", Qt::CaseInsensitive) ||
-                               AName.contains(u'@'));
+    return !AIncludePublic &&
+           (AName.contains(u"Public Folders", Qt::CaseInsensitive) || AName.contains(u'@'));
 }
 
 // A contact's own drawer path comes from data other people can edit, so it
@@ -366,7 +366,8 @@ bool GetContactsAsDrawers(MailFolder& AFolder, const QString& ACabPath, TRecDraw
                     if (IsOnePathName(d.Name))
                         d.Path = IncludePathDelimiter(ACabPath) + d.Name;
                 } else {
-                    d.Path = acceptedDrawerPath(GetContactProperty(*item, cpDrawerPath), ADrawerRoot);
+                    d.Path =
+                        acceptedDrawerPath(GetContactProperty(*item, cpDrawerPath), ADrawerRoot);
                 }
                 d.Categories = item->categories();
                 d.AppID = entryId;

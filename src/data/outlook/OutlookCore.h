@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/store/ItemTypes.h"
 #include "data/outlook/OutlookFolders.h"
+#include "data/store/ItemTypes.h"
 #include "platform/MailClient.h"
 
 #include <QList>

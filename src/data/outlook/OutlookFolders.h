@@ -28,7 +28,9 @@ struct XmlElement {
 
     XmlElement() = default;
     explicit XmlElement(QString AName, QString AText = {})
-        : Name(std::move(AName)), Text(std::move(AText)) {}
+        : Name(std::move(AName)), Text(std::move(AText))
+    {
+    }
 
     // The first child of that name; nullptr when none.
     const XmlElement* Child(const QString& AName) const;

@@ -2,8 +2,8 @@
 
 #include "data/DataLog.h"
 #include "data/core/DataCoreAccess.h"
-#include "data/settings/SettingsText.h"
 #include "data/core/Users.h"
+#include "data/settings/SettingsText.h"
 #include "frame/MyFile.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
@@ -44,26 +44,46 @@ TCOMData TSettings::freshCOMData() const
 QString TSettings::ObjectText(TItemType AType)
 {
     switch (AType) {
-    case itCOMData: return COMDataToText(COMData);
-    case itPOLData: return POLDataToText(POLData);
-    case itHUBData: return HUBDataToText(HUBData);
-    case itSAOData: return SAODataToText(SAOData);
-    case itCVTData: return CVTDataToText(CVTData);
-    case itADMData: return ADMDataToText(ADMData);
-    default: return QString();
+    case itCOMData:
+        return COMDataToText(COMData);
+    case itPOLData:
+        return POLDataToText(POLData);
+    case itHUBData:
+        return HUBDataToText(HUBData);
+    case itSAOData:
+        return SAODataToText(SAOData);
+    case itCVTData:
+        return CVTDataToText(CVTData);
+    case itADMData:
+        return ADMDataToText(ADMData);
+    default:
+        return QString();
     }
 }
 
 void TSettings::ParseText(TItemType AType, const QString& AText)
 {
     switch (AType) {
-    case itCOMData: TextToCOMData(AText, COMData, &FModel); break;
-    case itPOLData: TextToPOLData(AText, POLData, &FModel); break;
-    case itHUBData: TextToHUBData(AText, HUBData, &FModel); break;
-    case itSAOData: TextToSAOData(AText, SAOData, &FModel); break;
-    case itCVTData: TextToCVTData(AText, CVTData, &FModel); break;
-    case itADMData: TextToADMData(AText, ADMData, &FModel); break;
-    default: break;
+    case itCOMData:
+        TextToCOMData(AText, COMData, &FModel);
+        break;
+    case itPOLData:
+        TextToPOLData(AText, POLData, &FModel);
+        break;
+    case itHUBData:
+        TextToHUBData(AText, HUBData, &FModel);
+        break;
+    case itSAOData:
+        TextToSAOData(AText, SAOData, &FModel);
+        break;
+    case itCVTData:
+        TextToCVTData(AText, CVTData, &FModel);
+        break;
+    case itADMData:
+        TextToADMData(AText, ADMData, &FModel);
+        break;
+    default:
+        break;
     }
 }
 
@@ -87,7 +107,8 @@ QString TSettings::GetSettingsFileName(TItemType AType) const
         folder = ExcludePathDelimiter(shared) + QStringLiteral("/Settings");
         break;
     }
-    default: return QString();
+    default:
+        return QString();
     }
     ForceFolder(folder);
     return folder + u'/' + ItemTypeName(AType) + QStringLiteral(".ini");
@@ -189,8 +210,12 @@ void TSettings::SaveSettings(TItemType AType)
 {
     QString text;
     switch (AType) {
-    case itCOMData: text = GetCOMDataText(FModel.ActiveGroupID()); break;
-    case itPOLData: text = GetPOLDataText(); break;
+    case itCOMData:
+        text = GetCOMDataText(FModel.ActiveGroupID());
+        break;
+    case itPOLData:
+        text = GetPOLDataText();
+        break;
     case itADMData: {
         CredentialStore& store = FModel.credentials();
         if (ADMData.RCVendorPassword.isEmpty())
@@ -200,7 +225,9 @@ void TSettings::SaveSettings(TItemType AType)
         text = ObjectText(AType);
         break;
     }
-    default: text = ObjectText(AType); break;
+    default:
+        text = ObjectText(AType);
+        break;
     }
     SaveSettingsText(AType, text);
 }
@@ -281,7 +308,8 @@ void TSettings::SyncCOMData(int AGroupID)
     if (!g.HasData || isAdminExempt(g))
         return;
     if (COMData.HasData) {
-        COMData.ForceSeparatorsPath = g.ForceSeparatorsPath && !g.SeparatorsPath.trimmed().isEmpty();
+        COMData.ForceSeparatorsPath =
+            g.ForceSeparatorsPath && !g.SeparatorsPath.trimmed().isEmpty();
         COMData.ForceIndexNetworkRootPath =
             g.ForceIndexNetworkRootPath && !g.IndexNetworkRootPath.trimmed().isEmpty();
         COMData.ForceIndexExcludes = g.ForceIndexExcludes && !g.IndexExcludes.trimmed().isEmpty();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/core/DataModel.h"
-#include "data/store/ItemTypes.h"
 #include "data/settings/SettingsData.h"
+#include "data/store/ItemTypes.h"
 
 #include <QSet>
 #include <QString>
@@ -52,7 +52,8 @@ public:
     QString GetPOLDataText();
     // Copies the values that ACOMData's force flags name from ASrcCOMData
     // (when given); with AResetGroupItems clears ACOMData's group switches.
-    static void ResetCOMData(bool AResetGroupItems, TCOMData& ACOMData, const TCOMData* ASrcCOMData);
+    static void ResetCOMData(bool AResetGroupItems, TCOMData& ACOMData,
+                             const TCOMData* ASrcCOMData);
     void SyncCOMData(int AGroupID);
     // Group 1 only while no further group has data; the first further group
     // replaces it; every later group can only lift a deny.

@@ -6,7 +6,6 @@
 #include "frame/AppCoreEnvironment.h"
 #include "platform/TextCodec.h"
 
-
 namespace qs {
 
 namespace {
@@ -14,7 +13,8 @@ namespace {
 // A design-time pixel size at the model's DPI.
 FieldDefault scaled(int pixels)
 {
-    return FieldDefault([pixels](const DataModel* m) { return m ? m->ScaleByDpi(pixels) : pixels; });
+    return FieldDefault(
+        [pixels](const DataModel* m) { return m ? m->ScaleByDpi(pixels) : pixels; });
 }
 
 const FieldDefault myCabinets([](const DataModel*) { return GetMyCabinetsPath(); });
@@ -369,16 +369,18 @@ QString entryBlock(const QString& AText)
 QString DefaultDateFormats()
 {
     return entryLines({
-        "yyyy-mm-dd", "yyyy-m-d", "yy-mm-dd", "yy-m-d", "mmm d, yyyy", "mmm dd, yyyy",
-        "mmmm d, yyyy", "mmmm dd, yyyy", "mmmm yyyy", "mmm yyyy", "mm-dd-yyyy", "m-d-yyyy",
-        "mm-dd-yy", "m-d-yy", "d mmm yyyy", "d mmmm yyyy", "dd mmm yyyy", "dd mmmm yyyy",
-        "dd-mm-yyyy", "d-m-yyyy", "dd-mm-yy", "d-m-yy", "yyyy", "mm", "mmm", "mmmm", "dd",
+        "yyyy-mm-dd",   "yyyy-m-d",      "yy-mm-dd",   "yy-m-d",      "mmm d, yyyy", "mmm dd, yyyy",
+        "mmmm d, yyyy", "mmmm dd, yyyy", "mmmm yyyy",  "mmm yyyy",    "mm-dd-yyyy",  "m-d-yyyy",
+        "mm-dd-yy",     "m-d-yy",        "d mmm yyyy", "d mmmm yyyy", "dd mmm yyyy", "dd mmmm yyyy",
+        "dd-mm-yyyy",   "d-m-yyyy",      "dd-mm-yy",   "d-m-yy",      "yyyy",        "mm",
+        "mmm",          "mmmm",          "dd",
     });
 }
 
 QString DefaultBarCodeTypes()
 {
-    return entryLines(QStringLiteral("BT_Code39,BT_Code39Extended,BT_MicroQRCode,BT_QRCode").split(u','));
+    return entryLines(
+        QStringLiteral("BT_Code39,BT_Code39Extended,BT_MicroQRCode,BT_QRCode").split(u','));
 }
 
 QString COMDataToText(TCOMData& O)
@@ -398,7 +400,8 @@ void TextToCOMData(const QString& AText, TCOMData& O, const DataModel* AModel)
     // A block entry that looks like a header would end the block early, so
     // such lines never reach the text (entryLines keeps them out on write).
     const QString formats = SectionText(AText, kDateFormatsHeader, SectionMode::Block);
-    O.DateFormatsText = formats.isEmpty() ? DefaultDateFormats() : entryLines(text::splitLines(formats));
+    O.DateFormatsText =
+        formats.isEmpty() ? DefaultDateFormats() : entryLines(text::splitLines(formats));
     const QString codes = SectionText(AText, kBarCodesHeader, SectionMode::Block);
     O.BarCodesText = codes.isEmpty() ? DefaultBarCodeTypes() : entryLines(text::splitLines(codes));
 }

@@ -16,7 +16,10 @@ public:
 
     // Prepares ASQL; values go in with Bind.
     bool Prepare(const QString& ASQL);
-    void Bind(const QString& APlaceholder, const QVariant& AValue) { bindValue(APlaceholder, AValue); }
+    void Bind(const QString& APlaceholder, const QVariant& AValue)
+    {
+        bindValue(APlaceholder, AValue);
+    }
     // Runs the prepared statement; false on an error (see lastError()).
     bool FastOpen();
     // The current row's column of that name; an invalid value when none.

@@ -137,9 +137,10 @@ bool TDataItems::ShareItem(TDataItem* AItem, std::unique_ptr<TDataItem> ANewItem
         const QString name = AItem->Name();
         if (TDataItem* existing = GetSharedItem(name)) {
             MessageRequest r;
-            r.text = QStringLiteral("An Item with the name \"%1\" already exists.\n\nDo you want to "
-                                    "replace it?")
-                         .arg(name);
+            r.text =
+                QStringLiteral("An Item with the name \"%1\" already exists.\n\nDo you want to "
+                               "replace it?")
+                    .arg(name);
             r.caption = QStringLiteral("Item Already Exists");
             r.buttons = MessageButtons::YesNoCancel;
             if (FModel.showMessage(r) != IDYES)

@@ -9,8 +9,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <optional>
 #include <cerrno>
+#include <optional>
 #include <set>
 
 #include <unistd.h>
@@ -179,10 +179,10 @@ private:
 
 // What became of the two files of a renumbered item.
 enum class Repaired {
-    OldDeleted,  // the new file holds it
-    Replaced,    // someone replaced the new file: the old one still holds it
-    OldKept,     // the old file changed or stays: the new one went again
-    OldGone,     // another program took the old file first: the new one went again
+    OldDeleted, // the new file holds it
+    Replaced,   // someone replaced the new file: the old one still holds it
+    OldKept,    // the old file changed or stays: the new one went again
+    OldGone,    // another program took the old file first: the new one went again
 };
 
 // After an item read from AOld (at AOldTime) was written to ACopy (ACreated),

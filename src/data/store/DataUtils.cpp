@@ -112,18 +112,19 @@ const RecordTable<TRecNaming>& namingTable()
 const RecordTable<TRecFavorite>& favoriteTable()
 {
     using F = TRecFavorite;
-    static const RecordTable<F> t = joined(headFields<F>(), {
-                                                                {"Path", &F::Path},
-                                                                {"CabName", &F::CabName},
-                                                                {"CabPath", &F::CabPath},
-                                                                {"DrawerName", &F::DrawerName},
-                                                                {"ExpMode", &F::ExpMode},
-                                                                {"SplitPath", &F::SplitPath},
-                                                                {"SplitCabName", &F::SplitCabName},
-                                                                {"SplitCabPath", &F::SplitCabPath},
-                                                                {"SplitDrawerName", &F::SplitDrawerName},
-                                                                {"SplitExpMode", &F::SplitExpMode},
-                                                            });
+    static const RecordTable<F> t =
+        joined(headFields<F>(), {
+                                    {"Path", &F::Path},
+                                    {"CabName", &F::CabName},
+                                    {"CabPath", &F::CabPath},
+                                    {"DrawerName", &F::DrawerName},
+                                    {"ExpMode", &F::ExpMode},
+                                    {"SplitPath", &F::SplitPath},
+                                    {"SplitCabName", &F::SplitCabName},
+                                    {"SplitCabPath", &F::SplitCabPath},
+                                    {"SplitDrawerName", &F::SplitDrawerName},
+                                    {"SplitExpMode", &F::SplitExpMode},
+                                });
     return t;
 }
 
@@ -207,16 +208,57 @@ void readWithBlock(const QString& text, TItemType type, R& rec, const RecordTabl
 QString DBFieldName(TDBField AField)
 {
     static const char* const names[kDBFieldCount] = {
-        "itmID", "itmTypeID", "itmStatusID", "itmTagID", "itmName", "itmText", "itmTextEx",
-        "dwrID", "dwrCabID", "dwrStatusID", "dwrSourceCabID", "dwrDefaultPathID", "dwrAppID",
-        "dwrName", "dwrPath", "dwrAltName1", "dwrAltName2", "dwrAltName3", "dwrAltName4",
-        "dwrAltName5", "dwrText", "dwrNotes",
-        "sepID", "sepTypeID", "sepCode", "sepName", "sepPaths", "sepEnablePagesAsDoc",
-        "sepPagesAsDoc", "sepEnableBarCode", "sepBarCode",
-        "destID", "destSepID", "destTypeID", "destMainDir", "destBaseDir", "destFileTypeID",
-        "destFileNameExp", "destFileNameInc", "destFolderNameExp", "destEmails",
-        "ID", "Folder", "Name", "Page", "FileDate", "PostDate", "Image",
-        "caSepType", "caSepPaths", "caSepName",
+        "itmID",
+        "itmTypeID",
+        "itmStatusID",
+        "itmTagID",
+        "itmName",
+        "itmText",
+        "itmTextEx",
+        "dwrID",
+        "dwrCabID",
+        "dwrStatusID",
+        "dwrSourceCabID",
+        "dwrDefaultPathID",
+        "dwrAppID",
+        "dwrName",
+        "dwrPath",
+        "dwrAltName1",
+        "dwrAltName2",
+        "dwrAltName3",
+        "dwrAltName4",
+        "dwrAltName5",
+        "dwrText",
+        "dwrNotes",
+        "sepID",
+        "sepTypeID",
+        "sepCode",
+        "sepName",
+        "sepPaths",
+        "sepEnablePagesAsDoc",
+        "sepPagesAsDoc",
+        "sepEnableBarCode",
+        "sepBarCode",
+        "destID",
+        "destSepID",
+        "destTypeID",
+        "destMainDir",
+        "destBaseDir",
+        "destFileTypeID",
+        "destFileNameExp",
+        "destFileNameInc",
+        "destFolderNameExp",
+        "destEmails",
+        "ID",
+        "Folder",
+        "Name",
+        "Page",
+        "FileDate",
+        "PostDate",
+        "Image",
+        "caSepType",
+        "caSepPaths",
+        "caSepName",
     };
     const int i = int(AField);
     return i >= 0 && i < kDBFieldCount ? QString::fromLatin1(names[i]) : QString();
@@ -426,20 +468,39 @@ void TDataUtils::DataTextToPData(TItemType AType, const QString& AText, void* PD
     if (!PData)
         return;
     switch (AType) {
-    case itUser: TextToRecUser(AText, *static_cast<TRecUser*>(PData), true); break;
-    case itGroup: TextToRecGroup(AText, *static_cast<TRecGroup*>(PData), true); break;
-    case itCabinet: TextToRecCabinet(AText, *static_cast<TRecCabinet*>(PData), true); break;
-    case itTemplate: TextToRecTemplate(AText, *static_cast<TRecTemplate*>(PData), true); break;
-    case itNaming: TextToRecNaming(AText, *static_cast<TRecNaming*>(PData), true); break;
-    case itFavorite: TextToRecFavorite(AText, *static_cast<TRecFavorite*>(PData), true); break;
+    case itUser:
+        TextToRecUser(AText, *static_cast<TRecUser*>(PData), true);
+        break;
+    case itGroup:
+        TextToRecGroup(AText, *static_cast<TRecGroup*>(PData), true);
+        break;
+    case itCabinet:
+        TextToRecCabinet(AText, *static_cast<TRecCabinet*>(PData), true);
+        break;
+    case itTemplate:
+        TextToRecTemplate(AText, *static_cast<TRecTemplate*>(PData), true);
+        break;
+    case itNaming:
+        TextToRecNaming(AText, *static_cast<TRecNaming*>(PData), true);
+        break;
+    case itFavorite:
+        TextToRecFavorite(AText, *static_cast<TRecFavorite*>(PData), true);
+        break;
     case itCustomList:
         TextToRecCustomList(AText, *static_cast<TRecCustomList*>(PData), true);
         break;
     // scan and OCR profiles, conversion jobs
-    case itScanJob: TextToRecScanJob(AText, *static_cast<TRecScanJob*>(PData), true); break;
-    case itOCRJob: TextToRecOCRJob(AText, *static_cast<TRecOCRJob*>(PData), true, true); break;
-    case itConvertJob: TextToRecConvertJob(AText, *static_cast<TRecConvertJob*>(PData), true); break;
-    default: break;
+    case itScanJob:
+        TextToRecScanJob(AText, *static_cast<TRecScanJob*>(PData), true);
+        break;
+    case itOCRJob:
+        TextToRecOCRJob(AText, *static_cast<TRecOCRJob*>(PData), true, true);
+        break;
+    case itConvertJob:
+        TextToRecConvertJob(AText, *static_cast<TRecConvertJob*>(PData), true);
+        break;
+    default:
+        break;
     }
 }
 
@@ -448,18 +509,29 @@ QString TDataUtils::PDataToDataText(TItemType AType, const void* PData)
     if (!PData)
         return QString();
     switch (AType) {
-    case itUser: return RecUserToText(*static_cast<const TRecUser*>(PData));
-    case itGroup: return RecGroupToText(*static_cast<const TRecGroup*>(PData));
-    case itCabinet: return RecCabinetToText(*static_cast<const TRecCabinet*>(PData));
-    case itTemplate: return RecTemplateToText(*static_cast<const TRecTemplate*>(PData));
-    case itNaming: return RecNamingToText(*static_cast<const TRecNaming*>(PData));
-    case itFavorite: return RecFavoriteToText(*static_cast<const TRecFavorite*>(PData));
-    case itCustomList: return RecCustomListToText(*static_cast<const TRecCustomList*>(PData));
+    case itUser:
+        return RecUserToText(*static_cast<const TRecUser*>(PData));
+    case itGroup:
+        return RecGroupToText(*static_cast<const TRecGroup*>(PData));
+    case itCabinet:
+        return RecCabinetToText(*static_cast<const TRecCabinet*>(PData));
+    case itTemplate:
+        return RecTemplateToText(*static_cast<const TRecTemplate*>(PData));
+    case itNaming:
+        return RecNamingToText(*static_cast<const TRecNaming*>(PData));
+    case itFavorite:
+        return RecFavoriteToText(*static_cast<const TRecFavorite*>(PData));
+    case itCustomList:
+        return RecCustomListToText(*static_cast<const TRecCustomList*>(PData));
     // scan and OCR profiles, conversion jobs
-    case itScanJob: return RecScanJobToText(*static_cast<const TRecScanJob*>(PData));
-    case itOCRJob: return RecOCRJobToText(*static_cast<const TRecOCRJob*>(PData));
-    case itConvertJob: return RecConvertJobToText(*static_cast<const TRecConvertJob*>(PData));
-    default: return QString();
+    case itScanJob:
+        return RecScanJobToText(*static_cast<const TRecScanJob*>(PData));
+    case itOCRJob:
+        return RecOCRJobToText(*static_cast<const TRecOCRJob*>(PData));
+    case itConvertJob:
+        return RecConvertJobToText(*static_cast<const TRecConvertJob*>(PData));
+    default:
+        return QString();
     }
 }
 

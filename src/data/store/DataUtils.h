@@ -28,15 +28,57 @@ namespace qs {
 // the names); each column is named after its value, the thumbnail ones by
 // their plain names.
 enum TDBField {
-    itmID, itmTypeID, itmStatusID, itmTagID, itmName, itmText, itmTextEx,
-    dwrID, dwrCabID, dwrStatusID, dwrSourceCabID, dwrDefaultPathID, dwrAppID, dwrName, dwrPath,
-    dwrAltName1, dwrAltName2, dwrAltName3, dwrAltName4, dwrAltName5, dwrText, dwrNotes,
-    sepID, sepTypeID, sepCode, sepName, sepPaths, sepEnablePagesAsDoc, sepPagesAsDoc,
-    sepEnableBarCode, sepBarCode,
-    destID, destSepID, destTypeID, destMainDir, destBaseDir, destFileTypeID, destFileNameExp,
-    destFileNameInc, destFolderNameExp, destEmails,
-    thumbID, thumbFolder, thumbName, thumbPage, thumbFileDate, thumbPostDate, thumbImage,
-    caSepType, caSepPaths, caSepName,
+    itmID,
+    itmTypeID,
+    itmStatusID,
+    itmTagID,
+    itmName,
+    itmText,
+    itmTextEx,
+    dwrID,
+    dwrCabID,
+    dwrStatusID,
+    dwrSourceCabID,
+    dwrDefaultPathID,
+    dwrAppID,
+    dwrName,
+    dwrPath,
+    dwrAltName1,
+    dwrAltName2,
+    dwrAltName3,
+    dwrAltName4,
+    dwrAltName5,
+    dwrText,
+    dwrNotes,
+    sepID,
+    sepTypeID,
+    sepCode,
+    sepName,
+    sepPaths,
+    sepEnablePagesAsDoc,
+    sepPagesAsDoc,
+    sepEnableBarCode,
+    sepBarCode,
+    destID,
+    destSepID,
+    destTypeID,
+    destMainDir,
+    destBaseDir,
+    destFileTypeID,
+    destFileNameExp,
+    destFileNameInc,
+    destFolderNameExp,
+    destEmails,
+    thumbID,
+    thumbFolder,
+    thumbName,
+    thumbPage,
+    thumbFileDate,
+    thumbPostDate,
+    thumbImage,
+    caSepType,
+    caSepPaths,
+    caSepName,
 };
 inline constexpr int kDBFieldCount = 51;
 QString DBFieldName(TDBField AField);
@@ -97,20 +139,44 @@ public:
     static void RecItemToPData(TItemType AType, const TRecItem& AItem, void* PData);
     static TRecItem RecUserToRecItem(const TRecUser& R) { return PDataToRecItem(itUser, &R); }
     static TRecItem RecGroupToRecItem(const TRecGroup& R) { return PDataToRecItem(itGroup, &R); }
-    static TRecItem RecCabinetToRecItem(const TRecCabinet& R) { return PDataToRecItem(itCabinet, &R); }
-    static TRecItem RecTemplateToRecItem(const TRecTemplate& R) { return PDataToRecItem(itTemplate, &R); }
+    static TRecItem RecCabinetToRecItem(const TRecCabinet& R)
+    {
+        return PDataToRecItem(itCabinet, &R);
+    }
+    static TRecItem RecTemplateToRecItem(const TRecTemplate& R)
+    {
+        return PDataToRecItem(itTemplate, &R);
+    }
     static TRecItem RecNamingToRecItem(const TRecNaming& R) { return PDataToRecItem(itNaming, &R); }
-    static TRecItem RecFavoriteToRecItem(const TRecFavorite& R) { return PDataToRecItem(itFavorite, &R); }
+    static TRecItem RecFavoriteToRecItem(const TRecFavorite& R)
+    {
+        return PDataToRecItem(itFavorite, &R);
+    }
     static TRecItem RecCustomListToRecItem(const TRecCustomList& R)
     {
         return PDataToRecItem(itCustomList, &R);
     }
     static void RecItemToRecUser(const TRecItem& I, TRecUser& R) { RecItemToPData(itUser, I, &R); }
-    static void RecItemToRecGroup(const TRecItem& I, TRecGroup& R) { RecItemToPData(itGroup, I, &R); }
-    static void RecItemToRecCabinet(const TRecItem& I, TRecCabinet& R) { RecItemToPData(itCabinet, I, &R); }
-    static void RecItemToRecTemplate(const TRecItem& I, TRecTemplate& R) { RecItemToPData(itTemplate, I, &R); }
-    static void RecItemToRecNaming(const TRecItem& I, TRecNaming& R) { RecItemToPData(itNaming, I, &R); }
-    static void RecItemToRecFavorite(const TRecItem& I, TRecFavorite& R) { RecItemToPData(itFavorite, I, &R); }
+    static void RecItemToRecGroup(const TRecItem& I, TRecGroup& R)
+    {
+        RecItemToPData(itGroup, I, &R);
+    }
+    static void RecItemToRecCabinet(const TRecItem& I, TRecCabinet& R)
+    {
+        RecItemToPData(itCabinet, I, &R);
+    }
+    static void RecItemToRecTemplate(const TRecItem& I, TRecTemplate& R)
+    {
+        RecItemToPData(itTemplate, I, &R);
+    }
+    static void RecItemToRecNaming(const TRecItem& I, TRecNaming& R)
+    {
+        RecItemToPData(itNaming, I, &R);
+    }
+    static void RecItemToRecFavorite(const TRecItem& I, TRecFavorite& R)
+    {
+        RecItemToPData(itFavorite, I, &R);
+    }
     static void RecItemToRecCustomList(const TRecItem& I, TRecCustomList& R)
     {
         RecItemToPData(itCustomList, I, &R);
@@ -132,7 +198,8 @@ public:
     // profile file) defaults EmbedText, Separators and AutoRotate to true;
     // inside a scan profile to false.
     static QString RecOCRJobToText(const TRecOCRJob& ARec);
-    static void TextToRecOCRJob(const QString& AText, TRecOCRJob& ARec, bool AStandAlone, bool isNew);
+    static void TextToRecOCRJob(const QString& AText, TRecOCRJob& ARec, bool AStandAlone,
+                                bool isNew);
     static QString RecScanJobToText(const TRecScanJob& ARec);
     static void TextToRecScanJob(const QString& AText, TRecScanJob& ARec, bool isNew);
     static QString RecScanOptionsToText(const TRecScanOptions& ARec, bool ASkipProcessOptions);
@@ -141,10 +208,19 @@ public:
                                            bool isNew);
     static void RecOCRJobToRecProcessOptions(const TRecOCRJob& AJob, TRecProcessOptions& AOptions,
                                              bool isNew);
-    static TRecItem RecScanJobToRecItem(const TRecScanJob& R) { return PDataToRecItem(itScanJob, &R); }
+    static TRecItem RecScanJobToRecItem(const TRecScanJob& R)
+    {
+        return PDataToRecItem(itScanJob, &R);
+    }
     static TRecItem RecOCRJobToRecItem(const TRecOCRJob& R) { return PDataToRecItem(itOCRJob, &R); }
-    static void RecItemToRecScanJob(const TRecItem& I, TRecScanJob& R) { RecItemToPData(itScanJob, I, &R); }
-    static void RecItemToRecOCRJob(const TRecItem& I, TRecOCRJob& R) { RecItemToPData(itOCRJob, I, &R); }
+    static void RecItemToRecScanJob(const TRecItem& I, TRecScanJob& R)
+    {
+        RecItemToPData(itScanJob, I, &R);
+    }
+    static void RecItemToRecOCRJob(const TRecItem& I, TRecOCRJob& R)
+    {
+        RecItemToPData(itOCRJob, I, &R);
+    }
 
     // ---- conversion jobs and processing options (ConvertJobText.cpp) ----
     static QString RecConvertJobToText(const TRecConvertJob& ARec);

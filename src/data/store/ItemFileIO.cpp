@@ -149,7 +149,8 @@ NewFile createInPlace(const QByteArray& target, const QByteArray& bytes, FileId*
         return NewFile::Created;
     }
     // Only the file we made goes, never one that took the name since.
-    if (known && fileIdOf(QFile::decodeName(target)) == FileId{quint64(st.st_dev), quint64(st.st_ino)})
+    if (known &&
+        fileIdOf(QFile::decodeName(target)) == FileId{quint64(st.st_dev), quint64(st.st_ino)})
         ::unlink(target.constData());
     return NewFile::Failed;
 }

@@ -7,12 +7,12 @@ namespace qs {
 namespace {
 
 const char* const kTypeNames[kItemTypeCount] = {
-    "None",     "Indexing", "User",       "Group",   "Drawer",  "Cabinet", "Template",
-    "Naming",   "Favorite", "ScanJob",    "OCRJob",  "ConvertJob", "CustomList",
-    "COMData",  "HUBData",  "SAOData",    "CVTData", "POLData", "ADMData", "HL7PID",
+    "None",    "Indexing", "User",    "Group",   "Drawer",     "Cabinet",    "Template",
+    "Naming",  "Favorite", "ScanJob", "OCRJob",  "ConvertJob", "CustomList", "COMData",
+    "HUBData", "SAOData",  "CVTData", "POLData", "ADMData",    "HL7PID",
 };
 
-const int kDBTypeIDs[kItemTypeCount] = {0, 0, 0, 0, 0, 1, 2, 3, 4, 5,
+const int kDBTypeIDs[kItemTypeCount] = {0, 0, 0, 0,   0,   1,   2,   3,   4,   5,
                                         6, 7, 8, 100, 101, 102, 103, 104, 105, 0};
 
 // Calls fn with the typed record for the types that have one here; returns
@@ -22,28 +22,55 @@ template <class V, class F> bool withRecord(TItemType t, V* p, F fn)
     if (!p)
         return false;
     // const records for the readers, mutable ones for the writers
-    auto as = [p]<class R>(std::type_identity<R>) -> auto& {
+    auto as = [p]<class R>(std::type_identity<R>) -> auto&
+    {
         using Ptr = std::conditional_t<std::is_const_v<V>, const R*, R*>;
         return *static_cast<Ptr>(p);
     };
     switch (t) {
-    case itUser: fn(as(std::type_identity<TRecUser>())); return true;
-    case itGroup: fn(as(std::type_identity<TRecGroup>())); return true;
-    case itDrawer: fn(as(std::type_identity<TRecDrawer>())); return true;
-    case itCabinet: fn(as(std::type_identity<TRecCabinet>())); return true;
-    case itTemplate: fn(as(std::type_identity<TRecTemplate>())); return true;
-    case itNaming: fn(as(std::type_identity<TRecNaming>())); return true;
-    case itFavorite: fn(as(std::type_identity<TRecFavorite>())); return true;
-    case itCustomList: fn(as(std::type_identity<TRecCustomList>())); return true;
+    case itUser:
+        fn(as(std::type_identity<TRecUser>()));
+        return true;
+    case itGroup:
+        fn(as(std::type_identity<TRecGroup>()));
+        return true;
+    case itDrawer:
+        fn(as(std::type_identity<TRecDrawer>()));
+        return true;
+    case itCabinet:
+        fn(as(std::type_identity<TRecCabinet>()));
+        return true;
+    case itTemplate:
+        fn(as(std::type_identity<TRecTemplate>()));
+        return true;
+    case itNaming:
+        fn(as(std::type_identity<TRecNaming>()));
+        return true;
+    case itFavorite:
+        fn(as(std::type_identity<TRecFavorite>()));
+        return true;
+    case itCustomList:
+        fn(as(std::type_identity<TRecCustomList>()));
+        return true;
     // scan and OCR profiles, conversion jobs
-    case itScanJob: fn(as(std::type_identity<TRecScanJob>())); return true;
-    case itOCRJob: fn(as(std::type_identity<TRecOCRJob>())); return true;
-    case itConvertJob: fn(as(std::type_identity<TRecConvertJob>())); return true;
-    default: return false;
+    case itScanJob:
+        fn(as(std::type_identity<TRecScanJob>()));
+        return true;
+    case itOCRJob:
+        fn(as(std::type_identity<TRecOCRJob>()));
+        return true;
+    case itConvertJob:
+        fn(as(std::type_identity<TRecConvertJob>()));
+        return true;
+    default:
+        return false;
     }
 }
 
-template <class R> constexpr bool hasTagID = requires(R r) { r.TagID; };
+template <class R> constexpr bool hasTagID = requires(R r)
+{
+    r.TagID;
+};
 
 } // namespace
 
@@ -73,19 +100,31 @@ int ItemTypeToDBTypeID(TItemType AType)
 void* GetPDataOfType(TItemType AType, TRecRecord& ARec)
 {
     switch (AType) {
-    case itUser: return &ARec.RecUser;
-    case itGroup: return &ARec.RecGroup;
-    case itDrawer: return &ARec.RecDrawer;
-    case itCabinet: return &ARec.RecCabinet;
-    case itTemplate: return &ARec.RecTemplate;
-    case itNaming: return &ARec.RecNaming;
-    case itFavorite: return &ARec.RecFavorite;
-    case itCustomList: return &ARec.RecCustomList;
+    case itUser:
+        return &ARec.RecUser;
+    case itGroup:
+        return &ARec.RecGroup;
+    case itDrawer:
+        return &ARec.RecDrawer;
+    case itCabinet:
+        return &ARec.RecCabinet;
+    case itTemplate:
+        return &ARec.RecTemplate;
+    case itNaming:
+        return &ARec.RecNaming;
+    case itFavorite:
+        return &ARec.RecFavorite;
+    case itCustomList:
+        return &ARec.RecCustomList;
     // scan and OCR profiles, conversion jobs
-    case itScanJob: return &ARec.RecScanJob;
-    case itOCRJob: return &ARec.RecOCRJob;
-    case itConvertJob: return &ARec.RecConvertJob;
-    default: return nullptr;
+    case itScanJob:
+        return &ARec.RecScanJob;
+    case itOCRJob:
+        return &ARec.RecOCRJob;
+    case itConvertJob:
+        return &ARec.RecConvertJob;
+    default:
+        return nullptr;
     }
 }
 

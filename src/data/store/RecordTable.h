@@ -82,8 +82,7 @@ public:
     FieldDefault(const QString& v) : m_value(v) {}
     FieldDefault(const QDateTime& v) : m_value(v) {}
     template <class F>
-        requires std::invocable<const F&, const DataModel*>
-    FieldDefault(F fn)
+    requires std::invocable<const F&, const DataModel*> FieldDefault(F fn)
         : m_fn([fn = std::move(fn)](const DataModel* ctx) { return QVariant::fromValue(fn(ctx)); })
     {
     }

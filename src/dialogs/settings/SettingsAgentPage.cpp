@@ -46,8 +46,7 @@ TSettingsAgentPage::TSettingsAgentPage(TfrmSuiteSettings& AForm)
     };
     connect(ui->btnRunIndexer, &QPushButton::clicked, this, call(&TSetsRec::OnRunAutoIndexer));
     connect(ui->btnSAOMonitor, &QPushButton::clicked, this, call(&TSetsRec::OnShowSAOMonitor));
-    connect(ui->btnTransMonitor, &QPushButton::clicked, this,
-            call(&TSetsRec::OnShowTransMonitor));
+    connect(ui->btnTransMonitor, &QPushButton::clicked, this, call(&TSetsRec::OnShowTransMonitor));
     connect(ui->btnShutDown, &QPushButton::clicked, this, [this] {
         if (Rec().OnCloseVellAgent)
             Rec().OnCloseVellAgent(false);
@@ -81,9 +80,8 @@ void TSettingsAgentPage::SyncLabels()
     QTime next(0, 0);
     if (Rec().OnUpdateNextIndexTime)
         Rec().OnUpdateNextIndexTime(next);
-    const bool indexing =
-        ui->lblAgentIndexStatus->text().compare(QStringLiteral("Enabled"), Qt::CaseInsensitive) ==
-        0;
+    const bool indexing = ui->lblAgentIndexStatus->text().compare(QStringLiteral("Enabled"),
+                                                                  Qt::CaseInsensitive) == 0;
     if (Rec().GroupType == sgtVellAgent && indexing && next.isValid())
         ui->lblNextIndex->setText(QLocale().toString(next, QLocale::ShortFormat));
     else

@@ -52,7 +52,8 @@ void TSettingsBarCodesPage::LoadPage()
 {
     const TCOMData& com = GetCOMData();
     fill(com.BarCodesText);
-    for (QWidget* w : {static_cast<QWidget*>(ui->lblBarCodes), static_cast<QWidget*>(ui->lbBarCodes)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui->lblBarCodes), static_cast<QWidget*>(ui->lbBarCodes)})
         SetRedControl(w, IsAdmin());
     // Only an administrator editing a group may change what the group forces.
     FPanel->setEnabled(IsAdmin() || !com.ForceBarCodes);

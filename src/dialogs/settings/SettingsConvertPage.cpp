@@ -42,9 +42,8 @@ TSettingsConvertPage::TSettingsConvertPage(TfrmSuiteSettings& AForm)
     connect(ui->btnBrowseBackup, &QPushButton::clicked, this,
             &TSettingsConvertPage::BrowseBackupPath);
     // Only a click by the user tells about the restart; loading does not click.
-    connect(ui->cbxCvtRunAsService, &QCheckBox::clicked, this, [this] {
-        ShowMessageBox(ConvertText::Restart, ConvertText::RestartCaption, 0, this);
-    });
+    connect(ui->cbxCvtRunAsService, &QCheckBox::clicked, this,
+            [this] { ShowMessageBox(ConvertText::Restart, ConvertText::RestartCaption, 0, this); });
 }
 
 TSettingsConvertPage::~TSettingsConvertPage() = default;
@@ -60,15 +59,16 @@ void TSettingsConvertPage::LoadPage()
 
 void TSettingsConvertPage::BrowseBackupPath()
 {
-    const QString folder = shell().browseForFolder(this, ConvertText::BrowseTitle, GetCOMData().ConvertBackupPath);
+    const QString folder =
+        shell().browseForFolder(this, ConvertText::BrowseTitle, GetCOMData().ConvertBackupPath);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return;
     TCOMData& com = GetCOMData();
     // Folder names differ by case on this system, so the comparison keeps it.
     if (folder == com.ConvertBackupPath)
         return;
-    if (GetSuiteMessage().Default(this, ConvertText::ChangeBackup,
-                                  ConvertText::ChangeBackupCaption, btYesNoCancel) != mrYes)
+    if (GetSuiteMessage().Default(this, ConvertText::ChangeBackup, ConvertText::ChangeBackupCaption,
+                                  btYesNoCancel) != mrYes)
         return;
     ui->edtDefaultBackupPath->setText(folder);
     com.ConvertBackupPath = folder;

@@ -95,7 +95,8 @@ bool TSettingsFormatsPage::eventFilter(QObject* watched, QEvent* event)
     // Enter in the entry box adds what was typed; left to the window, it
     // would press OK and drop the typed format. With nothing typed there is
     // nothing to add, and Enter presses the window's default button.
-    if (watched == ui->edtDate && event->type() == QEvent::KeyPress && !ui->edtDate->text().trimmed().isEmpty()) {
+    if (watched == ui->edtDate && event->type() == QEvent::KeyPress &&
+        !ui->edtDate->text().trimmed().isEmpty()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             btnAddClick();

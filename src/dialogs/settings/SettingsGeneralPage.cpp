@@ -49,9 +49,9 @@ TSettingsGeneralPage::~TSettingsGeneralPage() = default;
 void TSettingsGeneralPage::LoadPage()
 {
     ui->cbTheme->setVisible(!NewerTheme);
-    for (QWidget* w : {static_cast<QWidget*>(ui->cbThemeID),
-                       static_cast<QWidget*>(ui->cbThemeAccentID),
-                       static_cast<QWidget*>(ui->cbxThemeSmall)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui->cbThemeID), static_cast<QWidget*>(ui->cbThemeAccentID),
+          static_cast<QWidget*>(ui->cbxThemeSmall)})
         w->setVisible(NewerTheme);
     ui->lblTheme->setBuddy(NewerTheme ? ui->cbThemeID : ui->cbTheme);
 

@@ -51,7 +51,8 @@ bool TSettingsHubPage::Validate()
 void TSettingsHubPage::btnCabRootBrowseClick()
 {
     // Kept in the box: OK stores it, Cancel forgets it.
-    const QString folder = shell().browseForFolder(this, QStringLiteral("Select Cabinet Root Folder"), ui->edtCabRootPath->text());
+    const QString folder = shell().browseForFolder(
+        this, QStringLiteral("Select Cabinet Root Folder"), ui->edtCabRootPath->text());
     if (!folder.isEmpty() && FolderExists(folder))
         ui->edtCabRootPath->setText(folder);
     FocusOK();

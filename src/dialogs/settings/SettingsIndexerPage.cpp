@@ -13,7 +13,6 @@
 
 #include "ui_SettingsIndexerPage.h"
 
-
 #include <algorithm>
 
 namespace qs {
@@ -108,10 +107,10 @@ void TSettingsIndexerPage::LoadPage()
                            static_cast<QWidget*>(ui->lblIndexNetworkRootPath)})
             w->setEnabled(false);
     }
-    for (QWidget* w : {static_cast<QWidget*>(ui->edtIndexRootPath),
-                       static_cast<QWidget*>(ui->btnBrowseIndexRoot),
-                       static_cast<QWidget*>(ui->lblIndexRootPath),
-                       static_cast<QWidget*>(ui->grpAutoIndexer)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui->edtIndexRootPath),
+          static_cast<QWidget*>(ui->btnBrowseIndexRoot),
+          static_cast<QWidget*>(ui->lblIndexRootPath), static_cast<QWidget*>(ui->grpAutoIndexer)})
         w->setEnabled(mayIndex);
     FPanel->setEnabled(mayIndex);
 
@@ -175,11 +174,10 @@ void TSettingsIndexerPage::setAllCabinets(bool AChecked)
 void TSettingsIndexerPage::cbxAutoIndexEnabledClick()
 {
     const bool on = ui->cbxAutoIndexEnabled->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(ui->rgIndexAutoOption),
-                       static_cast<QWidget*>(ui->lbAutoCabinets),
-                       static_cast<QWidget*>(ui->lblAutoCabinets),
-                       static_cast<QWidget*>(ui->lblCheckAll),
-                       static_cast<QWidget*>(ui->lblUncheckAll)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui->rgIndexAutoOption), static_cast<QWidget*>(ui->lbAutoCabinets),
+          static_cast<QWidget*>(ui->lblAutoCabinets), static_cast<QWidget*>(ui->lblCheckAll),
+          static_cast<QWidget*>(ui->lblUncheckAll)})
         w->setEnabled(on);
     updateCabinetRows();
     SetLabel(ui->lblIndexStatus, on);
@@ -191,15 +189,14 @@ void TSettingsIndexerPage::updateSchedule()
     const bool on = ui->cbxAutoIndexEnabled->isChecked();
     const bool hours = on && ui->rbIndexAutoOption0->isChecked();
     const bool daily = on && ui->rbIndexAutoOption1->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(ui->lblRunEvery),
-                       static_cast<QWidget*>(ui->edtIndexInterval),
-                       static_cast<QWidget*>(ui->btnIndexIntervalUp),
-                       static_cast<QWidget*>(ui->btnIndexIntervalDown),
-                       static_cast<QWidget*>(ui->lblHours)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui->lblRunEvery), static_cast<QWidget*>(ui->edtIndexInterval),
+          static_cast<QWidget*>(ui->btnIndexIntervalUp),
+          static_cast<QWidget*>(ui->btnIndexIntervalDown), static_cast<QWidget*>(ui->lblHours)})
         w->setEnabled(hours);
-    for (QWidget* w : {static_cast<QWidget*>(ui->lblRunAfter),
-                       static_cast<QWidget*>(ui->dtedtIndexTime),
-                       static_cast<QWidget*>(ui->lblDaily)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui->lblRunAfter), static_cast<QWidget*>(ui->dtedtIndexTime),
+          static_cast<QWidget*>(ui->lblDaily)})
         w->setEnabled(daily);
 }
 
@@ -221,8 +218,9 @@ void TSettingsIndexerPage::stepInterval(int ADelta)
 void TSettingsIndexerPage::browseRoot(bool ANetwork)
 {
     const TCOMData& current = GetCOMData();
-    const QString folder = shell().browseForFolder(
-        this, IndexerText::BrowseTitle, ANetwork ? current.IndexNetworkRootPath : current.IndexRootPath);
+    const QString folder =
+        shell().browseForFolder(this, IndexerText::BrowseTitle,
+                                ANetwork ? current.IndexNetworkRootPath : current.IndexRootPath);
     if (folder.isEmpty() || !FolderExists(folder))
         return;
     TCOMData& com = GetCOMData();

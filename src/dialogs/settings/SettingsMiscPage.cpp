@@ -31,8 +31,7 @@ QString CustomStampsFolder()
     // Made on demand, so only where this user's own files live.
     const QString appData = GetUserAppDataFolder();
     const QFileInfo info(appData);
-    if (appData.isEmpty() || !IsFullPath(appData) || !info.isDir() ||
-        info.ownerId() != ::getuid())
+    if (appData.isEmpty() || !IsFullPath(appData) || !info.isDir() || info.ownerId() != ::getuid())
         return {};
     const QString stamps = QDir::cleanPath(
         appData + QStringLiteral("/Tracker Software/PDF-XChange Viewer/2.0/Stamps"));
@@ -60,10 +59,8 @@ TSettingsMiscPage::TSettingsMiscPage(TfrmSuiteSettings& AForm)
         if (!FLoading)
             FEmailTagLineChanged = true;
     });
-    connect(ui->btnEditAppBar, &QPushButton::clicked, this,
-            &TSettingsMiscPage::btnEditAppBarClick);
-    connect(ui->btnOpenStamps, &QPushButton::clicked, this,
-            &TSettingsMiscPage::btnOpenStampsClick);
+    connect(ui->btnEditAppBar, &QPushButton::clicked, this, &TSettingsMiscPage::btnEditAppBarClick);
+    connect(ui->btnOpenStamps, &QPushButton::clicked, this, &TSettingsMiscPage::btnOpenStampsClick);
 }
 
 TSettingsMiscPage::~TSettingsMiscPage() = default;
@@ -126,9 +123,15 @@ void TSettingsMiscPage::SavePage()
     TCOMData& com = GetCOMData();
     if (RecycleBinStored()) {
         switch (RecycleBinRow()) {
-        case RecycleDelete: com.RecyclePath = MiscText::RecycleDelete; break;
-        case RecycleDefault: com.RecyclePath = MiscText::RecycleDefault; break;
-        default: com.RecyclePath = ui->edtRecycleBinPath->text(); break;
+        case RecycleDelete:
+            com.RecyclePath = MiscText::RecycleDelete;
+            break;
+        case RecycleDefault:
+            com.RecyclePath = MiscText::RecycleDefault;
+            break;
+        default:
+            com.RecyclePath = ui->edtRecycleBinPath->text();
+            break;
         }
     }
     // Only a footer the user could edit is written.
@@ -171,7 +174,8 @@ void TSettingsMiscPage::updateEmail()
 
 void TSettingsMiscPage::btnRecycleBinBrowseClick()
 {
-    const QString folder = shell().browseForFolder(this, QStringLiteral("Select Recycle Bin Path"), ui->edtRecycleBinPath->text());
+    const QString folder = shell().browseForFolder(this, QStringLiteral("Select Recycle Bin Path"),
+                                                   ui->edtRecycleBinPath->text());
     if (!folder.isEmpty()) {
         if (!IsNetworkPath(folder)) {
             ShowMessageBox(MiscText::NetworkRequired, MiscText::NetworkRequiredCaption, 0, this);

@@ -45,8 +45,7 @@ TSettingsOutlookPage::TSettingsOutlookPage(TfrmSuiteSettings& AForm)
             &TSettingsOutlookPage::selectionChanged);
     connect(ui->btnUpdateFolders, &QPushButton::clicked, this,
             &TSettingsOutlookPage::UpdateOutlookFolders);
-    connect(ui->btnCancelUpdate, &QPushButton::clicked, this,
-            [] { GetProgress().Cancel(); });
+    connect(ui->btnCancelUpdate, &QPushButton::clicked, this, [] { GetProgress().Cancel(); });
     connect(ui->btnCabinetMapping, &QPushButton::clicked, this,
             &TSettingsOutlookPage::CabinetMapping);
     connect(ui->btnRegisterAddin, &QPushButton::clicked, this,

@@ -9,7 +9,8 @@ class TfrmSuiteSettings;
 // Texts of the folder checks run before the Manage Files or Miscellaneous
 // page is stored.
 namespace PathsText {
-inline const QString CabRootRequired = QStringLiteral("You must enter a path to the Cabinet Folder.");
+inline const QString CabRootRequired =
+    QStringLiteral("You must enter a path to the Cabinet Folder.");
 inline const QString CabRootRequiredCaption = QStringLiteral("Cabinet Folder Required");
 inline const QString ConfirmCreate =
     QStringLiteral("The Folder '%1' does not exist. Do you want to create it?");
@@ -22,7 +23,8 @@ inline const QString BlankRecycleCaption = QStringLiteral("Blank Recycle Bin Pat
 // "/" separates folders here, so it is no forbidden character: the path
 // must start with it instead.
 inline const QString InvalidRecycle = QStringLiteral(
-    "The Default Recycle Bin has an invalid path. A path must be absolute (start with \"/\"), cannot be \".\" "
+    "The Default Recycle Bin has an invalid path. A path must be absolute (start with \"/\"), "
+    "cannot be \".\" "
     "or \"..\" nor can it use any of the following characters:\n\n\\ : * ? \" < > \u00A6");
 inline const QString InvalidRecycleCaption = QStringLiteral("Invalid Recycle Bin Path");
 } // namespace PathsText

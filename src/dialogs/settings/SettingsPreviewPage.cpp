@@ -5,7 +5,6 @@
 
 #include "ui_SettingsPreviewPage.h"
 
-
 #include <algorithm>
 
 namespace qs {

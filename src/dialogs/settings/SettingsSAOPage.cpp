@@ -144,11 +144,10 @@ void TSettingsSAOPage::cbxSAOEnabledClick()
 void TSettingsSAOPage::levelRule()
 {
     const bool some = levelOfControls() == ilSome;
-    for (QWidget* w : {static_cast<QWidget*>(ui->lvIntercepts),
-                       static_cast<QWidget*>(ui->btnSelectAll),
-                       static_cast<QWidget*>(ui->btnDeselectAll),
-                       static_cast<QWidget*>(ui->btnAddApp),
-                       static_cast<QWidget*>(ui->lblSupportedApps)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui->lvIntercepts), static_cast<QWidget*>(ui->btnSelectAll),
+          static_cast<QWidget*>(ui->btnDeselectAll), static_cast<QWidget*>(ui->btnAddApp),
+          static_cast<QWidget*>(ui->lblSupportedApps)})
         w->setEnabled(some);
     if (some) {
         FillInterceptList();
@@ -181,7 +180,7 @@ void TSettingsSAOPage::FillInterceptList()
     paths.append(QStringLiteral("vellagent.exe=") + main.filePath(QStringLiteral("vellagent.exe")));
     if (IsQuillstackInstalled())
         paths.append(QStringLiteral("quillstack.exe=") +
-                  main.filePath(QStringLiteral("quillstack.exe")));
+                     main.filePath(QStringLiteral("quillstack.exe")));
     for (const QString& line : FIntercepts->UserInterceptList().lines())
         paths.append(line);
 

@@ -11,7 +11,6 @@
 
 #include "ui_SettingsScanPage.h"
 
-
 namespace qs {
 
 namespace {
@@ -74,7 +73,8 @@ void TSettingsScanPage::LoadPage()
     } else {
         ui->cbScanMode->setCurrentIndex(mode);
     }
-    const bool knownTransfer = com.ScanTransfer >= 0 && com.ScanTransfer < ui->cbScanTransfer->count();
+    const bool knownTransfer =
+        com.ScanTransfer >= 0 && com.ScanTransfer < ui->cbScanTransfer->count();
     ui->cbScanTransfer->setCurrentIndex(knownTransfer ? com.ScanTransfer : 0);
 
     fillScanProfiles(com.ScanDefaultProfile);
@@ -129,15 +129,16 @@ void TSettingsScanPage::updateEnabled()
 {
     ui->cbOCRScanSnapProfile->setEnabled(ui->cbxOCRScanSnap->isChecked());
     const bool batch = ui->cbxOCRUseBatchDir->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(ui->lblOCRBatchDir),
-                       static_cast<QWidget*>(ui->edtOCRBatchDir),
-                       static_cast<QWidget*>(ui->btnBrowseOCRBatchDir)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui->lblOCRBatchDir), static_cast<QWidget*>(ui->edtOCRBatchDir),
+          static_cast<QWidget*>(ui->btnBrowseOCRBatchDir)})
         w->setEnabled(batch);
 }
 
 void TSettingsScanPage::browseBatchDir()
 {
-    const QString folder = shell().browseForFolder(this, ScanText::BatchBrowseTitle, ui->edtOCRBatchDir->text());
+    const QString folder =
+        shell().browseForFolder(this, ScanText::BatchBrowseTitle, ui->edtOCRBatchDir->text());
     if (!folder.isEmpty() && FolderExists(folder))
         ui->edtOCRBatchDir->setText(folder);
 }

@@ -8,7 +8,6 @@
 
 #include "ui_SettingsSearchPage.h"
 
-
 namespace qs {
 
 TSettingsSearchPage::TSettingsSearchPage(TfrmSuiteSettings& AForm)
@@ -24,9 +23,8 @@ TSettingsSearchPage::TSettingsSearchPage(TfrmSuiteSettings& AForm)
     connect(ui->cbxDtSearch, &QCheckBox::clicked, this, &TSettingsSearchPage::cbxDtSearchClick);
     connect(ui->btnIndexingOptions, &QPushButton::clicked, this,
             [this] { ShowIndexingOptions(this); });
-    connect(ui->lblInstructions, &QLabel::linkActivated, this, [this] {
-        ShowHelpTopic(this, QStringLiteral("settings-search-adobe.htm"));
-    });
+    connect(ui->lblInstructions, &QLabel::linkActivated, this,
+            [this] { ShowHelpTopic(this, QStringLiteral("settings-search-adobe.htm")); });
 }
 
 TSettingsSearchPage::~TSettingsSearchPage() = default;

@@ -9,7 +9,6 @@
 
 #include "ui_SettingsSepPage.h"
 
-
 namespace qs {
 
 TSettingsSepPage::TSettingsSepPage(TfrmSuiteSettings& AForm)
@@ -64,7 +63,8 @@ void TSettingsSepPage::updateEnabled()
 
 void TSettingsSepPage::browse()
 {
-    const QString folder = shell().browseForFolder(this, SepText::BrowseTitle, GetCOMData().SeparatorsPath);
+    const QString folder =
+        shell().browseForFolder(this, SepText::BrowseTitle, GetCOMData().SeparatorsPath);
     if (folder.isEmpty() || !FolderExists(folder))
         return;
     TCOMData& com = GetCOMData();

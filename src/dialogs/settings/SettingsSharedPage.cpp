@@ -1,8 +1,8 @@
 #include "dialogs/settings/SettingsSharedPage.h"
 
 #include "data/core/DataCore.h"
-#include "data/settings/Settings.h"
 #include "data/core/Users.h"
+#include "data/settings/Settings.h"
 #include "frame/MyUtilsSystem.h"
 
 #include "ui_SettingsSharedPage.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dialogs/settings/SettingsPage.h"
 #include "dialogs/SharedConnectFrm.h"
+#include "dialogs/settings/SettingsPage.h"
 
 #include <memory>
 

@@ -159,7 +159,8 @@ void TEscForm::CenterOnOwner(QWidget* AOwner)
     const QRect g = form->geometry();
     // Our own frame is not known before the first showing: the owner's
     // (title bar and borders) stands in for it.
-    const QMargins frame(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    const QMargins frame(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
+                         f.bottom() - g.bottom());
     const int frameW = frame.left() + frame.right();
     const int frameH = frame.top() + frame.bottom();
     // The work area, not the whole monitor: a dialog under a panel or past

@@ -97,9 +97,10 @@ public:
     {
         const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(opt);
         // Buttons with a menu keep the base style's menu arrow and button.
-        return tool && qobject_cast<const QToolButton*>(w)
-               && !(tool->features & (QStyleOptionToolButton::Menu | QStyleOptionToolButton::HasMenu
-                                      | QStyleOptionToolButton::MenuButtonPopup | QStyleOptionToolButton::Arrow));
+        return tool && qobject_cast<const QToolButton*>(w) &&
+               !(tool->features &
+                 (QStyleOptionToolButton::Menu | QStyleOptionToolButton::HasMenu |
+                  QStyleOptionToolButton::MenuButtonPopup | QStyleOptionToolButton::Arrow));
     }
 
     QSize sizeFromContents(ContentsType type, const QStyleOption* opt, const QSize& size,
@@ -139,8 +140,9 @@ public:
             return;
         }
         const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(opt);
-        const bool lit = (tool->state & State_On)
-                         || ((tool->state & State_Enabled) && (tool->state & (State_MouseOver | State_Sunken)));
+        const bool lit =
+            (tool->state & State_On) ||
+            ((tool->state & State_Enabled) && (tool->state & (State_MouseOver | State_Sunken)));
         if (lit) {
             p->save();
             p->setRenderHint(QPainter::Antialiasing, true);
@@ -172,8 +174,9 @@ public:
             // however wide the layout makes the label.
             const auto* label = qobject_cast<const QLabel*>(w);
             if ((opt->state & State_HasFocus) && label) {
-                const QRect caption = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
-                                                          label->sizeHint().boundedTo(opt->rect.size()), opt->rect);
+                const QRect caption =
+                    QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                        label->sizeHint().boundedTo(opt->rect.size()), opt->rect);
                 drawFocusRing(p, caption, opt->palette);
             }
             return;

@@ -8,9 +8,8 @@
 namespace qs {
 
 ColumnFitter::ColumnFitter(QTreeView& view, std::shared_ptr<QSet<int>> userSized)
-    : QObject(&view)
-    , m_view(view)
-    , m_userSized(userSized ? std::move(userSized) : std::make_shared<QSet<int>>())
+    : QObject(&view), m_view(view),
+      m_userSized(userSized ? std::move(userSized) : std::make_shared<QSet<int>>())
 {
     // Rows come in bursts (a list loading, a folder being read): one fit after each.
     m_later.setSingleShot(true);
@@ -23,12 +22,13 @@ ColumnFitter::ColumnFitter(QTreeView& view, std::shared_ptr<QSet<int>> userSized
         connect(model, &QAbstractItemModel::rowsInserted, &m_later, qOverload<>(&QTimer::start));
         connect(model, &QAbstractItemModel::dataChanged, &m_later, qOverload<>(&QTimer::start));
     }
-    connect(view.header(), &QHeaderView::sectionResized, this, [this](int column, int oldSize, int newSize) {
-        // Hiding and showing a column is no sizing.
-        if (!m_fitting && oldSize > 0 && newSize > 0
-            && m_view.header()->sectionResizeMode(column) == QHeaderView::Interactive)
-            m_userSized->insert(column);
-    });
+    connect(view.header(), &QHeaderView::sectionResized, this,
+            [this](int column, int oldSize, int newSize) {
+                // Hiding and showing a column is no sizing.
+                if (!m_fitting && oldSize > 0 && newSize > 0 &&
+                    m_view.header()->sectionResizeMode(column) == QHeaderView::Interactive)
+                    m_userSized->insert(column);
+            });
     m_later.start();
 }
 
@@ -41,12 +41,15 @@ void ColumnFitter::fit()
             last = header->logicalIndex(c);
     m_fitting = true;
     for (int c = 0; c < header->count(); ++c) {
-        if (header->isSectionHidden(c) || header->sectionResizeMode(c) != QHeaderView::Interactive
-            || m_userSized->contains(c) || (c == last && header->stretchLastSection()))
+        if (header->isSectionHidden(c) ||
+            header->sectionResizeMode(c) != QHeaderView::Interactive || m_userSized->contains(c) ||
+            (c == last && header->stretchLastSection()))
             continue;
         const int headerWidth = header->isHidden() ? 0 : header->sectionSizeHint(c);
-        // The tree's own measure (public on the base class): its rows' texts, icons and indentation.
-        const int want = std::max(headerWidth, static_cast<const QAbstractItemView&>(m_view).sizeHintForColumn(c));
+        // The tree's own measure (public on the base class): its rows' texts, icons and
+        // indentation.
+        const int want = std::max(
+            headerWidth, static_cast<const QAbstractItemView&>(m_view).sizeHintForColumn(c));
         if (want > header->sectionSize(c))
             header->resizeSection(c, want);
     }

@@ -33,8 +33,8 @@ private:
     QImage render(const Source& source) const;
 
     IconSize FILSize;
-    QList<Source> m_sources;       // by index
-    QHash<QString, int> m_byKey;   // MIME type name (or the folder key) -> index
+    QList<Source> m_sources;     // by index
+    QHash<QString, int> m_byKey; // MIME type name (or the folder key) -> index
 };
 
 // The process-wide list, created on first use.

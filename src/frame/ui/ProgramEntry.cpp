@@ -61,7 +61,8 @@ void cleanDataModel()
 // time; a window that never paints (started minimised) gets it after a while.
 class AfterFirstPaint : public QObject {
 public:
-    AfterFirstPaint(QWidget* window, std::function<void()> work) : QObject(window), m_work(std::move(work))
+    AfterFirstPaint(QWidget* window, std::function<void()> work)
+        : QObject(window), m_work(std::move(work))
     {
         window->installEventFilter(this);
         QTimer::singleShot(kLatestMs, this, [this] { fire(); });

@@ -29,7 +29,8 @@ int percent(int pos)
 
 // ---- TProgressControlThread -------------------------------------------------------
 
-TProgressControlThread::TProgressControlThread(kobj::NamedEvent* AMainEvent, kobj::NamedEvent* AExEvent)
+TProgressControlThread::TProgressControlThread(kobj::NamedEvent* AMainEvent,
+                                               kobj::NamedEvent* AExEvent)
     : m_mainEvent(AMainEvent), m_exEvent(AExEvent)
 {
 }

@@ -21,10 +21,8 @@ const QMargins kMessageMargins(15, 15, 15, 10);
 } // namespace
 
 TfrmSuiteMessages::TfrmSuiteMessages(QWidget* AOwner, TEnumBtnTypes ABtnType, bool AShowAgain)
-    : TEscForm(AOwner ? AOwner : suiteMainWindow()),
-      ui(std::make_unique<Ui::SuiteMessages>()),
-      FBtnType(ABtnType),
-      FShowAgain(AShowAgain)
+    : TEscForm(AOwner ? AOwner : suiteMainWindow()), ui(std::make_unique<Ui::SuiteMessages>()),
+      FBtnType(ABtnType), FShowAgain(AShowAgain)
 {
     ui->setupUi(this);
     QFont f(SuiteFontName, 9);
@@ -37,17 +35,19 @@ TfrmSuiteMessages::TfrmSuiteMessages(QWidget* AOwner, TEnumBtnTypes ABtnType, bo
         QPushButton* button;
         int result;
     } results[] = {
-        {ui->btnOK2, mrOk},       {ui->btnOK, mrOk},          {ui->btnCancel, mrCancel},
-        {ui->btnYes, mrYes},      {ui->btnNo, mrNo},          {ui->btnYes2, mrYes},
-        {ui->btnNo2, mrNo},       {ui->btnCancel2, mrCancel}, {ui->btnYes3, mrYes},
-        {ui->btnYesToAll, mrYesToAll}, {ui->btnNo3, mrNo},    {ui->btnCancel3, mrCancel},
-        {ui->btnYes4, mrYes},     {ui->btnNo4, mrNo},         {ui->btnNoToAll, mrNoToAll},
-        {ui->btnCancel4, mrCancel},
+        {ui->btnOK2, mrOk},          {ui->btnOK, mrOk},
+        {ui->btnCancel, mrCancel},   {ui->btnYes, mrYes},
+        {ui->btnNo, mrNo},           {ui->btnYes2, mrYes},
+        {ui->btnNo2, mrNo},          {ui->btnCancel2, mrCancel},
+        {ui->btnYes3, mrYes},        {ui->btnYesToAll, mrYesToAll},
+        {ui->btnNo3, mrNo},          {ui->btnCancel3, mrCancel},
+        {ui->btnYes4, mrYes},        {ui->btnNo4, mrNo},
+        {ui->btnNoToAll, mrNoToAll}, {ui->btnCancel4, mrCancel},
     };
     for (const auto& r : results) {
         // The style's own minimum is wider than the suite's 75-pixel buttons.
-        r.button->setFixedWidth(std::max(ScaleByDpi(75), r.button->fontMetrics().horizontalAdvance(
-                                                             r.button->text()) + 20));
+        r.button->setFixedWidth(std::max(
+            ScaleByDpi(75), r.button->fontMetrics().horizontalAdvance(r.button->text()) + 20));
         const int result = r.result;
         connect(r.button, &QPushButton::clicked, this, [this, result] { done(result); });
     }
@@ -58,14 +58,14 @@ TfrmSuiteMessages::~TfrmSuiteMessages() = default;
 
 void TfrmSuiteMessages::DisplayButtons()
 {
-    QFrame* const panels[] = {ui->pnlOK,          ui->pnlOKCancel,        ui->pnlYesNo,
+    QFrame* const panels[] = {ui->pnlOK,          ui->pnlOKCancel,       ui->pnlYesNo,
                               ui->pnlYesNoCancel, ui->pnlAllYesNoCancel, ui->pnlYesAllNoCancel};
     for (QFrame* p : panels)
         p->setVisible(false);
     ui->pnlShowAgain->setVisible(false);
     // A dialog has one default button at a time, so it follows the shown set.
-    QPushButton* const defaults[] = {ui->btnOK2,  ui->btnCancel, ui->btnNo,
-                                     ui->btnNo2,  ui->btnNo3,    ui->btnNo4};
+    QPushButton* const defaults[] = {ui->btnOK2, ui->btnCancel, ui->btnNo,
+                                     ui->btnNo2, ui->btnNo3,    ui->btnNo4};
     if (FBtnType >= btOK && FBtnType <= btYesAllNoCancel) {
         QFrame* shown = panels[FBtnType];
         shown->setVisible(true);

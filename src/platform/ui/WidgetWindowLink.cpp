@@ -32,7 +32,8 @@ bool WidgetWindowLink::eventFilter(QObject* watched, QEvent* event)
 void WidgetWindowLink::publish()
 {
     if (m_endpoint && m_widget)
-        m_endpoint->setState(m_widget->isVisible(), m_widget->windowState().testFlag(Qt::WindowMinimized));
+        m_endpoint->setState(m_widget->isVisible(),
+                             m_widget->windowState().testFlag(Qt::WindowMinimized));
 }
 
 void WidgetWindowLink::showCommand(int command)

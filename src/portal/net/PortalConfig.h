@@ -8,10 +8,10 @@ namespace qs {
 // Built-in defaults, overridden by environment variables (QS_PORTAL_HOST may
 // carry ":port", which the emulator needs).
 struct PortalConfig {
-    QString apiHost;     // host name, optionally with ":port"; no scheme
-    QString clientId;    // OAuth client identifier of the password grant
-    QString webDomain;   // domain behind an account's web address
-    QString caFile;      // extra trusted CA certificates (PEM); empty for none
+    QString apiHost;   // host name, optionally with ":port"; no scheme
+    QString clientId;  // OAuth client identifier of the password grant
+    QString webDomain; // domain behind an account's web address
+    QString caFile;    // extra trusted CA certificates (PEM); empty for none
 };
 
 PortalConfig defaultPortalConfig();

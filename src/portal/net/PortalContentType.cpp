@@ -25,7 +25,7 @@ QString GetUploadContentType(const QString& AFileName)
             return fromRegistry;
         // By name only: the file's content must not change what the entry declares.
         const QMimeType mime = QMimeDatabase().mimeTypeForFile(QStringLiteral("x") + ext,
-                                                                QMimeDatabase::MatchExtension);
+                                                               QMimeDatabase::MatchExtension);
         if (mime.isValid() && !mime.isDefault())
             return mime.name();
     }

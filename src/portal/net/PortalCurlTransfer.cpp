@@ -75,8 +75,7 @@ struct CurlLib {
     QString error;
 };
 
-template <typename F>
-bool resolve(void* library, const char* name, F& fn)
+template <typename F> bool resolve(void* library, const char* name, F& fn)
 {
     fn = reinterpret_cast<F>(dlsym(library, name));
     return fn != nullptr;
@@ -89,29 +88,38 @@ CurlLib loadCurl()
     void* ssl = curl ? dlopen("libssl.so.3", RTLD_NOW | RTLD_LOCAL) : nullptr;
     void* crypto = ssl ? dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL) : nullptr;
     if (!crypto) {
-        lib.error = QStringLiteral("libcurl could not be loaded: %1").arg(QString::fromLocal8Bit(dlerror()));
+        lib.error = QStringLiteral("libcurl could not be loaded: %1")
+                        .arg(QString::fromLocal8Bit(dlerror()));
         return lib;
     }
     // The libraries stay loaded for the rest of the process.
-    lib.loaded = resolve(curl, "curl_global_init", lib.global_init) && resolve(curl, "curl_easy_init", lib.easy_init)
-        && resolve(curl, "curl_easy_cleanup", lib.easy_cleanup) && resolve(curl, "curl_easy_reset", lib.easy_reset)
-        && resolve(curl, "curl_easy_setopt", lib.easy_setopt) && resolve(curl, "curl_easy_getinfo", lib.easy_getinfo)
-        && resolve(curl, "curl_easy_strerror", lib.easy_strerror) && resolve(curl, "curl_multi_init", lib.multi_init)
-        && resolve(curl, "curl_multi_cleanup", lib.multi_cleanup)
-        && resolve(curl, "curl_multi_add_handle", lib.multi_add_handle)
-        && resolve(curl, "curl_multi_remove_handle", lib.multi_remove_handle)
-        && resolve(curl, "curl_multi_perform", lib.multi_perform) && resolve(curl, "curl_multi_poll", lib.multi_poll)
-        && resolve(curl, "curl_multi_wakeup", lib.multi_wakeup)
-        && resolve(curl, "curl_multi_info_read", lib.multi_info_read)
-        && resolve(curl, "curl_slist_append", lib.slist_append)
-        && resolve(curl, "curl_slist_free_all", lib.slist_free_all) && resolve(ssl, "SSL_CTX_ctrl", lib.ssl_ctx_ctrl)
-        && resolve(ssl, "SSL_CTX_set1_cert_store", lib.ssl_ctx_set1_cert_store)
-        && resolve(crypto, "X509_STORE_new", lib.x509_store_new)
-        && resolve(crypto, "X509_STORE_free", lib.x509_store_free)
-        && resolve(crypto, "X509_STORE_set_default_paths", lib.x509_store_set_default_paths)
-        && resolve(crypto, "X509_STORE_load_file", lib.x509_store_load_file);
+    lib.loaded =
+        resolve(curl, "curl_global_init", lib.global_init) &&
+        resolve(curl, "curl_easy_init", lib.easy_init) &&
+        resolve(curl, "curl_easy_cleanup", lib.easy_cleanup) &&
+        resolve(curl, "curl_easy_reset", lib.easy_reset) &&
+        resolve(curl, "curl_easy_setopt", lib.easy_setopt) &&
+        resolve(curl, "curl_easy_getinfo", lib.easy_getinfo) &&
+        resolve(curl, "curl_easy_strerror", lib.easy_strerror) &&
+        resolve(curl, "curl_multi_init", lib.multi_init) &&
+        resolve(curl, "curl_multi_cleanup", lib.multi_cleanup) &&
+        resolve(curl, "curl_multi_add_handle", lib.multi_add_handle) &&
+        resolve(curl, "curl_multi_remove_handle", lib.multi_remove_handle) &&
+        resolve(curl, "curl_multi_perform", lib.multi_perform) &&
+        resolve(curl, "curl_multi_poll", lib.multi_poll) &&
+        resolve(curl, "curl_multi_wakeup", lib.multi_wakeup) &&
+        resolve(curl, "curl_multi_info_read", lib.multi_info_read) &&
+        resolve(curl, "curl_slist_append", lib.slist_append) &&
+        resolve(curl, "curl_slist_free_all", lib.slist_free_all) &&
+        resolve(ssl, "SSL_CTX_ctrl", lib.ssl_ctx_ctrl) &&
+        resolve(ssl, "SSL_CTX_set1_cert_store", lib.ssl_ctx_set1_cert_store) &&
+        resolve(crypto, "X509_STORE_new", lib.x509_store_new) &&
+        resolve(crypto, "X509_STORE_free", lib.x509_store_free) &&
+        resolve(crypto, "X509_STORE_set_default_paths", lib.x509_store_set_default_paths) &&
+        resolve(crypto, "X509_STORE_load_file", lib.x509_store_load_file);
     if (!lib.loaded) {
-        lib.error = QStringLiteral("libcurl could not be loaded: %1").arg(QString::fromLocal8Bit(dlerror()));
+        lib.error = QStringLiteral("libcurl could not be loaded: %1")
+                        .arg(QString::fromLocal8Bit(dlerror()));
         return lib;
     }
     lib.global_init(CURL_GLOBAL_DEFAULT);
@@ -195,7 +203,8 @@ size_t onReceive(char* data, size_t size, size_t count, void* user)
         job.result.body.append(data, length);
     } else {
         // The memory goes with the result; the caller sees a failed request.
-        job.result.errorText = QStringLiteral("the reply is larger than %1 MiB").arg(kMaxReplyBody >> 20);
+        job.result.errorText =
+            QStringLiteral("the reply is larger than %1 MiB").arg(kMaxReplyBody >> 20);
         job.result.body.clear();
         job.result.body.squeeze();
         job.tooLarge = true;
@@ -213,7 +222,8 @@ size_t onHeader(char*, size_t size, size_t count, void* user)
     job.lastActivity = SteadyClock::now();
     job.headerBytes += length;
     if (job.headerBytes > kMaxHeaderBlock) {
-        job.result.errorText = QStringLiteral("the reply's header is larger than %1 KiB").arg(kMaxHeaderBlock >> 10);
+        job.result.errorText =
+            QStringLiteral("the reply's header is larger than %1 KiB").arg(kMaxHeaderBlock >> 10);
         job.tooLarge = true;
         return 0;
     }
@@ -405,7 +415,8 @@ HeaderList setOptions(CURL* easy, Job& job)
     addHeader(QByteArrayLiteral("Expect:"));
 
     lib.easy_setopt(easy, CURLOPT_URL, request.url.constData());
-    lib.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, request.url.startsWith("https:") ? "https" : "http");
+    lib.easy_setopt(easy, CURLOPT_PROTOCOLS_STR,
+                    request.url.startsWith("https:") ? "https" : "http");
     lib.easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     lib.easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
     lib.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -435,7 +446,8 @@ HeaderList setOptions(CURL* easy, Job& job)
     lib.easy_setopt(easy, CURLOPT_PREREQDATA, &job);
     // A libcurl without the hook cannot refuse its own repeat: then no
     // request may go out on a kept connection.
-    const bool repeatsRefused = lib.easy_setopt(easy, CURLOPT_PREREQFUNCTION, onRequestAboutToGo) == CURLE_OK;
+    const bool repeatsRefused =
+        lib.easy_setopt(easy, CURLOPT_PREREQFUNCTION, onRequestAboutToGo) == CURLE_OK;
     if (request.verb == "GET") {
         lib.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         if (!repeatsRefused) {
@@ -457,7 +469,7 @@ HeaderList setOptions(CURL* easy, Job& job)
         lib.easy_setopt(easy, CURLOPT_XFERINFODATA, &job);
         lib.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         lib.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.body ? request.body->totalSize() : 0));
+                        static_cast<curl_off_t>(request.body ? request.body->totalSize() : 0));
     }
 
     return headers;
@@ -470,7 +482,8 @@ void drive(CURLM* multi, CURL* easy, const std::atomic<bool>& cancel, Job& job)
 {
     const CurlLib& lib = curlLib();
     const SteadyClock::time_point start = SteadyClock::now();
-    const SteadyClock::time_point deadline = start + std::chrono::milliseconds(job.request->deadlineMs);
+    const SteadyClock::time_point deadline =
+        start + std::chrono::milliseconds(job.request->deadlineMs);
     const auto idle = std::chrono::milliseconds(job.request->idleTimeoutMs);
     job.lastActivity = start;
     lib.multi_add_handle(multi, easy);
@@ -488,8 +501,10 @@ void drive(CURLM* multi, CURL* easy, const std::atomic<bool>& cancel, Job& job)
             job.timedOut = true;
             break;
         }
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(deadline, idleEnd) - now);
-        lib.multi_poll(multi, nullptr, 0, static_cast<int>(std::clamp<qint64>(wait.count() + 1, 1, kMaxPollMs)),
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::min(deadline, idleEnd) - now);
+        lib.multi_poll(multi, nullptr, 0,
+                       static_cast<int>(std::clamp<qint64>(wait.count() + 1, 1, kMaxPollMs)),
                        nullptr);
     }
     int queued = 0;
@@ -517,10 +532,11 @@ HttpResult outcome(Job& job)
     result.timedOut = job.timedOut || job.code == CURLE_OPERATION_TIMEDOUT;
     result.errorCode = static_cast<int>(job.code);
     // curl itself fails a reply shorter than its Content-Length.
-    result.transportOk = job.finished && job.code == CURLE_OK && status > 0 && !result.timedOut && !job.cancelled;
+    result.transportOk =
+        job.finished && job.code == CURLE_OK && status > 0 && !result.timedOut && !job.cancelled;
     result.complete = result.transportOk && !job.writeFailed;
-    if (result.complete && request.stream && successStatus(status)
-        && !sizeMatches(request.expectedSize, result.bytesReceived, true)) {
+    if (result.complete && request.stream && successStatus(status) &&
+        !sizeMatches(request.expectedSize, result.bytesReceived, true)) {
         result.complete = false;
         result.errorText = QStringLiteral("the reply's length differs from the file's");
     }
@@ -548,7 +564,8 @@ HttpResult CurlTransfer::run(const Request& request)
     Handles& h = *m_handles;
     if (!h.multi || !h.easy) {
         HttpResult failed;
-        failed.errorText = lib.loaded ? QStringLiteral("libcurl could not start a transfer") : lib.error;
+        failed.errorText =
+            lib.loaded ? QStringLiteral("libcurl could not start a transfer") : lib.error;
         return failed;
     }
     h.cancel = false;

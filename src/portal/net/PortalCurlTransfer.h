@@ -30,14 +30,15 @@ class SendOnceBody;
 class CurlTransfer {
 public:
     struct Request {
-        QByteArray url;             // scheme://host/object, already percent-encoded
-        QByteArray verb;            // "GET", "POST", "PUT" or "DELETE"
-        QList<QByteArray> headers;  // "Name: value"
+        QByteArray url;               // scheme://host/object, already percent-encoded
+        QByteArray verb;              // "GET", "POST", "PUT" or "DELETE"
+        QList<QByteArray> headers;    // "Name: value"
         SendOnceBody* body = nullptr; // read once, in the worker; nullptr: no body
-        QIODevice* stream = nullptr;  // a successful reply goes here; untouched by the caller meanwhile
-        qint64 expectedSize = -1;     // a streamed reply must have exactly this many bytes
-        QString caFile;               // extra trusted CA certificates (PEM); empty for none
-        bool bypassProxy = false;     // loopback: never through a proxy
+        QIODevice* stream =
+            nullptr;              // a successful reply goes here; untouched by the caller meanwhile
+        qint64 expectedSize = -1; // a streamed reply must have exactly this many bytes
+        QString caFile;           // extra trusted CA certificates (PEM); empty for none
+        bool bypassProxy = false; // loopback: never through a proxy
         int connectTimeoutMs = 30000;
         int idleTimeoutMs = 120000;
         qint64 deadlineMs = 300000;

@@ -44,7 +44,8 @@ bool xattrUnsupported(int err)
 // for any new file: the part file becomes the download.
 int createLocked(const QByteArray& path)
 {
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int fd =
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
         return -1;
     // Another download that found the new file before the lock took it
@@ -80,10 +81,10 @@ bool removeAbandonedPart(const QByteArray& path)
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
-    struct stat st{};
+    struct stat st {};
     bool removed = false;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && bearsPartMark(fd)
-        && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && pathNamesFile(path, fd))
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        bearsPartMark(fd) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && pathNamesFile(path, fd))
         removed = ::unlink(path.constData()) == 0;
     ::close(fd);
     return removed;
@@ -93,8 +94,10 @@ bool removeAbandonedPart(const QByteArray& path)
 
 bool pathNamesFile(const QByteArray& path, int fd)
 {
-    struct stat byPath{}, byFd{};
-    return ::lstat(path.constData(), &byPath) == 0 && ::fstat(fd, &byFd) == 0 && sameFile(byPath, byFd);
+    struct stat byPath {
+    }, byFd{};
+    return ::lstat(path.constData(), &byPath) == 0 && ::fstat(fd, &byFd) == 0 &&
+           sameFile(byPath, byFd);
 }
 
 int renameNoReplace(const QString& AFrom, const QString& ATo)
@@ -115,7 +118,8 @@ int renameNoReplace(const QString& AFrom, const QString& ATo)
     if (err == EEXIST)
         return err;
     // No hard links either: claim the name exclusively, then move over our own claim.
-    const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd =
+        ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return errno;
     ::close(fd);
@@ -133,8 +137,7 @@ QString DownloadPartFile::partFileName(const QString& AName, int AIndex)
 }
 
 DownloadPartFile::DownloadPartFile(const QString& AFolder, const QString& AName)
-    : m_folder(IncludePathDelimiter(QDir::cleanPath(AFolder)))
-    , m_name(AName)
+    : m_folder(IncludePathDelimiter(QDir::cleanPath(AFolder))), m_name(AName)
 {
 }
 
@@ -173,7 +176,8 @@ QString DownloadPartFile::commit()
 {
     if (!m_created)
         return {};
-    const bool written = m_part.flush() && ::fsync(m_part.handle()) == 0 && m_part.error() == QFileDevice::NoError;
+    const bool written =
+        m_part.flush() && ::fsync(m_part.handle()) == 0 && m_part.error() == QFileDevice::NoError;
     if (!written) {
         discard();
         return {};
@@ -184,7 +188,8 @@ QString DownloadPartFile::commit()
     // for a killed one's in between.
     const QString target = m_folder + m_name;
     for (int n = 1; n <= kMaxNumberedNames; ++n) {
-        const QString candidate = n == 1 ? target : AddFileNameSuffix(target, QStringLiteral("_%1").arg(n));
+        const QString candidate =
+            n == 1 ? target : AddFileNameSuffix(target, QStringLiteral("_%1").arg(n));
         const int err = renameNoReplace(m_path, candidate);
         if (err == 0) {
             m_created = false;

@@ -25,7 +25,8 @@ QString jsonText(const json& v)
 qint64 jsonInt64(const json& v)
 {
     if (v.is_number_integer()) {
-        if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+        if (v.is_number_unsigned() &&
+            v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
             return 0;
         return v.get<std::int64_t>();
     }

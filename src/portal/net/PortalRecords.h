@@ -11,13 +11,13 @@ namespace qs {
 struct TRecError {
     bool IsError = false;
     QString Error;
-    QString Name;  // the detail shown to the user
+    QString Name; // the detail shown to the user
 };
 
 struct TRecAccount {
     qint32 ID = 0;
     QString Name;
-    QString Subdomain;  // "https://<Name>.<web domain>"
+    QString Subdomain; // "https://<Name>.<web domain>"
     QString FriendlyName;
     qint64 DateCreated = 0;
     qint64 LastModified = 0;
@@ -39,14 +39,14 @@ struct TRecQuota {
 // One portal file or folder.
 struct TRecFile {
     qint32 FileID = 0;
-    QString Name;          // "friendlyName"
-    QString URLName;       // "name"
+    QString Name;    // "friendlyName"
+    QString URLName; // "name"
     QString UploadedName;
-    QString ContentType;   // "@folder" for folders
+    QString ContentType; // "@folder" for folders
     qint32 ImageIndex = 0;
     bool IsFolder = false;
-    qint32 ParentID = 0;   // 0 at the group's root
-    qint64 Size = 0;       // 64-bit: files of 2 GiB and more exist; -1: the listing's was unusable
+    qint32 ParentID = 0; // 0 at the group's root
+    qint64 Size = 0;     // 64-bit: files of 2 GiB and more exist; -1: the listing's was unusable
     qint64 LastModified = 0;
     bool RequestedChildern = false;
     bool RequestedShares = false;
@@ -69,8 +69,8 @@ struct TRecUser {
     QString Username;
     QString Email;
     QString Password;
-    qint32 Permission = 0;  // "accountPermission"
-    bool IsAdmin = false;   // Permission 16
+    qint32 Permission = 0; // "accountPermission"
+    bool IsAdmin = false;  // Permission 16
     bool IsCreator = false;
 };
 
@@ -82,8 +82,8 @@ struct TRecShare {
     QString Password;
     QString User;
     QString FolderName;
-    QString GuestName;  // filled by the share lists, not from the reply
-    qint64 DateExpire = 0;  // Unix ms; 0 = never
+    QString GuestName;     // filled by the share lists, not from the reply
+    qint64 DateExpire = 0; // Unix ms; 0 = never
     bool Expired = false;
     bool Uploads = false;
     bool SendEmail = false;
@@ -125,8 +125,8 @@ using TRecExGuests = QList<TRecExGuest>;
 
 // One row of the account information list.
 struct TRecItem {
-    QString Name;   // at most 255 characters
-    QString Value;  // at most 255 characters
+    QString Name;  // at most 255 characters
+    QString Value; // at most 255 characters
 };
 using TRecItems = QList<TRecItem>;
 
@@ -134,7 +134,7 @@ using TRecItems = QList<TRecItem>;
 // when the file lacks them (see defaultPortalSettings()).
 struct TRecSettings {
     QString UserName;
-    QString Password;  // in memory only; saved in the credential store
+    QString Password; // in memory only; saved in the credential store
     QString FriendlyName;
     QString Subdomain;
     qint32 WindowState = 0;

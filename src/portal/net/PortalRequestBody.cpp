@@ -73,7 +73,8 @@ qint64 SendOnceBody::readData(char* data, qint64 maxSize)
                 if (got <= 0)
                     return done > 0 ? done : -1;
             } else {
-                std::memcpy(data + done, p.bytes.constData() + m_offset, static_cast<std::size_t>(want));
+                std::memcpy(data + done, p.bytes.constData() + m_offset,
+                            static_cast<std::size_t>(want));
                 got = want;
             }
         }
@@ -90,14 +91,16 @@ qint64 SendOnceBody::readData(char* data, qint64 maxSize)
     return done;
 }
 
-std::unique_ptr<SendOnceBody> multipartFileBody(const QString& path, QByteArray* contentType, QString* error)
+std::unique_ptr<SendOnceBody> multipartFileBody(const QString& path, QByteArray* contentType,
+                                                QString* error)
 {
     const QByteArray boundary =
         "----qsBoundary" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
     auto body = std::make_unique<SendOnceBody>();
-    body->appendBytes("--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\""
-                      + quotedFileName(QFileInfo(path).fileName())
-                      + "\"\r\nContent-Type: application/octet-stream\r\n\r\n");
+    body->appendBytes("--" + boundary +
+                      "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
+                      quotedFileName(QFileInfo(path).fileName()) +
+                      "\"\r\nContent-Type: application/octet-stream\r\n\r\n");
     if (!body->appendFile(path, error))
         return nullptr;
     body->appendBytes("\r\n--" + boundary + "--\r\n");

@@ -29,7 +29,10 @@ public:
     bool isSequential() const override { return true; }
     bool reset() override { return false; }
     bool seek(qint64) override { return false; }
-    qint64 bytesAvailable() const override { return (m_total - m_read) + QIODevice::bytesAvailable(); }
+    qint64 bytesAvailable() const override
+    {
+        return (m_total - m_read) + QIODevice::bytesAvailable();
+    }
     qint64 size() const override { return m_total; }
     bool atEnd() const override { return m_read >= m_total && QIODevice::bytesAvailable() == 0; }
 
@@ -52,6 +55,7 @@ private:
 
 // A multipart/form-data body with the one part "file", streamed from the
 // file; the content type (with its boundary) goes to contentType.
-std::unique_ptr<SendOnceBody> multipartFileBody(const QString& path, QByteArray* contentType, QString* error);
+std::unique_ptr<SendOnceBody> multipartFileBody(const QString& path, QByteArray* contentType,
+                                                QString* error);
 
 } // namespace qs

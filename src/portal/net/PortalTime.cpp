@@ -21,7 +21,7 @@ qint64 DateTimeToUnixMs(const QDateTime& ADateTime)
 QDateTime UtcToLocalDateTime(const QDateTime& AUtc)
 {
     QDateTime utc = AUtc;
-    if (utc.timeSpec() == Qt::LocalTime)  // a bare date-time given as UTC
+    if (utc.timeSpec() == Qt::LocalTime) // a bare date-time given as UTC
         utc.setTimeSpec(Qt::UTC);
     return utc.toLocalTime();
 }

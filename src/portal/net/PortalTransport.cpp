@@ -24,8 +24,8 @@ QString pathForLog(const QString& object)
 bool hasEmptyAccessToken(const QUrl& url)
 {
     const QUrlQuery query(url);
-    return query.hasQueryItem(QStringLiteral("access_token"))
-           && query.queryItemValue(QStringLiteral("access_token")).isEmpty();
+    return query.hasQueryItem(QStringLiteral("access_token")) &&
+           query.queryItemValue(QStringLiteral("access_token")).isEmpty();
 }
 
 } // namespace
@@ -75,7 +75,8 @@ void PortalTransport::cancel()
         m_curl->cancel();
 }
 
-QUrl PortalTransport::requestUrl(const QString& host, const QString& object, bool secure, QString* error) const
+QUrl PortalTransport::requestUrl(const QString& host, const QString& object, bool secure,
+                                 QString* error) const
 {
     const QString scheme = secure ? QStringLiteral("https://") : QStringLiteral("http://");
     // The object arrives percent-encoded; strict parsing keeps it as it is.
@@ -108,8 +109,8 @@ void PortalTransport::finish(const HttpResult& result)
 }
 
 HttpResult PortalTransport::sendRequest(const QString& AHost, const QString& AObject,
-                                        const QByteArray& AVerb, const QByteArray& ABody, bool ASecure,
-                                        QIODevice* AStream)
+                                        const QByteArray& AVerb, const QByteArray& ABody,
+                                        bool ASecure, QIODevice* AStream)
 {
     QString error;
     const QUrl url = requestUrl(AHost, AObject, ASecure, &error);
@@ -142,8 +143,9 @@ HttpResult PortalTransport::sendFile(const QString& AHost, const QString& AObjec
     return run(url, "POST", contentType, body.get(), nullptr, transfer);
 }
 
-HttpResult PortalTransport::run(const QUrl& url, const QByteArray& verb, const QByteArray& contentType,
-                                SendOnceBody* body, QIODevice* stream, const Transfer& transfer)
+HttpResult PortalTransport::run(const QUrl& url, const QByteArray& verb,
+                                const QByteArray& contentType, SendOnceBody* body,
+                                QIODevice* stream, const Transfer& transfer)
 {
     // A request started from inside another's wait would interleave replies.
     if (m_busy)
@@ -153,7 +155,8 @@ HttpResult PortalTransport::run(const QUrl& url, const QByteArray& verb, const Q
     CurlTransfer::Request request;
     request.url = url.toEncoded();
     request.verb = verb;
-    request.headers = {QByteArrayLiteral("Accept: application/json"), QByteArrayLiteral("Keep-Alive: 300"),
+    request.headers = {QByteArrayLiteral("Accept: application/json"),
+                       QByteArrayLiteral("Keep-Alive: 300"),
                        QByteArrayLiteral("Connection: keep-alive"), "Content-Type: " + contentType};
     if (body)
         body->open(QIODevice::ReadOnly);
@@ -175,17 +178,21 @@ HttpResult PortalTransport::run(const QUrl& url, const QByteArray& verb, const Q
     result.cancelled = result.cancelled && m_cancelRequested;
     // The path and the codes only: error texts may quote the address.
     if (!result.complete)
-        qCWarning(lcTransport).noquote() << verb << pathForLog(url.path()) << "failed: status" << result.httpStatus
-                                         << "code" << result.errorCode
-                                         << (result.cancelled ? "(cancelled)" : result.timedOut ? "(timed out)" : "");
+        qCWarning(lcTransport).noquote() << verb << pathForLog(url.path()) << "failed: status"
+                                         << result.httpStatus << "code" << result.errorCode
+                                         << (result.cancelled  ? "(cancelled)"
+                                             : result.timedOut ? "(timed out)"
+                                                               : "");
     finish(result);
     return result;
 }
 
-QString PortalTransport::SendRequest(const QString& AHost, const QString& AObject, const QString& AVerb,
-                                     const QString& ABody, bool ASecure, QIODevice* AStream)
+QString PortalTransport::SendRequest(const QString& AHost, const QString& AObject,
+                                     const QString& AVerb, const QString& ABody, bool ASecure,
+                                     QIODevice* AStream)
 {
-    const HttpResult r = sendRequest(AHost, AObject, AVerb.toLatin1(), ABody.toUtf8(), ASecure, AStream);
+    const HttpResult r =
+        sendRequest(AHost, AObject, AVerb.toLatin1(), ABody.toUtf8(), ASecure, AStream);
     return AStream ? kWebRequestFailed : r.text();
 }
 
@@ -195,7 +202,8 @@ QString PortalTransport::HttpGetStream(const QString& AObject, QIODevice* AStrea
     return kWebRequestFailed;
 }
 
-HttpResult PortalTransport::HttpDownload(const QString& AObject, QIODevice* AStream, qint64 AExpectedSize)
+HttpResult PortalTransport::HttpDownload(const QString& AObject, QIODevice* AStream,
+                                         qint64 AExpectedSize)
 {
     m_transfer.bytes = std::max<qint64>(AExpectedSize, 0);
     m_transfer.expectedSize = AExpectedSize;

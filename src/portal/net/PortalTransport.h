@@ -19,18 +19,21 @@ class SendOnceBody;
 // What one request brought back. The JSON operations only look at text();
 // uploads and downloads use the fields, so a failure never passes for success.
 struct HttpResult {
-    bool transportOk = false;  // an HTTP reply arrived, whatever its status
-    bool complete = false;     // the whole body arrived (and, when streamed, was written)
-    bool cancelled = false;    // stopped by cancel()
+    bool transportOk = false; // an HTTP reply arrived, whatever its status
+    bool complete = false;    // the whole body arrived (and, when streamed, was written)
+    bool cancelled = false;   // stopped by cancel()
     bool timedOut = false;
     bool localWriteFailed = false; // the reply could not be written where it was to go
-    int httpStatus = 0;        // also when the body did not arrive whole
-    int errorCode = 0;         // libcurl's code of a failed transfer, 0 when none
-    QByteArray body;           // the reply; for a streamed success it stays empty
+    int httpStatus = 0;            // also when the body did not arrive whole
+    int errorCode = 0;             // libcurl's code of a failed transfer, 0 when none
+    QByteArray body;               // the reply; for a streamed success it stays empty
     qint64 bytesReceived = 0;
-    QString errorText;         // empty when nothing went wrong on the way
+    QString errorText; // empty when nothing went wrong on the way
 
-    bool succeeded() const { return transportOk && complete && httpStatus >= 200 && httpStatus < 300; }
+    bool succeeded() const
+    {
+        return transportOk && complete && httpStatus >= 200 && httpStatus < 300;
+    }
     // The reply text whatever its status, or "-1" when no complete reply came.
     QString text() const;
 };
@@ -79,7 +82,7 @@ public:
                         const QString& ABody, bool ASecure, QIODevice* AStream = nullptr);
 
     // Bound to the API host over HTTPS.
-    QString HttpGetStream(const QString& AObject, QIODevice* AStream);  // always "-1"
+    QString HttpGetStream(const QString& AObject, QIODevice* AStream); // always "-1"
     QString HttpGet(const QString& AObject);
     QString HttpPost(const QString& AObject, const QString& ABody);
     QString HttpPut(const QString& AObject, const QString& ABody);
@@ -93,7 +96,10 @@ public:
     const HttpResult& lastResult() const { return m_last; }
     // Sees every request's outcome before its caller does (the client
     // notes a refused token there, whatever else the reply held).
-    void setReplyObserver(std::function<void(const HttpResult&)> observer) { m_observer = std::move(observer); }
+    void setReplyObserver(std::function<void(const HttpResult&)> observer)
+    {
+        m_observer = std::move(observer);
+    }
 
     // What a request expects of its transfer besides the reply itself.
     struct Transfer {
@@ -107,8 +113,8 @@ public:
 
 private:
     // Body and reply moved in a worker thread.
-    HttpResult run(const QUrl& url, const QByteArray& verb, const QByteArray& contentType, SendOnceBody* body,
-                   QIODevice* stream, const Transfer& transfer);
+    HttpResult run(const QUrl& url, const QByteArray& verb, const QByteArray& contentType,
+                   SendOnceBody* body, QIODevice* stream, const Transfer& transfer);
     QUrl requestUrl(const QString& host, const QString& object, bool secure, QString* error) const;
     HttpResult failedBeforeSending(const QString& error);
     void finish(const HttpResult& result);

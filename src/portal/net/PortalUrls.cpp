@@ -76,7 +76,8 @@ QString FileUrl(const PortalSignInValues& s, const QString& id)
 
 QString ChildrenPageUrl(const PortalSignInValues& s, const QString& id, int page)
 {
-    return withToken(s, fileBase(s, id) + QStringLiteral("/children")) + QStringLiteral("&page=%1").arg(page);
+    return withToken(s, fileBase(s, id) + QStringLiteral("/children")) +
+           QStringLiteral("&page=%1").arg(page);
 }
 
 QString FileDataUrl(const PortalSignInValues& s, const QString& id)
@@ -155,7 +156,8 @@ QString FolderSharesPostUrl(const PortalSignInValues& s, const QString& folderId
 
 QString GuestSharesUrl(const PortalSignInValues& s, const QString& guestId)
 {
-    return withToken(s, account(s) + QStringLiteral("/guests/") + enc(guestId) + QStringLiteral("/shares"));
+    return withToken(s, account(s) + QStringLiteral("/guests/") + enc(guestId) +
+                            QStringLiteral("/shares"));
 }
 
 QString ShareUrl(const PortalSignInValues& s, const QString& folderId, const QString& tokenKey)
@@ -163,21 +165,23 @@ QString ShareUrl(const PortalSignInValues& s, const QString& folderId, const QSt
     return withToken(s, fileBase(s, folderId) + QStringLiteral("/shares/") + enc(tokenKey));
 }
 
-QString ShareDeleteUrl(const PortalSignInValues& s, const QString& folderId, const QString& tokenKey)
+QString ShareDeleteUrl(const PortalSignInValues& s, const QString& folderId,
+                       const QString& tokenKey)
 {
     return ShareUrl(s, folderId, tokenKey);
 }
 
-QString PermissionUrl(const PortalSignInValues& s, const QString& id, const QString& tokenKey, bool uploads)
+QString PermissionUrl(const PortalSignInValues& s, const QString& id, const QString& tokenKey,
+                      bool uploads)
 {
-    return PermissionDeleteUrl(s, id, tokenKey) + (uploads ? QStringLiteral("&permission=8")
-                                                           : QStringLiteral("&permission=1"));
+    return PermissionDeleteUrl(s, id, tokenKey) +
+           (uploads ? QStringLiteral("&permission=8") : QStringLiteral("&permission=1"));
 }
 
 QString PermissionDeleteUrl(const PortalSignInValues& s, const QString& id, const QString& tokenKey)
 {
-    return withToken(s, fileBase(s, id) + QStringLiteral("/permission")) + QStringLiteral("&tokenKey=")
-           + enc(tokenKey);
+    return withToken(s, fileBase(s, id) + QStringLiteral("/permission")) +
+           QStringLiteral("&tokenKey=") + enc(tokenKey);
 }
 
 } // namespace qs

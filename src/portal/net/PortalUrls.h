@@ -44,8 +44,11 @@ QString FolderSharesUrl(const PortalSignInValues& s, const QString& folderId);
 QString FolderSharesPostUrl(const PortalSignInValues& s, const QString& folderId);
 QString GuestSharesUrl(const PortalSignInValues& s, const QString& guestId);
 QString ShareUrl(const PortalSignInValues& s, const QString& folderId, const QString& tokenKey);
-QString ShareDeleteUrl(const PortalSignInValues& s, const QString& folderId, const QString& tokenKey);
-QString PermissionUrl(const PortalSignInValues& s, const QString& id, const QString& tokenKey, bool uploads);
-QString PermissionDeleteUrl(const PortalSignInValues& s, const QString& id, const QString& tokenKey);
+QString ShareDeleteUrl(const PortalSignInValues& s, const QString& folderId,
+                       const QString& tokenKey);
+QString PermissionUrl(const PortalSignInValues& s, const QString& id, const QString& tokenKey,
+                      bool uploads);
+QString PermissionDeleteUrl(const PortalSignInValues& s, const QString& id,
+                            const QString& tokenKey);
 
 } // namespace qs

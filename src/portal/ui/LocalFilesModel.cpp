@@ -15,12 +15,13 @@ constexpr int kDateColumn = 3;
 } // namespace
 
 LocalFilesModel::LocalFilesModel(QObject* parent)
-    : QFileSystemModel(parent)
-    , m_watcher(new QFileSystemWatcher(this))
+    : QFileSystemModel(parent), m_watcher(new QFileSystemWatcher(this))
 {
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this](const QString& path) { fileChanged(path); });
-    connect(this, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex& parent, int first, int last) { watchRows(parent, first, last); });
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this,
+            [this](const QString& path) { fileChanged(path); });
+    connect(
+        this, &QAbstractItemModel::rowsInserted, this,
+        [this](const QModelIndex& parent, int first, int last) { watchRows(parent, first, last); });
 }
 
 void LocalFilesModel::followFolder(const QString& APath)
@@ -66,8 +67,8 @@ void LocalFilesModel::fileChanged(const QString& APath)
 
 QVariant LocalFilesModel::data(const QModelIndex& index, int role) const
 {
-    if (role == Qt::DisplayRole && (index.column() == kSizeColumn || index.column() == kDateColumn)
-        && !m_fresh.isEmpty()) {
+    if (role == Qt::DisplayRole &&
+        (index.column() == kSizeColumn || index.column() == kDateColumn) && !m_fresh.isEmpty()) {
         const auto it = m_fresh.constFind(filePath(index));
         if (it != m_fresh.constEnd()) {
             // The same forms as the file system model's own texts.

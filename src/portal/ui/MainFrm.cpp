@@ -14,9 +14,9 @@
 
 #include "ui_PortalFme.h"
 
+#include <QAbstractFileIconProvider>
 #include <QCloseEvent>
 #include <QDir>
-#include <QAbstractFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -64,8 +64,7 @@ int selectedRowCount(QItemSelectionModel* sel)
 } // namespace
 
 TfrmQuillstackPortal::TfrmQuillstackPortal(QWidget* parent, const QString& AFilesAsText)
-    : TMainForm(parent)
-    , m_ui(std::make_unique<Ui::MainFrm>())
+    : TMainForm(parent), m_ui(std::make_unique<Ui::MainFrm>())
 {
     m_ui->setupUi(this);
     m_ui->splMain->setStretchFactor(0, 1);
@@ -79,14 +78,17 @@ TfrmQuillstackPortal::TfrmQuillstackPortal(QWidget* parent, const QString& AFile
     m_ui->jamCombo->setInsertPolicy(QComboBox::NoInsert);
 
     connect(m_ui->jamCombo, &QComboBox::activated, this, [this] { jamComboActivated(); });
-    connect(m_ui->jamCombo->lineEdit(), &QLineEdit::returnPressed, this, [this] { jamComboActivated(); });
+    connect(m_ui->jamCombo->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { jamComboActivated(); });
 
     // Our entry in the window directory: the suite's other programs close us
     // with WM_USER+25, and a second start says hello with WM_USER+30.
     m_endpoint = std::make_unique<WindowEndpoint>(ProgramWindowClass(pwQuillstackPortal));
     new WidgetWindowLink(m_endpoint.get(), this);
     connect(m_endpoint.get(), &WindowEndpoint::messageReceived, this,
-            [this](quint32 msg, quintptr wParam, qintptr lParam) { windowMessage(msg, wParam, lParam); });
+            [this](quint32 msg, quintptr wParam, qintptr lParam) {
+                windowMessage(msg, wParam, lParam);
+            });
 
     Initialize(AFilesAsText);
     fitMinimumSize();
@@ -114,7 +116,9 @@ void TfrmQuillstackPortal::Initialize(const QString& AFilesAsText)
     m_fmePortal = new TfmePortal(m_ui->pnlPortal, true);
     m_fmePortal->Initialize();
     m_fmePortal->OnChange = [this](QObject* Sender) { PortalFrameChange(Sender); };
-    m_fmePortal->Portal()->OnGetInfo = [this](QString& AFolder, QString& AFiles) { PortalGetInfo(AFolder, AFiles); };
+    m_fmePortal->Portal()->OnGetInfo = [this](QString& AFolder, QString& AFiles) {
+        PortalGetInfo(AFolder, AFiles);
+    };
 
     FFilesToUpload = StringList::fromText(AFilesAsText);
     m_ui->lblWinPath->clear();
@@ -148,7 +152,8 @@ void TfrmQuillstackPortal::fitMinimumSize()
     m_ui->spnlShell->setMinimumHeight(shell.height());
     const QSize status = m_ui->pnlStatus->minimumSizeHint();
     const int width = std::max({500, portal.width(), shell.width(), status.width()});
-    const int height = std::max(450, portal.height() + m_ui->splMain->handleWidth() + shell.height() + status.height());
+    const int height = std::max(450, portal.height() + m_ui->splMain->handleWidth() +
+                                         shell.height() + status.height());
     setMinimumSize(width, height);
 }
 
@@ -265,7 +270,8 @@ void TfrmQuillstackPortal::showSelPath()
 {
     if (m_selPath.isEmpty()) {
         m_ui->jamFolders->selectionModel()->clear();
-        m_ui->jamFiles->setRootIndex(m_fileModel->index(QStringLiteral("/nonexistent-computer-view")));
+        m_ui->jamFiles->setRootIndex(
+            m_fileModel->index(QStringLiteral("/nonexistent-computer-view")));
         m_fileModel->followFolder(QString());
         return;
     }
@@ -381,12 +387,17 @@ void TfrmQuillstackPortal::PortalFrameChange(QObject*)
     m_ui->spnlShell->setVisible(onFiles);
     // The splitter gives a pane it shows again a height of its own choosing.
     if (showing)
-        m_ui->splMain->setSizes({std::max(1, m_ui->splMain->height() - m_shellHeight), m_shellHeight});
-    const bool base = onFiles && selectedRowCount(portal->selectionModel(PortalTree::Folders)) == 1 && HasSelPath();
+        m_ui->splMain->setSizes(
+            {std::max(1, m_ui->splMain->height() - m_shellHeight), m_shellHeight});
+    const bool base = onFiles &&
+                      selectedRowCount(portal->selectionModel(PortalTree::Folders)) == 1 &&
+                      HasSelPath();
     // While an operation runs, neither may start another.
     const bool idle = !m_fmePortal->IsBusy();
-    m_ui->tbnDownload->setEnabled(idle && base && selectedRowCount(portal->selectionModel(PortalTree::Files)) >= 1);
-    m_ui->tbnUpload->setEnabled(idle && base && m_fileModel && !m_ui->jamFiles->selectionModel()->selectedRows(0).isEmpty());
+    m_ui->tbnDownload->setEnabled(idle && base &&
+                                  selectedRowCount(portal->selectionModel(PortalTree::Files)) >= 1);
+    m_ui->tbnUpload->setEnabled(idle && base && m_fileModel &&
+                                !m_ui->jamFiles->selectionModel()->selectedRows(0).isEmpty());
     m_ui->lblWinPath->setText(onFiles ? GetSelPath() : QString());
 }
 

@@ -8,7 +8,6 @@
 class QAbstractFileIconProvider;
 class QFileSystemModel;
 
-
 namespace Ui {
 class MainFrm;
 } // namespace Ui
@@ -76,7 +75,7 @@ private:
     std::unique_ptr<WindowEndpoint> m_endpoint;
     // Null until the local pane is built.
     QFileSystemModel* m_folderModel = nullptr;
-    std::unique_ptr<QAbstractFileIconProvider> m_folderIcons;  // outlives m_folderModel
+    std::unique_ptr<QAbstractFileIconProvider> m_folderIcons; // outlives m_folderModel
     LocalFilesModel* m_fileModel = nullptr;
     QString m_selPath;
     // The folder the tree shows once the file system model has listed the

@@ -4,8 +4,8 @@
 
 #include "platform/MessageService.h"
 #include "platform/TextCodec.h"
-#include "portal/ui/PortalShareDialogs.h"
 #include "portal/PortalText.h"
+#include "portal/ui/PortalShareDialogs.h"
 
 #include <QIcon>
 #include <QStyle>

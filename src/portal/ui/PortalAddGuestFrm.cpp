@@ -20,8 +20,10 @@ void refuse(QWidget* owner, const QString& text, const QString& caption)
 
 } // namespace
 
-TfrmPortalAddGuest::TfrmPortalAddGuest(QWidget* AOwner, const TRecGuest& AGuest, const PortalSession& ASession)
-    : TEscForm(AOwner), ui(std::make_unique<Ui::PortalAddGuestFrm>()), FSession(ASession), FGuest(AGuest)
+TfrmPortalAddGuest::TfrmPortalAddGuest(QWidget* AOwner, const TRecGuest& AGuest,
+                                       const PortalSession& ASession)
+    : TEscForm(AOwner), ui(std::make_unique<Ui::PortalAddGuestFrm>()), FSession(ASession),
+      FGuest(AGuest)
 {
     ui->setupUi(this);
     if (FGuest.ID > 0) {
@@ -35,7 +37,8 @@ TfrmPortalAddGuest::TfrmPortalAddGuest(QWidget* AOwner, const TRecGuest& AGuest,
     FIntEmail = FGuest.Email;
     cbxPasswordEnabledClick();
     ui->lblReset->setVisible(CanResetPassword());
-    connect(ui->cbxPasswordEnabled, &QCheckBox::toggled, this, [this] { cbxPasswordEnabledClick(); });
+    connect(ui->cbxPasswordEnabled, &QCheckBox::toggled, this,
+            [this] { cbxPasswordEnabledClick(); });
     connect(ui->lblReset, &QLabel::linkActivated, this, [this] { lblResetClick(); });
     connect(ui->btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(ui->btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
@@ -71,8 +74,8 @@ void TfrmPortalAddGuest::ResetPassword()
     if (!CanResetPassword())
         return;
     if (showMessage(QStringLiteral("Are you sure you want to reset the Guest password?"),
-                    QStringLiteral("Reset Password"), MessageButtons::YesNo, MessageIcon::None, this)
-        != IDYES)
+                    QStringLiteral("Reset Password"), MessageButtons::YesNo, MessageIcon::None,
+                    this) != IDYES)
         return;
     ui->edtPassword->clear();
     FResetPassword = true;
@@ -92,19 +95,22 @@ bool TfrmPortalAddGuest::Validate()
     }
     FResetPassword = false;
 
-    const bool emailChanged = FGuest.ID == 0 || FGuest.Email.compare(FIntEmail, Qt::CaseInsensitive) != 0;
+    const bool emailChanged =
+        FGuest.ID == 0 || FGuest.Email.compare(FIntEmail, Qt::CaseInsensitive) != 0;
     if (emailChanged && !FSession.IsGuestEmailFree(FGuest.Email)) {
         refuse(this, QStringLiteral("You have entered a Guest Email that is already in use."),
                QStringLiteral("Email Already Exists"));
         return false;
     }
     if (!IsValidEmail(FGuest.Email)) {
-        refuse(this, QStringLiteral("You have entered an invalid email address."), QStringLiteral("Invalid Email"));
+        refuse(this, QStringLiteral("You have entered an invalid email address."),
+               QStringLiteral("Invalid Email"));
         return false;
     }
-    if (FGuest.PasswordEnabled && !FGuest.Password.isEmpty() && FGuest.Password != kPasswordPlaceholder
-        && !IsBlankFreePassword(FGuest.Password)) {
-        refuse(this, QStringLiteral("You have entered an invalid password."), QStringLiteral("Invalid Password"));
+    if (FGuest.PasswordEnabled && !FGuest.Password.isEmpty() &&
+        FGuest.Password != kPasswordPlaceholder && !IsBlankFreePassword(FGuest.Password)) {
+        refuse(this, QStringLiteral("You have entered an invalid password."),
+               QStringLiteral("Invalid Password"));
         return false;
     }
     return true;

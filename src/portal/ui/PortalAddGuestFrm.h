@@ -1,8 +1,8 @@
 #pragma once
 
 #include "frame/ui/AppCoreForms.h"
-#include "portal/net/PortalRecords.h"
 #include "portal/PortalSession.h"
+#include "portal/net/PortalRecords.h"
 
 #include <memory>
 
@@ -47,7 +47,9 @@ private:
 };
 
 // Both show the guest dialog; on OK AGuest takes the dialog's record.
-bool AddGuestDialog(QWidget* AOwner, TRecGuest& AGuest, const PortalSession& ASession = *portalSession());
-bool EditGuestDialog(QWidget* AOwner, TRecGuest& AGuest, const PortalSession& ASession = *portalSession());
+bool AddGuestDialog(QWidget* AOwner, TRecGuest& AGuest,
+                    const PortalSession& ASession = *portalSession());
+bool EditGuestDialog(QWidget* AOwner, TRecGuest& AGuest,
+                     const PortalSession& ASession = *portalSession());
 
 } // namespace qs

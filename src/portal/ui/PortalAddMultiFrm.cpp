@@ -375,7 +375,8 @@ bool TfrmPortalAddMulti::ImportFile(const QString& APath)
 
 void TfrmPortalAddMulti::fillMappingLists()
 {
-    for (QComboBox* list : {ui->cmbName, ui->cmbEmail, ui->cmbPassword, ui->cmbFolder, ui->cmbUpload}) {
+    for (QComboBox* list :
+         {ui->cmbName, ui->cmbEmail, ui->cmbPassword, ui->cmbFolder, ui->cmbUpload}) {
         list->clear();
         if (FLines.isEmpty())
             continue;
@@ -409,8 +410,8 @@ void TfrmPortalAddMulti::ApplyImport()
     setRows(imported.rows);
     ui->sgItems->setFocus();
     if (!imported.skipped.isEmpty())
-        showMessage(SkippedLinesText(imported.skipped), QStringLiteral("Import"), MessageButtons::OK,
-                    MessageIcon::Warning, this);
+        showMessage(SkippedLinesText(imported.skipped), QStringLiteral("Import"),
+                    MessageButtons::OK, MessageIcon::Warning, this);
 }
 
 void TfrmPortalAddMulti::showEvent(QShowEvent* event)

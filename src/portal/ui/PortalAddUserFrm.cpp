@@ -20,8 +20,10 @@ void refuse(QWidget* owner, const QString& text, const QString& caption)
 
 } // namespace
 
-TfrmPortalAddUser::TfrmPortalAddUser(QWidget* AOwner, const TRecUser& AUser, const PortalSession& ASession)
-    : TEscForm(AOwner), ui(std::make_unique<Ui::PortalAddUserFrm>()), FSession(ASession), FUser(AUser)
+TfrmPortalAddUser::TfrmPortalAddUser(QWidget* AOwner, const TRecUser& AUser,
+                                     const PortalSession& ASession)
+    : TEscForm(AOwner), ui(std::make_unique<Ui::PortalAddUserFrm>()), FSession(ASession),
+      FUser(AUser)
 {
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("Add User"));
@@ -56,26 +58,31 @@ bool TfrmPortalAddUser::Validate()
         FUser.Password.clear();
 
     if (FUser.Name.trimmed().isEmpty()) {
-        refuse(this, QStringLiteral("You have entered an invalid name."), QStringLiteral("Invalid Name"));
+        refuse(this, QStringLiteral("You have entered an invalid name."),
+               QStringLiteral("Invalid Name"));
         return false;
     }
-    const bool emailChanged = FUser.ID == 0 || FUser.Email.compare(FIntEmail, Qt::CaseInsensitive) != 0;
+    const bool emailChanged =
+        FUser.ID == 0 || FUser.Email.compare(FIntEmail, Qt::CaseInsensitive) != 0;
     if (emailChanged && !FSession.IsUserEmailFree(FUser.Email)) {
         refuse(this, QStringLiteral("You have entered a User Email that is already in use."),
                QStringLiteral("Email Already Exists"));
         return false;
     }
     if (!IsValidEmail(FUser.Email)) {
-        refuse(this, QStringLiteral("You have entered an invalid email address."), QStringLiteral("Invalid Email"));
+        refuse(this, QStringLiteral("You have entered an invalid email address."),
+               QStringLiteral("Invalid Email"));
         return false;
     }
     if (FUser.ID > 0 && FUser.Password.isEmpty())
         return true;
     if (!IsStrongPassword(FUser.Password)) {
-        refuse(this,
-               QStringLiteral("You have entered an invalid password.\n\nYour password must contain at least one "
-                              "lowercase letter, at least one uppercase letter, and at least one digit."),
-               QStringLiteral("Invalid Password"));
+        refuse(
+            this,
+            QStringLiteral(
+                "You have entered an invalid password.\n\nYour password must contain at least one "
+                "lowercase letter, at least one uppercase letter, and at least one digit."),
+            QStringLiteral("Invalid Password"));
         return false;
     }
     return true;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "frame/ui/AppCoreForms.h"
-#include "portal/net/PortalRecords.h"
 #include "portal/PortalSession.h"
+#include "portal/net/PortalRecords.h"
 
 #include <memory>
 
@@ -37,7 +37,9 @@ private:
 };
 
 // Both show the member dialog; on OK AUser takes the dialog's record.
-bool AddUserDialog(QWidget* AOwner, TRecUser& AUser, const PortalSession& ASession = *portalSession());
-bool EditUserDialog(QWidget* AOwner, TRecUser& AUser, const PortalSession& ASession = *portalSession());
+bool AddUserDialog(QWidget* AOwner, TRecUser& AUser,
+                   const PortalSession& ASession = *portalSession());
+bool EditUserDialog(QWidget* AOwner, TRecUser& AUser,
+                    const PortalSession& ASession = *portalSession());
 
 } // namespace qs

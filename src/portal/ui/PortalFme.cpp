@@ -13,14 +13,14 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QKeyEvent>
-#include <QItemSelectionModel>
-#include <QTreeView>
 #include <QFileIconProvider>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
 namespace qs {
@@ -84,9 +84,8 @@ bool IsSafePortalWebAddress(const QString& AUrl, const QString& AWebDomain)
 }
 
 TfmePortal::TfmePortal(QWidget* AOwner, bool AStandAlone)
-    : QWidget(AOwner)
-    , m_ui(std::make_unique<Ui::PortalFme>())
-    , m_progressUi(std::make_unique<Ui::PortalProgressShell>())
+    : QWidget(AOwner), m_ui(std::make_unique<Ui::PortalFme>()),
+      m_progressUi(std::make_unique<Ui::PortalProgressShell>())
 {
     // 1. Fill the owner.
     m_ui->setupUi(this);
@@ -105,8 +104,8 @@ TfmePortal::TfmePortal(QWidget* AOwner, bool AStandAlone)
     m_progressShell->hide();
     m_progressShell->resize(ScaleByDpi(400), ScaleByDpi(65));
 
-    for (const QString& tab : {QStringLiteral("Files"), QStringLiteral("Shares"), QStringLiteral("Guests"),
-                               QStringLiteral("Account")})
+    for (const QString& tab : {QStringLiteral("Files"), QStringLiteral("Shares"),
+                               QStringLiteral("Guests"), QStringLiteral("Account")})
         m_ui->tcMain->addTab(tab);
 
     // 2. Panels; the upload buttons belong to an embedded frame only.
@@ -177,9 +176,10 @@ TfmePortal::TfmePortal(QWidget* AOwner, bool AStandAlone)
     wireOperations();
     // A reload empties a list without telling its selection's watchers; the
     // commands follow the emptied selection all the same.
-    for (PortalTree which : {PortalTree::Folders, PortalTree::Files, PortalTree::Shares, PortalTree::Guests,
-                             PortalTree::Users, PortalTree::Items})
-        connect(FPortal->model(which), &QAbstractItemModel::modelReset, this, [this] { PortalChange(); });
+    for (PortalTree which : {PortalTree::Folders, PortalTree::Files, PortalTree::Shares,
+                             PortalTree::Guests, PortalTree::Users, PortalTree::Items})
+        connect(FPortal->model(which), &QAbstractItemModel::modelReset, this,
+                [this] { PortalChange(); });
 
     // 9. Start on the account tab with the start-up page in front.
     m_ui->tcMain->setCurrentIndex(3);
@@ -189,8 +189,8 @@ TfmePortal::TfmePortal(QWidget* AOwner, bool AStandAlone)
     m_ui->gbAbout->setMinimumWidth(m_ui->gbLogin->minimumWidth());
     if (!FStandAlone) {
         m_ui->pnlTop->setContentsMargins(5, 0, 5, 0);
-        for (QFrame* f : {m_ui->pnlFolders, m_ui->pnlGuests, m_ui->pnlFiles, static_cast<QFrame*>(m_ui->spnlShares),
-                          m_ui->pnlInfo, m_ui->pnlUsers})
+        for (QFrame* f : {m_ui->pnlFolders, m_ui->pnlGuests, m_ui->pnlFiles,
+                          static_cast<QFrame*>(m_ui->spnlShares), m_ui->pnlInfo, m_ui->pnlUsers})
             f->setFrameShape(QFrame::Box);
     }
     m_ui->pnlInfoBottom->hide();
@@ -267,8 +267,9 @@ QAction* TfmePortal::action(const QString& objectName) const
 
 QString TfmePortal::helpPageUrl() const
 {
-    return QStringLiteral("https://www.") + FPortal->transport().config().webDomain + QStringLiteral("/help/")
-           + (FStandAlone ? QStringLiteral("?s=c") : QStringLiteral("?s=f"));
+    return QStringLiteral("https://www.") + FPortal->transport().config().webDomain +
+           QStringLiteral("/help/") +
+           (FStandAlone ? QStringLiteral("?s=c") : QStringLiteral("?s=f"));
 }
 
 void TfmePortal::buildFolderImages()
@@ -306,7 +307,8 @@ void TfmePortal::buildMenus()
     item(m_pmFolders, "pmiFolder_Rename", QStringLiteral("Rename Folder"));
     item(m_pmFolders, "pmiFolder_Delete", QStringLiteral("Delete Folder"));
     item(m_pmFolders, "pmiFolder_Add", QStringLiteral("Add  Folder"));
-    item(m_pmFolders, "pmiFolder_Template", QStringLiteral("Apply Folder Template..."))->setVisible(!FStandAlone);
+    item(m_pmFolders, "pmiFolder_Template", QStringLiteral("Apply Folder Template..."))
+        ->setVisible(!FStandAlone);
     item(m_pmFolders, "pmiFolder_Share", QStringLiteral("Share Folder with Guest"));
     item(m_pmFolders, "pmiFolder_OpenInPortal", QStringLiteral("Open in Web Portal"));
 
@@ -331,7 +333,8 @@ void TfmePortal::wireCommands()
 {
     Ui::PortalFme& u = *m_ui;
     const auto onClick = [this](QToolButton* b, auto handler) {
-        connect(b, &QToolButton::clicked, this, [this, handler] { RunOperation([this, handler] { (this->*handler)(); }); });
+        connect(b, &QToolButton::clicked, this,
+                [this, handler] { RunOperation([this, handler] { (this->*handler)(); }); });
     };
     onClick(u.tbnRefresh, &TfmePortal::RefreshClick);
     onClick(u.tbnOpen, &TfmePortal::OpenPortalClick);
@@ -351,7 +354,8 @@ void TfmePortal::wireCommands()
         if (OnTemplate && !IsBusy())
             OnTemplate(this);
     });
-    connect(m_progressUi->tbnProgressCancel, &QToolButton::clicked, this, [this] { ProgressCancelClick(); });
+    connect(m_progressUi->tbnProgressCancel, &QToolButton::clicked, this,
+            [this] { ProgressCancelClick(); });
     connect(u.btnLogin, &QPushButton::clicked, this, [this] { RunOperation([this] { Login(); }); });
     connect(u.edtPassword, &QLineEdit::returnPressed, u.btnLogin, &QPushButton::click);
     connect(u.btnLearn, &QPushButton::clicked, this, [this] {
@@ -391,40 +395,46 @@ void TfmePortal::styleControls()
         StyleHeaderToolButton(*b, font());
     for (QLabel* l : {u.lblPortal, u.lblShares, u.lblInfo})
         StyleHeaderLabel(*l, font());
-    for (QLineEdit* e : {u.edtFolderFilter, u.edtGuestFilter, u.edtUsername, u.edtPassword, u.edtUserLogin,
-                         u.edtGuestLogin})
+    for (QLineEdit* e : {u.edtFolderFilter, u.edtGuestFilter, u.edtUsername, u.edtPassword,
+                         u.edtUserLogin, u.edtGuestLogin})
         StyleEdit(*e);
     // A filter box keeps one width, whatever it holds and whether its clear
     // button shows: room for a name in the frame's font, never squeezed by
     // the buttons beside it, and no pane moves while the user types.
     for (QLineEdit* e : {u.edtFolderFilter, u.edtGuestFilter}) {
         const QFontMetrics fm(e->font());
-        const int text = std::max(fm.horizontalAdvance(e->placeholderText()), fm.averageCharWidth() * 16);
+        const int text =
+            std::max(fm.horizontalAdvance(e->placeholderText()), fm.averageCharWidth() * 16);
         e->setFixedWidth(std::max(ScaleByDpi(160), text + 2 * e->sizeHint().height()));
     }
     // "*" for each character of the password.
-    u.edtPassword->setStyleSheet(u.edtPassword->styleSheet() + QStringLiteral(" QLineEdit { lineedit-password-character: 42; }"));
+    u.edtPassword->setStyleSheet(u.edtPassword->styleSheet() +
+                                 QStringLiteral(" QLineEdit { lineedit-password-character: 42; }"));
     QPalette red = u.lblNoInternet->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     u.lblNoInternet->setPalette(red);
-    u.tcMain->setFixedHeight(std::max(u.tcMain->sizeHint().height(), u.pnlPortalToolbar->sizeHint().height()));
+    u.tcMain->setFixedHeight(
+        std::max(u.tcMain->sizeHint().height(), u.pnlPortalToolbar->sizeHint().height()));
 }
 
 void TfmePortal::SetColors()
 {
     Ui::PortalFme& u = *m_ui;
     const QString tabs =
-        QStringLiteral("QTabBar::tab { background: %1; color: %2; border: 1px solid %3; padding: 3px 10px; "
-                       "border-bottom: none; margin-right: 1px; } QTabBar::tab:selected { background: %4; "
-                       "font-weight: bold; } QTabBar::tab:disabled { color: gray; }")
-            .arg(SuiteWindowColor.name(), SuiteHeadingColor.name(), SuiteFrameColor.name(), SuiteFaceColor.name());
+        QStringLiteral(
+            "QTabBar::tab { background: %1; color: %2; border: 1px solid %3; padding: 3px 10px; "
+            "border-bottom: none; margin-right: 1px; } QTabBar::tab:selected { background: %4; "
+            "font-weight: bold; } QTabBar::tab:disabled { color: gray; }")
+            .arg(SuiteWindowColor.name(), SuiteHeadingColor.name(), SuiteFrameColor.name(),
+                 SuiteFaceColor.name());
     u.tcMain->setStyleSheet(tabs);
-    for (QFrame* f : {u.pnlTop, u.pnlPortalToolbar, u.pnlInit, u.pnlLogin, u.pnlFoldersControl, u.pnlFilesControl,
-                      u.pnlGuestsControl, u.pnlSharesControl, u.pnlUsersControl, u.pnlItemsControl,
-                      u.pnlInfoBottom})
+    for (QFrame* f : {u.pnlTop, u.pnlPortalToolbar, u.pnlInit, u.pnlLogin, u.pnlFoldersControl,
+                      u.pnlFilesControl, u.pnlGuestsControl, u.pnlSharesControl, u.pnlUsersControl,
+                      u.pnlItemsControl, u.pnlInfoBottom})
         StylePanel(*f);
     // Title panels: a flat face-coloured band with the frame colour round it.
-    for (QFrame* f : {u.pnlFoldersTop, u.pnlFilesTop, u.pnlGuestsTop, u.pnlSharesTop, u.pnlUsersTop, u.pnlInfoTop}) {
+    for (QFrame* f : {u.pnlFoldersTop, u.pnlFilesTop, u.pnlGuestsTop, u.pnlSharesTop, u.pnlUsersTop,
+                      u.pnlInfoTop}) {
         StylePanel(*f);
         f->setAutoFillBackground(true);
         QPalette pal = f->palette();
@@ -432,9 +442,10 @@ void TfmePortal::SetColors()
         f->setPalette(pal);
     }
     for (QGroupBox* g : {u.gbAccount, u.gbLogin, u.gbAbout})
-        g->setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid %1; margin-top: 1.2em; padding: 6px; } "
-                                        "QGroupBox::title { subcontrol-origin: margin; left: 8px; }")
-                             .arg(SuiteFrameColor.name()));
+        g->setStyleSheet(
+            QStringLiteral("QGroupBox { border: 1px solid %1; margin-top: 1.2em; padding: 6px; } "
+                           "QGroupBox::title { subcontrol-origin: margin; left: 8px; }")
+                .arg(SuiteFrameColor.name()));
 }
 
 void TfmePortal::UpdateShareButton(bool AHover)
@@ -443,8 +454,9 @@ void TfmePortal::UpdateShareButton(bool AHover)
     QPalette pal = m_ui->pnlShareButton->palette();
     pal.setColor(QPalette::Window, c);
     m_ui->pnlShareButton->setPalette(pal);
-    m_ui->pnlShareButton->setStyleSheet(QStringLiteral("QFrame#pnlShareButton { background: %1; border: 1px solid %1; }")
-                                            .arg(c.name()));
+    m_ui->pnlShareButton->setStyleSheet(
+        QStringLiteral("QFrame#pnlShareButton { background: %1; border: 1px solid %1; }")
+            .arg(c.name()));
     m_ui->pnlShareButton->repaint();
 }
 
@@ -455,8 +467,8 @@ bool TfmePortal::eventFilter(QObject* watched, QEvent* event)
             UpdateShareButton(true);
         else if (event->type() == QEvent::Leave)
             UpdateShareButton(false);
-        else if (event->type() == QEvent::MouseButtonRelease
-                 && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        else if (event->type() == QEvent::MouseButtonRelease &&
+                 static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             if (m_ui->urlFolder_Share->isEnabled())
                 RunOperation([this] { FPortal->AddFolderShare(); });
             // The label passes a release on to its panel: one click, one share.
@@ -489,7 +501,8 @@ void TfmePortal::showEvent(QShowEvent* event)
 
 void TfmePortal::centreProgressPanel()
 {
-    m_progressShell->move((width() - m_progressShell->width()) / 2, (height() - m_progressShell->height()) / 2);
+    m_progressShell->move((width() - m_progressShell->width()) / 2,
+                          (height() - m_progressShell->height()) / 2);
 }
 
 void TfmePortal::placeTrees()
@@ -505,16 +518,18 @@ void TfmePortal::placeTrees()
         new ColumnFitter(*v, userSized);
         if (menu) {
             v->setContextMenuPolicy(Qt::CustomContextMenu);
-            connect(v, &QWidget::customContextMenuRequested, menu, [this, v, menu](const QPoint& pos) {
-                if (!IsBusy())
-                    menu->popup(v->viewport()->mapToGlobal(pos));
-            });
+            connect(v, &QWidget::customContextMenuRequested, menu,
+                    [this, v, menu](const QPoint& pos) {
+                        if (!IsBusy())
+                            menu->popup(v->viewport()->mapToGlobal(pos));
+                    });
         }
         return v;
     };
     place(PortalTree::Items, u.pnlItemsControl, nullptr);
     place(PortalTree::Users, u.pnlUsersControl, m_pmUsers);
-    place(PortalTree::Guests, u.pnlGuestsControl, m_pmGuests)->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    place(PortalTree::Guests, u.pnlGuestsControl, m_pmGuests)
+        ->setSelectionMode(QAbstractItemView::ExtendedSelection);
     place(PortalTree::Shares, u.pnlSharesControl, m_pmShares);
     place(PortalTree::Files, u.pnlFilesControl, m_pmFiles);
     focusControl(place(PortalTree::Folders, u.pnlFoldersControl, m_pmFolders));
@@ -550,9 +565,8 @@ void TfmePortal::InfoOpenClick()
 
 void TfmePortal::LogoutClick()
 {
-    if (ShowMessageBox(QStringLiteral("Are you sure you want to logout of your portal?"), QStringLiteral("Confirm Logout"),
-                       2, this)
-        == IDYES)
+    if (ShowMessageBox(QStringLiteral("Are you sure you want to logout of your portal?"),
+                       QStringLiteral("Confirm Logout"), 2, this) == IDYES)
         RunOperation([this] { Logout(); });
 }
 

@@ -5,8 +5,8 @@
 
 #include <QColor>
 #include <QHash>
-#include <QSet>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>

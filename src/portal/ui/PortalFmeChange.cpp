@@ -85,10 +85,10 @@ void TfmePortal::fitAccountPane()
     QSplitter* split = m_ui->splAccount;
     if (!items || split->count() != 2)
         return;
-    const int need = items->header()->sectionSize(0)
-                     + static_cast<const QAbstractItemView*>(items)->sizeHintForColumn(1)
-                     + 2 * items->frameWidth() + items->verticalScrollBar()->sizeHint().width()
-                     + m_ui->pnlInfo->width() - items->width();
+    const int need = items->header()->sectionSize(0) +
+                     static_cast<const QAbstractItemView*>(items)->sizeHintForColumn(1) +
+                     2 * items->frameWidth() + items->verticalScrollBar()->sizeHint().width() +
+                     m_ui->pnlInfo->width() - items->width();
     const QList<int> sizes = split->sizes();
     const int total = sizes[0] + sizes[1];
     const int width = std::min(need, total / 2);
@@ -115,7 +115,8 @@ void TfmePortal::UpdateSharesPanel()
         u.splRight->insertWidget(FStandAlone ? 0 : 1, u.spnlShares);
         const int total = std::max(u.splRight->height(), FSharesHeight + 100);
         const int other = std::max(1, total - FSharesHeight);
-        u.splRight->setSizes(FStandAlone ? QList<int>{FSharesHeight, other} : QList<int>{other, FSharesHeight});
+        u.splRight->setSizes(FStandAlone ? QList<int>{FSharesHeight, other}
+                                         : QList<int>{other, FSharesHeight});
         u.splRight->setStretchFactor(u.splRight->indexOf(u.spnlShares), 0);
         u.splRight->setStretchFactor(u.splRight->indexOf(u.pnlFiles), 1);
     } else {
@@ -170,7 +171,8 @@ void TfmePortal::PortalChange(QObject*)
         if (QAction* a = action(QLatin1String(name)))
             a->setEnabled(on);
     };
-    const auto caption = [this](const char* name, int count, const QString& one, const QString& many) {
+    const auto caption = [this](const char* name, int count, const QString& one,
+                                const QString& many) {
         if (QAction* a = action(QLatin1String(name)))
             a->setText(count == 1 ? one : many);
     };
@@ -194,13 +196,15 @@ void TfmePortal::PortalChange(QObject*)
     enable("pmiShare_Resend", shares == 1);
     u.tbnShare_Delete->setEnabled(shares >= 1);
     enable("pmiShare_Delete", shares >= 1);
-    caption("pmiShare_Delete", shares, QStringLiteral("Delete Share"), QStringLiteral("Delete Shares"));
+    caption("pmiShare_Delete", shares, QStringLiteral("Delete Share"),
+            QStringLiteral("Delete Shares"));
 
     u.tbnGuest_Edit->setEnabled(guests == 1);
     enable("pmiGuest_Edit", guests == 1);
     u.tbnGuest_Delete->setEnabled(guests >= 1);
     enable("pmiGuest_Delete", guests >= 1);
-    caption("pmiGuest_Delete", guests, QStringLiteral("Delete Guest"), QStringLiteral("Delete Guests"));
+    caption("pmiGuest_Delete", guests, QStringLiteral("Delete Guest"),
+            QStringLiteral("Delete Guests"));
 
     u.tbnUser_Edit->setEnabled(users == 1);
     enable("pmiUser_Edit", users == 1);

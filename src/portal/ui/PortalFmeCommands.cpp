@@ -21,7 +21,8 @@ void TfmePortal::wireOperations()
         if (button)
             connect(button, &QToolButton::clicked, this, [this, op] { RunOperation(op); });
         if (item)
-            connect(action(QLatin1String(item)), &QAction::triggered, this, [this, op] { RunOperation(op); });
+            connect(action(QLatin1String(item)), &QAction::triggered, this,
+                    [this, op] { RunOperation(op); });
     };
 
     both(u.tbnFolder_Share, "pmiFolder_Share", [p] { p->AddFolderShare(); });

@@ -29,7 +29,8 @@ constexpr int kTabAccount = 3;
 
 class FrameBusyScope {
 public:
-    explicit FrameBusyScope(int& depth, const std::function<void()>& changed) : m_depth(depth), m_changed(changed)
+    explicit FrameBusyScope(int& depth, const std::function<void()>& changed)
+        : m_depth(depth), m_changed(changed)
     {
         if (m_depth++ == 0)
             m_changed();
@@ -114,8 +115,9 @@ void TfmePortal::setBusyLook(bool ABusy)
     m_ui->pgcMain->setEnabled(!ABusy);
     if (ABusy) {
         m_focusWhileBusy = top->focusWidget();
-    } else if (m_focusBeforeBusy && (!m_focusWhileBusy || top->focusWidget() == m_focusWhileBusy.data())
-               && m_focusBeforeBusy->isEnabled() && m_focusBeforeBusy->isVisible()) {
+    } else if (m_focusBeforeBusy &&
+               (!m_focusWhileBusy || top->focusWidget() == m_focusWhileBusy.data()) &&
+               m_focusBeforeBusy->isEnabled() && m_focusBeforeBusy->isVisible()) {
         m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
     }
     if (!ABusy)
@@ -143,7 +145,8 @@ void TfmePortal::holdTypingWhileBusy()
 
 bool TfmePortal::isTypedWhileBusy(QObject* watched, QEvent* event) const
 {
-    if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || !watched->isWidgetType())
+    if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) ||
+        !watched->isWidgetType())
         return false;
     auto* w = static_cast<QWidget*>(watched);
     // With the box disabled the keys go to the window; the progress panel's
@@ -335,14 +338,16 @@ void TfmePortal::UpdateAccountPanel()
     } else {
         u.gbAccount->setVisible(s.PortalAccount.ID > 0 && !s.PortalUserName.isEmpty());
         u.gbLogin->setVisible(true);
-        u.gbAbout->setVisible(!FHasLoggedIn && u.gbAccount->isHidden() && s.PortalSettings.FriendlyName.isEmpty());
+        u.gbAbout->setVisible(!FHasLoggedIn && u.gbAccount->isHidden() &&
+                              s.PortalSettings.FriendlyName.isEmpty());
         FPortal->ClearAll();
     }
     u.pnlUsers->setVisible(!s.PortalUsers.isEmpty());
     if (u.tcMain->currentIndex() == kTabAccount)
         u.pgcMain->setCurrentWidget(s.PortalInitialized ? u.tsAccount : u.tsLogin);
     // The strip speaks of the connection: only when no reply came at all.
-    u.pnlNoInternet->setVisible(s.PortalLoginFailed && s.PortalSignInFailure == SignInFailure::Unreachable);
+    u.pnlNoInternet->setVisible(s.PortalLoginFailed &&
+                                s.PortalSignInFailure == SignInFailure::Unreachable);
 
     const TRecAccount& a = s.PortalAccount;
     u.lblAccountFriendlyName->setText(a.FriendlyName);
@@ -351,10 +356,12 @@ void TfmePortal::UpdateAccountPanel()
     u.edtGuestLogin->setText(a.Subdomain + QStringLiteral("/shares"));
     u.tbnOpen->setToolTip(QStringLiteral("Open account online at ") + a.Subdomain);
     if (a.ID > 0) {
-        u.lblAccountMembers->setText(QString::number(s.PortalQuota.MembersUsed) + QStringLiteral(" of ")
-                                     + QString::number(s.PortalQuota.Members));
-        u.lblAccountStorage->setText(FormatStorageSize(s.PortalQuota.StorageUsed) + QStringLiteral(" of ")
-                                     + FormatStorageSize(s.PortalQuota.Storage));
+        u.lblAccountMembers->setText(QString::number(s.PortalQuota.MembersUsed) +
+                                     QStringLiteral(" of ") +
+                                     QString::number(s.PortalQuota.Members));
+        u.lblAccountStorage->setText(FormatStorageSize(s.PortalQuota.StorageUsed) +
+                                     QStringLiteral(" of ") +
+                                     FormatStorageSize(s.PortalQuota.Storage));
     } else {
         u.lblAccountMembers->clear();
         u.lblAccountStorage->clear();
