@@ -49,6 +49,14 @@ protected:
     {
         return std::make_unique<TfrmCustomListsAdd>(nullptr, QString(), true, false);
     }
+    static std::unique_ptr<QDialog> picker()
+    {
+        auto d = std::make_unique<TfrmNamingsPick>(nullptr, QStringLiteral("Report"),
+                                                   QStringLiteral(".pdf"), QString(), QString(),
+                                                   QString(), QString(), ncFile, false, false);
+        d->Initialize();
+        return d;
+    }
     static std::unique_ptr<QDialog> namingEditor()
     {
         TNaming* naming = addNaming(QStringLiteral("Invoice «ORIGINAL Name»"), ncFile);
@@ -103,17 +111,10 @@ TEST_F(DialogsKeyboard, EveryControlThatActsTakesTheTabFocus)
         const char* control;
         std::function<std::unique_ptr<QDialog>()> make;
     };
-    const auto picker = [] {
-        auto d = std::make_unique<TfrmNamingsPick>(nullptr, QStringLiteral("Report"),
-                                                   QStringLiteral(".pdf"), QString(), QString(),
-                                                   QString(), QString(), ncFile, false, false);
-        d->Initialize();
-        return std::unique_ptr<QDialog>(std::move(d));
-    };
     const QList<Reach> cases = {
-        {"tbnNew", picker},
-        {"tbnEdit", picker},
-        {"lblClear", picker},
+        {"tbnNew", &DialogsKeyboard::picker},
+        {"tbnEdit", &DialogsKeyboard::picker},
+        {"lblClear", &DialogsKeyboard::picker},
         {"lblClearExpression", &DialogsKeyboard::namingEditor},
         {"lblClearIncrement", &DialogsKeyboard::namingEditor},
         {"btnSort", &DialogsKeyboard::customListEditor},
@@ -141,20 +142,13 @@ TEST_F(DialogsKeyboard, LinksShowWhenTheyHaveTheKeyboard)
 {
     GetCustomLists().AddCustomList(QStringLiteral("Letters"), QStringLiteral("A\r\nB"), false);
     components.all();
-    const auto picker = [] {
-        auto d = std::make_unique<TfrmNamingsPick>(nullptr, QStringLiteral("Report"),
-                                                   QStringLiteral(".pdf"), QString(), QString(),
-                                                   QString(), QString(), ncFile, false, false);
-        d->Initialize();
-        return std::unique_ptr<QDialog>(std::move(d));
-    };
     const auto dateNaming = [] {
         std::unique_ptr<QDialog> d = namingEditor();
         child<QRadioButton>(*d, "rbToday")->click(); // the date link shows for date fields
         return d;
     };
     const QList<Case> cases = {
-        {"lblClear", picker},
+        {"lblClear", &DialogsKeyboard::picker},
         {"lblClearExpression", &DialogsKeyboard::namingEditor},
         {"lblClearIncrement", &DialogsKeyboard::namingEditor},
         {"lblEditDates", dateNaming},

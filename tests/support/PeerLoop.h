@@ -5,12 +5,15 @@
 // first, then one per line of standard input, until "exit". A peer ends
 // only on "exit", so it frees what it holds and its sanitizers report, and
 // PeerProcess can expect exit code 0. Header-only, for the peers alone.
+#include "platform/WindowDirectory.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QStringList>
 
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 
 #include <unistd.h>
@@ -122,6 +125,27 @@ inline int serve(const QStringList& args, const Command& run)
         }
     });
     return QCoreApplication::exec();
+}
+
+// A peer's whole run after its QApplication: serve() with the state its
+// commands keep (Held), freed before the end; then it ends as the suite's
+// programs do (ProgramEntry): the connections kept to other processes'
+// windows go last.
+template <typename Held>
+int runPeer(const char* name, int (*run)(const QStringList& args, int i, Held& held))
+{
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: %s <log file> <command> ...\n", name);
+        return 2;
+    }
+    int rc = 0;
+    {
+        Held held;
+        rc = serve(args, [&held, run](const QStringList& a, int i) { return run(a, i, held); });
+    }
+    win::closeConnections();
+    return rc;
 }
 
 } // namespace qs::test::peer

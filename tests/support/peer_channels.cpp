@@ -130,19 +130,5 @@ int main(int argc, char** argv)
     // Never outlive the test that started us, even when it crashes.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: qs_peer_channels <log file> <command> ...\n");
-        return 2;
-    }
-    int rc = 0;
-    {
-        Held held;
-        rc = test::peer::serve(
-            args, [&held](const QStringList& a, int i) { return runCommand(a, i, held); });
-    }
-    // Ends as the suite's programs do (ProgramEntry): the connections kept
-    // to other processes' windows go last.
-    win::closeConnections();
-    return rc;
+    return test::peer::runPeer("qs_peer_channels", &runCommand);
 }
