@@ -25,6 +25,11 @@ class SSLClient;
 
 namespace qs::test {
 
+// A name that the emulator's certificate also holds and no resolver knows:
+// tests reach it through a stand-in proxy (ConnectProxy.h) or a private
+// hosts entry (BindMount.h).
+inline const QString kProxiedHostName = QStringLiteral("portal.test");
+
 // The requests that reached the emulator, as tests look at them.
 class RequestLog {
 public:

@@ -1,6 +1,7 @@
 #include "portal/net/PortalTransport.h"
 
 #include "portal/net/PortalCurlTransfer.h"
+#include "portal/net/PortalProxy.h"
 #include "portal/net/PortalRequestBody.h"
 #include "portal/net/PortalTransportDetail.h"
 
@@ -166,7 +167,7 @@ HttpResult PortalTransport::run(const QUrl& url, const QByteArray& verb,
     request.stream = stream;
     request.expectedSize = transfer.expectedSize;
     request.caFile = url.scheme() == QLatin1String("https") ? m_config.caFile : QString();
-    request.bypassProxy = transport_detail::isLoopbackHost(url.host());
+    request.proxy = systemProxyFor(url);
     request.connectTimeoutMs = m_connectTimeoutMs;
     request.idleTimeoutMs = m_idleTimeoutMs;
     request.deadlineMs = deadlineMs(transfer.bytes);
@@ -178,11 +179,14 @@ HttpResult PortalTransport::run(const QUrl& url, const QByteArray& verb,
     result.cancelled = result.cancelled && m_cancelRequested;
     // The path and the codes only: error texts may quote the address.
     if (!result.complete)
-        qCWarning(lcTransport).noquote() << verb << pathForLog(url.path()) << "failed: status"
-                                         << result.httpStatus << "code" << result.errorCode
-                                         << (result.cancelled  ? "(cancelled)"
-                                             : result.timedOut ? "(timed out)"
-                                                               : "");
+        qCWarning(lcTransport).noquote()
+            << verb << pathForLog(url.path()) << "failed: status" << result.httpStatus << "code"
+            << result.errorCode
+            << (result.cancelled  ? "(cancelled)"
+                : result.timedOut ? "(timed out)"
+                                  : "")
+            << (request.proxy.isDirect() ? QString()
+                                         : QStringLiteral("through proxy ") + request.proxy.host);
     finish(result);
     return result;
 }
