@@ -4,6 +4,7 @@
 
 #include "support/BindMount.h"
 #include "support/ConnectProxy.h"
+#include "support/LogCapture.h"
 #include "support/PortalClientFixture.h"
 
 #include "PortalFrameSupport.h"
@@ -28,33 +29,7 @@ using test::kDemoPassword;
 const QByteArray kProxyUser = QByteArrayLiteral("agent");
 const QByteArray kProxyPassword = QByteArrayLiteral("pr0xy:s3cret");
 
-QStringList& capturedMessages()
-{
-    static QStringList list;
-    return list;
-}
-
-void captureMessage(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    capturedMessages().append(text);
-}
-
-class E2ePortalSystemNet : public test::PortalClientFixture {
-protected:
-    void SetUp() override
-    {
-        capturedMessages().clear();
-        m_previousHandler = qInstallMessageHandler(captureMessage);
-    }
-    void TearDown() override
-    {
-        qInstallMessageHandler(m_previousHandler);
-        PortalClientFixture::TearDown();
-    }
-
-private:
-    QtMessageHandler m_previousHandler = nullptr;
-};
+using E2ePortalSystemNet = test::PortalClientFixture;
 
 // A proxy's address with its credentials, as the variables carry them.
 QString proxyAddress(quint16 port)
@@ -70,6 +45,7 @@ QString proxyAddress(quint16 port)
 // hosts entry of this process alone leads the name to the emulator.
 TEST_F(E2ePortalSystemNet, SignInAndListsTakeTheSystemsProxy)
 {
+    test::LogCapture log("qs.portal.transport");
     startEmulator();
     test::ConnectProxy proxy(test::kProxiedHostName);
     ASSERT_TRUE(proxy.listening());
@@ -142,9 +118,9 @@ TEST_F(E2ePortalSystemNet, SignInAndListsTakeTheSystemsProxy)
     }
 
     // The failure names the proxy's host, never its credentials.
-    EXPECT_TRUE(capturedMessages().join(u'\n').contains(QStringLiteral("through proxy 127.0.0.1")))
-        << capturedMessages().join(u'\n').toStdString();
-    for (const QString& m : capturedMessages()) {
+    EXPECT_TRUE(log.warnings().join(u'\n').contains(QStringLiteral("through proxy 127.0.0.1")))
+        << log.warnings().join(u'\n').toStdString();
+    for (const QString& m : log.warnings()) {
         EXPECT_FALSE(m.contains(QString::fromLatin1(kProxyPassword))) << m.toStdString();
         EXPECT_FALSE(m.contains(QStringLiteral("s3cret"))) << m.toStdString();
     }
