@@ -82,6 +82,7 @@ TEST_F(E2ePortalSystemNet, SignInAndListsTakeTheSystemsProxy)
             std::cout << "skipped \"" << c.name << "\": no hosts entry of this process's own\n";
             continue;
         }
+        // Qt asks libproxy at every lookup, which reads the variables afresh.
         test::ProxyEnvironment environment;
         for (const auto& [name, value] : c.environment)
             environment.set(name, value);
