@@ -417,7 +417,9 @@ TEST_F(E2ePortal, CancelAbortsTheReplyInFlight)
     EXPECT_EQ(client->RequestQuota().AccountID, 1001);
 }
 
-TEST_F(E2ePortal, ADroppedConnectionIsAnErrorAndNothingIsSentTwice)
+// A GET whose kept connection dies before a byte of the reply goes once
+// more, on a new connection; a request with a body never goes twice.
+TEST_F(E2ePortal, ADroppedConnectionIsAnErrorAndOnlyAGetGoesOnceMore)
 {
     startClient(seedWithMembers(0));
     signInByRequests();
@@ -462,14 +464,18 @@ TEST_F(E2ePortal, ADroppedConnectionIsAnErrorAndNothingIsSentTwice)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Leaves a kept connection for the case's request.
+        ASSERT_EQ(client->RequestQuota().AccountID, 1001);
         emu->clearRequestLog();
         emu->injectFault({{"match", c.match}, {"verb", c.verb}, {"count", 5}, {"kind", "drop"}});
         c.run();
         messages().verifyAndReset();
         const json got = log();
-        ASSERT_EQ(got.size(), 1u) << got.dump();
-        EXPECT_EQ(got[0]["verb"], c.verb);
-        EXPECT_EQ(got[0].value("fault", ""), "drop");
+        ASSERT_EQ(got.size(), c.verb == "GET" ? 2u : 1u) << got.dump();
+        for (const json& r : got) {
+            EXPECT_EQ(r["verb"], c.verb);
+            EXPECT_EQ(r.value("fault", ""), "drop");
+        }
         emu->control("DELETE", "/_emulator/faults");
     }
     // Nothing of it happened on the service.
