@@ -41,6 +41,9 @@ constexpr long kSendBuffer = 1024 * 1024;
 constexpr qint64 kWriteGather = 1024 * 1024;
 // The longest the worker sleeps before it looks at the clock again.
 constexpr int kMaxPollMs = 1000;
+// Services close idle connections, some after a few seconds: a kept one
+// idle longer than this is not used again.
+constexpr long kMaxConnectionIdleSeconds = 3;
 
 // libcurl is opened on the first request rather than linked: it
 // brings some thirty libraries (Kerberos, LDAP, GnuTLS, SSH, ...) whose
@@ -258,14 +261,18 @@ size_t onSend(char* buffer, size_t size, size_t count, void* user)
 }
 
 // libcurl sends a request a second time, on a new connection, when a kept
-// connection turns out dead before any reply byte came. The service may
-// well have seen the first one (and a download may be counted, an upload
-// stored), so a dropped connection is this request's failure, not a cue
-// to send it again.
+// connection turns out dead before any byte of the reply came: most often
+// the service closed it while it was idle, and the first one never reached
+// the service. A request without a body (a GET) may go once more. One with
+// a body never goes twice, as the service may have stored it; it goes out
+// on a connection of its own anyway, where libcurl repeats nothing.
 int onRequestAboutToGo(void* user, char*, char*, int, int)
 {
     Job& job = *static_cast<Job*>(user);
-    if (++job.requestsStarted > 1) {
+    ++job.requestsStarted;
+    const bool nothingCameBack = job.headerBytes == 0 && job.result.bytesReceived == 0;
+    const bool mayRepeat = !job.request->body && job.requestsStarted == 2 && nothingCameBack;
+    if (job.requestsStarted > 1 && !mayRepeat) {
         job.repeatRefused = true;
         return CURL_PREREQFUNC_ABORT;
     }
@@ -454,6 +461,7 @@ HeaderList setOptions(CURL* easy, Job& job)
     lib.easy_setopt(easy, CURLOPT_PROTOCOLS_STR,
                     request.url.startsWith("https:") ? "https" : "http");
     lib.easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    lib.easy_setopt(easy, CURLOPT_MAXAGE_CONN, kMaxConnectionIdleSeconds);
     lib.easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
     lib.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     lib.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
@@ -502,6 +510,16 @@ HeaderList setOptions(CURL* easy, Job& job)
     return headers;
 }
 
+// A file's deadline grows with the size the service lists, which may be
+// any number: past what the clock can count it is the clock's end.
+SteadyClock::time_point deadlineFrom(SteadyClock::time_point start, qint64 ms)
+{
+    const auto room = std::chrono::duration_cast<std::chrono::milliseconds>(
+        SteadyClock::time_point::max() - start);
+    return ms >= room.count() ? SteadyClock::time_point::max()
+                              : start + std::chrono::milliseconds(ms);
+}
+
 // The worker's loop: moves the bytes until the transfer ends, is cancelled
 // or runs out of time (the idle time-out restarts with every byte, the
 // deadline does not).
@@ -509,8 +527,7 @@ void drive(CURLM* multi, CURL* easy, const std::atomic<bool>& cancel, Job& job)
 {
     const CurlLib& lib = curlLib();
     const SteadyClock::time_point start = SteadyClock::now();
-    const SteadyClock::time_point deadline =
-        start + std::chrono::milliseconds(job.request->deadlineMs);
+    const SteadyClock::time_point deadline = deadlineFrom(start, job.request->deadlineMs);
     const auto idle = std::chrono::milliseconds(job.request->idleTimeoutMs);
     job.lastActivity = start;
     lib.multi_add_handle(multi, easy);

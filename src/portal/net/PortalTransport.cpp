@@ -8,6 +8,9 @@
 #include <QLoggingCategory>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QtNumeric>
+
+#include <limits>
 
 namespace qs {
 
@@ -66,7 +69,12 @@ void PortalTransport::setDeadline(int requestMs, qint64 minBytesPerSecond)
 
 qint64 PortalTransport::deadlineMs(qint64 transferBytes) const
 {
-    return m_requestDeadlineMs + std::max<qint64>(transferBytes, 0) * 1000 / m_minBytesPerSecond;
+    // The size comes from the service's listing and may be any number.
+    qint64 ms = 0;
+    if (qMulOverflow(std::max<qint64>(transferBytes, 0), qint64(1000), &ms) ||
+        qAddOverflow(ms / m_minBytesPerSecond, qint64(m_requestDeadlineMs), &ms))
+        return std::numeric_limits<qint64>::max();
+    return ms;
 }
 
 void PortalTransport::cancel()
