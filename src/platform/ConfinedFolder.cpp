@@ -240,6 +240,50 @@ void ConfinedFolder::close()
     m_fd = -1;
 }
 
+ConfinedFolder ConfinedFolder::openSubFolder(const QString& name, bool create) const
+{
+    ConfinedFolder sub;
+    sub.m_path = m_path + u'/' + name;
+    QByteArray n;
+    if (!isOpen() || !encodeName(name, n)) {
+        sub.m_openError = isOpen() ? EINVAL : m_openError;
+        return sub;
+    }
+    if (create && ::mkdirat(m_fd, n.constData(), 0777) != 0 && errno != EEXIST) {
+        sub.m_openError = errno;
+        return sub;
+    }
+    sub.m_fd = ::openat(m_fd, n.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub.m_fd < 0 && errno == EACCES) {
+        sub.m_fd = ::openat(m_fd, n.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        sub.m_pathOnly = sub.m_fd >= 0;
+    }
+    if (sub.m_fd < 0)
+        sub.m_openError = errno == ENOTDIR ? ELOOP : errno;
+    return sub;
+}
+
+ConfinedFolder ConfinedFolder::openMaking(const QString& folder)
+{
+    const QString absolute = QDir::cleanPath(
+        QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).absoluteFilePath());
+    // The names below the nearest folder that exists, outermost first.
+    QStringList missing;
+    QString existing = absolute;
+    while (!QFileInfo(existing).isDir() && existing != u"/") {
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        missing.prepend(existing.mid(slash + 1));
+        existing = slash <= 0 ? QStringLiteral("/") : existing.left(slash);
+    }
+    ConfinedFolder dir(existing);
+    for (const QString& name : std::as_const(missing)) {
+        if (!dir.isOpen())
+            break;
+        dir = dir.openSubFolder(name, true);
+    }
+    return dir;
+}
+
 QString ConfinedFolder::openErrorString() const
 {
     if (!m_openErrorText.isEmpty())

@@ -69,6 +69,14 @@ public:
     ConfinedFolder(const ConfinedFolder&) = delete;
     ConfinedFolder& operator=(const ConfinedFolder&) = delete;
 
+    // The folder name inside this one, never through a link; with create it
+    // is made first when missing (0777 less the umask).
+    ConfinedFolder openSubFolder(const QString& name, bool create = false) const;
+    // Opens folder as the constructor does, making missing folders on the
+    // way: the part that exists is opened and checked, every part below it
+    // is made and opened inside it, never through a link.
+    static ConfinedFolder openMaking(const QString& folder);
+
     bool isOpen() const { return m_fd >= 0; }
     // The errno of a failed open, 0 when open.
     int openError() const { return m_openError; }
