@@ -3,14 +3,18 @@
 // link leads to elsewhere.
 #include "data/CabinetFixture.h"
 #include "data/jobs/ConvertJobs.h"
+#include "frame/AdvisoryFileLock.h"
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyFile.h"
+#include "platform/FileLock.h"
 #include "support/OtherUser.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +81,52 @@ TEST_F(CabinetTest, PlantedHiddenListIsLeftAlone)
         EXPECT_EQ(after.st_ino, planted.st_ino);
         EXPECT_EQ(after.st_mode, planted.st_mode);
     }
+}
+
+// A lock guard planted by another user as a link to a name in this user's
+// home: no guard is made or locked through it (that made empty files
+// there), and after the bounded wait the link is taken over, so the drawer
+// map and a list file in the cabinet folder are written all the same.
+TEST_F(CabinetTest, PlantedLockGuardIsNeverFollowed)
+{
+    // Whatever the bound, the outcome is the same; a short one spares time.
+    setShortLockWaitMs(300);
+    const auto restore = qScopeGuard([] { setShortLockWaitMs(0); });
+    TCabinet* c =
+        cabs().AddCabinet(QStringLiteral("Clients"), folder("cabs/Clients"), ctStandard, false);
+    ASSERT_TRUE(c);
+    const QString cabinet = c->StoredPath();
+    ASSERT_EQ(::chmod(QFile::encodeName(cabinet).constData(), 0777), 0);
+    test::letOtherUserReach(cabinet);
+    const QString home = test::tempPath(QStringLiteral("home/ann"));
+    const QString list = cabinet + QStringLiteral("/Queue.txt");
+    const struct {
+        const char* what;
+        QString guard;
+        std::function<void()> write;
+        std::function<bool()> written;
+    } writers[] = {
+        {"drawer map", AdvisoryFileLock::lockPathFor(c->DrawerMapFilePath()),
+         [&] { c->SetDrawerMap(QStringLiteral("K1"), QStringLiteral("V1")); },
+         [&] { return c->GetDrawerFromMap(QStringLiteral("K1")) == u"V1"; }},
+        {"list file", AdvisoryFileLock::lockPathFor(TMyFile::LockFileName(list)),
+         [&] { GetMyFile().Add(list, QStringLiteral("/in/a.pdf"), false); },
+         [&] { return GetMyFile().LoadText(list).contains(QStringLiteral("/in/a.pdf")); }},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.what);
+        const QByteArray made = QFile::encodeName(home + QStringLiteral("/made-") +
+                                                  QString::fromLatin1(w.what).replace(u' ', u'-'));
+        const QByteArray guard = QFile::encodeName(w.guard);
+        ASSERT_EQ(test::runAsOtherUser(
+                      [&] { return ::symlink(made.constData(), guard.constData()) == 0 ? 0 : 1; }),
+                  0);
+        w.write();
+        EXPECT_TRUE(w.written());
+        EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(made)));
+    }
+    EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 TEST(SharedDataFolder, QueueIsNotWrittenThroughALink)
