@@ -369,23 +369,26 @@ int ConfinedFolder::openOrCreateRegular(const QString& name, int flags, mode_t m
     return -1;
 }
 
-ConfinedFolder::Read ConfinedFolder::readRegular(const QString& name, qint64 maxBytes,
-                                                 QByteArray* out) const
+namespace {
+
+ConfinedFolder::Read readFailure(int err)
 {
-    out->clear();
-    const int fd = openRegular(name, O_RDONLY);
-    if (fd < 0) {
-        switch (errno) {
-        case ENOENT:
-            return Read::Missing;
-        case ELOOP:
-        case ENXIO:
-        case EISDIR:
-            return Read::NotRegular;
-        default:
-            return Read::Failed;
-        }
+    switch (err) {
+    case ENOENT:
+        return ConfinedFolder::Read::Missing;
+    case ELOOP:
+    case ENXIO:
+    case EISDIR:
+        return ConfinedFolder::Read::NotRegular;
+    default:
+        return ConfinedFolder::Read::Failed;
     }
+}
+
+// The whole of the regular file fd, at most maxBytes; closes fd.
+ConfinedFolder::Read readBounded(int fd, qint64 maxBytes, QByteArray* out)
+{
+    using Read = ConfinedFolder::Read;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_size > maxBytes) {
         const bool large = st.st_size > maxBytes;
@@ -405,7 +408,7 @@ ConfinedFolder::Read ConfinedFolder::readRegular(const QString& name, qint64 max
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            ::close(fd);
+            closeKeepingErrno(fd);
             return Read::Failed;
         }
         if (n == 0)
@@ -418,6 +421,35 @@ ConfinedFolder::Read ConfinedFolder::readRegular(const QString& name, qint64 max
     bytes.truncate(got);
     *out = bytes;
     return Read::Ok;
+}
+
+} // namespace
+
+ConfinedFolder::Read ConfinedFolder::readRegular(const QString& name, qint64 maxBytes,
+                                                 QByteArray* out) const
+{
+    out->clear();
+    const int fd = openRegular(name, O_RDONLY);
+    return fd < 0 ? readFailure(errno) : readBounded(fd, maxBytes, out);
+}
+
+ConfinedFolder::Read ConfinedFolder::readRegularPath(const QString& path, qint64 maxBytes,
+                                                     QByteArray* out)
+{
+    out->clear();
+    if (path.isEmpty())
+        return Read::Missing;
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return readFailure(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
+        closeKeepingErrno(fd);
+        return readFailure(folder ? EISDIR : ENXIO);
+    }
+    return readBounded(fd, maxBytes, out);
 }
 
 int ConfinedFolder::createUnnamed(int flags, mode_t mode) const

@@ -109,6 +109,10 @@ public:
     // The whole of a regular file of at most maxBytes.
     Read readRegular(const QString& name, qint64 maxBytes, QByteArray* out) const;
 
+    // The same for a file by path in any folder: the user's own links are
+    // followed, but only to a regular file, and nothing blocks.
+    static Read readRegularPath(const QString& path, qint64 maxBytes, QByteArray* out);
+
     // An unnamed file in this folder (O_TMPFILE): -1 where the file system
     // has none (or tests said so).
     int createUnnamed(int flags = O_WRONLY, mode_t mode = 0666) const;

@@ -83,6 +83,42 @@ TEST_F(CabinetTest, PlantedHiddenListIsLeftAlone)
     }
 }
 
+// A drawer map planted as a FIFO or a link to a device is not read (the
+// read would hang or never end) and, unreadable, not written over.
+TEST_F(CabinetTest, PlantedDrawerMapIsNotWaitedOn)
+{
+    const struct {
+        const char* what;
+        std::function<int(const char*)> plant;
+    } plants[] = {
+        {"FIFO", [](const char* at) { return ::mkfifo(at, 0666); }},
+        {"link to /dev/zero", [](const char* at) { return ::symlink("/dev/zero", at); }},
+    };
+    int n = 0;
+    for (const auto& plant : plants) {
+        SCOPED_TRACE(plant.what);
+        const QString name = QStringLiteral("Clients%1").arg(++n);
+        TCabinet* c =
+            cabs().AddCabinet(name, folder(QStringLiteral("cabs/") + name), ctStandard, false);
+        ASSERT_TRUE(c);
+        const QByteArray map = QFile::encodeName(c->DrawerMapFilePath());
+        QFile::remove(c->DrawerMapFilePath());
+        ASSERT_EQ(plant.plant(map.constData()), 0);
+        struct stat planted {};
+        ASSERT_EQ(::lstat(map.constData(), &planted), 0);
+        // In a child: a call that hangs or grows without end fails here.
+        EXPECT_EQ(test::runInChild([&] {
+                      c->SetDrawerMap(QStringLiteral("K1"), QStringLiteral("V1"));
+                      return 0;
+                  }),
+                  0);
+        EXPECT_EQ(c->GetDrawerFromMap(QStringLiteral("K1")), QString());
+        struct stat after {};
+        ASSERT_EQ(::lstat(map.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, planted.st_ino);
+    }
+}
+
 // A lock guard planted by another user as a link to a name in this user's
 // home: no guard is made or locked through it (that made empty files
 // there), and after the bounded wait the link is taken over, so the drawer
