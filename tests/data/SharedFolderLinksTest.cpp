@@ -35,21 +35,26 @@ TEST_F(CabinetTest, DrawerMapIsNotWrittenThroughALink)
     EXPECT_TRUE(QFileInfo(c->DrawerMapFilePath()).isSymLink());
 }
 
-// What another user may plant as a cabinet folder's ".hidden" list: the
-// drawer map is written all the same, and the plant is not followed, not
-// waited on and not read without end; it stays as it was.
-TEST_F(CabinetTest, PlantedHiddenListIsLeftAlone)
+// What another user may plant in a cabinet folder, as its ".hidden" list
+// or as the drawer map itself: the plant is not followed, not waited on and
+// not read without end, and it stays as it was. Behind a planted list the
+// drawer map is written all the same; a planted map counts as unreadable
+// and is not written over.
+TEST_F(CabinetTest, PlantedFilesAreNeitherFollowedNorWaitedOn)
 {
     const QString victim = test::writeFile(QStringLiteral("home/ann/.bashrc"), "alias ll='ls'\n");
     const QByteArray victimName = QFile::encodeName(victim);
+    const auto link = [&](const char* at) { return ::symlink(victimName.constData(), at); };
+    const auto fifo = [](const char* at) { return ::mkfifo(at, 0666); };
+    const auto zero = [](const char* at) { return ::symlink("/dev/zero", at); };
     const struct {
         const char* what;
+        bool asList; // else as the drawer map
         std::function<int(const char*)> plant;
     } plants[] = {
-        {"link to the user's file",
-         [&](const char* at) { return ::symlink(victimName.constData(), at); }},
-        {"FIFO", [](const char* at) { return ::mkfifo(at, 0666); }},
-        {"link to /dev/zero", [](const char* at) { return ::symlink("/dev/zero", at); }},
+        {"list: link to the user's file", true, link}, {"list: FIFO", true, fifo},
+        {"list: link to /dev/zero", true, zero},       {"map: FIFO", false, fifo},
+        {"map: link to /dev/zero", false, zero},
     };
     int n = 0;
     for (const auto& plant : plants) {
@@ -61,11 +66,13 @@ TEST_F(CabinetTest, PlantedHiddenListIsLeftAlone)
         const QString cabinet = c->StoredPath();
         ASSERT_EQ(::chmod(QFile::encodeName(cabinet).constData(), 0777), 0);
         test::letOtherUserReach(cabinet);
-        const QByteArray list = QFile::encodeName(cabinet + QStringLiteral("/.hidden"));
-        ASSERT_EQ(test::runAsOtherUser([&] { return plant.plant(list.constData()) == 0 ? 0 : 1; }),
+        QFile::remove(c->DrawerMapFilePath());
+        const QByteArray at = QFile::encodeName(plant.asList ? cabinet + QStringLiteral("/.hidden")
+                                                             : c->DrawerMapFilePath());
+        ASSERT_EQ(test::runAsOtherUser([&] { return plant.plant(at.constData()) == 0 ? 0 : 1; }),
                   0);
         struct stat planted {};
-        ASSERT_EQ(::lstat(list.constData(), &planted), 0);
+        ASSERT_EQ(::lstat(at.constData(), &planted), 0);
 
         // In a child: a call that hangs or grows without end fails here
         // instead of taking the test run with it.
@@ -74,48 +81,13 @@ TEST_F(CabinetTest, PlantedHiddenListIsLeftAlone)
                       return 0;
                   }),
                   0);
-        EXPECT_EQ(c->GetDrawerFromMap(QStringLiteral("K1")), QStringLiteral("V1"));
+        EXPECT_EQ(c->GetDrawerFromMap(QStringLiteral("K1")),
+                  plant.asList ? QStringLiteral("V1") : QString());
         EXPECT_EQ(test::readFile(victim), QByteArray("alias ll='ls'\n"));
         struct stat after {};
-        ASSERT_EQ(::lstat(list.constData(), &after), 0);
+        ASSERT_EQ(::lstat(at.constData(), &after), 0);
         EXPECT_EQ(after.st_ino, planted.st_ino);
         EXPECT_EQ(after.st_mode, planted.st_mode);
-    }
-}
-
-// A drawer map planted as a FIFO or a link to a device is not read (the
-// read would hang or never end) and, unreadable, not written over.
-TEST_F(CabinetTest, PlantedDrawerMapIsNotWaitedOn)
-{
-    const struct {
-        const char* what;
-        std::function<int(const char*)> plant;
-    } plants[] = {
-        {"FIFO", [](const char* at) { return ::mkfifo(at, 0666); }},
-        {"link to /dev/zero", [](const char* at) { return ::symlink("/dev/zero", at); }},
-    };
-    int n = 0;
-    for (const auto& plant : plants) {
-        SCOPED_TRACE(plant.what);
-        const QString name = QStringLiteral("Clients%1").arg(++n);
-        TCabinet* c =
-            cabs().AddCabinet(name, folder(QStringLiteral("cabs/") + name), ctStandard, false);
-        ASSERT_TRUE(c);
-        const QByteArray map = QFile::encodeName(c->DrawerMapFilePath());
-        QFile::remove(c->DrawerMapFilePath());
-        ASSERT_EQ(plant.plant(map.constData()), 0);
-        struct stat planted {};
-        ASSERT_EQ(::lstat(map.constData(), &planted), 0);
-        // In a child: a call that hangs or grows without end fails here.
-        EXPECT_EQ(test::runInChild([&] {
-                      c->SetDrawerMap(QStringLiteral("K1"), QStringLiteral("V1"));
-                      return 0;
-                  }),
-                  0);
-        EXPECT_EQ(c->GetDrawerFromMap(QStringLiteral("K1")), QString());
-        struct stat after {};
-        ASSERT_EQ(::lstat(map.constData(), &after), 0);
-        EXPECT_EQ(after.st_ino, planted.st_ino);
     }
 }
 
