@@ -4,6 +4,7 @@
 #include "data/store/DataItems.h"
 #include "data/store/DataUtils.h"
 #include "frame/MyUtilsFiles.h"
+#include "platform/ConfinedFolder.h"
 #include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
@@ -105,6 +106,38 @@ TEST_F(ItemStoreFiles, NewItemFilesNeverReplaceAName)
     EXPECT_FALSE(QFileInfo::exists(misnumbered));
     untouched();
     EXPECT_TRUE(QFileInfo(shared + QStringLiteral("/Naming-00001.ini")).isDir());
+}
+
+// A shared item folder, or the folder above it, swapped by another user
+// for a link to this user's own folders: a new shared item is made inside
+// the shared folder or not at all, never where the link leads.
+TEST_F(ItemStoreFiles, NewSharedItemsStayInTheSharedFolder)
+{
+    const QString settings = QFileInfo(shared).path();
+    const QString home = test::tempPath(QStringLiteral("home/ann"));
+    // As the data core registers it when it names the shared folder.
+    addSharedFolder(QFileInfo(settings).path());
+    const struct {
+        const char* what;
+        QString replaced; // swapped for a link to a folder of the same name in home
+    } cases[] = {{"item folder", shared}, {"folder above", settings}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString target = home + u'/' + QFileInfo(c.replaced).fileName();
+        ASSERT_TRUE(QDir().mkpath(target));
+        ASSERT_TRUE(QDir(c.replaced).removeRecursively());
+        ASSERT_TRUE(QFile::link(target, c.replaced));
+
+        auto item = std::make_unique<TNamingItem>(items.get());
+        item->Data().Name = QStringLiteral("Planted");
+        item->Shared = true;
+        EXPECT_EQ(items->AddNewItem(std::move(item), false, true), nullptr);
+        EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+
+        ASSERT_TRUE(QFile::remove(c.replaced));
+        ASSERT_TRUE(QDir().mkpath(shared));
+    }
 }
 
 // Lowers the rights to read other users' files that root has, so that a

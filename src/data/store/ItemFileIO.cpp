@@ -3,15 +3,15 @@
 #include "frame/MyFile.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
+#include "platform/ConfinedFolder.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
-#include <QRandomGenerator>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,133 +28,6 @@ qint64 msecsOf(const struct stat& st)
     return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
-// Writes, syncs and closes fd; its id in *id. Closes fd either way.
-bool fillAndClose(int fd, const QByteArray& bytes, FileId* id)
-{
-    struct stat st {};
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
-    // A file server may report a failed write only here.
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        *id = {quint64(st.st_dev), quint64(st.st_ino)};
-    return ok;
-}
-
-void syncFolder(const QByteArray& dir)
-{
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// A file system without hard links says so with one of these.
-bool noLinks(int err)
-{
-    return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK;
-}
-
-// The complete file is made without a name and linked to the target; no
-// name is left behind when the program stops midway. Nothing when the file
-// system has no unnamed files (nullopt: try the next way).
-std::optional<NewFile> createUnnamed(const QByteArray& dir, const QByteArray& target,
-                                     const QByteArray& bytes, FileId* id)
-{
-    const int fd = ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return std::nullopt;
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    struct stat st {};
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0 || ::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return NewFile::Failed;
-    }
-    // linkat never replaces a name.
-    const bool linked =
-        ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0;
-    const int err = errno;
-    ::close(fd);
-    if (linked) {
-        *id = {quint64(st.st_dev), quint64(st.st_ino)};
-        return NewFile::Created;
-    }
-    if (err == EEXIST)
-        return NewFile::NameTaken;
-    return std::nullopt;
-}
-
-// The complete file is written under a temporary name beside the target
-// and linked to it; the temporary name goes either way.
-std::optional<NewFile> createBesideAndLink(const QByteArray& target, const QByteArray& bytes,
-                                           FileId* id)
-{
-    QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + '.' +
-               QByteArray::number(QRandomGenerator::global()->generate() & 0xffffff, 36) + ".new";
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return NewFile::Failed;
-    }
-    if (fd < 0)
-        return NewFile::Failed;
-    FileId made;
-    if (!fillAndClose(fd, bytes, &made)) {
-        ::unlink(temp.constData());
-        return NewFile::Failed;
-    }
-    const bool linked = ::link(temp.constData(), target.constData()) == 0;
-    const int err = errno;
-    ::unlink(temp.constData());
-    if (linked) {
-        *id = made;
-        return NewFile::Created;
-    }
-    if (err == EEXIST)
-        return NewFile::NameTaken;
-    return noLinks(err) ? std::nullopt : std::optional(NewFile::Failed);
-}
-
-// No links: the name itself is created exclusively, then written. A reader
-// may meet it half-written and skips it as a file without an item.
-NewFile createInPlace(const QByteArray& target, const QByteArray& bytes, FileId* id)
-{
-    const int fd =
-        ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno == EEXIST ? NewFile::NameTaken : NewFile::Failed;
-    FileId made;
-    struct stat st {};
-    const bool known = ::fstat(fd, &st) == 0;
-    if (fillAndClose(fd, bytes, &made)) {
-        *id = made;
-        return NewFile::Created;
-    }
-    // Only the file we made goes, never one that took the name since.
-    if (known &&
-        fileIdOf(QFile::decodeName(target)) == FileId{quint64(st.st_dev), quint64(st.st_ino)})
-        ::unlink(target.constData());
-    return NewFile::Failed;
-}
-
 } // namespace
 
 FileId fileIdOf(const QString& path)
@@ -167,24 +40,23 @@ FileId fileIdOf(const QString& path)
 
 NewFile createTextFile(const QString& path, const QString& text, FileId* ACreated)
 {
-    const QString folder = ExtractFilePath(path);
-    if (path.isEmpty() || !ForceFolder(folder))
+    if (path.isEmpty())
         return NewFile::Failed;
+    // In the folder as checked, however its name is swapped meanwhile.
+    const ConfinedFolder dir = ConfinedFolder::openMaking(ExtractFilePath(path));
     const QByteArray bytes = text::encode(text::withCrLf(text), text::Encoding::Utf16LE);
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray dir = QFile::encodeName(ExcludePathDelimiter(folder));
-    FileId id;
-    std::optional<NewFile> made = createUnnamed(dir, target, bytes, &id);
-    if (!made)
-        made = createBesideAndLink(target, bytes, &id);
-    if (!made)
-        made = createInPlace(target, bytes, &id);
-    if (*made == NewFile::Created) {
-        syncFolder(dir);
+    FileStamp made;
+    switch (dir.createFile(QFileInfo(path).fileName(), bytes, {}, &made)) {
+    case ConfinedFolder::Create::Created:
         if (ACreated)
-            *ACreated = id;
+            *ACreated = {made.dev, made.ino};
+        return NewFile::Created;
+    case ConfinedFolder::Create::NameTaken:
+        return NewFile::NameTaken;
+    case ConfinedFolder::Create::Failed:
+        break;
     }
-    return *made;
+    return NewFile::Failed;
 }
 
 QString fold(const QString& s)
