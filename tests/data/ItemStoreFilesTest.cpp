@@ -107,6 +107,47 @@ TEST_F(ItemStoreFiles, NewItemFilesNeverReplaceAName)
     EXPECT_TRUE(QFileInfo(shared + QStringLiteral("/Naming-00001.ini")).isDir());
 }
 
+// A repair stopped between writing an item's new file and deleting its old
+// one leaves the item in both. The next load removes the old file only,
+// whether it sorts after the new one (the item waits behind it) or before
+// (the new one waits), and the item, once deleted, stays deleted. An old
+// file whose record differs is another item: it stays, waiting.
+TEST_F(ItemStoreFiles, ARepairsLeftoverTwinGoesAtTheNextLoad)
+{
+    struct Case {
+        const char* name;
+        int idInText;
+        QStringList more;
+        QStringList filesAfterLoad;
+    };
+    const QStringList one{QStringLiteral("Naming-00001.ini")};
+    const QStringList both{QStringLiteral("Naming-00001.ini"), QStringLiteral("Naming-10001.ini")};
+    const Case cases[] = {
+        {"Naming-10001.ini", 10001, {}, one},
+        {"Naming-00001 (2).ini", 1, {}, one},
+        {"Naming-10001.ini", 10001, {QStringLiteral("Example=other")}, both},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << ' ' << c.more.join(u' ').toStdString());
+        ASSERT_FALSE(
+            writeItem(local, itNaming, 1, itemText(itNaming, 1, QStringLiteral("R")), baseTime())
+                .isEmpty());
+        const QString old = local + u'/' + QString::fromLatin1(c.name);
+        ASSERT_TRUE(writeText(old, itemText(itNaming, c.idInText, QStringLiteral("R"), 0, c.more),
+                              baseTime().addSecs(1)));
+        load();
+        EXPECT_EQ(QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files), c.filesAfterLoad);
+        EXPECT_EQ(items->Count() + items->TempItems.Count(), c.filesAfterLoad.size());
+        while (TDataItem* item = items->GetItem(QStringLiteral("R")))
+            items->DeleteItem(item);
+        load();
+        EXPECT_EQ(items->Count(), 0);
+        EXPECT_EQ(QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files), QStringList());
+        for (const QString& name : QDir(local).entryList(QDir::Files))
+            QFile::remove(local + u'/' + name);
+    }
+}
+
 // Lowers the rights to read other users' files that root has, so that a
 // file of mode 000 cannot be read, as for any other user. Only the effective
 // set of this thread changes, and it is restored.

@@ -155,7 +155,121 @@ NewFile createInPlace(const QByteArray& target, const QByteArray& bytes, FileId*
     return NewFile::Failed;
 }
 
+FileStamp stampFrom(const struct stat& st)
+{
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// The folder of a file, opened once: the checks and acts on the file are
+// relative to it, so a folder swapped for a link meanwhile cannot move them.
+class FolderOf {
+public:
+    explicit FolderOf(const QString& path)
+    {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        if (slash < 0)
+            return;
+        m_name = QFile::encodeName(path.mid(slash + 1));
+        const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
+        if (!m_name.isEmpty())
+            m_fd =
+                ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    ~FolderOf()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderOf(const FolderOf&) = delete;
+    FolderOf& operator=(const FolderOf&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    // The file's own name in the folder.
+    const QByteArray& name() const { return m_name; }
+
+    // The stamp of the entry AName of the folder (a link is not followed).
+    FileStamp stamp(const QByteArray& AName) const
+    {
+        struct stat st {};
+        return ::fstatat(m_fd, AName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? stampFrom(st)
+                                                                                 : FileStamp{};
+    }
+    bool leadsTo(const QByteArray& AName, const FileStamp& AWas) const
+    {
+        return AWas.valid() && stamp(AName) == AWas;
+    }
+
+private:
+    int m_fd = -1;
+    QByteArray m_name;
+};
+
 } // namespace
+
+FileStamp stampOf(const QString& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return stampFrom(st);
+}
+
+Checked replaceTextFileIf(const QString& path, const QString& text, const FileStamp& AWas,
+                          FileStamp* ANow)
+{
+    const FolderOf folder(path);
+    if (!folder.isOpen())
+        return errno == ENOENT ? Checked::NotOurs : Checked::Failed;
+    if (!folder.leadsTo(folder.name(), AWas))
+        return Checked::NotOurs;
+    // The new text complete under a name of its own beside the file; no
+    // ".ini", so no load takes it for an item.
+    QString temp;
+    FileId made;
+    NewFile written = NewFile::NameTaken;
+    for (int attempt = 0; attempt < 100 && written == NewFile::NameTaken; ++attempt) {
+        temp = path + u'.' +
+               QString::number(QRandomGenerator::global()->generate() & 0xffffff, 36) +
+               QStringLiteral(".new");
+        written = createTextFile(temp, text, &made);
+    }
+    if (written != NewFile::Created)
+        return Checked::Failed;
+    const QByteArray tempName = QFile::encodeName(temp.mid(path.lastIndexOf(u'/') + 1));
+    const FileStamp now = folder.stamp(tempName);
+    if (now.dev != made.dev || now.ino != made.ino)
+        // Not in the folder we opened, or no longer ours.
+        return Checked::Failed;
+    Checked result = Checked::NotOurs;
+    if (folder.leadsTo(folder.name(), AWas))
+        result = ::renameat(folder.fd(), tempName.constData(), folder.fd(),
+                            folder.name().constData()) == 0
+                     ? Checked::Done
+                     : Checked::Failed;
+    if (result != Checked::Done) {
+        if (folder.leadsTo(tempName, now))
+            ::unlinkat(folder.fd(), tempName.constData(), 0);
+        return result;
+    }
+    ::fsync(folder.fd());
+    if (ANow)
+        *ANow = now;
+    return result;
+}
+
+Checked removeFileIf(const QString& path, const FileStamp& AWas)
+{
+    const FolderOf folder(path);
+    if (!folder.isOpen())
+        return errno == ENOENT ? Checked::NotOurs : Checked::Failed;
+    if (!folder.leadsTo(folder.name(), AWas))
+        return Checked::NotOurs;
+    if (::unlinkat(folder.fd(), folder.name().constData(), 0) == 0)
+        return Checked::Done;
+    return errno == ENOENT ? Checked::NotOurs : Checked::Failed;
+}
 
 FileId fileIdOf(const QString& path)
 {

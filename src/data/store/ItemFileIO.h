@@ -47,6 +47,35 @@ struct FileId {
 // The entry at path itself (a link is not followed).
 FileId fileIdOf(const QString& path);
 
+// What a file was when an item read or wrote it. A name that leads to any
+// other file, or to this one changed since, holds something else now (most
+// often another program's item that took the freed ID).
+struct FileStamp {
+    quint64 dev = 0;
+    quint64 ino = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    bool valid() const { return ino != 0; }
+    bool operator==(const FileStamp&) const = default;
+    qint64 modifiedMs() const { return modifiedNs / 1000000; }
+};
+// The entry at path itself (a link is not followed); invalid when none.
+FileStamp stampOf(const QString& path);
+
+enum class Checked { Done, NotOurs, Failed };
+
+// Replaces path with text only while its name leads to the file AWas
+// describes. The new file is complete and synced under a temporary name
+// before the name is checked and the file renamed onto it, both relative to
+// the folder opened once, so the check and the act are a moment apart.
+// NotOurs (nothing written) when the name leads elsewhere or nowhere. The
+// new file's stamp in ANow.
+Checked replaceTextFileIf(const QString& path, const QString& text, const FileStamp& AWas,
+                          FileStamp* ANow);
+// Removes path only while it leads to the file AWas describes; NotOurs when
+// it leads elsewhere or nowhere.
+Checked removeFileIf(const QString& path, const FileStamp& AWas);
+
 enum class NewFile { Created, NameTaken, Failed };
 
 // Creates path holding text (encoded as every text file), never replacing
