@@ -3,6 +3,7 @@
 #include "frame/MyUtilsPaths.h"
 #include "frame/MyUtilsShell.h"
 #include "platform/Clock.h"
+#include "platform/ConfinedFolder.h"
 #include "platform/SystemFolders.h"
 
 #include <QDir>
@@ -30,6 +31,9 @@ QFileInfoList entries(const QString& folder, QDir::Filters filters)
 }
 
 constexpr QDir::Filters kAllEntries = QDir::AllEntries | QDir::Hidden | QDir::System;
+
+// Far more names than a folder's ".hidden" list ever holds.
+constexpr qint64 kHiddenListMax = 1 << 20;
 
 // Wildcards "*" and "?", without regard to case.
 bool globMatch(QStringView name, QStringView pattern)
@@ -234,26 +238,26 @@ bool SetFileHidden(const QString& APath)
     const QString name = fi.fileName();
     if (APath.isEmpty() || !entryExists(APath) || name.startsWith(u'.') || name.contains(u'\n'))
         return false;
-    const QString listFile = fi.absolutePath() + QStringLiteral("/.hidden");
-    QFile f(listFile);
+    // Others may write the folder and plant anything under the list's name:
+    // only a regular file of a sane size is read, and the list is replaced
+    // as a whole inside the folder as opened, never written through a link.
+    // Anything else there is left as it is.
+    const ConfinedFolder dir(fi.absolutePath());
+    const QString listName = QStringLiteral(".hidden");
     QByteArray listed;
-    if (f.exists()) {
-        if (!f.open(QIODevice::ReadOnly))
-            return false;
-        listed = f.readAll();
-        f.close();
+    switch (dir.readRegular(listName, kHiddenListMax, &listed)) {
+    case ConfinedFolder::Read::Ok:
+    case ConfinedFolder::Read::Missing:
+        break;
+    default:
+        return false;
     }
     const QByteArray encoded = name.toUtf8();
     if (listed.split('\n').contains(encoded))
         return false;
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    // The separating line break and the name go out as one write, and the
-    // flush tells whether they reached the file (a full disk fails there).
-    const QByteArray entry =
-        (!listed.isEmpty() && !listed.endsWith('\n') ? QByteArray("\n") : QByteArray()) + encoded +
-        '\n';
-    return f.write(entry) == entry.size() && f.flush();
+    if (!listed.isEmpty() && !listed.endsWith('\n'))
+        listed += '\n';
+    return dir.replaceFile(listName, listed + encoded + '\n');
 }
 
 QString ReadFileHeaderHex(const QString& APath, int ACount)

@@ -1,9 +1,11 @@
 // The item store and what else lies in its folders: names that something
 // else holds, and files this program could not read for a while.
 #include "data/ItemFiles.h"
+#include "data/core/BasicDataCoreAccess.h"
 #include "data/store/DataItems.h"
 #include "data/store/DataUtils.h"
 #include "frame/MyUtilsFiles.h"
+#include "platform/ConfinedFolder.h"
 #include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
@@ -146,6 +148,87 @@ TEST_F(ItemStoreFiles, ARepairsLeftoverTwinGoesAtTheNextLoad)
         for (const QString& name : QDir(local).entryList(QDir::Files))
             QFile::remove(local + u'/' + name);
     }
+}
+
+// A shared item folder, or the folder above it, swapped by another user
+// for a link to this user's own folders: a new shared item is made inside
+// the shared folder or not at all, never where the link leads.
+TEST_F(ItemStoreFiles, NewSharedItemsStayInTheSharedFolder)
+{
+    const QString settings = QFileInfo(shared).path();
+    const QString home = test::tempPath(QStringLiteral("home/ann"));
+    // As the data core registers it when it names the shared folder.
+    addSharedFolder(QFileInfo(settings).path());
+    const struct {
+        const char* what;
+        QString replaced; // swapped for a link to a folder of the same name in home
+    } cases[] = {{"item folder", shared}, {"folder above", settings}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString target = home + u'/' + QFileInfo(c.replaced).fileName();
+        ASSERT_TRUE(QDir().mkpath(target));
+        ASSERT_TRUE(QDir(c.replaced).removeRecursively());
+        ASSERT_TRUE(QFile::link(target, c.replaced));
+
+        auto item = std::make_unique<TNamingItem>(items.get());
+        item->Data().Name = QStringLiteral("Planted");
+        item->Shared = true;
+        EXPECT_EQ(items->AddNewItem(std::move(item), false, true), nullptr);
+        EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+
+        ASSERT_TRUE(QFile::remove(c.replaced));
+        ASSERT_TRUE(QDir().mkpath(shared));
+    }
+}
+
+// The shared item folder swapped for a link to a folder of this user's
+// after the store loaded it. That folder holds the very files under the
+// same names (hard links), so only where the folder lies tells them apart:
+// saving and deleting the loaded items, and a load's repair of a twin,
+// change nothing there.
+TEST_F(ItemStoreFiles, ItemsLoadedBeforeTheirSharedFolderWasSwappedActOnNothingElsewhere)
+{
+    addSharedFolder(QFileInfo(QFileInfo(shared).path()).path());
+    static_cast<BasicDataCoreAccess&>(model->dataCore()).admin = true;
+    for (int id : {1, 2, 3})
+        ASSERT_FALSE(writeItem(shared, itNaming, id,
+                               itemText(itNaming, id, QStringLiteral("S%1").arg(id)), baseTime())
+                         .isEmpty());
+    load();
+    ASSERT_EQ(items->Count(), 3);
+    const QString home = test::tempPath(QStringLiteral("home/ann/Namings"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    for (const char* name : {"Naming-00001.ini", "Naming-00002.ini", "Naming-00003.ini"})
+        ASSERT_EQ(::link(QFile::encodeName(shared + u'/' + QLatin1String(name)).constData(),
+                         QFile::encodeName(home + u'/' + QLatin1String(name)).constData()),
+                  0);
+    ASSERT_TRUE(QDir(shared).removeRecursively());
+    ASSERT_TRUE(QFile::link(home, shared));
+    const auto homeFiles = [&] {
+        QStringList out;
+        for (const QString& name : QDir(home).entryList(QDir::Files | QDir::Hidden)) {
+            struct stat st {};
+            ::lstat(QFile::encodeName(home + u'/' + name).constData(), &st);
+            out << name + u' ' + QString::number(st.st_ino);
+        }
+        return out;
+    };
+    const QStringList before = homeFiles();
+
+    auto* s1 = static_cast<TNamingItem*>(items->GetItem(QStringLiteral("S1")));
+    s1->Data().Example = QStringLiteral("edited");
+    EXPECT_FALSE(items->AddUpdateItem(s1, false, true));
+    items->DeleteItem(items->GetItem(QStringLiteral("S2")));
+    EXPECT_EQ(homeFiles(), before);
+    EXPECT_EQ(nameIn(home, 1), QStringLiteral("S1"));
+
+    // A repair's leftover twin of S3, there too.
+    const QString twin = home + QStringLiteral("/Naming-10003.ini");
+    ASSERT_TRUE(writeText(twin, itemText(itNaming, 10003, QStringLiteral("S3")), baseTime()));
+    const QStringList withTwin = homeFiles();
+    load();
+    EXPECT_EQ(homeFiles(), withTwin);
 }
 
 // Lowers the rights to read other users' files that root has, so that a

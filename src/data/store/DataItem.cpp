@@ -160,7 +160,7 @@ bool TDataItem::SaveDataToFile(bool AOnlyIfNotExists)
                                   FSourceStamp, &now)) {
         case Checked::Done:
             setSource(file, now);
-            LastDataFileDateTime = fromMSecs(now.modifiedMs());
+            LastDataFileDateTime = stampTime(now);
             return true;
         case Checked::Failed:
             return false;
@@ -206,7 +206,7 @@ NewFile TDataItem::createDataFile(const std::function<bool()>& AMoveOn)
             FileStamp stamp = stampOf(file);
             if (stamp.dev != id.dev || stamp.ino != id.ino)
                 stamp = {};
-            LastDataFileDateTime = fromMSecs(stamp.modifiedMs());
+            LastDataFileDateTime = stampTime(stamp);
             setSource(file, stamp);
         }
         if (made != NewFile::NameTaken || !AMoveOn || !AMoveOn())

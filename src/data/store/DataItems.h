@@ -86,7 +86,7 @@ public:
     const QString& SourceFileName() const { return FSourceFileName; }
     // What that file was then: its name is saved over or deleted only while
     // it still leads to that file.
-    const itemio::FileStamp& SourceStamp() const { return FSourceStamp; }
+    const FileStamp& SourceStamp() const { return FSourceStamp; }
 
     bool HasChanged() const;
     bool CanModifyIniFile() const;
@@ -110,7 +110,7 @@ public:
 
 private:
     friend class TDataItems;
-    void setSource(const QString& APath, const itemio::FileStamp& AStamp)
+    void setSource(const QString& APath, const FileStamp& AStamp)
     {
         FSourceFileName = APath;
         FSourceStamp = AStamp;
@@ -121,7 +121,7 @@ private:
     // left) and that name is tried. The new file becomes its source.
     itemio::NewFile createDataFile(const std::function<bool()>& AMoveOn);
     QString FSourceFileName;
-    itemio::FileStamp FSourceStamp;
+    FileStamp FSourceStamp;
     bool FSavedAsNew = false;
 };
 

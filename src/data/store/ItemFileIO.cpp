@@ -3,15 +3,16 @@
 #include "frame/MyFile.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
+#include "platform/ConfinedFolder.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,182 +29,24 @@ qint64 msecsOf(const struct stat& st)
     return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
+} // namespace
 
-// Writes, syncs and closes fd; its id in *id. Closes fd either way.
-bool fillAndClose(int fd, const QByteArray& bytes, FileId* id)
-{
-    struct stat st {};
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
-    // A file server may report a failed write only here.
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        *id = {quint64(st.st_dev), quint64(st.st_ino)};
-    return ok;
-}
+namespace {
 
-void syncFolder(const QByteArray& dir)
-{
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// A file system without hard links says so with one of these.
-bool noLinks(int err)
-{
-    return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK;
-}
-
-// The complete file is made without a name and linked to the target; no
-// name is left behind when the program stops midway. Nothing when the file
-// system has no unnamed files (nullopt: try the next way).
-std::optional<NewFile> createUnnamed(const QByteArray& dir, const QByteArray& target,
-                                     const QByteArray& bytes, FileId* id)
-{
-    const int fd = ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return std::nullopt;
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    struct stat st {};
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0 || ::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return NewFile::Failed;
-    }
-    // linkat never replaces a name.
-    const bool linked =
-        ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0;
-    const int err = errno;
-    ::close(fd);
-    if (linked) {
-        *id = {quint64(st.st_dev), quint64(st.st_ino)};
-        return NewFile::Created;
-    }
-    if (err == EEXIST)
-        return NewFile::NameTaken;
-    return std::nullopt;
-}
-
-// The complete file is written under a temporary name beside the target
-// and linked to it; the temporary name goes either way.
-std::optional<NewFile> createBesideAndLink(const QByteArray& target, const QByteArray& bytes,
-                                           FileId* id)
-{
-    QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + '.' +
-               QByteArray::number(QRandomGenerator::global()->generate() & 0xffffff, 36) + ".new";
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return NewFile::Failed;
-    }
-    if (fd < 0)
-        return NewFile::Failed;
-    FileId made;
-    if (!fillAndClose(fd, bytes, &made)) {
-        ::unlink(temp.constData());
-        return NewFile::Failed;
-    }
-    const bool linked = ::link(temp.constData(), target.constData()) == 0;
-    const int err = errno;
-    ::unlink(temp.constData());
-    if (linked) {
-        *id = made;
-        return NewFile::Created;
-    }
-    if (err == EEXIST)
-        return NewFile::NameTaken;
-    return noLinks(err) ? std::nullopt : std::optional(NewFile::Failed);
-}
-
-// No links: the name itself is created exclusively, then written. A reader
-// may meet it half-written and skips it as a file without an item.
-NewFile createInPlace(const QByteArray& target, const QByteArray& bytes, FileId* id)
-{
-    const int fd =
-        ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno == EEXIST ? NewFile::NameTaken : NewFile::Failed;
-    FileId made;
-    struct stat st {};
-    const bool known = ::fstat(fd, &st) == 0;
-    if (fillAndClose(fd, bytes, &made)) {
-        *id = made;
-        return NewFile::Created;
-    }
-    // Only the file we made goes, never one that took the name since.
-    if (known &&
-        fileIdOf(QFile::decodeName(target)) == FileId{quint64(st.st_dev), quint64(st.st_ino)})
-        ::unlink(target.constData());
-    return NewFile::Failed;
-}
-
-FileStamp stampFrom(const struct stat& st)
-{
-    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-// The folder of a file, opened once: the checks and acts on the file are
-// relative to it, so a folder swapped for a link meanwhile cannot move them.
-class FolderOf {
-public:
-    explicit FolderOf(const QString& path)
+// The folder of path opened once (checked where it is a shared one), and
+// the file's name in it: what is checked and what is acted on are the same.
+struct InFolder {
+    explicit InFolder(const QString& path)
+        : folder(ExtractFilePath(path)), name(QFileInfo(path).fileName())
     {
-        const qsizetype slash = path.lastIndexOf(u'/');
-        if (slash < 0)
-            return;
-        m_name = QFile::encodeName(path.mid(slash + 1));
-        const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
-        if (!m_name.isEmpty())
-            m_fd =
-                ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
-    ~FolderOf()
+    // A folder that is not there holds no file of ours either.
+    Checked failure() const
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        return folder.openError() == ENOENT ? Checked::NotOurs : Checked::Failed;
     }
-    FolderOf(const FolderOf&) = delete;
-    FolderOf& operator=(const FolderOf&) = delete;
-
-    bool isOpen() const { return m_fd >= 0; }
-    int fd() const { return m_fd; }
-    // The file's own name in the folder.
-    const QByteArray& name() const { return m_name; }
-
-    // The stamp of the entry AName of the folder (a link is not followed).
-    FileStamp stamp(const QByteArray& AName) const
-    {
-        struct stat st {};
-        return ::fstatat(m_fd, AName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? stampFrom(st)
-                                                                                 : FileStamp{};
-    }
-    bool leadsTo(const QByteArray& AName, const FileStamp& AWas) const
-    {
-        return AWas.valid() && stamp(AName) == AWas;
-    }
-
-private:
-    int m_fd = -1;
-    QByteArray m_name;
+    ConfinedFolder folder;
+    QString name;
 };
 
 } // namespace
@@ -213,62 +56,62 @@ FileStamp stampOf(const QString& path)
     struct stat st {};
     if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    return stampFrom(st);
+    return ConfinedFolder::stampOf(st);
+}
+
+QDateTime stampTime(const FileStamp& AStamp)
+{
+    return fromMSecs(AStamp.mtimeNs / 1000000);
 }
 
 Checked replaceTextFileIf(const QString& path, const QString& text, const FileStamp& AWas,
                           FileStamp* ANow)
 {
-    const FolderOf folder(path);
-    if (!folder.isOpen())
-        return errno == ENOENT ? Checked::NotOurs : Checked::Failed;
-    if (!folder.leadsTo(folder.name(), AWas))
+    const InFolder in(path);
+    if (!in.folder.isOpen())
+        return in.failure();
+    if (!AWas.valid() || in.folder.stamp(in.name) != AWas)
         return Checked::NotOurs;
     // The new text complete under a name of its own beside the file; no
     // ".ini", so no load takes it for an item.
+    const QByteArray bytes = text::encode(text::withCrLf(text), text::Encoding::Utf16LE);
     QString temp;
-    FileId made;
-    NewFile written = NewFile::NameTaken;
-    for (int attempt = 0; attempt < 100 && written == NewFile::NameTaken; ++attempt) {
-        temp = path + u'.' +
+    FileStamp made;
+    ConfinedFolder::Create written = ConfinedFolder::Create::NameTaken;
+    for (int attempt = 0; attempt < 100 && written == ConfinedFolder::Create::NameTaken;
+         ++attempt) {
+        temp = in.name + u'.' +
                QString::number(QRandomGenerator::global()->generate() & 0xffffff, 36) +
                QStringLiteral(".new");
-        written = createTextFile(temp, text, &made);
+        written = in.folder.createFile(temp, bytes, {}, &made);
     }
-    if (written != NewFile::Created)
+    if (written != ConfinedFolder::Create::Created)
         return Checked::Failed;
-    const QByteArray tempName = QFile::encodeName(temp.mid(path.lastIndexOf(u'/') + 1));
-    const FileStamp now = folder.stamp(tempName);
-    if (now.dev != made.dev || now.ino != made.ino)
-        // Not in the folder we opened, or no longer ours.
-        return Checked::Failed;
-    Checked result = Checked::NotOurs;
-    if (folder.leadsTo(folder.name(), AWas))
-        result = ::renameat(folder.fd(), tempName.constData(), folder.fd(),
-                            folder.name().constData()) == 0
-                     ? Checked::Done
-                     : Checked::Failed;
-    if (result != Checked::Done) {
-        if (folder.leadsTo(tempName, now))
-            ::unlinkat(folder.fd(), tempName.constData(), 0);
-        return result;
+    // Looked at again right before the rename: the only window left.
+    if (in.folder.stamp(in.name) != AWas) {
+        in.folder.removeIfStill(temp, made);
+        return Checked::NotOurs;
     }
-    ::fsync(folder.fd());
+    if (!in.folder.rename(temp, in.name)) {
+        in.folder.removeIfStill(temp, made);
+        return Checked::Failed;
+    }
+    in.folder.sync();
     if (ANow)
-        *ANow = now;
-    return result;
+        *ANow = made;
+    return Checked::Done;
 }
 
 Checked removeFileIf(const QString& path, const FileStamp& AWas)
 {
-    const FolderOf folder(path);
-    if (!folder.isOpen())
-        return errno == ENOENT ? Checked::NotOurs : Checked::Failed;
-    if (!folder.leadsTo(folder.name(), AWas))
+    const InFolder in(path);
+    if (!in.folder.isOpen())
+        return in.failure();
+    if (!AWas.valid())
         return Checked::NotOurs;
-    if (::unlinkat(folder.fd(), folder.name().constData(), 0) == 0)
+    if (in.folder.removeIfStill(in.name, AWas))
         return Checked::Done;
-    return errno == ENOENT ? Checked::NotOurs : Checked::Failed;
+    return errno == ESTALE || errno == ENOENT ? Checked::NotOurs : Checked::Failed;
 }
 
 FileId fileIdOf(const QString& path)
@@ -281,24 +124,23 @@ FileId fileIdOf(const QString& path)
 
 NewFile createTextFile(const QString& path, const QString& text, FileId* ACreated)
 {
-    const QString folder = ExtractFilePath(path);
-    if (path.isEmpty() || !ForceFolder(folder))
+    if (path.isEmpty())
         return NewFile::Failed;
+    // In the folder as checked, however its name is swapped meanwhile.
+    const ConfinedFolder dir = ConfinedFolder::openMaking(ExtractFilePath(path));
     const QByteArray bytes = text::encode(text::withCrLf(text), text::Encoding::Utf16LE);
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray dir = QFile::encodeName(ExcludePathDelimiter(folder));
-    FileId id;
-    std::optional<NewFile> made = createUnnamed(dir, target, bytes, &id);
-    if (!made)
-        made = createBesideAndLink(target, bytes, &id);
-    if (!made)
-        made = createInPlace(target, bytes, &id);
-    if (*made == NewFile::Created) {
-        syncFolder(dir);
+    FileStamp made;
+    switch (dir.createFile(QFileInfo(path).fileName(), bytes, {}, &made)) {
+    case ConfinedFolder::Create::Created:
         if (ACreated)
-            *ACreated = id;
+            *ACreated = {made.dev, made.ino};
+        return NewFile::Created;
+    case ConfinedFolder::Create::NameTaken:
+        return NewFile::NameTaken;
+    case ConfinedFolder::Create::Failed:
+        break;
     }
-    return *made;
+    return NewFile::Failed;
 }
 
 QString fold(const QString& s)

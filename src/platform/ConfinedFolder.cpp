@@ -1,0 +1,719 @@
+#include "platform/ConfinedFolder.h"
+
+#include "platform/CacheReset.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include <unistd.h>
+
+namespace qs {
+
+namespace {
+
+struct WriteHooks {
+    std::function<void()> pause;
+    bool namedOnly = false;
+    bool noLinks = false;
+};
+
+WriteHooks& hooks()
+{
+    static WriteHooks h;
+    return h;
+}
+
+// ---- shared folders --------------------------------------------------------
+
+QMutex& sharedMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+// A shared folder as registered (cleaned) and where its links led then.
+struct SharedFolder {
+    QString path;
+    QString real;
+};
+
+QList<SharedFolder>& sharedFolders()
+{
+    static QList<SharedFolder> folders;
+    return folders;
+}
+
+void forgetSharedFolders()
+{
+    QMutexLocker lock(&sharedMutex());
+    sharedFolders().clear();
+}
+
+QS_REGISTER_CACHE_RESET(&forgetSharedFolders);
+
+bool isSameOrBelow(const QString& path, const QString& folder)
+{
+    if (folder == u"/")
+        return path.startsWith(u'/');
+    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == u'/');
+}
+
+// The real folders that something at path must stay in: those of the shared
+// folders that hold it by name (as registered or through their links).
+QStringList confinementsOf(const QString& cleanPath)
+{
+    QList<SharedFolder> folders;
+    {
+        QMutexLocker lock(&sharedMutex());
+        folders = sharedFolders();
+    }
+    QStringList out;
+    for (const SharedFolder& folder : std::as_const(folders)) {
+        if (!isSameOrBelow(cleanPath, folder.path) &&
+            (folder.real.isEmpty() || !isSameOrBelow(cleanPath, folder.real)))
+            continue;
+        // Where it leads now: its own links are those of whoever set it up.
+        const QString real = QFileInfo(folder.path).canonicalFilePath();
+        out.append(real.isEmpty() ? folder.path : real);
+    }
+    return out;
+}
+
+// Where an open file or folder really is, whatever names led to it.
+QString realPathOf(int fd)
+{
+    char buf[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), buf, sizeof buf);
+    return n > 0 && size_t(n) < sizeof buf ? QFile::decodeName(QByteArray(buf, int(n))) : QString();
+}
+
+// ---- small pieces ----------------------------------------------------------
+
+// One name inside the folder; a path or a name that leaves it is refused.
+bool encodeName(const QString& name, QByteArray& out)
+{
+    out = QFile::encodeName(name);
+    if (out.isEmpty() || out.contains('/') || out == "." || out == "..") {
+        errno = EINVAL;
+        return false;
+    }
+    return true;
+}
+
+// Qt keeps owner, group and others in the hex digits 4, 2 and 1 of the
+// flags, each as read 4, write 2, execute 1.
+mode_t toMode(QFileDevice::Permissions p)
+{
+    const uint bits = uint(p.toInt());
+    return mode_t(((bits >> 12) & 7) << 6 | ((bits >> 4) & 7) << 3 | (bits & 7));
+}
+
+bool fail(QString* error, const QString& what, int err)
+{
+    if (error)
+        *error = QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(err)));
+    errno = err;
+    return false;
+}
+
+// Short whatever the target's name is, so that a name of the longest
+// length still saves; hidden, and no extension that a listing looks for.
+QByteArray tempName()
+{
+    return '.' +
+           QByteArray::number(QRandomGenerator::global()->generate64() & 0xffffffffffffULL, 36) +
+           ".new";
+}
+
+constexpr int kNameAttempts = 100;
+
+// A file system without hard links says so with one of these.
+bool noLinks(int err)
+{
+    return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK;
+}
+
+void closeKeepingErrno(int fd)
+{
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+}
+
+} // namespace
+
+void addSharedFolder(const QString& folder)
+{
+    if (folder.trimmed().isEmpty())
+        return;
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QMutexLocker lock(&sharedMutex());
+    for (const SharedFolder& known : std::as_const(sharedFolders()))
+        if (known.path == clean)
+            return;
+    sharedFolders().append({clean, QFileInfo(clean).canonicalFilePath()});
+}
+
+void setFileWriteHooksForTests(std::function<void()> pause, bool namedOnly, bool noLinks)
+{
+    hooks().pause = std::move(pause);
+    hooks().namedOnly = namedOnly;
+    hooks().noLinks = noLinks;
+}
+
+// ---- the folder --------------------------------------------------------------
+
+ConfinedFolder::ConfinedFolder(const QString& folder, LastStep last, const QString& reachedAs)
+{
+    m_path = QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).absoluteFilePath();
+    const QByteArray native = QFile::encodeName(m_path);
+    const int nofollow = last == LastStep::NoFollow ? O_NOFOLLOW : 0;
+    m_fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | nofollow);
+    if (m_fd < 0 && errno == EACCES) {
+        // A folder we may search and write but not list is still one to act in.
+        m_fd = ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC | nofollow);
+        m_pathOnly = m_fd >= 0;
+    }
+    if (m_fd < 0) {
+        // A link at the last step reads as "not a folder" to O_DIRECTORY.
+        m_openError = errno == ENOTDIR && nofollow ? ELOOP : errno;
+        return;
+    }
+    const QString key =
+        QDir::cleanPath(reachedAs.isEmpty() ? m_path : QFileInfo(reachedAs).absoluteFilePath());
+    const QStringList confinements = confinementsOf(key);
+    if (confinements.isEmpty())
+        return;
+    const QString real = realPathOf(m_fd);
+    for (const QString& c : confinements) {
+        if (real.isEmpty() || !isSameOrBelow(real, c)) {
+            m_openErrorText = QStringLiteral("\"%1\" leads out of its shared folder \"%2\"")
+                                  .arg(reachedAs.isEmpty() ? m_path : reachedAs, c);
+            close();
+            m_openError = EACCES;
+            errno = EACCES;
+            return;
+        }
+    }
+}
+
+ConfinedFolder::~ConfinedFolder()
+{
+    close();
+}
+
+ConfinedFolder::ConfinedFolder(ConfinedFolder&& other) noexcept
+    : m_path(std::move(other.m_path)), m_openErrorText(std::move(other.m_openErrorText)),
+      m_fd(std::exchange(other.m_fd, -1)), m_openError(other.m_openError),
+      m_pathOnly(other.m_pathOnly)
+{
+}
+
+ConfinedFolder& ConfinedFolder::operator=(ConfinedFolder&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_path = std::move(other.m_path);
+        m_openErrorText = std::move(other.m_openErrorText);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_openError = other.m_openError;
+        m_pathOnly = other.m_pathOnly;
+    }
+    return *this;
+}
+
+void ConfinedFolder::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+ConfinedFolder ConfinedFolder::openSubFolder(const QString& name, bool create) const
+{
+    ConfinedFolder sub;
+    sub.m_path = m_path + u'/' + name;
+    QByteArray n;
+    if (!isOpen() || !encodeName(name, n)) {
+        sub.m_openError = isOpen() ? EINVAL : m_openError;
+        return sub;
+    }
+    if (create && ::mkdirat(m_fd, n.constData(), 0777) != 0 && errno != EEXIST) {
+        sub.m_openError = errno;
+        return sub;
+    }
+    sub.m_fd = ::openat(m_fd, n.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub.m_fd < 0 && errno == EACCES) {
+        sub.m_fd = ::openat(m_fd, n.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        sub.m_pathOnly = sub.m_fd >= 0;
+    }
+    if (sub.m_fd < 0)
+        sub.m_openError = errno == ENOTDIR ? ELOOP : errno;
+    return sub;
+}
+
+ConfinedFolder ConfinedFolder::openMaking(const QString& folder)
+{
+    const QString absolute = QDir::cleanPath(
+        QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).absoluteFilePath());
+    // The names below the nearest folder that exists, outermost first.
+    QStringList missing;
+    QString existing = absolute;
+    while (!QFileInfo(existing).isDir() && existing != u"/") {
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        missing.prepend(existing.mid(slash + 1));
+        existing = slash <= 0 ? QStringLiteral("/") : existing.left(slash);
+    }
+    ConfinedFolder dir(existing);
+    for (const QString& name : std::as_const(missing)) {
+        if (!dir.isOpen())
+            break;
+        dir = dir.openSubFolder(name, true);
+    }
+    return dir;
+}
+
+QString ConfinedFolder::openErrorString() const
+{
+    if (!m_openErrorText.isEmpty())
+        return m_openErrorText;
+    if (isOpen())
+        return {};
+    return QStringLiteral("Cannot open the folder \"%1\"").arg(m_path);
+}
+
+QString ConfinedFolder::realPath() const
+{
+    return isOpen() ? realPathOf(m_fd) : QString();
+}
+
+FileStamp ConfinedFolder::stampOf(const struct stat& st)
+{
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+bool ConfinedFolder::stat(const QString& name, struct stat* st) const
+{
+    QByteArray n;
+    if (!encodeName(name, n))
+        return false;
+    return ::fstatat(m_fd, n.constData(), st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+FileStamp ConfinedFolder::stamp(const QString& name) const
+{
+    struct stat st {};
+    return stat(name, &st) ? stampOf(st) : FileStamp{};
+}
+
+int ConfinedFolder::openRegular(const QString& name, int flags) const
+{
+    QByteArray n;
+    if (!encodeName(name, n))
+        return -1;
+    // Without blocking: opening a FIFO for reading waits for a writer.
+    const int fd = ::openat(m_fd, n.constData(),
+                            (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        closeKeepingErrno(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        return -1;
+    }
+    return fd;
+}
+
+int ConfinedFolder::createExclusive(const QString& name, int flags, mode_t mode) const
+{
+    QByteArray n;
+    if (!encodeName(name, n))
+        return -1;
+    return ::openat(m_fd, n.constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+int ConfinedFolder::openOrCreateRegular(const QString& name, int flags, mode_t mode,
+                                        bool* created) const
+{
+    if (created)
+        *created = false;
+    // A few rounds: the name may come and go between the two tries.
+    for (int round = 0; round < 8; ++round) {
+        const int fd = openRegular(name, flags);
+        if (fd >= 0 || errno != ENOENT)
+            return fd;
+        const int made = createExclusive(name, flags, mode);
+        if (made >= 0 && created)
+            *created = true;
+        if (made >= 0 || errno != EEXIST)
+            return made;
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+ConfinedFolder::Read ConfinedFolder::readRegular(const QString& name, qint64 maxBytes,
+                                                 QByteArray* out) const
+{
+    out->clear();
+    const int fd = openRegular(name, O_RDONLY);
+    if (fd < 0) {
+        switch (errno) {
+        case ENOENT:
+            return Read::Missing;
+        case ELOOP:
+        case ENXIO:
+        case EISDIR:
+            return Read::NotRegular;
+        default:
+            return Read::Failed;
+        }
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size > maxBytes) {
+        const bool large = st.st_size > maxBytes;
+        ::close(fd);
+        return large ? Read::TooLarge : Read::Failed;
+    }
+    // The file may grow while read: one byte past the bound tells.
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got > maxBytes)
+                break;
+            bytes.resize(qMin<qsizetype>(qsizetype(maxBytes) + 1, got * 2 + 4096));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return Read::Failed;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    if (got > maxBytes)
+        return Read::TooLarge;
+    bytes.truncate(got);
+    *out = bytes;
+    return Read::Ok;
+}
+
+int ConfinedFolder::createUnnamed(int flags, mode_t mode) const
+{
+    return ::openat(m_fd, ".", O_TMPFILE | flags | O_CLOEXEC, mode);
+}
+
+bool ConfinedFolder::linkUnnamed(int fd, const QString& name) const
+{
+    QByteArray n;
+    if (!encodeName(name, n))
+        return false;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, self.constData(), m_fd, n.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    // Without /proc the file itself is linked (older kernels allow that only
+    // with extra rights).
+    return errno == ENOENT && ::linkat(fd, "", m_fd, n.constData(), AT_EMPTY_PATH) == 0;
+}
+
+bool ConfinedFolder::link(const QString& from, const QString& to) const
+{
+    QByteArray f;
+    QByteArray t;
+    if (!encodeName(from, f) || !encodeName(to, t))
+        return false;
+    return ::linkat(m_fd, f.constData(), m_fd, t.constData(), 0) == 0;
+}
+
+bool ConfinedFolder::rename(const QString& from, const QString& to) const
+{
+    QByteArray f;
+    QByteArray t;
+    if (!encodeName(from, f) || !encodeName(to, t))
+        return false;
+    return ::renameat(m_fd, f.constData(), m_fd, t.constData()) == 0;
+}
+
+bool ConfinedFolder::remove(const QString& name) const
+{
+    QByteArray n;
+    if (!encodeName(name, n))
+        return false;
+    return ::unlinkat(m_fd, n.constData(), 0) == 0;
+}
+
+bool ConfinedFolder::removeIfStill(const QString& name, const FileStamp& expected,
+                                   bool sameFileOnly) const
+{
+    const FileStamp now = stamp(name);
+    if (!now.valid())
+        return false;
+    if (!now.sameFile(expected) || (!sameFileOnly && now != expected)) {
+        errno = ESTALE;
+        return false;
+    }
+    return remove(name);
+}
+
+void ConfinedFolder::sync() const
+{
+    // The rename or link itself lasts only once the folder is on disk.
+    if (isOpen() && !m_pathOnly)
+        ::fsync(m_fd);
+}
+
+bool ConfinedFolder::writeAll(int fd, QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// ---- whole files ---------------------------------------------------------------
+
+// A new file being written: unnamed, or under a temporary name beside.
+struct ConfinedFolder::Pending {
+    int fd = -1;
+    bool unnamed = false;
+    QByteArray temp;
+    struct stat st {};
+    QString what; // the failure, with %1 for the file
+    int err = 0;
+
+    bool failed(const QString& text)
+    {
+        err = errno;
+        what = text;
+        return false;
+    }
+};
+
+bool ConfinedFolder::writePending(Pending& p, const QString& name, QByteArrayView bytes,
+                                  const FileWriteOptions& options, bool keepMode, bool named) const
+{
+    QByteArray n;
+    if (!encodeName(name, n))
+        return p.failed(QStringLiteral("No file name in \"%1\""));
+    if (!named && !hooks().namedOnly)
+        p.fd = createUnnamed(O_WRONLY);
+    p.unnamed = p.fd >= 0;
+    for (int attempt = 0; p.fd < 0 && attempt < kNameAttempts; ++attempt) {
+        // A new, exclusive file in the folder, where no unnamed one can be
+        // made; mode 0666 goes through the umask as for any new file.
+        p.temp = tempName();
+        p.fd = ::openat(m_fd, p.temp.constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (p.fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (p.fd < 0) {
+        p.temp.clear();
+        return p.failed(QStringLiteral("Cannot create a file beside \"%1\""));
+    }
+    struct stat old {};
+    if (options.permissions) {
+        if (::fchmod(p.fd, toMode(*options.permissions)) != 0)
+            return p.failed(QStringLiteral("Cannot set the permissions of \"%1\""));
+    } else if (keepMode && ::fstatat(m_fd, n.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISREG(old.st_mode)) {
+        if (::fchmod(p.fd, old.st_mode & 07777) != 0)
+            return p.failed(QStringLiteral("Cannot set the permissions of \"%1\""));
+    }
+    if (!writeAll(p.fd, bytes))
+        return p.failed(QStringLiteral("Cannot write \"%1\""));
+    if (options.sync && ::fsync(p.fd) != 0)
+        return p.failed(QStringLiteral("Cannot write \"%1\" to disk"));
+    if (::fstat(p.fd, &p.st) != 0)
+        return p.failed(QStringLiteral("Cannot write \"%1\""));
+    if (hooks().pause)
+        hooks().pause();
+    return true;
+}
+
+// Closes the new file (once) and removes its temporary name.
+void ConfinedFolder::closePending(Pending& p) const
+{
+    if (p.fd >= 0)
+        ::close(p.fd);
+    p.fd = -1;
+    if (!p.temp.isEmpty())
+        ::unlinkat(m_fd, p.temp.constData(), 0);
+    p.temp.clear();
+}
+
+bool ConfinedFolder::replaceFile(const QString& name, QByteArrayView bytes,
+                                 const FileWriteOptions& options, QString* error) const
+{
+    const QString shown = m_path + u'/' + name;
+    if (!isOpen())
+        return fail(error, QStringLiteral("Cannot create a file beside \"%1\"").arg(shown),
+                    m_openError ? m_openError : EBADF);
+    Pending p;
+    bool ok = writePending(p, name, bytes, options, true);
+    if (ok && p.unnamed) {
+        // The unnamed file gets a short temporary name for the rename.
+        ok = false;
+        for (int attempt = 0; !ok && attempt < kNameAttempts; ++attempt) {
+            p.temp = tempName();
+            ok = linkUnnamed(p.fd, QString::fromLatin1(p.temp));
+            if (!ok && errno != EEXIST)
+                break;
+        }
+        if (!ok) {
+            p.temp.clear();
+            p.failed(QStringLiteral("Cannot name the new file beside \"%1\""));
+        }
+    }
+    // A file server may report a failed write only at the close.
+    if (p.fd >= 0 && ::close(p.fd) != 0 && ok)
+        ok = p.failed(QStringLiteral("Cannot write \"%1\""));
+    p.fd = -1;
+    if (ok && !rename(QString::fromLatin1(p.temp), name))
+        ok = p.failed(QStringLiteral("Cannot replace \"%1\""));
+    if (!ok) {
+        closePending(p);
+        return fail(error, p.what.arg(shown), p.err);
+    }
+    if (options.sync)
+        sync();
+    return true;
+}
+
+// Written complete beside the name, then linked to it; nullopt where that
+// way is closed here (no unnamed files or no links): try the next.
+std::optional<ConfinedFolder::Create> ConfinedFolder::createLinked(const QString& name,
+                                                                   QByteArrayView bytes,
+                                                                   const FileWriteOptions& options,
+                                                                   bool named, FileStamp* made,
+                                                                   QString* error) const
+{
+    const QString shown = m_path + u'/' + name;
+    Pending p;
+    if (!writePending(p, name, bytes, options, false, named)) {
+        closePending(p);
+        fail(error, p.what.arg(shown), p.err);
+        return Create::Failed;
+    }
+    // linkat never replaces a name.
+    const bool linked =
+        p.unnamed ? linkUnnamed(p.fd, name) : link(QString::fromLatin1(p.temp), name);
+    int err = errno;
+    // A file server may report a failed write only at the close; the name,
+    // if given, then leads to a file that may be short.
+    const bool closed = ::close(p.fd) == 0;
+    if (!closed && linked) {
+        err = errno;
+        removeIfStill(name, stampOf(p.st), true);
+    }
+    p.fd = -1;
+    closePending(p);
+    if (linked && closed) {
+        if (options.sync)
+            sync();
+        if (made)
+            *made = stampOf(p.st);
+        return Create::Created;
+    }
+    if (linked) {
+        fail(error, QStringLiteral("Cannot write \"%1\"").arg(shown), err);
+        return Create::Failed;
+    }
+    errno = err;
+    if (err == EEXIST)
+        return Create::NameTaken;
+    // No /proc and no right to link by descriptor: a temporary name does.
+    if ((p.unnamed && err == ENOENT) || noLinks(err))
+        return std::nullopt;
+    fail(error, QStringLiteral("Cannot create \"%1\"").arg(shown), err);
+    return Create::Failed;
+}
+
+ConfinedFolder::Create ConfinedFolder::createFile(const QString& name, QByteArrayView bytes,
+                                                  const FileWriteOptions& options, FileStamp* made,
+                                                  QString* error) const
+{
+    const QString shown = m_path + u'/' + name;
+    const auto failed = [&](const QString& what, int err) {
+        fail(error, what.arg(shown), err);
+        return Create::Failed;
+    };
+    if (!isOpen())
+        return failed(QStringLiteral("Cannot create \"%1\""), m_openError ? m_openError : EBADF);
+    if (!hooks().noLinks) {
+        std::optional<Create> result = createLinked(name, bytes, options, false, made, error);
+        if (!result && errno == ENOENT)
+            result = createLinked(name, bytes, options, true, made, error);
+        if (result)
+            return *result;
+        if (!noLinks(errno))
+            return failed(QStringLiteral("Cannot create \"%1\""), errno);
+    }
+    // No links here: the name itself is created exclusively, then written.
+    // A reader may meet it half-written and must take it for a file it
+    // cannot use yet.
+    const int fd = createExclusive(name, O_WRONLY);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return Create::NameTaken;
+        return failed(QStringLiteral("Cannot create \"%1\""), errno);
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    const FileStamp ours = stampOf(st);
+    if (ok && options.permissions)
+        ok = ::fchmod(fd, toMode(*options.permissions)) == 0;
+    ok = ok && writeAll(fd, bytes) && (!options.sync || ::fsync(fd) == 0) && ::fstat(fd, &st) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok) {
+        if (options.sync)
+            sync();
+        if (made)
+            *made = stampOf(st);
+        return Create::Created;
+    }
+    // Only the file we made goes, never one that took the name since.
+    removeIfStill(name, ours, true);
+    return failed(QStringLiteral("Cannot write \"%1\""), err);
+}
+
+} // namespace qs

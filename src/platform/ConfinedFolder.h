@@ -1,0 +1,173 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFileDevice>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace qs {
+
+// Folders that other users write as well (the common data folder, a shared
+// data folder, cabinet and drawer folders). A folder below one of them is
+// opened only where it really lies inside it (see ConfinedFolder): a link
+// planted on the way could otherwise make this user's program act on any
+// file of this user's. Registering a folder twice costs nothing; the test
+// harness forgets them between tests.
+void addSharedFolder(const QString& folder);
+
+// What a file is: found again by stamp() only while the name still leads to
+// the very same file, unchanged.
+struct FileStamp {
+    quint64 dev = 0;
+    quint64 ino = 0;
+    qint64 size = -1;
+    qint64 mtimeNs = 0;
+    bool valid() const { return ino != 0; }
+    bool sameFile(const FileStamp& o) const { return valid() && dev == o.dev && ino == o.ino; }
+    bool operator==(const FileStamp&) const = default;
+};
+
+struct FileWriteOptions {
+    // The new file's permissions; by default those of the file it replaces,
+    // or the usual ones (0666 less the umask) for a new file.
+    std::optional<QFileDevice::Permissions> permissions;
+    // Forces the bytes to disk before the file gets its name. Only files
+    // that do not outlive the session (the runtime folder) may skip it.
+    bool sync = true;
+};
+
+// One folder that others may write too, opened once. Every action is
+// relative to that open folder and never follows a link at its last step,
+// so neither a folder swapped for a link meanwhile nor a link planted under
+// a file's name moves it elsewhere. Files are opened only when regular,
+// without blocking (a FIFO or device planted under the name is refused), and
+// read to a bound. Names are single names in the folder, never paths.
+//
+// Failures return false (or -1) with the reason in errno.
+class ConfinedFolder {
+public:
+    enum class LastStep { Follow, NoFollow };
+
+    ConfinedFolder() = default;
+    // Opens folder; a link at its last step is followed unless told not to.
+    // Below a registered shared folder the folder must really lie inside
+    // that folder, or the open fails with EACCES. reachedAs is the path the
+    // caller came by, when it differs (a link the caller resolved itself):
+    // its shared folders count, not only those of folder.
+    explicit ConfinedFolder(const QString& folder, LastStep last = LastStep::Follow,
+                            const QString& reachedAs = {});
+    ~ConfinedFolder();
+    ConfinedFolder(ConfinedFolder&& other) noexcept;
+    ConfinedFolder& operator=(ConfinedFolder&& other) noexcept;
+    ConfinedFolder(const ConfinedFolder&) = delete;
+    ConfinedFolder& operator=(const ConfinedFolder&) = delete;
+
+    // The folder name inside this one, never through a link; with create it
+    // is made first when missing (0777 less the umask).
+    ConfinedFolder openSubFolder(const QString& name, bool create = false) const;
+    // Opens folder as the constructor does, making missing folders on the
+    // way: the part that exists is opened and checked, every part below it
+    // is made and opened inside it, never through a link.
+    static ConfinedFolder openMaking(const QString& folder);
+
+    bool isOpen() const { return m_fd >= 0; }
+    // The errno of a failed open, 0 when open.
+    int openError() const { return m_openError; }
+    // What failed to open, or the shared folder it leads out of; the
+    // system's text for openError() is not part of it.
+    QString openErrorString() const;
+    const QString& path() const { return m_path; }
+    // Where the open folder really is now.
+    QString realPath() const;
+    int fd() const { return m_fd; }
+
+    // The entry itself (a link is not followed).
+    bool stat(const QString& name, struct stat* st) const;
+    FileStamp stamp(const QString& name) const;
+    static FileStamp stampOf(const struct stat& st);
+
+    // Opens an existing regular file (flags: O_RDONLY, O_WRONLY or O_RDWR
+    // and modifiers); a link, FIFO, device or folder under the name fails
+    // with ELOOP, ENXIO or EISDIR and is left as it is. The descriptor
+    // does not block and is closed on exec.
+    int openRegular(const QString& name, int flags = O_RDONLY) const;
+    // The same, creating the file when the name is free (never through a
+    // link). created tells which happened.
+    int openOrCreateRegular(const QString& name, int flags, mode_t mode = 0666,
+                            bool* created = nullptr) const;
+    // A new name only, exclusively (O_EXCL); EEXIST when taken.
+    int createExclusive(const QString& name, int flags = O_WRONLY, mode_t mode = 0666) const;
+
+    enum class Read { Ok, Missing, NotRegular, TooLarge, Failed };
+    // The whole of a regular file of at most maxBytes.
+    Read readRegular(const QString& name, qint64 maxBytes, QByteArray* out) const;
+
+    // An unnamed file in this folder (O_TMPFILE): -1 where the file system
+    // has none (or tests said so).
+    int createUnnamed(int flags = O_WRONLY, mode_t mode = 0666) const;
+    // Gives a complete unnamed file of this folder its name; never replaces
+    // a name (EEXIST).
+    bool linkUnnamed(int fd, const QString& name) const;
+    // A second name for from; never replaces a name (EEXIST).
+    bool link(const QString& from, const QString& to) const;
+    // Replaces to with from.
+    bool rename(const QString& from, const QString& to) const;
+    // Removes the name (a link itself, never what it leads to).
+    bool remove(const QString& name) const;
+    // Removes the name only while it still leads to the file expected
+    // (device and inode; size and time too unless sameFileOnly). Between
+    // the look and the removal no program of the suite changes it (they
+    // replace whole files under a new inode), so the window is one system
+    // call wide.
+    bool removeIfStill(const QString& name, const FileStamp& expected,
+                       bool sameFileOnly = false) const;
+    void sync() const;
+
+    enum class Create { Created, NameTaken, Failed };
+    // Creates name holding bytes, never replacing a name: written complete
+    // and synced without a name (or under a temporary one beside), then
+    // linked to name, so no reader ever sees half of it and whoever comes
+    // second gets NameTaken. Where the file system has no links, the name is
+    // created exclusively and then written. made receives the new file.
+    Create createFile(const QString& name, QByteArrayView bytes,
+                      const FileWriteOptions& options = {}, FileStamp* made = nullptr,
+                      QString* error = nullptr) const;
+    // Replaces name with bytes as a whole: written complete and synced under
+    // no name, then renamed over it. On any failure the old file stays and
+    // nothing is left beside it. A link under name is replaced, not followed.
+    bool replaceFile(const QString& name, QByteArrayView bytes,
+                     const FileWriteOptions& options = {}, QString* error = nullptr) const;
+
+    // Writes all of bytes to fd, going on after interrupted or short writes.
+    static bool writeAll(int fd, QByteArrayView bytes);
+
+private:
+    struct Pending;
+    bool writePending(Pending& p, const QString& name, QByteArrayView bytes,
+                      const FileWriteOptions& options, bool keepMode, bool named = false) const;
+    std::optional<Create> createLinked(const QString& name, QByteArrayView bytes,
+                                       const FileWriteOptions& options, bool named, FileStamp* made,
+                                       QString* error) const;
+    void closePending(Pending& p) const;
+    void close();
+
+    QString m_path;
+    QString m_openErrorText;
+    int m_fd = -1;
+    int m_openError = 0;
+    bool m_pathOnly = false;
+};
+
+// Tests: pause is called once the new bytes are written and synced, before
+// the new file gets any name; namedOnly makes saves take the way of file
+// systems without unnamed files, noLinks that of file systems without links.
+void setFileWriteHooksForTests(std::function<void()> pause, bool namedOnly, bool noLinks = false);
+
+} // namespace qs

@@ -1,0 +1,240 @@
+// Acting inside a folder that others write too: what a planted link, FIFO,
+// device or folder under a name, or a folder swapped for a link, does to
+// each action.
+#include "platform/ConfinedFolder.h"
+
+#include "support/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace qs;
+
+namespace {
+
+class WriteHooks {
+public:
+    WriteHooks(bool namedOnly, bool noLinks) { setFileWriteHooksForTests({}, namedOnly, noLinks); }
+    ~WriteHooks() { setFileWriteHooksForTests({}, false, false); }
+    WriteHooks(const WriteHooks&) = delete;
+    WriteHooks& operator=(const WriteHooks&) = delete;
+};
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A folder holding every kind of thing another user may plant under a name
+// the program uses, and the user's own file the links lead to.
+struct Plants {
+    QString folder = test::tempPath(QStringLiteral("shared"));
+    QString victim = test::writeFile(QStringLiteral("home/.bashrc"), "alias ll='ls -l'\n");
+    QString missing = test::tempPath(QStringLiteral("home")) + QStringLiteral("/made-through-link");
+
+    Plants()
+    {
+        EXPECT_TRUE(QFile::link(victim, folder + QStringLiteral("/link")));
+        EXPECT_TRUE(QFile::link(missing, folder + QStringLiteral("/dangling")));
+        EXPECT_TRUE(QFile::link(QStringLiteral("/dev/zero"), folder + QStringLiteral("/zero")));
+        EXPECT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/fifo")).constData(), 0666),
+                  0);
+        EXPECT_TRUE(QDir(folder).mkdir(QStringLiteral("dir")));
+    }
+    static QStringList names()
+    {
+        return {QStringLiteral("link"), QStringLiteral("dangling"), QStringLiteral("zero"),
+                QStringLiteral("fifo"), QStringLiteral("dir")};
+    }
+    void expectUntouched() const
+    {
+        EXPECT_EQ(test::readFile(victim), QByteArray("alias ll='ls -l'\n"));
+        EXPECT_FALSE(QFileInfo::exists(missing));
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/link")).isSymLink());
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/dangling")).isSymLink());
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/zero")).isSymLink());
+    }
+};
+
+} // namespace
+
+// Nothing planted under a name is opened, read, created through or
+// written through, and nothing blocks (a FIFO would hang an open that
+// waits for a writer; /dev/zero would never end a read).
+TEST(ConfinedFolder, PlantedEntriesAreNeverFollowedOrOpened)
+{
+    const Plants plants;
+    const ConfinedFolder dir(plants.folder);
+    ASSERT_TRUE(dir.isOpen()) << dir.openErrorString().toStdString();
+    for (const QString& name : Plants::names()) {
+        SCOPED_TRACE(name.toStdString());
+        QByteArray bytes = "left";
+        EXPECT_EQ(dir.readRegular(name, 1 << 20, &bytes), ConfinedFolder::Read::NotRegular);
+        EXPECT_TRUE(bytes.isEmpty());
+        for (const int flags : {O_RDONLY, O_WRONLY, O_RDWR}) {
+            errno = 0;
+            EXPECT_EQ(dir.openRegular(name, flags), -1);
+            EXPECT_NE(errno, 0);
+            bool created = true;
+            EXPECT_EQ(dir.openOrCreateRegular(name, flags, 0666, &created), -1);
+            EXPECT_FALSE(created);
+        }
+        EXPECT_EQ(dir.createExclusive(name), -1);
+        EXPECT_EQ(errno, EEXIST);
+        EXPECT_EQ(dir.createFile(name, "new"), ConfinedFolder::Create::NameTaken);
+        plants.expectUntouched();
+    }
+    // The names the user's own files are reached by are refused, not
+    // resolved.
+    for (const QString& name : {QStringLiteral("../home/.bashrc"), QStringLiteral(".."),
+                                QStringLiteral("."), QString()}) {
+        errno = 0;
+        EXPECT_EQ(dir.openRegular(name, O_WRONLY), -1) << name.toStdString();
+        EXPECT_EQ(errno, EINVAL);
+        EXPECT_FALSE(dir.replaceFile(name, "new")) << name.toStdString();
+    }
+    plants.expectUntouched();
+}
+
+// Reads stop at their bound; a regular file opens and reads whole.
+TEST(ConfinedFolder, ReadsAreBounded)
+{
+    const QString folder = test::tempPath(QStringLiteral("shared"));
+    test::writeFile(QStringLiteral("shared/small"), "12345");
+    test::writeFile(QStringLiteral("shared/empty"), "");
+    const ConfinedFolder dir(folder);
+    const struct {
+        const char* name;
+        qint64 max;
+        ConfinedFolder::Read read;
+        QByteArray bytes;
+    } cases[] = {
+        {"small", 5, ConfinedFolder::Read::Ok, "12345"},
+        {"small", 4, ConfinedFolder::Read::TooLarge, {}},
+        {"empty", 0, ConfinedFolder::Read::Ok, {}},
+        {"none", 5, ConfinedFolder::Read::Missing, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes;
+        EXPECT_EQ(dir.readRegular(QString::fromLatin1(c.name), c.max, &bytes), c.read);
+        EXPECT_EQ(bytes, c.bytes);
+    }
+}
+
+// A new file appears under its name only complete, and never in place of a
+// name that exists, on every way the file system allows.
+TEST(ConfinedFolder, CreateNeverReplacesAName)
+{
+    const struct {
+        const char* way;
+        bool namedOnly;
+        bool noLinks;
+    } ways[] = {
+        {"unnamed file", false, false}, {"temporary name", true, false}, {"no links", false, true}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        WriteHooks hooks(way.namedOnly, way.noLinks);
+        const QString folder = test::tempPath(QString::fromLatin1(way.way));
+        const ConfinedFolder dir(folder);
+        FileStamp made;
+        EXPECT_EQ(dir.createFile(QStringLiteral("Naming-00003.ini"), "first", {}, &made),
+                  ConfinedFolder::Create::Created);
+        EXPECT_EQ(made, dir.stamp(QStringLiteral("Naming-00003.ini")));
+        FileStamp again;
+        EXPECT_EQ(dir.createFile(QStringLiteral("Naming-00003.ini"), "second", {}, &again),
+                  ConfinedFolder::Create::NameTaken);
+        EXPECT_FALSE(again.valid());
+        EXPECT_EQ(test::readFile(folder + QStringLiteral("/Naming-00003.ini")),
+                  QByteArray("first"));
+        EXPECT_EQ(entriesOf(folder), QStringList{QStringLiteral("Naming-00003.ini")});
+    }
+}
+
+// A whole-file save replaces the name itself: a link there is replaced by
+// the new file, never written through; the old file's mode stays.
+TEST(ConfinedFolder, ReplaceTakesTheNameNotWhatItLeadsTo)
+{
+    const Plants plants;
+    const ConfinedFolder dir(plants.folder);
+    QString error;
+    EXPECT_TRUE(dir.replaceFile(QStringLiteral("link"), "new", {}, &error)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo(plants.folder + QStringLiteral("/link")).isSymLink());
+    EXPECT_EQ(test::readFile(plants.folder + QStringLiteral("/link")), QByteArray("new"));
+    EXPECT_EQ(test::readFile(plants.victim), QByteArray("alias ll='ls -l'\n"));
+
+    const QString own = test::writeFile(QStringLiteral("shared/own.ini"), "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0640), 0);
+    EXPECT_TRUE(dir.replaceFile(QStringLiteral("own.ini"), "newer"));
+    struct stat st {};
+    ASSERT_TRUE(dir.stat(QStringLiteral("own.ini"), &st));
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(test::readFile(own), QByteArray("newer"));
+}
+
+// The folder is the one opened and checked, whatever its name leads to by
+// the time each action runs.
+TEST(ConfinedFolder, ActionsStayInTheFolderOpened)
+{
+    const QString shared = test::tempPath(QStringLiteral("shared"));
+    const QString items = test::tempPath(QStringLiteral("shared/Settings/Namings"));
+    const QString elsewhere = test::tempPath(QStringLiteral("home"));
+    test::writeFile(QStringLiteral("shared/Settings/Namings/Naming-00001.ini"), "one");
+    addSharedFolder(shared);
+    const ConfinedFolder dir(items);
+    ASSERT_TRUE(dir.isOpen());
+    const FileStamp one = dir.stamp(QStringLiteral("Naming-00001.ini"));
+
+    // Swapped for a link to the user's home after the open.
+    ASSERT_TRUE(QDir().rename(items, shared + QStringLiteral("/Settings/Old")));
+    ASSERT_TRUE(QFile::link(elsewhere, items));
+    EXPECT_EQ(dir.createFile(QStringLiteral("Naming-00002.ini"), "two"),
+              ConfinedFolder::Create::Created);
+    EXPECT_TRUE(dir.replaceFile(QStringLiteral("Naming-00003.ini"), "three"));
+    EXPECT_TRUE(dir.removeIfStill(QStringLiteral("Naming-00001.ini"), one));
+    EXPECT_EQ(entriesOf(elsewhere), QStringList());
+    EXPECT_EQ(
+        entriesOf(shared + QStringLiteral("/Settings/Old")),
+        (QStringList{QStringLiteral("Naming-00002.ini"), QStringLiteral("Naming-00003.ini")}));
+
+    // Opened now, the link leads out of the shared folder: refused.
+    const ConfinedFolder swapped(items);
+    EXPECT_FALSE(swapped.isOpen());
+    EXPECT_EQ(swapped.openError(), EACCES);
+    EXPECT_TRUE(swapped.openErrorString().contains(QStringLiteral("leads out")));
+    EXPECT_EQ(swapped.createFile(QStringLiteral("x.ini"), "x"), ConfinedFolder::Create::Failed);
+    // Not following a link at the last step refuses it in any folder.
+    const ConfinedFolder notFollowed(items, ConfinedFolder::LastStep::NoFollow);
+    EXPECT_FALSE(notFollowed.isOpen());
+    EXPECT_EQ(notFollowed.openError(), ELOOP);
+    EXPECT_EQ(entriesOf(elsewhere), QStringList());
+}
+
+// A delete removes only the file that was looked at, never one that took
+// its name since.
+TEST(ConfinedFolder, RemoveIfStillSparesAReplacedFile)
+{
+    const QString folder = test::tempPath(QStringLiteral("shared"));
+    test::writeFile(QStringLiteral("shared/Naming-00003.ini"), "S-3");
+    const ConfinedFolder dir(folder);
+    const FileStamp read = dir.stamp(QStringLiteral("Naming-00003.ini"));
+    ASSERT_TRUE(read.valid());
+    ASSERT_TRUE(dir.remove(QStringLiteral("Naming-00003.ini")));
+    ASSERT_EQ(dir.createFile(QStringLiteral("Naming-00003.ini"), "NEW-B"),
+              ConfinedFolder::Create::Created);
+    errno = 0;
+    EXPECT_FALSE(dir.removeIfStill(QStringLiteral("Naming-00003.ini"), read, true));
+    EXPECT_EQ(errno, ESTALE);
+    EXPECT_EQ(test::readFile(folder + QStringLiteral("/Naming-00003.ini")), QByteArray("NEW-B"));
+    const FileStamp now = dir.stamp(QStringLiteral("Naming-00003.ini"));
+    EXPECT_TRUE(dir.removeIfStill(QStringLiteral("Naming-00003.ini"), now));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Naming-00003.ini")));
+}
