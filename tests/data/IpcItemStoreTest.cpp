@@ -233,6 +233,13 @@ TEST(IpcItemStore, AStaleItemLeavesTheFileOfTheItemThatTookItsID)
         }
         auto* stale = static_cast<TNamingItem*>(f.items->GetItem(QStringLiteral("S-3")));
         ASSERT_EQ(stale->ID(), 3);
+        // While the file is its own, a save replaces it, time after time.
+        for (int i = 0; i < 2; ++i) {
+            stale->Data().Example = QStringLiteral("before %1").arg(i);
+            ASSERT_TRUE(f.items->AddUpdateItem(stale, false, true));
+            ASSERT_FALSE(stale->SavedAsNew());
+            ASSERT_EQ(recordIn(f.dir, 3).Example, stale->Data().Example);
+        }
         test::PeerProcess peer(QStringLiteral("itemstore"));
         ASSERT_TRUE(peer.start(
             f.args({QStringLiteral("replace"), QStringLiteral("S-3"), QStringLiteral("NEW-B")})));
