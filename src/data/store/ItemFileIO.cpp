@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,6 +30,89 @@ qint64 msecsOf(const struct stat& st)
 }
 
 } // namespace
+
+namespace {
+
+// The folder of path opened once (checked where it is a shared one), and
+// the file's name in it: what is checked and what is acted on are the same.
+struct InFolder {
+    explicit InFolder(const QString& path)
+        : folder(ExtractFilePath(path)), name(QFileInfo(path).fileName())
+    {
+    }
+    // A folder that is not there holds no file of ours either.
+    Checked failure() const
+    {
+        return folder.openError() == ENOENT ? Checked::NotOurs : Checked::Failed;
+    }
+    ConfinedFolder folder;
+    QString name;
+};
+
+} // namespace
+
+FileStamp stampOf(const QString& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return ConfinedFolder::stampOf(st);
+}
+
+QDateTime stampTime(const FileStamp& AStamp)
+{
+    return fromMSecs(AStamp.mtimeNs / 1000000);
+}
+
+Checked replaceTextFileIf(const QString& path, const QString& text, const FileStamp& AWas,
+                          FileStamp* ANow)
+{
+    const InFolder in(path);
+    if (!in.folder.isOpen())
+        return in.failure();
+    if (!AWas.valid() || in.folder.stamp(in.name) != AWas)
+        return Checked::NotOurs;
+    // The new text complete under a name of its own beside the file; no
+    // ".ini", so no load takes it for an item.
+    const QByteArray bytes = text::encode(text::withCrLf(text), text::Encoding::Utf16LE);
+    QString temp;
+    FileStamp made;
+    ConfinedFolder::Create written = ConfinedFolder::Create::NameTaken;
+    for (int attempt = 0; attempt < 100 && written == ConfinedFolder::Create::NameTaken;
+         ++attempt) {
+        temp = in.name + u'.' +
+               QString::number(QRandomGenerator::global()->generate() & 0xffffff, 36) +
+               QStringLiteral(".new");
+        written = in.folder.createFile(temp, bytes, {}, &made);
+    }
+    if (written != ConfinedFolder::Create::Created)
+        return Checked::Failed;
+    // Looked at again right before the rename: the only window left.
+    if (in.folder.stamp(in.name) != AWas) {
+        in.folder.removeIfStill(temp, made);
+        return Checked::NotOurs;
+    }
+    if (!in.folder.rename(temp, in.name)) {
+        in.folder.removeIfStill(temp, made);
+        return Checked::Failed;
+    }
+    in.folder.sync();
+    if (ANow)
+        *ANow = made;
+    return Checked::Done;
+}
+
+Checked removeFileIf(const QString& path, const FileStamp& AWas)
+{
+    const InFolder in(path);
+    if (!in.folder.isOpen())
+        return in.failure();
+    if (!AWas.valid())
+        return Checked::NotOurs;
+    if (in.folder.removeIfStill(in.name, AWas))
+        return Checked::Done;
+    return errno == ESTALE || errno == ENOENT ? Checked::NotOurs : Checked::Failed;
+}
 
 FileId fileIdOf(const QString& path)
 {
