@@ -4,7 +4,9 @@
 #include "data/core/BasicDataCoreAccess.h"
 #include "data/store/DataItems.h"
 #include "data/store/DataUtils.h"
+#include "frame/MyFile.h"
 #include "frame/MyUtilsFiles.h"
+#include "platform/Clock.h"
 #include "platform/ConfinedFolder.h"
 #include "support/TestDataModel.h"
 #include "support/TestEnv.h"
@@ -107,6 +109,42 @@ TEST_F(ItemStoreFiles, NewItemFilesNeverReplaceAName)
     EXPECT_FALSE(QFileInfo::exists(misnumbered));
     untouched();
     EXPECT_TRUE(QFileInfo(shared + QStringLiteral("/Naming-00001.ini")).isDir());
+}
+
+// An item's file is rewritten under its lock, as the suite's other
+// programs write it: while another program holds the lock, the save waits.
+TEST_F(ItemStoreFiles, AnItemsSaveWaitsForTheLockOfItsFile)
+{
+    TDataItem* a = add(QStringLiteral("A"));
+    ASSERT_NE(a, nullptr);
+    const QString file = local + u'/' + ItemFileName(itNaming, a->ID());
+    const QString lock = TMyFile::LockFileName(file);
+    QFile guard(lock);
+    ASSERT_TRUE(guard.open(QIODevice::WriteOnly));
+    guard.write(TMyFile::LockFileContent());
+    guard.close();
+
+    struct WaitingClock : ManualClock {
+        std::function<void()> onSleep;
+        void sleep(int ms) override
+        {
+            ManualClock::sleep(ms);
+            onSleep();
+        }
+    } clk;
+    ScopedClock scoped(clk);
+    QStringList seenWhileHeld;
+    clk.onSleep = [&] {
+        if (QFileInfo::exists(lock)) {
+            seenWhileHeld << nameIn(local, a->ID());
+            QFile::remove(lock);
+        }
+    };
+    static_cast<TNamingItem*>(a)->Data().Name = QStringLiteral("B");
+    ASSERT_TRUE(items->AddUpdateItem(a, false, true));
+    EXPECT_EQ(seenWhileHeld, QStringList{QStringLiteral("A")});
+    EXPECT_EQ(nameIn(local, a->ID()), QStringLiteral("B"));
+    EXPECT_FALSE(QFileInfo::exists(lock));
 }
 
 // A repair stopped between writing an item's new file and deleting its old

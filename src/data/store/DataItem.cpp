@@ -2,6 +2,7 @@
 
 #include "data/store/DataUtils.h"
 #include "data/store/ItemFileIO.h"
+#include "frame/MyFile.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
 
@@ -156,8 +157,15 @@ bool TDataItem::SaveDataToFile(bool AOnlyIfNotExists)
     const int oldID = ID();
     if (file == FSourceFileName && !AOnlyIfNotExists) {
         FileStamp now;
-        switch (replaceTextFileIf(file, TDataUtils::PDataToDataText(Owner->ItemType(), PData),
-                                  FSourceStamp, &now)) {
+        // Under the file's lock, for which the suite's other programs wait
+        // before they write an item file.
+        const QString text = TDataUtils::PDataToDataText(Owner->ItemType(), PData);
+        Checked replaced = Checked::Failed;
+        GetMyFile().WriteLocked(file, [&] {
+            replaced = replaceTextFileIf(file, text, FSourceStamp, &now);
+            return replaced != Checked::Failed;
+        });
+        switch (replaced) {
         case Checked::Done:
             setSource(file, now);
             LastDataFileDateTime = stampTime(now);
