@@ -265,10 +265,15 @@ void TDataItems::SaveUserSettings()
 {
     if (!IsUserSettingsEnabled)
         return;
-    DeleteUserTxtFiles();
+    QSet<QString> written;
+    bool complete = true;
     if (HasItemUserTexts()) {
-        for (qsizetype i = 0; i < Items.Count(); ++i)
-            Items.Item(i)->SaveUserSettings();
+        for (qsizetype i = 0; i < Items.Count(); ++i) {
+            QString file;
+            complete = Items.Item(i)->SaveUserSettings(&file) && complete;
+            if (!file.isEmpty())
+                written.insert(QFileInfo(file).fileName());
+        }
     }
     QStringList hidden;
     QStringList order;
@@ -280,7 +285,10 @@ void TDataItems::SaveUserSettings()
     }
     Data.HiddenIDs = hidden.join(u',');
     Data.SortOrderIDs = order.join(u',');
-    writeTextFile(GetItemsFileName(), TDataUtils::RecDataItemsToText(FItemType, Data));
+    complete = writeTextFile(GetItemsFileName(), TDataUtils::RecDataItemsToText(FItemType, Data)) &&
+               complete;
+    if (complete)
+        DeleteUserTxtFiles(written);
 }
 
 void TDataItems::ApplySortOrder()
@@ -313,12 +321,14 @@ void TDataItems::ApplySortOrder()
     Items.Reorder(order);
 }
 
-void TDataItems::DeleteUserTxtFiles()
+void TDataItems::DeleteUserTxtFiles(const QSet<QString>& AKeep)
 {
     const QString dir = GetSettingsDir(false, false);
     const QString pattern = QStringLiteral("User-") + TypeName() + QStringLiteral("-*.txt");
-    for (const QString& name : QDir(dir).entryList({pattern}, QDir::Files))
-        DeleteFileOrFolder(IncludePathDelimiter(dir) + name, true);
+    for (const QString& name : QDir(dir).entryList({pattern}, QDir::Files)) {
+        if (!AKeep.contains(name))
+            DeleteFileOrFolder(IncludePathDelimiter(dir) + name, true);
+    }
 }
 
 } // namespace qs
