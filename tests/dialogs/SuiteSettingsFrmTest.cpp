@@ -14,10 +14,13 @@
 #include "frame/MyUtilsRegistry.h"
 #include "support/ChildWidget.h"
 #include "support/FakeComponents.h"
+#include "support/OtherUser.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +29,9 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qs {
 namespace {
@@ -459,6 +465,53 @@ TEST_F(SuiteSettings, RefusalStoresNothingAndCancelReloads)
     EXPECT_EQ(GetCOMData().DateFormatsText.trimmed(), QStringLiteral("yyyy\r\nmm\r\ndd"));
     EXPECT_FALSE(GetCOMData().TipsOff);
     EXPECT_TRUE(userCOMFile().contains(QStringLiteral("yyyy\r\nmm\r\ndd")));
+}
+
+// A settings file that was there but could not be read is never written
+// over: OK says so, naming the file, and the window stays open with what
+// was entered. The read fails for another user, so that part runs as one.
+TEST_F(SuiteSettings, OkNamesTheSettingsFileItCouldNotSave)
+{
+    TSettings& settings = GetSettings();
+    ASSERT_TRUE(settings.SaveSettings(itCOMData));
+    const QString com = settings.GetSettingsFileName(itCOMData);
+    const QByteArray before = test::readFile(com);
+    const QByteArray native = QFile::encodeName(com);
+    ASSERT_EQ(::chown(native.constData(), test::kOtherUserId, test::kOtherUserId), 0);
+    ASSERT_EQ(::chmod(native.constData(), 0200), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(com).path()).constData(), 0777), 0);
+    test::letOtherUserReach(com);
+
+    // Each fault found in the child sets a bit of its exit code.
+    const int faults = test::runAsOtherUser([&] {
+        settings.LoadSettings(itCOMData);
+        // Readable again by the time OK is pressed.
+        ::chmod(native.constData(), 0600);
+        int found = 0;
+        test::dialogs().expect(QStringLiteral("frmSuiteSettings"), [&](QDialog& d) {
+            enter(child<QListWidget>(d, "lbDateFormats"));
+            test::messages().expect(SuiteSettingsText::CouldNotSave.arg(com), IDOK,
+                                    SuiteSettingsText::CouldNotSaveCaption);
+            click(d, "btnOK");
+            if (d.result() == QDialog::Accepted)
+                found |= 1;
+            if (test::messages().shown().size() != 1)
+                found |= 2;
+            // OK again: still refused until a load reads the file.
+            test::messages().expect(SuiteSettingsText::CouldNotSave.arg(com), IDOK,
+                                    SuiteSettingsText::CouldNotSaveCaption);
+            click(d, "btnOK");
+            if (d.result() == QDialog::Accepted || test::messages().shown().size() != 2)
+                found |= 4;
+            click(d, "btnCancel");
+            return d.result();
+        });
+        if (ShowSuiteSettings(nullptr, request(sgtFormats)))
+            found |= 8;
+        return found;
+    });
+    EXPECT_EQ(faults, 0);
+    EXPECT_EQ(test::readFile(com), before);
 }
 
 TEST_F(SuiteSettings, ForcedFormatsAreRedForAdministratorsAndLockedOtherwise)
