@@ -353,9 +353,10 @@ TEST(MyDataUtils, LocaleDateTimesKeepTheirTimeAndDay)
         qputenv("TZ", c.zone);
         tzset();
         const QDateTime dt = recordDateTimeFromText(QString::fromUtf8(c.text));
-        ASSERT_TRUE(dt.isValid());
-        EXPECT_EQ(dt.date(), c.date);
-        EXPECT_EQ(dt.time(), c.time);
+        const auto text = [](QDate d, QTime t) {
+            return d.toString(Qt::ISODate) + u' ' + t.toString(Qt::ISODate);
+        };
+        EXPECT_EQ(text(dt.date(), dt.time()), text(c.date, c.time));
     }
 }
 
