@@ -14,11 +14,11 @@
 #include "frame/MyUtilsRegistry.h"
 #include "support/ChildWidget.h"
 #include "support/FakeComponents.h"
-#include "support/OtherUser.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -29,9 +29,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qs {
 namespace {
@@ -469,48 +466,40 @@ TEST_F(SuiteSettings, RefusalStoresNothingAndCancelReloads)
 
 // A settings file that was there but could not be read is never written
 // over: OK says so, naming the file, and the window stays open with what
-// was entered. The read fails for another user, so that part runs as one.
+// was entered.
 TEST_F(SuiteSettings, OkNamesTheSettingsFileItCouldNotSave)
 {
     TSettings& settings = GetSettings();
     ASSERT_TRUE(settings.SaveSettings(itCOMData));
     const QString com = settings.GetSettingsFileName(itCOMData);
     const QByteArray before = test::readFile(com);
-    const QByteArray native = QFile::encodeName(com);
-    ASSERT_EQ(::chown(native.constData(), test::kOtherUserId, test::kOtherUserId), 0);
-    ASSERT_EQ(::chmod(native.constData(), 0200), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(com).path()).constData(), 0777), 0);
-    test::letOtherUserReach(com);
+    // Something that cannot be read stands at its name while it loads; the
+    // file is back by the time OK is pressed.
+    const QString aside = com + QStringLiteral(".aside");
+    ASSERT_TRUE(QFile::rename(com, aside));
+    ASSERT_TRUE(QDir().mkdir(com));
+    settings.LoadSettings(itCOMData);
+    ASSERT_TRUE(QDir().rmdir(com));
+    ASSERT_TRUE(QFile::rename(aside, com));
 
-    // Each fault found in the child sets a bit of its exit code.
-    const int faults = test::runAsOtherUser([&] {
-        settings.LoadSettings(itCOMData);
-        // Readable again by the time OK is pressed.
-        ::chmod(native.constData(), 0600);
-        int found = 0;
-        test::dialogs().expect(QStringLiteral("frmSuiteSettings"), [&](QDialog& d) {
-            enter(child<QListWidget>(d, "lbDateFormats"));
+    int applied = 0;
+    TSetsRec rec = request(sgtFormats);
+    rec.OnApplySettings = [&applied] { ++applied; };
+    test::dialogs().expect(QStringLiteral("frmSuiteSettings"), [&](QDialog& d) {
+        enter(child<QListWidget>(d, "lbDateFormats"));
+        // Twice: the file stays refused until a load reads it.
+        for (int press = 0; press < 2; ++press) {
             test::messages().expect(SuiteSettingsText::CouldNotSave.arg(com), IDOK,
                                     SuiteSettingsText::CouldNotSaveCaption);
             click(d, "btnOK");
-            if (d.result() == QDialog::Accepted)
-                found |= 1;
-            if (test::messages().shown().size() != 1)
-                found |= 2;
-            // OK again: still refused until a load reads the file.
-            test::messages().expect(SuiteSettingsText::CouldNotSave.arg(com), IDOK,
-                                    SuiteSettingsText::CouldNotSaveCaption);
-            click(d, "btnOK");
-            if (d.result() == QDialog::Accepted || test::messages().shown().size() != 2)
-                found |= 4;
-            click(d, "btnCancel");
-            return d.result();
-        });
-        if (ShowSuiteSettings(nullptr, request(sgtFormats)))
-            found |= 8;
-        return found;
+            EXPECT_NE(d.result(), QDialog::Accepted) << "the window stays open";
+            EXPECT_EQ(test::messages().shown().size(), press + 1);
+        }
+        click(d, "btnCancel");
+        return d.result();
     });
-    EXPECT_EQ(faults, 0);
+    EXPECT_FALSE(ShowSuiteSettings(nullptr, rec));
+    EXPECT_EQ(applied, 0);
     EXPECT_EQ(test::readFile(com), before);
 }
 
