@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <climits>
@@ -362,11 +363,42 @@ bool ForEachFileRecursive(const QString& AFolder, const QStringList& ASkipFolder
 
 // ---- deletion -----------------------------------------------------------
 
+namespace {
+
+// The home folder as the environment and as the user database name it.
+QStringList homeFolders()
+{
+    QStringList homes{QDir::homePath()};
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir)
+        homes.append(QFile::decodeName(pw->pw_dir));
+    return homes;
+}
+
+// Whether one of the path's forms is one of the roots' forms or lies above
+// it; a root counts by name and where it leads.
+bool holdsAnyOf(const QStringList& forms, const QStringList& roots)
+{
+    for (const QString& root : roots) {
+        if (root.trimmed().isEmpty())
+            continue;
+        QStringList rootForms{cleanAbsolute(root)};
+        const QString canonical = QFileInfo(root).canonicalFilePath();
+        if (!canonical.isEmpty())
+            rootForms.append(canonical);
+        for (const QString& p : forms)
+            for (const QString& r : rootForms)
+                if (isSameOrAbove(p, r))
+                    return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QStringList protectedRoots()
 {
-    QStringList roots{QStringLiteral("/"), QDir::homePath()};
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir)
-        roots.append(QFile::decodeName(pw->pw_dir));
+    QStringList roots{QStringLiteral("/")};
+    roots += homeFolders();
     roots << sysfolders::commonAppData() << sysfolders::userAppData() << sysfolders::appDataParent()
           << sysfolders::configHome() << sysfolders::documents();
     roots += qEnvironmentVariable("QS_PROTECTED_ROOTS").split(u':', Qt::SkipEmptyParts);
@@ -393,17 +425,21 @@ bool isProtectedPath(const QString& path)
     const QFileInfo fi(trimmed);
     if (!fi.isSymLink() && fi.exists())
         forms.append(fi.canonicalFilePath());
-    for (const QString& root : protectedRoots()) {
-        QStringList rootForms{cleanAbsolute(root)};
-        const QString canonical = QFileInfo(root).canonicalFilePath();
-        if (!canonical.isEmpty())
-            rootForms.append(canonical);
-        for (const QString& p : forms)
-            for (const QString& r : rootForms)
-                if (isSameOrAbove(p, r))
-                    return true;
-    }
-    return false;
+    return holdsAnyOf(forms, protectedRoots());
+}
+
+bool holdsUserFolders(const QString& path)
+{
+    if (path.trimmed().isEmpty())
+        return false;
+    QStringList forms{cleanAbsolute(path)};
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty())
+        forms.append(canonical);
+    QStringList own = homeFolders();
+    own << sysfolders::configHome() << sysfolders::userAppData() << sysfolders::runtimeDir()
+        << QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return holdsAnyOf(forms, own);
 }
 
 bool DeleteFileOrFolder(const QString& APath, bool APermanent)

@@ -233,14 +233,19 @@ void TDataItem::LoadUserSettings()
         TDataUtils::UserTextToPData(Owner->ItemType(), text, PData);
 }
 
-void TDataItem::SaveUserSettings()
+bool TDataItem::SaveUserSettings(QString* AWritten)
 {
     if (!Owner || !Owner->IsUserSettingsEnabled)
-        return;
+        return true;
     const QString text = TDataUtils::PDataToUserText(Owner->ItemType(), PData);
     const QString file = GetUserDataFileName();
-    if (!text.isEmpty() && !file.isEmpty())
-        writeTextFile(file, text);
+    if (text.isEmpty() || file.isEmpty())
+        return true;
+    if (!writeTextFile(file, text))
+        return false;
+    if (AWritten)
+        *AWritten = file;
+    return true;
 }
 
 void TDataItem::SetTagID(int AGroupID, int AValue)

@@ -100,7 +100,9 @@ public:
     bool SaveDataToFile(bool AOnlyIfNotExists);
     bool SavedAsNew() const { return FSavedAsNew; }
     void LoadUserSettings();
-    void SaveUserSettings();
+    // Writes the item's view text to its own file, replaced whole. False
+    // when that failed; AWritten receives the file's name once written.
+    bool SaveUserSettings(QString* AWritten = nullptr);
     // Bit AGroupID-1 set for AValue 1, cleared otherwise; groups 1..32 only.
     void SetTagID(int AGroupID, int AValue);
     // For a user: not a member of the group; for other items: excluded for it.
@@ -255,10 +257,14 @@ public:
 
     // ---- view state ----
     void LoadUserSettings();
+    // The items' view files are written first; only after every write
+    // succeeded do the old ones that were not rewritten go, so a save cut
+    // short loses no view.
     void SaveUserSettings();
     void SaveSortOrder() { SaveUserSettings(); }
     void ApplySortOrder();
-    void DeleteUserTxtFiles();
+    // Every User-<Type>-*.txt of the local folder but those named in AKeep.
+    void DeleteUserTxtFiles(const QSet<QString>& AKeep = {});
     QString GetItemsFileName() const;
     QString GetSettingsDir(bool AShared, bool AImport) const;
 

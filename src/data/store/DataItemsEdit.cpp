@@ -269,10 +269,15 @@ void TDataItems::SaveUserSettings()
 {
     if (!IsUserSettingsEnabled)
         return;
-    DeleteUserTxtFiles();
+    QSet<QString> written;
+    bool complete = true;
     if (HasItemUserTexts()) {
-        for (qsizetype i = 0; i < Items.Count(); ++i)
-            Items.Item(i)->SaveUserSettings();
+        for (qsizetype i = 0; i < Items.Count(); ++i) {
+            QString file;
+            complete = Items.Item(i)->SaveUserSettings(&file) && complete;
+            if (!file.isEmpty())
+                written.insert(QFileInfo(file).fileName());
+        }
     }
     QStringList hidden;
     QStringList order;
@@ -284,7 +289,10 @@ void TDataItems::SaveUserSettings()
     }
     Data.HiddenIDs = hidden.join(u',');
     Data.SortOrderIDs = order.join(u',');
-    writeTextFile(GetItemsFileName(), TDataUtils::RecDataItemsToText(FItemType, Data));
+    complete = writeTextFile(GetItemsFileName(), TDataUtils::RecDataItemsToText(FItemType, Data)) &&
+               complete;
+    if (complete)
+        DeleteUserTxtFiles(written);
 }
 
 void TDataItems::ApplySortOrder()
@@ -317,12 +325,14 @@ void TDataItems::ApplySortOrder()
     Items.Reorder(order);
 }
 
-void TDataItems::DeleteUserTxtFiles()
+void TDataItems::DeleteUserTxtFiles(const QSet<QString>& AKeep)
 {
     const QString dir = GetSettingsDir(false, false);
     const QString pattern = QStringLiteral("User-") + TypeName() + QStringLiteral("-*.txt");
-    for (const QString& name : QDir(dir).entryList({pattern}, QDir::Files))
-        DeleteFileOrFolder(IncludePathDelimiter(dir) + name, true);
+    for (const QString& name : QDir(dir).entryList({pattern}, QDir::Files)) {
+        if (!AKeep.contains(name))
+            DeleteFileOrFolder(IncludePathDelimiter(dir) + name, true);
+    }
 }
 
 } // namespace qs
