@@ -250,17 +250,32 @@ void TRaRavadu::Initialize()
     if (!s.PortalAccessToken.isEmpty() && !FSignInCancelled) {
         s.PortalAccount = RequestAccount();
         const bool accountArrived = FTransport->lastResult().transportOk;
-        if (!FSignInCancelled)
+        const bool accountUnreadable = lastListUnreadable();
+        // Without an account every further path would name account 0.
+        const bool haveAccount = s.PortalAccount.ID > 0;
+        s.PortalQuota = TRecQuota{};
+        s.PortalGroupID.clear();
+        if (!FSignInCancelled && haveAccount)
             s.PortalQuota = RequestQuota();
-        if (!FSignInCancelled)
+        // Without the group every file path would lack it: no sign-in.
+        bool groupMissing = false;
+        bool groupUnreachable = false;
+        if (!FSignInCancelled && haveAccount) {
             s.PortalGroupID = RequestGroup();
+            groupUnreachable = !FTransport->lastResult().transportOk;
+            groupMissing = groupUnreachable || lastListUnreadable();
+        }
         s.PortalSettings.Subdomain = s.PortalAccount.Subdomain;
         s.PortalSettings.FriendlyName = s.PortalAccount.FriendlyName;
         s.PortalSignedInUser = s.PortalUserName;
-        if (s.PortalAccount.ID <= 0 || !s.PortalAccount.Enabled)
-            s.PortalSignInFailure = accountArrived || s.PortalAccount.ID > 0
-                                        ? SignInFailure::AccountDisabled
-                                        : SignInFailure::Unreachable;
+        if (!haveAccount && (!accountArrived || accountUnreadable))
+            s.PortalSignInFailure =
+                accountArrived ? SignInFailure::ServiceError : SignInFailure::Unreachable;
+        else if (!haveAccount || !s.PortalAccount.Enabled)
+            s.PortalSignInFailure = SignInFailure::AccountDisabled;
+        else if (groupMissing)
+            s.PortalSignInFailure =
+                groupUnreachable ? SignInFailure::Unreachable : SignInFailure::ServiceError;
     } else {
         const HttpResult& last = FTransport->lastResult();
         if (!last.transportOk || !last.complete)
@@ -284,8 +299,8 @@ void TRaRavadu::Initialize()
         s.PortalSignInFailure = SignInFailure::Cancelled;
     }
     s.PortalLoginFailed = s.PortalAccessToken.isEmpty();
-    s.PortalInitialized =
-        !s.PortalAccessToken.isEmpty() && s.PortalAccount.ID > 0 && s.PortalAccount.Enabled;
+    s.PortalInitialized = !s.PortalAccessToken.isEmpty() && s.PortalAccount.ID > 0 &&
+                          s.PortalAccount.Enabled && s.PortalSignInFailure == SignInFailure::None;
     if (s.PortalInitialized)
         s.PortalTokenRefused = false;
     if (s.PortalInitialized && FIsMain)

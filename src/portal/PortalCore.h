@@ -71,7 +71,9 @@ public:
     TRecUser JSONToUser(const json& jObj);
     TRecShare JSONToShare(const json& jObj);
 
-    // Sign-in requests; they never show a box, their callers judge the result.
+    // Sign-in requests; they show no box, their callers judge the result,
+    // except that a list of accounts or groups that came but cannot be read
+    // is reported as an unreadable list is.
     QString RequestAccessToken();
     TRecAccount RequestAccount();
     TRecQuota RequestQuota();
@@ -327,6 +329,16 @@ protected:
     void noteTokenRefused();
     // Signs in again when the token was refused since the last sign-in.
     void signInAgainIfTokenRefused();
+    // The reply reader under GetJSONObject and GetJSONArray: the reply as a
+    // JSON value of kind AKind, or none (FRecError and the reply flags say why).
+    std::optional<json> parseReply(const QString& jStr, const QString& AErrorMsg,
+                                   json::value_t AKind);
+    // After a list's reply gave nothing: a reply that came but is no JSON
+    // fails the list with AMessage and its detail; AStatusShown: its read
+    // reported an error status already.
+    void reportUnreadableList(const QString& AMessage, bool AStatusShown = false);
+    // The last list read came but could not be read.
+    bool lastListUnreadable() const { return FReplyWasNotJson || FReplyWasHttpFailure; }
 
     TRecError FRecError;
     std::shared_ptr<PortalSession> FSession;
@@ -339,16 +351,26 @@ protected:
     bool FReplyWasNotJson = false;
     ListingEnd FLastListing = ListingEnd::Complete;
     bool FIsListing = false;
-    // A run of transfers: after a refused token it signs in again once at
-    // most, and ends when that fails (a password refused once is refused
-    // for every file, and a real service locks the account after a few).
+    // A run of transfers: after a refused token it signs in again, and ends
+    // when that fails (a password refused once is refused for every file,
+    // and a real service locks the account after a few). Set by a sign-in
+    // of the batch until a file goes through with its token: only then may
+    // a later refusal sign in again, so a service that refuses every new
+    // token costs one sign-in, not one a file.
     bool FInBatch = false;
     bool FBatchSignInUsed = false;
-    // The batch's sign-in was spent and the token is still refused.
+    // The token was refused, and the batch may not sign in again.
     bool batchSignInFailed() const
     {
         return FInBatch && FBatchSignInUsed && FSession->PortalTokenRefused;
     }
+    // Token refusals noted so far: a file's try that met one is worth another.
+    int FTokenRefusals = 0;
+    enum class BatchFile { Done, Failed, BatchEnded };
+    // One file of a batch through ATry (true: it went through). A refused
+    // token is renewed first; a try that met a refused token is made once
+    // more with the new one. BatchEnded: signed out, nothing more may go.
+    BatchFile transferBatchFile(const std::function<bool()>& ATry);
 
 private:
     void createTrees();

@@ -482,8 +482,10 @@ TRecShares TRaRavadu::requestShares(const QString& AUrl, bool* AOk,
 {
     TRecShares result;
     const auto arr = GetJSONArray(FTransport->HttpGet(AUrl), {});
-    if (!arr)
+    if (!arr) {
+        reportUnreadableList(QStringLiteral("Error in Loading Shares. Check User Account Rights."));
         return result;
+    }
     for (const json& e : *arr) {
         FRecError = TRecError{};
         if (!e.is_object() || IsJSONError(e))

@@ -29,6 +29,7 @@ void TRaRavadu::noteTokenRefused()
         return;
     FSession->PortalTokenRefused = true;
     FSession->PortalInitialized = false;
+    ++FTokenRefusals;
 }
 
 void TRaRavadu::signInAgainIfTokenRefused()
@@ -61,8 +62,11 @@ bool TRaRavadu::IsJSONError(const json& jObj)
     return true;
 }
 
-std::optional<json> TRaRavadu::GetJSONObject(const QString& jStr, const QString& AErrorMsg)
+std::optional<json> TRaRavadu::parseReply(const QString& jStr, const QString& AErrorMsg,
+                                          json::value_t AKind)
 {
+    const QString kindFailed = AKind == json::value_t::array ? QStringLiteral("JSON Array Failed")
+                                                             : QStringLiteral("JSON Object Failed");
     FRecError = TRecError{};
     FReplyWasHttpFailure = false;
     FReplyWasNotJson = false;
@@ -84,18 +88,24 @@ std::optional<json> TRaRavadu::GetJSONObject(const QString& jStr, const QString&
             if (!AErrorMsg.isEmpty())
                 showErrorWithDetail(AErrorMsg);
         } else {
-            FRecError.Name = QStringLiteral("JSON Object Failed");
+            FRecError.Name = kindFailed;
             FReplyWasNotJson = true;
         }
         return std::nullopt;
     }
-    if (!value.is_object()) {
-        FRecError.Name = QStringLiteral("JSON Object Failed");
+    if (value.type() != AKind) {
+        FRecError.Name = kindFailed;
         if (!AErrorMsg.isEmpty())
             showPortalError(AErrorMsg);
         return std::nullopt;
     }
-    if (IsJSONError(value)) {
+    return value;
+}
+
+std::optional<json> TRaRavadu::GetJSONObject(const QString& jStr, const QString& AErrorMsg)
+{
+    std::optional<json> value = parseReply(jStr, AErrorMsg, json::value_t::object);
+    if (value && IsJSONError(*value)) {
         if (!AErrorMsg.isEmpty())
             showErrorWithDetail(AErrorMsg);
         return std::nullopt;
@@ -105,17 +115,15 @@ std::optional<json> TRaRavadu::GetJSONObject(const QString& jStr, const QString&
 
 std::optional<json> TRaRavadu::GetJSONArray(const QString& jStr, const QString& AErrorMsg)
 {
-    FRecError = TRecError{};
-    json value = parseJson(jStr);
-    if (value.is_discarded())
-        return std::nullopt;
-    if (!value.is_array()) {
-        FRecError.Name = QStringLiteral("JSON Array Failed");
-        if (!AErrorMsg.isEmpty())
-            showPortalError(AErrorMsg);
-        return std::nullopt;
-    }
-    return value;
+    return parseReply(jStr, AErrorMsg, json::value_t::array);
+}
+
+void TRaRavadu::reportUnreadableList(const QString& AMessage, bool AStatusShown)
+{
+    // Not JSON at all (an HTML page under status 200, a number out of
+    // range): as much a failure as a list that did not arrive.
+    if (FReplyWasNotJson || (FReplyWasHttpFailure && !AStatusShown))
+        showErrorWithDetail(AMessage);
 }
 
 TRaRavadu::ListingEnd TRaRavadu::RequestPages(const PagedList& AList)
@@ -148,10 +156,7 @@ TRaRavadu::ListingEnd TRaRavadu::RequestPages(const PagedList& AList)
             return end(ListingEnd::Cancelled);
         const auto obj = GetJSONObject(reply, AList.messageOnFetch ? AList.message : QString());
         if (!obj) {
-            // Not JSON at all (an HTML page under status 200, a number out of
-            // range): as much a failure as a page that did not arrive.
-            if ((FReplyWasHttpFailure && !AList.messageOnFetch) || FReplyWasNotJson)
-                showErrorWithDetail(AList.message);
+            reportUnreadableList(AList.message, AList.messageOnFetch);
             return end(ListingEnd::Failed);
         }
         const auto next = obj->find("nextPage");

@@ -38,6 +38,9 @@ TRecAccount TRaRavadu::RequestAccount()
 {
     TRecAccount a;
     const auto arr = GetJSONArray(FTransport->HttpGet(AccountsUrl(*FSession)), {});
+    if (!arr)
+        reportUnreadableList(QStringLiteral(
+            "Signing in to the Portal failed: the list of accounts could not be read."));
     if (!arr || arr->empty())
         return a;
     const json& first = (*arr)[0];
@@ -76,6 +79,9 @@ TRecQuota TRaRavadu::RequestQuota()
 QString TRaRavadu::RequestGroup()
 {
     const auto arr = GetJSONArray(FTransport->HttpGet(GroupsUrl(*FSession)), {});
+    if (!arr)
+        reportUnreadableList(QStringLiteral(
+            "Signing in to the Portal failed: the list of groups could not be read."));
     if (!arr || arr->empty())
         return {};
     QString id;

@@ -84,13 +84,17 @@ private:
     bool& m_inBatch;
 };
 
-// The one box of a batch whose sign-in failed: every file that did not get
-// through, those that failed before it included.
-void showSignInFailed(const QStringList& names, const QString& verb, const QString& caption,
-                      QObject* owner)
+// The one box of a batch that ended signed out: every file that did not get
+// through, those that failed before it included. Either the sign-in failed,
+// or it worked and the service refused its token before any file went.
+void showSignInFailed(const QStringList& names, bool signInWorked, const QString& verb,
+                      const QString& caption, QObject* owner)
 {
-    ShowMessageBox(QStringLiteral("Signing in to the Portal again failed. These files were not ") +
-                       verb + QStringLiteral(":\n\n") + names.join(u'\n'),
+    const QString what = signInWorked
+                             ? QStringLiteral("The Portal refused the new sign-in at once.")
+                             : QStringLiteral("Signing in to the Portal again failed.");
+    ShowMessageBox(what + QStringLiteral(" These files were not ") + verb +
+                       QStringLiteral(":\n\n") + names.join(u'\n'),
                    caption, 0, owner);
 }
 
@@ -120,6 +124,25 @@ void TRaRavadu::CancelTransfer()
 {
     FCancel = true;
     FTransport->cancel();
+}
+
+TRaRavadu::BatchFile TRaRavadu::transferBatchFile(const std::function<bool()>& ATry)
+{
+    for (int tries = 1;; ++tries) {
+        // A token refused since the last file: sign in again first.
+        signInAgainIfTokenRefused();
+        if (batchSignInFailed())
+            return BatchFile::BatchEnded;
+        const int refusals = FTokenRefusals;
+        if (ATry()) {
+            // The token works: a later refusal may sign in again.
+            FBatchSignInUsed = false;
+            return BatchFile::Done;
+        }
+        // A file that met an expired token did not fail for itself.
+        if (tries > 1 || FTokenRefusals == refusals || FCancel)
+            return BatchFile::Failed;
+    }
 }
 
 void TRaRavadu::UploadFiles()
@@ -156,30 +179,33 @@ void TRaRavadu::UploadFiles()
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QString& path = files[i];
         const QString name = fileNameOf(path);
-        // A token that expired during the last file: sign in again first.
-        signInAgainIfTokenRefused();
-        if (batchSignInFailed()) {
+        bool gone = false;
+        const BatchFile outcome = transferBatchFile([&] {
+            FUploadReason.clear();
+            FTransferAborted = false;
+            // Gone since it was chosen: the user hears of it.
+            gone = !QFileInfo(path).isFile();
+            if (gone)
+                return false;
+            FireProgress(QStringLiteral("Uploading ") + name + QStringLiteral(" ..."));
+            return RequestUploadFile(path, name);
+        });
+        if (outcome == BatchFile::BatchEnded) {
             for (qsizetype j = i; j < files.size(); ++j)
                 failed.append(fileNameOf(files[j]));
             break;
         }
-        FUploadReason.clear();
-        if (!QFileInfo(path).isFile()) {
-            // Gone since it was chosen: the user hears of it.
+        if (outcome == BatchFile::Done) {
+            ++succeeded;
+        } else if (gone) {
             failed.append(name);
             localFailure = true;
-        } else {
-            FireProgress(QStringLiteral("Uploading ") + name + QStringLiteral(" ..."));
-            FTransferAborted = false;
-            if (RequestUploadFile(path, name)) {
-                ++succeeded;
-            } else if (!FTransferAborted) {
-                failed.append(name);
-                if (FUploadReason.isEmpty())
-                    localFailure = true;
-                else
-                    reasons.append(name + QStringLiteral(": ") + FUploadReason);
-            }
+        } else if (!FTransferAborted) {
+            failed.append(name);
+            if (FUploadReason.isEmpty())
+                localFailure = true;
+            else
+                reasons.append(name + QStringLiteral(": ") + FUploadReason);
         }
         ProcessPendingMessages();
         if (FCancel) {
@@ -192,7 +218,8 @@ void TRaRavadu::UploadFiles()
         // Signed out: nothing more goes to the service.
         FireProgress();
         FIsUploading = false;
-        showSignInFailed(failed, QStringLiteral("uploaded"), QStringLiteral("Upload Problems"),
+        showSignInFailed(failed, FSession->PortalSignInFailure == SignInFailure::None,
+                         QStringLiteral("uploaded"), QStringLiteral("Upload Problems"),
                          FMessageOwner);
         return;
     }
@@ -392,52 +419,55 @@ void TRaRavadu::DownloadFiles()
     bool stopped = false;
     for (qsizetype i = 0; i < files.size(); ++i) {
         const TRecFile& file = files[i];
-        FireProgress(QStringLiteral("Downloading ") + file.Name);
         const QString localName = LocalDownloadName(file.Name);
-        DownloadPartFile part(folder, localName);
         bool cancelled = false;
-        QString saved;
         QString reason;
-        if (file.Size < 0) {
-            // Without a size nothing would bound what the reply writes.
-            reason = QStringLiteral("the portal lists no valid size for it");
-        } else if (part.open()) {
-            // The listing's size is the measure: a longer or shorter reply fails.
-            const HttpResult r = FTransport->HttpDownload(
-                FileDownloadUrl(*FSession, QString::number(file.FileID)), part.device(), file.Size);
-            cancelled = r.cancelled;
-            if (r.succeeded()) {
-                saved = part.commit();
-            } else {
-                qCWarning(lcTransfer).noquote()
-                    << "download failed: status" << r.httpStatus << "code" << r.errorCode;
-                if (!r.localWriteFailed && !cancelled)
-                    reason = transferFailureReason(r, QStringLiteral("download"));
+        const BatchFile outcome = transferBatchFile([&] {
+            FireProgress(QStringLiteral("Downloading ") + file.Name);
+            reason.clear();
+            cancelled = false;
+            DownloadPartFile part(folder, localName);
+            QString saved;
+            if (file.Size < 0) {
+                // Without a size nothing would bound what the reply writes.
+                reason = QStringLiteral("the portal lists no valid size for it");
+            } else if (part.open()) {
+                // The listing's size is the measure: a longer or shorter reply fails.
+                const HttpResult r = FTransport->HttpDownload(
+                    FileDownloadUrl(*FSession, QString::number(file.FileID)), part.device(),
+                    file.Size);
+                cancelled = r.cancelled;
+                if (r.succeeded()) {
+                    saved = part.commit();
+                } else {
+                    qCWarning(lcTransfer).noquote()
+                        << "download failed: status" << r.httpStatus << "code" << r.errorCode;
+                    if (!r.localWriteFailed && !cancelled)
+                        reason = transferFailureReason(r, QStringLiteral("download"));
+                }
             }
+            part.discard();
+            // Proof that the file is where it belongs, whatever the name said.
+            if (!saved.isEmpty() &&
+                !SamePath(QFileInfo(saved).absolutePath(), QDir(folder).absolutePath())) {
+                QFile::remove(saved);
+                saved.clear();
+            }
+            if (cancelled)
+                FCancel = true;
+            return !saved.isEmpty() && QFileInfo::exists(saved);
+        });
+        if (outcome == BatchFile::BatchEnded) {
+            for (qsizetype j = i; j < files.size(); ++j)
+                failed.append(LocalDownloadName(files[j].Name));
+            break;
         }
-        part.discard();
-        // Proof that the file is where it belongs, whatever the name said.
-        if (!saved.isEmpty() &&
-            !SamePath(QFileInfo(saved).absolutePath(), QDir(folder).absolutePath())) {
-            QFile::remove(saved);
-            saved.clear();
-        }
-        if (cancelled) {
-            FCancel = true;
-        } else if (saved.isEmpty() || !QFileInfo::exists(saved)) {
+        if (outcome == BatchFile::Failed && !cancelled) {
             failed.append(localName);
             if (reason.isEmpty())
                 localFailure = true;
             else
                 reasons.append(localName + QStringLiteral(": ") + reason);
-        }
-        // A token that expired on the way: the next file, and whatever the
-        // user does next, go out with a new one.
-        signInAgainIfTokenRefused();
-        if (batchSignInFailed()) {
-            for (qsizetype j = i + 1; j < files.size(); ++j)
-                failed.append(LocalDownloadName(files[j].Name));
-            break;
         }
         ProcessPendingMessages();
         if (FCancel) {
@@ -447,8 +477,9 @@ void TRaRavadu::DownloadFiles()
     }
 
     if (batchSignInFailed()) {
-        showSignInFailed(failed, QStringLiteral("downloaded"),
-                         QStringLiteral("Downloads Incomplete"), FMessageOwner);
+        showSignInFailed(failed, FSession->PortalSignInFailure == SignInFailure::None,
+                         QStringLiteral("downloaded"), QStringLiteral("Downloads Incomplete"),
+                         FMessageOwner);
     } else if (failed.isEmpty()) {
         FireProgress(stopped ? QStringLiteral("Downloading Stopped")
                              : QStringLiteral("Successfully Downloaded"));

@@ -123,66 +123,116 @@ TEST_F(E2ePortalBounds, ThePasswordStaysOutOfLogsAndBoxes)
     EXPECT_TRUE(session->PortalInitialized);
 }
 
-// After a refused token a batch signs in again once; when that fails, it
-// ends with one box naming every file that did not get through, and nothing
-// goes out without a token.
+// After a refused token a batch signs in again; when that sign-in fails, or
+// the service refuses its new token before any file got through, the batch
+// ends at once with one box that says which, naming every file that did not
+// get through, and nothing goes out without a token. The next batch signs
+// in before its first file.
 TEST_F(E2ePortalBounds, AFailedSignInEndsTheBatchWithOneBox)
 {
     start(seedWithFilesIn("Internal", json::array({{{"name", "a.txt"}, {"content", "a"}},
                                                    {{"name", "b.txt"}, {"content", "b"}},
                                                    {{"name", "c.txt"}, {"content", "c"}}})));
-    selectFolder(QStringLiteral("Internal"));
+    const qint32 internal = selectFolder(QStringLiteral("Internal"));
     localFolder = test::tempPath(QStringLiteral("batch"));
     QDir().mkpath(localFolder);
     localFiles = QStringList{test::writeFile(QStringLiteral("up/x.txt"), "x"),
                              test::writeFile(QStringLiteral("up/y.txt"), "y"),
                              test::writeFile(QStringLiteral("up/z.txt"), "z")};
+    const QString signInFailed = QStringLiteral("Signing in to the Portal again failed.");
+    const QString tokenRefused = QStringLiteral("The Portal refused the new sign-in at once.");
     const struct {
         const char* name;
         const char* refused;
-        std::function<void()> run;
+        bool signInFails; // else every new token is refused
         QString box;
         QString caption;
     } cases[] = {
-        {"download", "/download$",
-         [&] {
-             selectFiles(
-                 {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")});
-             client->DownloadFiles();
-         },
-         QStringLiteral("Signing in to the Portal again failed. These files were not "
-                        "downloaded:\n\na.txt\nb.txt\nc.txt"),
+        {"download, sign-in fails", "/download$", true,
+         signInFailed + QStringLiteral(" These files were not downloaded:\n\na.txt\nb.txt\nc.txt"),
          QStringLiteral("Downloads Incomplete")},
-        {"upload", "/data$", [&] { client->UploadFiles(); },
-         QStringLiteral("Signing in to the Portal again failed. These files were not "
-                        "uploaded:\n\nx.txt\ny.txt\nz.txt"),
+        {"download, new token refused", "/download$", false,
+         tokenRefused + QStringLiteral(" These files were not downloaded:\n\na.txt\nb.txt\nc.txt"),
+         QStringLiteral("Downloads Incomplete")},
+        {"upload, sign-in fails", "/data$", true,
+         signInFailed + QStringLiteral(" These files were not uploaded:\n\nx.txt\ny.txt\nz.txt"),
+         QStringLiteral("Upload Problems")},
+        {"upload, new token refused", "/data$", false,
+         tokenRefused + QStringLiteral(" These files were not uploaded:\n\nx.txt\ny.txt\nz.txt"),
          QStringLiteral("Upload Problems")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        emu->injectFault({{"match", c.refused}, {"count", 1}, {"kind", "revoke_token"}});
-        emu->injectFault({{"match", "/oauth/token$"}, {"count", 10}, {"kind", "html500"}});
+        const bool download = std::string(c.refused) == "/download$";
+        const auto run = [&] {
+            if (download) {
+                selectFiles(
+                    {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")});
+                client->DownloadFiles();
+            } else {
+                client->UploadFiles();
+            }
+        };
+        const size_t before = portalChildren(internal).size();
+        if (c.signInFails) {
+            emu->injectFault({{"match", c.refused}, {"count", 1}, {"kind", "revoke_token"}});
+            emu->injectFault({{"match", "/oauth/token$"}, {"count", 10}, {"kind", "html500"}});
+        } else {
+            emu->injectFault({{"match", c.refused}, {"count", 10}, {"kind", "revoke_token"}});
+        }
         messages().expect(c.box, IDOK, c.caption);
-        c.run();
+        run();
         messages().verifyAndReset();
         const test::RequestLog log = emu->takeLog();
-        EXPECT_EQ(log.with("GET", "/oauth/token").size(), 1u)
-            << log.lines(true).join(u'\n').toStdString();
+        const QStringList lines = log.lines(true);
+        // One sign-in, whichever way it went.
+        EXPECT_EQ(log.with("GET", "/oauth/token").size(), 1u) << lines.join(u'\n').toStdString();
         expectTokens(log);
-        EXPECT_TRUE(log.lines(true).last().startsWith(QStringLiteral("GET /oauth/token 500")))
-            << log.lines(true).join(u'\n').toStdString();
+        // The failed sign-in, or the new token's refusal, is the last request.
+        EXPECT_TRUE(c.signInFails ? lines.last().startsWith(QStringLiteral("GET /oauth/token 500"))
+                                  : lines.last().endsWith(QStringLiteral(" 401")))
+            << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral(" 401$"))).size(),
+                  c.signInFails ? 1 : 2)
+            << lines.join(u'\n').toStdString();
         EXPECT_FALSE(session->PortalInitialized);
-        // Signed in again for the next case.
+
+        // The next batch signs in first, and everything arrives.
         emu->control("DELETE", "/_emulator/faults");
-        client->Initialize();
-        ASSERT_TRUE(session->PortalInitialized);
+        run();
+        EXPECT_TRUE(messages().shown().isEmpty()) << messages().shown().value(0).text.toStdString();
+        messages().verifyAndReset();
+        const QStringList next = emu->takeLog().lines(true);
+        ASSERT_FALSE(next.isEmpty());
+        EXPECT_EQ(next.first(), QStringLiteral("GET /oauth/token 200"))
+            << next.join(u'\n').toStdString();
+        EXPECT_TRUE(session->PortalInitialized);
+        if (download) {
+            EXPECT_EQ(entries(localFolder), (QStringList{"a.txt", "b.txt", "c.txt"}));
+            for (const QString& name : entries(localFolder))
+                QFile::remove(localFolder + u'/' + name);
+        } else {
+            const auto children = portalChildren(internal);
+            for (const char* name : {"x.txt", "y.txt", "z.txt"})
+                EXPECT_EQ(children.count(name), 1u) << name;
+            // The service keeps nothing of the refused tries once the next
+            // sign-in has cleaned up after them.
+            EXPECT_EQ(children.size(), before + 3);
+            const json state = emu->state();
+            for (const json& e : state["files"]) {
+                const std::string name = e["friendlyName"].get<std::string>();
+                if (e.value("parentId", 0) == internal &&
+                    (name == "x.txt" || name == "y.txt" || name == "z.txt")) {
+                    ASSERT_TRUE(client->RequestDeleteFolderOrFile(e["id"].get<qint32>()));
+                }
+            }
+        }
         emu->clearRequestLog();
     }
-    EXPECT_TRUE(entries(localFolder).isEmpty());
 }
 
 // A 401 whose body breaks off still counts: the token is renewed, for
-// downloads, uploads and JSON calls alike.
+// downloads and uploads (whose refused file goes once more) and JSON calls alike.
 TEST_F(E2ePortalBounds, ACutRefusalRenewsTheToken)
 {
     start(seedWithFilesIn("Internal", json::array({{{"name", "a.txt"}, {"content", "a"}},
@@ -193,22 +243,20 @@ TEST_F(E2ePortalBounds, ACutRefusalRenewsTheToken)
 
     emu->injectFault({{"match", "/download$"}, {"count", 1}, {"kind", "cut401"}});
     selectFiles({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
-    messages().expect(
-        QStringLiteral("Could not download the following files:\n\na.txt\n\n\na.txt: the download "
-                       "failed (transfer closed with 100 bytes remaining to read)"),
-        IDOK, QStringLiteral("Downloads Incomplete"));
     client->DownloadFiles();
-    messages().verifyAndReset();
-    EXPECT_EQ(entries(localFolder), QStringList{"b.txt"});
+    EXPECT_TRUE(messages().shown().isEmpty());
+    EXPECT_EQ(entries(localFolder), (QStringList{"a.txt", "b.txt"}));
+    EXPECT_EQ(emu->takeLog().lines(true).filter(QStringLiteral("GET /oauth/token 200")).size(), 1);
     EXPECT_TRUE(session->PortalInitialized);
 
     localFiles = QStringList{test::writeFile(QStringLiteral("up/u.txt"), "u")};
+    const size_t before = portalChildren(internal).size();
     emu->injectFault({{"match", "/data$"}, {"count", 1}, {"kind", "cut401"}});
-    messages().expect(QStringLiteral("could not be uploaded to the Portal:\n\nu.txt\n\n"), IDOK,
-                      QStringLiteral("Upload Problems"));
     client->UploadFiles();
-    messages().verifyAndReset();
-    EXPECT_EQ(portalChildren(internal).count("u.txt"), 0u) << "no empty entry";
+    EXPECT_TRUE(messages().shown().isEmpty());
+    EXPECT_EQ(portalChildren(internal).size(), before + 1) << "no empty entry";
+    EXPECT_EQ(portalChildren(internal).count("u.txt"), 1u);
+    EXPECT_EQ(emu->takeLog().lines(true).filter(QStringLiteral("GET /oauth/token 200")).size(), 1);
     EXPECT_TRUE(session->PortalInitialized);
 
     emu->clearRequestLog();
@@ -250,6 +298,67 @@ TEST_F(E2ePortalBounds, APageThatIsNotJsonFailsItsList)
         messages().verifyAndReset();
         EXPECT_EQ(names(client->vstGuests()), guests);
     }
+}
+
+// The lists read whole fail as the paged lists do when their reply is no
+// JSON. Accounts or groups at sign-in: the sign-in fails with the box, and
+// nothing goes out for account 0 or without a group. A folder's or a
+// guest's shares: the box, and no shares.
+TEST_F(E2ePortalBounds, AWholeListThatIsNotJsonFailsWithItsBox)
+{
+    start();
+    const struct {
+        const char* name;
+        const char* match;
+        QString box;
+        QString last; // the last request of the failed sign-in
+    } signIns[] = {
+        {"accounts", "^/v2/accounts$",
+         QStringLiteral("Signing in to the Portal failed: the list of accounts could not be read."),
+         QStringLiteral("GET /v2/accounts")},
+        {"groups", "/groups$",
+         QStringLiteral("Signing in to the Portal failed: the list of groups could not be read."),
+         QStringLiteral("GET /v2/accounts/4711/groups")},
+    };
+    for (const auto& c : signIns) {
+        SCOPED_TRACE(c.name);
+        emu->injectFault({{"match", c.match}, {"verb", "GET"}, {"count", 1}, {"kind", "html200"}});
+        session->PortalInitialized = false;
+        messages().expect(c.box + QStringLiteral("\n\nJSON Array Failed"), IDOK,
+                          QStringLiteral("Portal Error"));
+        client->Initialize();
+        messages().verifyAndReset();
+        EXPECT_FALSE(session->PortalInitialized);
+        EXPECT_EQ(session->PortalSignInFailure, SignInFailure::ServiceError);
+        const QStringList sent = emu->takeLog().lines();
+        ASSERT_FALSE(sent.isEmpty());
+        EXPECT_EQ(sent.last(), c.last) << sent.join(u'\n').toStdString();
+        EXPECT_TRUE(
+            sent.filter(QRegularExpression(QStringLiteral("/accounts/0/|/groups//"))).isEmpty())
+            << sent.join(u'\n').toStdString();
+    }
+    client->Initialize();
+    ASSERT_TRUE(session->PortalInitialized);
+    ASSERT_FALSE(session->PortalGroupID.isEmpty());
+
+    openFolder(QStringLiteral("Clients"));
+    const QModelIndex clients = folderNode(QStringLiteral("Clients"));
+    emu->injectFault({{"match", "/shares$"}, {"verb", "GET"}, {"count", 1}, {"kind", "html200"}});
+    const QString sharesBox =
+        QStringLiteral("Error in Loading Shares. Check User Account Rights.\n\nJSON Array Failed");
+    messages().expect(sharesBox, IDOK, QStringLiteral("Portal Error"));
+    openFolder(QStringLiteral("Brandt, Alice"), clients);
+    messages().verifyAndReset();
+    EXPECT_EQ(client->vstShares()->rowCount(), 0);
+
+    client->LoadGuests(true);
+    ASSERT_FALSE(session->PortalGuests().isEmpty());
+    emu->injectFault({{"match", "/shares$"}, {"verb", "GET"}, {"count", 1}, {"kind", "html200"}});
+    messages().expect(sharesBox, IDOK, QStringLiteral("Portal Error"));
+    bool ok = true;
+    EXPECT_TRUE(client->RequestSharesFromGuest(session->PortalGuests()[0].Data, &ok).isEmpty());
+    messages().verifyAndReset();
+    EXPECT_FALSE(ok);
 }
 
 // A list that never ends shows its pages, stops on Cancel between pages and

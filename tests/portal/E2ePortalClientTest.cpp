@@ -230,7 +230,11 @@ TEST_F(E2ePortalClient, FailedShareFetchIsAskedForAgain)
     const QModelIndex brandt = folderNode(QStringLiteral("Brandt, Alice"), clients);
     requests();
     emu->injectFault({{"match", "/shares$"}, {"count", 1}, {"kind", "html500"}});
+    test::messages().expect(QStringLiteral("Error in Loading Shares. Check User Account Rights.\n\n"
+                                           "HTTP Status 500"),
+                            IDOK, QStringLiteral("Portal Error"));
     client->VstExpanding(brandt);
+    test::messages().verifyAndReset();
     EXPECT_EQ(client->vstShares()->rowCount(), 0);
     EXPECT_EQ(requests().size(), 2);
     // The same folder once more: the shares are fetched, not taken from an empty cache.

@@ -11,36 +11,81 @@ namespace {
 
 using namespace e2e;
 
-TEST_F(E2ePortalTransfer, ADownloadRefusedForItsTokenSignsInAgainForTheNext)
+// A token that expires twice within one batch, at the first and the third
+// file: each time one sign-in, the refused file goes once more with the new
+// token, and every file arrives without a box.
+TEST_F(E2ePortalTransfer, ATokenThatExpiresTwiceInABatchCostsNoFile)
 {
     start(seedWithFilesIn("Internal", json::array({{{"name", "a.txt"}, {"content", "a"}},
-                                                   {{"name", "b.txt"}, {"content", "b"}}})));
-    selectFolder(QStringLiteral("Internal"));
+                                                   {{"name", "b.txt"}, {"content", "b"}},
+                                                   {{"name", "c.txt"}, {"content", "c"}},
+                                                   {{"name", "d.txt"}, {"content", "d"}}})));
+    const qint32 internal = selectFolder(QStringLiteral("Internal"));
     localFolder = test::tempPath(QStringLiteral("down"));
-    // The token expires just before the first download.
-    emu->injectFault({{"match", "/download$"}, {"count", 1}, {"kind", "revoke_token"}});
-    selectFiles({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
-    test::messages().expect(QStringLiteral("Could not download the following files:\n\na.txt\n\n\n"
-                                           "a.txt: the portal answered with HTTP status 401"),
-                            IDOK, QStringLiteral("Downloads Incomplete"));
-    client->DownloadFiles();
-    test::messages().verifyAndReset();
+    localFiles = QStringList{test::writeFile(QStringLiteral("up/w.txt"), "w"),
+                             test::writeFile(QStringLiteral("up/x.txt"), "xx"),
+                             test::writeFile(QStringLiteral("up/y.txt"), "yyy"),
+                             test::writeFile(QStringLiteral("up/z.txt"), "zzzz")};
+    const size_t before = portalChildren(internal).size();
+    const struct {
+        const char* name;
+        std::string refused;  // the request the token expires at
+        QStringList expireAt; // as these files start
+        std::function<void()> run;
+    } cases[] = {
+        {"download",
+         "/download$",
+         {QStringLiteral("Downloading a.txt"), QStringLiteral("Downloading c.txt")},
+         [&] {
+             selectFiles({QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt"),
+                          QStringLiteral("d.txt")});
+             client->DownloadFiles();
+         }},
+        {"upload",
+         "/data$",
+         {QStringLiteral("Uploading w.txt ..."), QStringLiteral("Uploading y.txt ...")},
+         [&] { client->UploadFiles(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList expireAt = c.expireAt;
+        onProgress = [&](const QString& msg, bool&) {
+            // Once a file: its second try must find the new token working.
+            if (expireAt.removeOne(msg))
+                emu->injectFault({{"match", c.refused}, {"count", 1}, {"kind", "revoke_token"}});
+        };
+        c.run();
+        onProgress = nullptr;
+        EXPECT_TRUE(expireAt.isEmpty());
+        EXPECT_TRUE(test::messages().shown().isEmpty())
+            << test::messages().shown().value(0).text.toStdString();
+        test::messages().verifyAndReset();
 
-    const QStringList got = requests();
-    const qsizetype refused = got.indexOf(QRegularExpression(QStringLiteral(".*/download 401")));
-    ASSERT_GE(refused, 0) << got.join(u'\n').toStdString();
-    ASSERT_LT(refused + 2, got.size()) << got.join(u'\n').toStdString();
-    EXPECT_TRUE(got[refused + 1].startsWith(QStringLiteral("GET /oauth/token 200")))
-        << got.join(u'\n').toStdString();
-    EXPECT_EQ(got.filter(QRegularExpression(QStringLiteral("/download 200$"))).size(), 1)
-        << got.join(u'\n').toStdString();
-    EXPECT_EQ(entries(localFolder), QStringList{"b.txt"});
-    EXPECT_TRUE(session->PortalInitialized);
-    EXPECT_FALSE(session->PortalTokenRefused);
+        const QStringList got = requests();
+        const QString all = got.join(u'\n');
+        // Each refusal is followed by a sign-in, and only by it.
+        const QStringList refused = got.filter(QRegularExpression(QStringLiteral(" 401$")));
+        EXPECT_EQ(refused.size(), 2) << all.toStdString();
+        EXPECT_EQ(got.filter(QStringLiteral("GET /oauth/token 200")).size(), 2)
+            << all.toStdString();
+        for (qsizetype i = 0; i + 1 < got.size(); ++i) {
+            if (got[i].endsWith(QStringLiteral(" 401"))) {
+                EXPECT_EQ(got[i + 1], QStringLiteral("GET /oauth/token 200")) << all.toStdString();
+            }
+        }
+        EXPECT_TRUE(session->PortalInitialized);
+        EXPECT_FALSE(session->PortalTokenRefused);
+    }
+    EXPECT_EQ(entries(localFolder), (QStringList{"a.txt", "b.txt", "c.txt", "d.txt"}));
+    const auto children = portalChildren(internal);
+    for (const auto& [name, size] :
+         {std::pair{"w.txt", 1}, {"x.txt", 2}, {"y.txt", 3}, {"z.txt", 4}})
+        EXPECT_EQ(children.count(name) ? children.at(name) : -1, size) << name;
+    EXPECT_EQ(children.size(), before + 4) << "no entry of a refused try left behind";
 
     // Whatever comes next goes out with the new token.
     client->RequestQuota();
-    EXPECT_EQ(requests().filter(QStringLiteral(" 200")).size(), 1);
+    EXPECT_EQ(requests(), QStringList{QStringLiteral("GET /v2/accounts/4711/quota 200")});
 }
 
 // A token that expires at an upload's data request whose refusal the client
@@ -48,7 +93,7 @@ TEST_F(E2ePortalTransfer, ADownloadRefusedForItsTokenSignsInAgainForTheNext)
 // closes (the status line arrives, or, when the body's next write meets the
 // closed connection first, nothing but "Broken pipe"), or the connection
 // drops and the clean-up is the first to hear of the token. Each way one
-// sign-in, the entry deleted, and one box, for the file.
+// sign-in, the entry deleted, and the file goes once more with the new token.
 TEST_F(E2ePortalTransfer, AnUploadRefusedBeforeItsBodyIsReadLeavesNoEntry)
 {
     start();
@@ -79,10 +124,8 @@ TEST_F(E2ePortalTransfer, AnUploadRefusedBeforeItsBodyIsReadLeavesNoEntry)
         const auto before = portalChildren(internal);
         for (const json& f : c.faults)
             emu->injectFault(f);
-        test::messages().expect(
-            QStringLiteral("could not be uploaded to the Portal:\n\nbig.bin\n\n"), IDOK,
-            QStringLiteral("Upload Problems"));
         client->UploadFiles();
+        EXPECT_TRUE(test::messages().shown().isEmpty());
         test::messages().verifyAndReset();
 
         const QStringList got = requests();
@@ -98,15 +141,20 @@ TEST_F(E2ePortalTransfer, AnUploadRefusedBeforeItsBodyIsReadLeavesNoEntry)
             << got.join(u'\n').toStdString();
         EXPECT_TRUE(session->PortalInitialized);
         auto children = portalChildren(internal);
-        EXPECT_EQ(children.count("big.bin"), 0u) << "no empty entry";
-        EXPECT_EQ(children.at("two.txt"), 3) << "the next file went up";
+        EXPECT_EQ(children.count("big.bin") ? children.at("big.bin") : 0, 16 * 1024 * 1024)
+            << "once, whole";
+        EXPECT_EQ(children.count("two.txt") ? children.at("two.txt") : 0, 3)
+            << "the next file went up";
+        children.erase("big.bin");
         children.erase("two.txt");
-        EXPECT_EQ(children, before);
+        EXPECT_EQ(children, before) << "no empty entry";
         // The next case starts from the same folder.
         const json state = emu->state();
-        for (const json& e : state["files"])
-            if (e["friendlyName"] == "two.txt")
+        for (const json& e : state["files"]) {
+            if (e["friendlyName"] == "two.txt" || e["friendlyName"] == "big.bin") {
                 ASSERT_TRUE(client->RequestDeleteFolderOrFile(e["id"].get<qint32>()));
+            }
+        }
         requests();
     }
 }

@@ -157,32 +157,42 @@ TEST_F(E2ePortalTransfer, UploadWithTheServiceUnreachable)
     EXPECT_FALSE(progress.contains(QStringLiteral("Uploading Stopped")));
 }
 
-// A failure that is not about the name ends the retries at once.
+// A failure that is not about the name ends the retries at once. An error
+// page is no answer; a refused token is one that no numbered name can help:
+// the file goes once more after a new sign-in.
 TEST_F(E2ePortalTransfer, EntryFailuresThatAreNotAboutTheNameAreNotRetried)
 {
     start(seedWithFilesIn("Internal", json::array({{{"name", "a.txt"}, {"content", "x"}}})));
     const qint32 internal = selectFolder(QStringLiteral("Internal"));
     localFiles = QStringList{test::writeFile(QStringLiteral("up/a.txt"), "a")};
     const QString entryPost = QStringLiteral("POST ") + filesUrl(internal) + u' ';
-    for (const char* kind : {"html500", "expired_token"}) {
-        SCOPED_TRACE(kind);
-        emu->injectFault({{"match", filesUrl(internal).toStdString() + "$"},
-                          {"verb", "POST"},
-                          {"count", 1},
-                          {"kind", kind}});
-        // An error page is no answer; a refused token is one (no numbered name can help).
-        if (std::string(kind) == "html500")
-            test::messages().expect(QStringLiteral("Could not upload file \"a.txt\"."), IDOK,
-                                    QStringLiteral("Upload Error"));
-        test::messages().expect(QStringLiteral("\n\na.txt\n\n"), IDOK,
-                                QStringLiteral("Upload Problems"));
-        client->UploadFiles();
-        test::messages().verifyAndReset();
-        const QStringList got = requests();
-        EXPECT_EQ(got.filter(entryPost).size(), 1) << got.join(u'\n').toStdString();
-        EXPECT_TRUE(got.filter(QStringLiteral("/data")).isEmpty());
-    }
+    emu->injectFault({{"match", filesUrl(internal).toStdString() + "$"},
+                      {"verb", "POST"},
+                      {"count", 1},
+                      {"kind", "html500"}});
+    test::messages().expect(QStringLiteral("Could not upload file \"a.txt\"."), IDOK,
+                            QStringLiteral("Upload Error"));
+    test::messages().expect(QStringLiteral("\n\na.txt\n\n"), IDOK,
+                            QStringLiteral("Upload Problems"));
+    client->UploadFiles();
+    test::messages().verifyAndReset();
+    QStringList got = requests();
+    EXPECT_EQ(got.filter(entryPost).size(), 1) << got.join(u'\n').toStdString();
+    EXPECT_TRUE(got.filter(QStringLiteral("/data")).isEmpty());
     EXPECT_EQ(portalChildren(internal).size(), 1u);
+
+    emu->injectFault({{"match", filesUrl(internal).toStdString() + "$"},
+                      {"verb", "POST"},
+                      {"count", 1},
+                      {"kind", "expired_token"}});
+    client->UploadFiles();
+    EXPECT_TRUE(test::messages().shown().isEmpty());
+    got = requests();
+    ASSERT_GE(got.size(), 3);
+    EXPECT_EQ(got[0], entryPost + QStringLiteral("401"));
+    EXPECT_EQ(got[1], QStringLiteral("GET /oauth/token 200"));
+    // a.txt is taken: the new try's name is numbered.
+    EXPECT_EQ(portalChildren(internal).at("a_2.txt"), 1);
 }
 
 TEST_F(E2ePortalTransfer, UploadProblemsAreListedAndLeaveNoEntry)
@@ -316,9 +326,6 @@ TEST_F(E2ePortalTransfer, FailedDownloadsLeaveNoFileAndAreReported)
         {"truncate", QStringLiteral("a.txt: the download failed (")},
         {"drop", QStringLiteral("a.txt: the download failed (")},
         {"html500", QStringLiteral("a.txt: the portal answered with HTTP status 500")},
-        {"expired_token",
-         QStringLiteral(
-             "a.txt: the portal answered with HTTP status 401 (The access token expired)")},
         {"local", permissions},
     };
     std::string aDownload;
@@ -462,19 +469,21 @@ TEST_F(E2ePortalTransfer, ATokenThatExpiresDuringAnUploadIsRenewedForTheCleanUp)
                              test::writeFile(QStringLiteral("up/two.txt"), "two")};
     const size_t before = portalChildren(internal).size();
     emu->injectFault({{"match", "/data$"}, {"count", 1}, {"kind", "revoke_token"}});
-    test::messages().expect(QStringLiteral("could not be uploaded to the Portal:\n\none.txt\n\n"),
-                            IDOK, QStringLiteral("Upload Problems"));
     client->UploadFiles();
+    EXPECT_TRUE(test::messages().shown().isEmpty());
     const QStringList got = requests();
-    // The refused data, a new sign-in, the entry deleted with the new token.
+    // The refused data, a new sign-in, the entry deleted with the new token,
+    // then the file once more.
     const qsizetype refused = got.indexOf(QRegularExpression(QStringLiteral(".*/data 401")));
     ASSERT_GE(refused, 0) << got.join(u'\n').toStdString();
+    ASSERT_LT(refused + 2, got.size()) << got.join(u'\n').toStdString();
     EXPECT_TRUE(got[refused + 1].startsWith(QStringLiteral("GET /oauth/token 200")))
         << got.join(u'\n').toStdString();
     EXPECT_EQ(got.filter(QRegularExpression(QStringLiteral("^DELETE .* 200$"))).size(), 1);
     EXPECT_TRUE(session->PortalInitialized);
     const auto children = portalChildren(internal);
-    EXPECT_EQ(children.size(), before + 1) << "no empty entry; the second file went up";
+    EXPECT_EQ(children.size(), before + 2) << "no empty entry; both files went up";
+    EXPECT_EQ(children.at("one.txt"), 3);
     EXPECT_EQ(children.at("two.txt"), 3);
 }
 
