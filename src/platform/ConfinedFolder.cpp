@@ -378,6 +378,10 @@ ConfinedFolder::Read ConfinedFolder::readRegular(const QString& name, qint64 max
 
 int ConfinedFolder::createUnnamed(int flags, mode_t mode) const
 {
+    if (hooks().namedOnly) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
     return ::openat(m_fd, ".", O_TMPFILE | flags | O_CLOEXEC, mode);
 }
 
