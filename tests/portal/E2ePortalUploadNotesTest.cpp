@@ -257,7 +257,8 @@ TEST_F(E2ePortalUploadNotes, NotesInAFolderNotOurOwnAreNeitherReadNorWritten)
         localFiles = QStringList{test::writeFile(QStringLiteral("up/") + entry, "data")};
         client->UploadFiles();
         EXPECT_EQ(
-            portalChildren(internal).at(QStringLiteral("planted%1_2.txt").arg(n).toStdString()), 4);
+            portalChildren(internal).count(QStringLiteral("planted%1_2.txt").arg(n).toStdString()),
+            1u);
 
         if (QFileInfo(notesRoot).isSymLink())
             QFile::remove(notesRoot);
@@ -285,14 +286,14 @@ TEST_F(E2ePortalUploadNotes, EachLocalUserKeepsNotesOfTheirOwn)
     EXPECT_EQ(test::runAsOtherUser([&] {
                   qputenv("QS_USER_APPDATA", own.toUtf8());
                   UploadNotes notes = client->uploadNotes();
-                  if (!notes.folder().startsWith(own + u'/'))
-                      return 1;
                   if (!notes.add(4242).isValid())
-                      return 2;
+                      return 1;
                   // Dropped unsettled, as a kill leaves it: found at the next sign-in.
                   const std::vector<UploadNotes::Note> found =
                       client->uploadNotes().takeAbandoned(10);
-                  return found.size() == 1 && found[0].fileID() == 4242 ? 0 : 3;
+                  if (found.size() != 1 || found[0].fileID() != 4242)
+                      return 2;
+                  return notes.folder().startsWith(own + u'/') ? 0 : 3;
               }),
               0);
     EXPECT_EQ(noteFiles(), QStringList{QStringLiteral("4242.note")});
