@@ -369,6 +369,7 @@ TEST_F(E2ePortalUploadNotes, ASignInHandlesABoundedShareOfTheNotes)
 struct WatchedNotes {
     QString folder;
     int locks = 0;
+    int named = 0; // locked while under some name (a temporary one, say)
     int seenUnlocked = 0;
 };
 std::atomic<WatchedNotes*> g_watched{nullptr};
@@ -379,6 +380,8 @@ void checkLock(WatchedNotes& w, int fd)
     if (::fstat(fd, &st) != 0)
         return;
     ++w.locks;
+    if (st.st_nlink > 0)
+        ++w.named;
     for (const QString& name : QDir(w.folder).entryList({QStringLiteral("*.note")}, QDir::Files)) {
         struct stat named {};
         if (::lstat(QFile::encodeName(w.folder + u'/' + name).constData(), &named) == 0 &&
@@ -420,6 +423,7 @@ TEST(PortalUploadNotes, ANoteIsLockedBeforeItHasAName)
         g_watched = nullptr;
         setFileWriteHooksForTests({}, false);
         EXPECT_EQ(watch.locks, 3);
+        EXPECT_EQ(watch.named, namedOnly ? 3 : 0);
         EXPECT_EQ(watch.seenUnlocked, 0);
         for (const UploadNotes::Note& note : held) {
             ASSERT_TRUE(note.isValid());
