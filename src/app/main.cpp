@@ -8,6 +8,8 @@ int main(int argc, char** argv)
 {
     // Before the password or a token is in memory.
     qs::refuseCoreDumps();
+    // Before libcurl is loaded: it reads the variable then.
+    qs::dropTlsKeyLog();
     // Only the local demo sets this up; see scripts/demo.
     qs::InstallDemoCredentials();
     qs::ProgramHooks hooks;

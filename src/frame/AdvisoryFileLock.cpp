@@ -3,7 +3,8 @@
 #include "platform/FileLock.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
+#include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 
@@ -15,15 +16,46 @@
 
 namespace qs {
 
+namespace {
+
+// How often a waiter looks again at a guard that no flock can wait for.
+constexpr int kPlantedPollMs = 20;
+
+} // namespace
+
 AdvisoryFileLock::AdvisoryFileLock(QString lockPath) : m_path(std::move(lockPath))
 {
-    const QByteArray p = QFile::encodeName(m_path);
+    const QFileInfo info(m_path);
+    m_name = info.fileName();
+    // Guards lie beside files that others may write too: made and opened
+    // only inside the folder as opened and checked, never through a link.
+    m_dir = ConfinedFolder(info.absolutePath());
+    if (!m_dir.isOpen())
+        return;
     // One bound for the whole wait, however often the file is replaced.
     const QDeadlineTimer deadline(shortLockWaitMs());
+    bool tookOver = false;
     for (;;) {
-        const int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0)
+        const int fd = m_dir.openOrCreateRegular(m_name, O_RDWR);
+        if (fd < 0) {
+            if (errno != ELOOP && errno != ENXIO && errno != EISDIR)
+                return;
+            // A link, FIFO or folder under the guard's name: no program of
+            // the suite makes one, and no flock can wait for it. It is
+            // waited out like a held guard and then taken over (once).
+            const FileStamp planted = m_dir.stamp(m_name);
+            if (!deadline.hasExpired()) {
+                QThread::msleep(kPlantedPollMs);
+                continue;
+            }
+            if (!tookOver && (!planted.valid() || m_dir.removeIfStill(m_name, planted, true))) {
+                tookOver = true;
+                continue;
+            }
+            m_timedOut = true;
+            errno = EWOULDBLOCK;
             return;
+        }
         if (!flockWithin(fd, LOCK_EX, int(std::max<qint64>(0, deadline.remainingTime())))) {
             m_timedOut = errno == EWOULDBLOCK;
             ::close(fd);
@@ -33,9 +65,10 @@ AdvisoryFileLock::AdvisoryFileLock(QString lockPath) : m_path(std::move(lockPath
         // that is no longer at the path guards nothing.
         struct stat held {};
         struct stat named {};
-        if (::fstat(fd, &held) == 0 && ::stat(p.constData(), &named) == 0 &&
-            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+        if (::fstat(fd, &held) == 0 && m_dir.stat(m_name, &named) && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
             m_fd = fd;
+            m_held = ConfinedFolder::stampOf(held);
             return;
         }
         ::close(fd);
@@ -47,7 +80,7 @@ AdvisoryFileLock::~AdvisoryFileLock()
     if (m_fd < 0)
         return;
     // Only the holder removes the file, and only while it still holds it.
-    ::unlink(QFile::encodeName(m_path).constData());
+    m_dir.removeIfStill(m_name, m_held, true);
     ::close(m_fd);
 }
 

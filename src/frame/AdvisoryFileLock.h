@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ConfinedFolder.h"
+
 #include <QString>
 
 namespace qs {
@@ -10,6 +12,10 @@ namespace qs {
 // waiter that finds its file removed or replaced starts over, so two guards
 // never both hold the lock. The wait is bounded (shortLockWaitMs()): a
 // holder that stopped leaves its waiters with timedOut(), not hanging.
+// The lock file is made and opened inside its folder as opened (checked
+// when shared), never through a link; a link or FIFO planted under its
+// name is waited out like a held lock and then taken over (a folder there
+// times the wait out).
 class AdvisoryFileLock {
 public:
     explicit AdvisoryFileLock(QString lockPath);
@@ -28,6 +34,9 @@ public:
 
 private:
     QString m_path;
+    QString m_name;
+    ConfinedFolder m_dir;
+    FileStamp m_held;
     int m_fd = -1;
     bool m_timedOut = false;
 };

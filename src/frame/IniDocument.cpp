@@ -2,12 +2,14 @@
 
 #include "frame/TextFileEncoding.h"
 #include "platform/AtomicFile.h"
-
-#include <QFile>
+#include "platform/ConfinedFolder.h"
 
 namespace qs {
 
 namespace {
+
+// Far larger than any INI file of the suite.
+constexpr qint64 kIniFileMax = 64 << 20;
 
 bool sameName(const QString& a, const QString& b)
 {
@@ -25,14 +27,18 @@ IniDocument::Load IniDocument::load(const QString& path)
 {
     m_lines.clear();
     m_encoding = text::Encoding::Ansi;
-    QFile f(path);
-    if (!f.exists())
+    // INI files lie in folders that others write too (a cabinet's drawer
+    // map): a FIFO there would hang the read, a link to a device never end
+    // it. Such a file counts as unreadable, so it is never written over.
+    QByteArray bytes;
+    switch (ConfinedFolder::readRegularPath(path, kIniFileMax, &bytes)) {
+    case ConfinedFolder::Read::Ok:
+        break;
+    case ConfinedFolder::Read::Missing:
         return Load::Missing;
-    if (!f.open(QIODevice::ReadOnly))
+    default:
         return Load::Failed;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return Load::Failed;
+    }
     m_encoding = keptEncoding(bytes);
     const QString t = text::decode(bytes);
 

@@ -24,17 +24,50 @@ constexpr int kTwoDigitYearMax = 2049;
 
 // Qt reads "yy" as 19yy, and 1900 has no 29 February. The Julian calendar
 // has it, and its leap years are those of 1950 to 2049 (2000 included), so
-// the text is read there and its year moved into the window.
-QDateTime fromTwoDigitYear(const QString& t, const QString& format, const QLocale& l)
+// the date is read there and its year moved into the window. Only the date:
+// a Julian day is not the real one, and its clock changes are not either.
+QDate fromTwoDigitYear(const QString& t, const QString& format, const QLocale& l)
 {
     static const QCalendar julian(QCalendar::System::Julian);
-    const QDateTime dt = l.toDateTime(t, format, julian);
-    if (!dt.isValid())
-        return QDateTime();
-    const QCalendar::YearMonthDay parts = julian.partsFromDate(dt.date());
+    const QDate d = l.toDate(t, format, julian);
+    if (!d.isValid())
+        return QDate();
+    const QCalendar::YearMonthDay parts = julian.partsFromDate(d);
     const int year = kTwoDigitYearMax / 100 * 100 + parts.year % 100;
-    return QDateTime(QDate(year > kTwoDigitYearMax ? year - 100 : year, parts.month, parts.day),
-                     dt.time());
+    return QDate(year > kTwoDigitYearMax ? year - 100 : year, parts.month, parts.day);
+}
+
+// A date in a locale pattern: "yyyy" wants four digits (it takes two as the
+// year 26), "yy" alone lies in the two-digit window.
+QDate localeDateFromText(const QString& t, const QString& format, const QLocale& l)
+{
+    if (format.contains(QStringLiteral("yyyy"))) {
+        const QDate d = l.toDate(t, format);
+        return d.isValid() && d.year() >= 1000 ? d : QDate();
+    }
+    if (format.contains(QStringLiteral("yy")))
+        return fromTwoDigitYear(t, format, l);
+    return l.toDate(t, format);
+}
+
+// Date and time read apart, at the first blank that gives both, and joined
+// on the day the date names; without a time format the date alone.
+QDateTime localeDateTimeFromText(const QString& t, const QString& dateFormat,
+                                 const QString& timeFormat, const QLocale& l)
+{
+    if (timeFormat.isEmpty()) {
+        const QDate d = localeDateFromText(t, dateFormat, l);
+        return d.isValid() ? d.startOfDay() : QDateTime();
+    }
+    for (qsizetype blank = t.indexOf(u' '); blank > 0; blank = t.indexOf(u' ', blank + 1)) {
+        const QTime time = l.toTime(t.mid(blank + 1).trimmed(), timeFormat);
+        if (!time.isValid())
+            continue;
+        const QDate d = localeDateFromText(t.left(blank).trimmed(), dateFormat, l);
+        if (d.isValid())
+            return QDateTime(d, time);
+    }
+    return QDateTime();
 }
 
 // The user's locale form, as the suite's other programs write it: the short
@@ -54,11 +87,8 @@ QDateTime localeDateTimeFromText(const QString& t, const QLocale& l)
         QString date = shortDate;
         date.replace(years, fourDigits ? QStringLiteral("yyyy") : QStringLiteral("yy"));
         for (const QString& time : {longTime, shortTime, QString()}) {
-            const QString format = time.isEmpty() ? date : date + u' ' + time;
-            const QDateTime dt =
-                fourDigits ? l.toDateTime(t, format) : fromTwoDigitYear(t, format, l);
-            // "yyyy" also takes a two-digit year, as the year 26.
-            if (dt.isValid() && !(fourDigits && dt.date().year() < 1000))
+            const QDateTime dt = localeDateTimeFromText(t, date, time, l);
+            if (dt.isValid())
                 return dt;
         }
     }
@@ -104,8 +134,11 @@ QDateTime recordDateTimeFromText(const QString& text)
         dt = QDateTime::fromString(QString(t).replace(u' ', u'T'), Qt::ISODateWithMs);
     if (dt.isValid())
         return dt;
+    // Qt's ISO date reader takes any separator and ignores what follows: a
+    // locale form that starts like one ("2026/03/04 10時15分16秒") is no date
+    // alone.
     const QDate isoDate = QDate::fromString(t, Qt::ISODate);
-    if (isoDate.isValid())
+    if (isoDate.isValid() && isoDate.toString(Qt::ISODate) == t)
         return isoDate.startOfDay();
     // The user's form before the US forms this program never writes: under
     // day-first settings with "/", "03/04/2026 10:00:00" is 3 April.
@@ -114,12 +147,11 @@ QDateTime recordDateTimeFromText(const QString& text)
     if (dt.isValid())
         return dt;
     for (QLocale::FormatType f : {QLocale::ShortFormat, QLocale::LongFormat}) {
-        dt = user.toDateTime(t, f);
-        if (dt.isValid())
-            return dt;
-        const QDate d = user.toDate(t, f);
-        if (d.isValid())
-            return d.startOfDay();
+        for (const QString& time : {user.timeFormat(f), QString()}) {
+            dt = localeDateTimeFromText(t, user.dateFormat(f), time, user);
+            if (dt.isValid())
+                return dt;
+        }
     }
     for (const QString& f : {QStringLiteral("M/d/yyyy H:mm:ss"), QStringLiteral("M/d/yyyy h:mm AP"),
                              QStringLiteral("M/d/yyyy H:mm")}) {

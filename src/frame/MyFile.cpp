@@ -305,9 +305,18 @@ bool TMyFile::WaitAndLock(const QString& AFileName, LockId& AId)
 bool TMyFile::SaveUnderLock(const QString& AFileName, const LockId& AId, const QByteArray& ABytes,
                             bool& ALockLost)
 {
+    return WriteUnderLock(
+        AFileName, AId,
+        [&] { return TrySaveFileBytes(AFileName, ABytes) || TrySaveFileBytes(AFileName, ABytes); },
+        ALockLost);
+}
+
+bool TMyFile::WriteUnderLock(const QString& AFileName, const LockId& AId,
+                             const std::function<bool()>& AWrite, bool& ALockLost)
+{
     ALockLost = false;
     if (!AId.held)
-        return TrySaveFileBytes(AFileName, ABytes) || TrySaveFileBytes(AFileName, ABytes);
+        return AWrite();
     const QByteArray lock = QFile::encodeName(LockFileName(AFileName));
     // The same short guard under which a waiter takes a lock over: either
     // our save lands before the takeover (and the new holder reads it) or we
@@ -319,7 +328,7 @@ bool TMyFile::SaveUnderLock(const QString& AFileName, const LockId& AId, const Q
         ALockLost = true;
         return false;
     }
-    return TrySaveFileBytes(AFileName, ABytes) || TrySaveFileBytes(AFileName, ABytes);
+    return AWrite();
 }
 
 void TMyFile::Unlock(const QString& AFileName, LockId& AId)
@@ -502,6 +511,18 @@ bool TMyFile::UpdateBytes(const QString& AFileName, QByteArray& ABuffer,
             if (!FSuccess && !lockLost)
                 FInfo = kCouldNotSave;
         }
+    });
+    return FSuccess;
+}
+
+bool TMyFile::WriteLocked(const QString& AFileName, const std::function<bool()>& AWrite)
+{
+    FAddCount = 0;
+    FSuccess = false;
+    RunLocked(AFileName, [&](const LockId& lock, bool& lockLost) {
+        FSuccess = WriteUnderLock(AFileName, lock, AWrite, lockLost);
+        if (!FSuccess && !lockLost)
+            FInfo = kCouldNotSave;
     });
     return FSuccess;
 }

@@ -96,6 +96,12 @@ public:
     // returns true; a file that is not there is never created. ABuffer is
     // the caller's, so its memory serves the next call. Returns Sucess().
     bool UpdateBytes(const QString& AFileName, QByteArray& ABuffer, const TMyFileBytesEdit& AEdit);
+    // Runs AWrite, which writes the file its own way (an item's checked
+    // replace), under the file's lock as every change here: the suite's
+    // other programs wait for that lock before they write the file. AWrite
+    // may run again when another program took the lock over meanwhile.
+    // Returns Sucess(): the lock was had and AWrite returned true.
+    bool WriteLocked(const QString& AFileName, const std::function<bool()>& AWrite);
 
     QString Execute(const TRecMyFile& ARec);
 
@@ -126,6 +132,9 @@ private:
     // program took it over (nothing is written then).
     bool SaveUnderLock(const QString& AFileName, const LockId& AId, const QByteArray& ABytes,
                        bool& ALockLost);
+    // The same for a write of the caller's own.
+    bool WriteUnderLock(const QString& AFileName, const LockId& AId,
+                        const std::function<bool()>& AWrite, bool& ALockLost);
     // Waits for the lock, runs AChange (which loads, edits and saves through
     // SaveUnderLock) and releases it; a change whose lock was taken over
     // meanwhile is redone under a new one. Refused ("File Busy") inside a

@@ -3,11 +3,13 @@
 #include "frame/MyUtilsPaths.h"
 #include "frame/MyUtilsShell.h"
 #include "platform/Clock.h"
+#include "platform/ConfinedFolder.h"
 #include "platform/SystemFolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <climits>
@@ -30,6 +32,9 @@ QFileInfoList entries(const QString& folder, QDir::Filters filters)
 }
 
 constexpr QDir::Filters kAllEntries = QDir::AllEntries | QDir::Hidden | QDir::System;
+
+// Far more names than a folder's ".hidden" list ever holds.
+constexpr qint64 kHiddenListMax = 1 << 20;
 
 // Wildcards "*" and "?", without regard to case.
 bool globMatch(QStringView name, QStringView pattern)
@@ -234,26 +239,26 @@ bool SetFileHidden(const QString& APath)
     const QString name = fi.fileName();
     if (APath.isEmpty() || !entryExists(APath) || name.startsWith(u'.') || name.contains(u'\n'))
         return false;
-    const QString listFile = fi.absolutePath() + QStringLiteral("/.hidden");
-    QFile f(listFile);
+    // Others may write the folder and plant anything under the list's name:
+    // only a regular file of a sane size is read, and the list is replaced
+    // as a whole inside the folder as opened, never written through a link.
+    // Anything else there is left as it is.
+    const ConfinedFolder dir(fi.absolutePath());
+    const QString listName = QStringLiteral(".hidden");
     QByteArray listed;
-    if (f.exists()) {
-        if (!f.open(QIODevice::ReadOnly))
-            return false;
-        listed = f.readAll();
-        f.close();
+    switch (dir.readRegular(listName, kHiddenListMax, &listed)) {
+    case ConfinedFolder::Read::Ok:
+    case ConfinedFolder::Read::Missing:
+        break;
+    default:
+        return false;
     }
     const QByteArray encoded = name.toUtf8();
     if (listed.split('\n').contains(encoded))
         return false;
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    // The separating line break and the name go out as one write, and the
-    // flush tells whether they reached the file (a full disk fails there).
-    const QByteArray entry =
-        (!listed.isEmpty() && !listed.endsWith('\n') ? QByteArray("\n") : QByteArray()) + encoded +
-        '\n';
-    return f.write(entry) == entry.size() && f.flush();
+    if (!listed.isEmpty() && !listed.endsWith('\n'))
+        listed += '\n';
+    return dir.replaceFile(listName, listed + encoded + '\n');
 }
 
 QString ReadFileHeaderHex(const QString& APath, int ACount)
@@ -358,11 +363,42 @@ bool ForEachFileRecursive(const QString& AFolder, const QStringList& ASkipFolder
 
 // ---- deletion -----------------------------------------------------------
 
+namespace {
+
+// The home folder as the environment and as the user database name it.
+QStringList homeFolders()
+{
+    QStringList homes{QDir::homePath()};
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir)
+        homes.append(QFile::decodeName(pw->pw_dir));
+    return homes;
+}
+
+// Whether one of the path's forms is one of the roots' forms or lies above
+// it; a root counts by name and where it leads.
+bool holdsAnyOf(const QStringList& forms, const QStringList& roots)
+{
+    for (const QString& root : roots) {
+        if (root.trimmed().isEmpty())
+            continue;
+        QStringList rootForms{cleanAbsolute(root)};
+        const QString canonical = QFileInfo(root).canonicalFilePath();
+        if (!canonical.isEmpty())
+            rootForms.append(canonical);
+        for (const QString& p : forms)
+            for (const QString& r : rootForms)
+                if (isSameOrAbove(p, r))
+                    return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QStringList protectedRoots()
 {
-    QStringList roots{QStringLiteral("/"), QDir::homePath()};
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir)
-        roots.append(QFile::decodeName(pw->pw_dir));
+    QStringList roots{QStringLiteral("/")};
+    roots += homeFolders();
     roots << sysfolders::commonAppData() << sysfolders::userAppData() << sysfolders::appDataParent()
           << sysfolders::configHome() << sysfolders::documents();
     roots += qEnvironmentVariable("QS_PROTECTED_ROOTS").split(u':', Qt::SkipEmptyParts);
@@ -389,17 +425,21 @@ bool isProtectedPath(const QString& path)
     const QFileInfo fi(trimmed);
     if (!fi.isSymLink() && fi.exists())
         forms.append(fi.canonicalFilePath());
-    for (const QString& root : protectedRoots()) {
-        QStringList rootForms{cleanAbsolute(root)};
-        const QString canonical = QFileInfo(root).canonicalFilePath();
-        if (!canonical.isEmpty())
-            rootForms.append(canonical);
-        for (const QString& p : forms)
-            for (const QString& r : rootForms)
-                if (isSameOrAbove(p, r))
-                    return true;
-    }
-    return false;
+    return holdsAnyOf(forms, protectedRoots());
+}
+
+bool holdsUserFolders(const QString& path)
+{
+    if (path.trimmed().isEmpty())
+        return false;
+    QStringList forms{cleanAbsolute(path)};
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty())
+        forms.append(canonical);
+    QStringList own = homeFolders();
+    own << sysfolders::configHome() << sysfolders::userAppData() << sysfolders::runtimeDir()
+        << QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return holdsAnyOf(forms, own);
 }
 
 bool DeleteFileOrFolder(const QString& APath, bool APermanent)

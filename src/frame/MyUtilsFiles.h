@@ -61,6 +61,9 @@ QStringList protectedRoots();
 void addProtectedRoot(const QString& path);
 // True for "", for a protected root and for any folder that holds one.
 bool isProtectedPath(const QString& path);
+// Whether the folder, by name or where it leads, is the user's home or
+// holds the user's own configuration, data, runtime or cache folder.
+bool holdsUserFolders(const QString& path);
 
 // Whole text files (UTF-16LE with byte-order mark and CR LF when written,
 // through saveFileAtomically; the encoding read from the byte-order mark).

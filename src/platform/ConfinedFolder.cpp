@@ -240,6 +240,50 @@ void ConfinedFolder::close()
     m_fd = -1;
 }
 
+ConfinedFolder ConfinedFolder::openSubFolder(const QString& name, bool create) const
+{
+    ConfinedFolder sub;
+    sub.m_path = m_path + u'/' + name;
+    QByteArray n;
+    if (!isOpen() || !encodeName(name, n)) {
+        sub.m_openError = isOpen() ? EINVAL : m_openError;
+        return sub;
+    }
+    if (create && ::mkdirat(m_fd, n.constData(), 0777) != 0 && errno != EEXIST) {
+        sub.m_openError = errno;
+        return sub;
+    }
+    sub.m_fd = ::openat(m_fd, n.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub.m_fd < 0 && errno == EACCES) {
+        sub.m_fd = ::openat(m_fd, n.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        sub.m_pathOnly = sub.m_fd >= 0;
+    }
+    if (sub.m_fd < 0)
+        sub.m_openError = errno == ENOTDIR ? ELOOP : errno;
+    return sub;
+}
+
+ConfinedFolder ConfinedFolder::openMaking(const QString& folder)
+{
+    const QString absolute = QDir::cleanPath(
+        QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).absoluteFilePath());
+    // The names below the nearest folder that exists, outermost first.
+    QStringList missing;
+    QString existing = absolute;
+    while (!QFileInfo(existing).isDir() && existing != u"/") {
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        missing.prepend(existing.mid(slash + 1));
+        existing = slash <= 0 ? QStringLiteral("/") : existing.left(slash);
+    }
+    ConfinedFolder dir(existing);
+    for (const QString& name : std::as_const(missing)) {
+        if (!dir.isOpen())
+            break;
+        dir = dir.openSubFolder(name, true);
+    }
+    return dir;
+}
+
 QString ConfinedFolder::openErrorString() const
 {
     if (!m_openErrorText.isEmpty())
@@ -325,23 +369,26 @@ int ConfinedFolder::openOrCreateRegular(const QString& name, int flags, mode_t m
     return -1;
 }
 
-ConfinedFolder::Read ConfinedFolder::readRegular(const QString& name, qint64 maxBytes,
-                                                 QByteArray* out) const
+namespace {
+
+ConfinedFolder::Read readFailure(int err)
 {
-    out->clear();
-    const int fd = openRegular(name, O_RDONLY);
-    if (fd < 0) {
-        switch (errno) {
-        case ENOENT:
-            return Read::Missing;
-        case ELOOP:
-        case ENXIO:
-        case EISDIR:
-            return Read::NotRegular;
-        default:
-            return Read::Failed;
-        }
+    switch (err) {
+    case ENOENT:
+        return ConfinedFolder::Read::Missing;
+    case ELOOP:
+    case ENXIO:
+    case EISDIR:
+        return ConfinedFolder::Read::NotRegular;
+    default:
+        return ConfinedFolder::Read::Failed;
     }
+}
+
+// The whole of the regular file fd, at most maxBytes; closes fd.
+ConfinedFolder::Read readBounded(int fd, qint64 maxBytes, QByteArray* out)
+{
+    using Read = ConfinedFolder::Read;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_size > maxBytes) {
         const bool large = st.st_size > maxBytes;
@@ -361,7 +408,7 @@ ConfinedFolder::Read ConfinedFolder::readRegular(const QString& name, qint64 max
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            ::close(fd);
+            closeKeepingErrno(fd);
             return Read::Failed;
         }
         if (n == 0)
@@ -374,6 +421,35 @@ ConfinedFolder::Read ConfinedFolder::readRegular(const QString& name, qint64 max
     bytes.truncate(got);
     *out = bytes;
     return Read::Ok;
+}
+
+} // namespace
+
+ConfinedFolder::Read ConfinedFolder::readRegular(const QString& name, qint64 maxBytes,
+                                                 QByteArray* out) const
+{
+    out->clear();
+    const int fd = openRegular(name, O_RDONLY);
+    return fd < 0 ? readFailure(errno) : readBounded(fd, maxBytes, out);
+}
+
+ConfinedFolder::Read ConfinedFolder::readRegularPath(const QString& path, qint64 maxBytes,
+                                                     QByteArray* out)
+{
+    out->clear();
+    if (path.isEmpty())
+        return Read::Missing;
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return readFailure(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool folder = S_ISDIR(st.st_mode);
+        closeKeepingErrno(fd);
+        return readFailure(folder ? EISDIR : ENXIO);
+    }
+    return readBounded(fd, maxBytes, out);
 }
 
 int ConfinedFolder::createUnnamed(int flags, mode_t mode) const

@@ -69,6 +69,14 @@ public:
     ConfinedFolder(const ConfinedFolder&) = delete;
     ConfinedFolder& operator=(const ConfinedFolder&) = delete;
 
+    // The folder name inside this one, never through a link; with create it
+    // is made first when missing (0777 less the umask).
+    ConfinedFolder openSubFolder(const QString& name, bool create = false) const;
+    // Opens folder as the constructor does, making missing folders on the
+    // way: the part that exists is opened and checked, every part below it
+    // is made and opened inside it, never through a link.
+    static ConfinedFolder openMaking(const QString& folder);
+
     bool isOpen() const { return m_fd >= 0; }
     // The errno of a failed open, 0 when open.
     int openError() const { return m_openError; }
@@ -100,6 +108,10 @@ public:
     enum class Read { Ok, Missing, NotRegular, TooLarge, Failed };
     // The whole of a regular file of at most maxBytes.
     Read readRegular(const QString& name, qint64 maxBytes, QByteArray* out) const;
+
+    // The same for a file by path in any folder: the user's own links are
+    // followed, but only to a regular file, and nothing blocks.
+    static Read readRegularPath(const QString& path, qint64 maxBytes, QByteArray* out);
 
     // An unnamed file in this folder (O_TMPFILE): -1 where the file system
     // has none (or tests said so).

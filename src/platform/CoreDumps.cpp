@@ -6,15 +6,32 @@
 
 namespace qs {
 
+namespace {
+
+// A developer's way to look inside the running program.
+bool developerAllowsDumps()
+{
+    return qEnvironmentVariable("QS_ALLOW_CORE_DUMPS") == QLatin1String("1");
+}
+
+} // namespace
+
 bool refuseCoreDumps()
 {
-    if (qEnvironmentVariable("QS_ALLOW_CORE_DUMPS") == QLatin1String("1"))
+    if (developerAllowsDumps())
         return false;
     if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
         qWarning("core dumps could not be turned off");
         return false;
     }
     return true;
+}
+
+bool dropTlsKeyLog()
+{
+    if (developerAllowsDumps())
+        return !qEnvironmentVariableIsSet("SSLKEYLOGFILE");
+    return qunsetenv("SSLKEYLOGFILE");
 }
 
 } // namespace qs

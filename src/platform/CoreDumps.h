@@ -9,4 +9,10 @@ namespace qs {
 // a dump or attach a debugger. True when dumps are refused now.
 bool refuseCoreDumps();
 
+// With SSLKEYLOGFILE in the environment, the TLS library writes every
+// connection's secrets to that file, and with them anyone holding a capture
+// reads the token and the password. The variable is dropped at start under
+// the same rule as core dumps. True when it is gone (or never was there).
+bool dropTlsKeyLog();
+
 } // namespace qs

@@ -1,11 +1,13 @@
 #include "platform/KernelSegment.h"
 
 #include "platform/Clock.h"
+#include "platform/ConfinedFolder.h"
 #include "platform/FileLock.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SystemFolders.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 
 #include <atomic>
 #include <cerrno>
@@ -317,7 +319,8 @@ std::unique_ptr<Segment> Segment::createPublished(const QByteArray& kname, qsize
     // guess whether an unpublished one's creator is alive (one stopped
     // between two calls looks just like a dead one). A creator that dies
     // before the link leaves nothing behind.
-    int fd = ::open(kShmFolder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    const ConfinedFolder shm(QString::fromLatin1(kShmFolder));
+    const int fd = shm.isOpen() ? shm.createUnnamed(O_RDWR, 0600) : -1;
     if (fd < 0) {
         *st = statusFromErrno(errno);
         return {};
@@ -345,11 +348,8 @@ std::unique_ptr<Segment> Segment::createPublished(const QByteArray& kname, qsize
     h->magic.store(kMagicReady, std::memory_order_release);
     if (creationPause())
         creationPause()();
-    // linkat never replaces a name: another creator that was first keeps it.
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    const QByteArray named = QByteArray(kShmFolder) + kname;
-    const bool linked =
-        ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, named.constData(), AT_SYMLINK_FOLLOW) == 0;
+    // Never replaces a name: another creator that was first keeps it.
+    const bool linked = shm.linkUnnamed(fd, QFile::decodeName(kname.mid(1)));
     *nameTaken = !linked && errno == EEXIST;
     ::close(fd);
     if (!linked) {

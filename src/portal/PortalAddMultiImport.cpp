@@ -226,9 +226,13 @@ BulkValidation ValidateBulkRows(const BulkGuestRows& ARows, bool APasswordVisibl
         if (!failed[bcEmail])
             rowsOfEmail[share.Email.trimmed().toLower()].append(r);
         if (APasswordVisible) {
+            // "I'll Set Password" with no password would send an empty one.
             share.Password = cell(bcPassword);
-            check(bcPassword, IsBlankFreePassword(share.Password),
-                  QStringLiteral("A password cannot hold blanks."));
+            if (!IsNotBlank(share.Password))
+                check(bcPassword, false, QStringLiteral("The guest needs a password."));
+            else
+                check(bcPassword, IsBlankFreePassword(share.Password),
+                      QStringLiteral("A password cannot hold blanks."));
         }
         if (AFoldersVisible) {
             share.FolderName = cell(bcFolder);

@@ -10,10 +10,13 @@
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsSystem.h"
 #include "platform/Clock.h"
+#include "platform/ConfinedFolder.h"
 #include "platform/TextCodec.h"
 #include "support/FakeComponents.h"
 #include "support/FakeShell.h"
+#include "support/OtherUser.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
@@ -22,9 +25,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace qs {
@@ -258,6 +264,51 @@ TEST_F(DataCoreTest, AChangeNoticeThatCannotBeWrittenIsLogged)
     EXPECT_TRUE(warnings.caught().first().contains(
         local + QStringLiteral("/UPDATE-20260314-092653589-001.txt")))
         << warnings.caught().first().toStdString();
+}
+
+// Other computers read a notice as soon as it has its name: it gets the
+// name only complete, so a full disk leaves no notice at all rather than an
+// empty one. A notice planted as a FIFO or a link to a device is not read.
+TEST_F(DataCoreTest, AChangeNoticeIsNamedOnlyComplete)
+{
+    const QString shared = test::tempPath(QStringLiteral("office"));
+    writeKeyFile(shared, false, 1);
+    const QString local = test::tempPath(QStringLiteral("office/Transactions/Local"));
+    const auto notices = [&] {
+        return QDir(local).entryList({QStringLiteral("UPDATE-*")}, QDir::AllEntries | QDir::System);
+    };
+    {
+        QStringList seenWhileWritten{QStringLiteral("never written")};
+        setFileWriteHooksForTests([&] { seenWhileWritten = notices(); }, false);
+        const auto restore = qScopeGuard([] { setFileWriteHooksForTests({}, false); });
+        core->PostTransactionUpdateMessage();
+        EXPECT_EQ(seenWhileWritten, QStringList());
+        EXPECT_EQ(notices().size(), 1);
+    }
+    const QByteArray fifo = QFile::encodeName(local + QStringLiteral("/UPDATE-fifo.txt"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0666), 0);
+    const QString zero = local + QStringLiteral("/UPDATE-zero.txt");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    for (const QString& planted : {QFile::decodeName(fifo), zero}) {
+        SCOPED_TRACE(planted.toStdString());
+        // In a child: a read that hangs or grows without end fails here.
+        EXPECT_EQ(test::runInChild([&] {
+                      TRecTransaction rec;
+                      return TDataCore::ReadTransactionUpdateMessage(planted, rec) ? 1 : 0;
+                  }),
+                  0);
+    }
+    // Last: it skips where no file system can be mounted.
+    {
+        test::SmallFileSystem disk(local);
+        if (!disk.mounted())
+            GTEST_SKIP() << "this system cannot mount a small file system";
+        disk.fill();
+        DataWarnings warnings;
+        core->PostTransactionUpdateMessage();
+        EXPECT_EQ(notices(), QStringList());
+        EXPECT_EQ(warnings.caught().size(), 1);
+    }
 }
 
 TEST_F(DataCoreTest, LocalCopyOfSharedFolders)

@@ -21,9 +21,9 @@ namespace {
 using namespace itemfiles;
 
 struct ItemFolder {
-    ItemFolder()
+    explicit ItemFolder(const QString& ARoot = test::tempPath(QStringLiteral("data")))
     {
-        model = test::DataModelBuilder().groups({1}).build();
+        model = test::DataModelBuilder().dataRoot(ARoot).groups({1}).build();
         items = std::make_unique<TDataItems>(*model, itNaming);
         dir = items->GetSettingsDir(false, false);
         QDir().mkpath(dir);
@@ -204,6 +204,69 @@ TEST(IpcItemStore, TwoProgramsRepairingAtOnceKeepEachItemOnce)
     f.load();
     EXPECT_EQ(f.items->Count(), kMisnumbered);
     EXPECT_EQ(f.items->TempItems.Count(), 0);
+}
+
+// The record in <dir>/Naming-NNNNN.ini.
+TRecNaming recordIn(const QString& ADir, int AID)
+{
+    QString text;
+    TRecNaming rec;
+    if (TryLoadTextFile(ADir + u'/' + ItemFileName(itNaming, AID), text))
+        TDataUtils::TextToRecNaming(text, rec, true);
+    return rec;
+}
+
+// The other program deleted an item that this one has loaded, and a new
+// item of its took the freed ID and file name. Saving or deleting the stale
+// item here leaves the new item's file as it is; a saved edit goes to a new
+// file under a new ID.
+TEST(IpcItemStore, AStaleItemLeavesTheFileOfTheItemThatTookItsID)
+{
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "delete");
+        ItemFolder f(test::tempPath(save ? QStringLiteral("save") : QStringLiteral("delete")));
+        for (const QString& name :
+             {QStringLiteral("S-1"), QStringLiteral("S-2"), QStringLiteral("S-3")}) {
+            auto item = std::make_unique<TNamingItem>(f.items.get());
+            item->Data().Name = name;
+            ASSERT_TRUE(f.items->AddNewItem(std::move(item), false, true));
+        }
+        auto* stale = static_cast<TNamingItem*>(f.items->GetItem(QStringLiteral("S-3")));
+        ASSERT_EQ(stale->ID(), 3);
+        // While the file is its own, a save replaces it, time after time.
+        for (int i = 0; i < 2; ++i) {
+            stale->Data().Example = QStringLiteral("before %1").arg(i);
+            ASSERT_TRUE(f.items->AddUpdateItem(stale, false, true));
+            ASSERT_FALSE(stale->SavedAsNew());
+            ASSERT_EQ(recordIn(f.dir, 3).Example, stale->Data().Example);
+        }
+        test::PeerProcess peer(QStringLiteral("itemstore"));
+        ASSERT_TRUE(peer.start(
+            f.args({QStringLiteral("replace"), QStringLiteral("S-3"), QStringLiteral("NEW-B")})));
+        ASSERT_TRUE(finished(peer));
+        ASSERT_TRUE(peer.lines().contains(QStringLiteral("added NEW-B 3")))
+            << peer.lines().join(u'|').toStdString();
+
+        if (save) {
+            stale->Data().Example = QStringLiteral("edited here");
+            EXPECT_TRUE(f.items->AddUpdateItem(stale, false, true));
+            EXPECT_TRUE(stale->SavedAsNew());
+            EXPECT_NE(stale->ID(), 3);
+            const TRecNaming edited = recordIn(f.dir, stale->ID());
+            EXPECT_EQ(edited.Name, QStringLiteral("S-3"));
+            EXPECT_EQ(edited.Example, QStringLiteral("edited here"));
+        } else {
+            f.items->DeleteItem(stale);
+        }
+        const Scan scan = scanFolder(f.dir);
+        EXPECT_EQ(scan.nameOfID.value(3), QStringLiteral("NEW-B"));
+        EXPECT_EQ(scan.byName.value(QStringLiteral("S-3")).size(), save ? 1 : 0);
+        EXPECT_EQ(scan.files, save ? 4 : 3);
+        EXPECT_TRUE(scan.misnamed.isEmpty()) << scan.misnamed.join(u' ').toStdString();
+        f.load();
+        EXPECT_TRUE(f.items->GetItem(QStringLiteral("NEW-B")));
+        EXPECT_EQ(f.items->GetItem(QStringLiteral("S-3")) != nullptr, save);
+    }
 }
 
 } // namespace

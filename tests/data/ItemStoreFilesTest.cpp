@@ -1,9 +1,13 @@
 // The item store and what else lies in its folders: names that something
 // else holds, and files this program could not read for a while.
 #include "data/ItemFiles.h"
+#include "data/core/BasicDataCoreAccess.h"
 #include "data/store/DataItems.h"
 #include "data/store/DataUtils.h"
+#include "frame/MyFile.h"
 #include "frame/MyUtilsFiles.h"
+#include "platform/Clock.h"
+#include "platform/ConfinedFolder.h"
 #include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
@@ -105,6 +109,164 @@ TEST_F(ItemStoreFiles, NewItemFilesNeverReplaceAName)
     EXPECT_FALSE(QFileInfo::exists(misnumbered));
     untouched();
     EXPECT_TRUE(QFileInfo(shared + QStringLiteral("/Naming-00001.ini")).isDir());
+}
+
+// An item's file is rewritten under its lock, as the suite's other
+// programs write it: while another program holds the lock, the save waits.
+TEST_F(ItemStoreFiles, AnItemsSaveWaitsForTheLockOfItsFile)
+{
+    TDataItem* a = add(QStringLiteral("A"));
+    ASSERT_NE(a, nullptr);
+    const QString file = local + u'/' + ItemFileName(itNaming, a->ID());
+    const QString lock = TMyFile::LockFileName(file);
+    QFile guard(lock);
+    ASSERT_TRUE(guard.open(QIODevice::WriteOnly));
+    guard.write(TMyFile::LockFileContent());
+    guard.close();
+
+    struct WaitingClock : ManualClock {
+        std::function<void()> onSleep;
+        void sleep(int ms) override
+        {
+            ManualClock::sleep(ms);
+            onSleep();
+        }
+    } clk;
+    ScopedClock scoped(clk);
+    QStringList seenWhileHeld;
+    clk.onSleep = [&] {
+        if (QFileInfo::exists(lock)) {
+            seenWhileHeld << nameIn(local, a->ID());
+            QFile::remove(lock);
+        }
+    };
+    static_cast<TNamingItem*>(a)->Data().Name = QStringLiteral("B");
+    ASSERT_TRUE(items->AddUpdateItem(a, false, true));
+    EXPECT_EQ(seenWhileHeld, QStringList{QStringLiteral("A")});
+    EXPECT_EQ(nameIn(local, a->ID()), QStringLiteral("B"));
+    EXPECT_FALSE(QFileInfo::exists(lock));
+}
+
+// A repair stopped between writing an item's new file and deleting its old
+// one leaves the item in both. The next load removes the old file only,
+// whether it sorts after the new one (the item waits behind it) or before
+// (the new one waits), and the item, once deleted, stays deleted. An old
+// file whose record differs is another item: it stays, waiting.
+TEST_F(ItemStoreFiles, ARepairsLeftoverTwinGoesAtTheNextLoad)
+{
+    struct Case {
+        const char* name;
+        int idInText;
+        QStringList more;
+        QStringList filesAfterLoad;
+    };
+    const QStringList one{QStringLiteral("Naming-00001.ini")};
+    const QStringList both{QStringLiteral("Naming-00001.ini"), QStringLiteral("Naming-10001.ini")};
+    const Case cases[] = {
+        {"Naming-10001.ini", 10001, {}, one},
+        {"Naming-00001 (2).ini", 1, {}, one},
+        {"Naming-10001.ini", 10001, {QStringLiteral("Example=other")}, both},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << ' ' << c.more.join(u' ').toStdString());
+        ASSERT_FALSE(
+            writeItem(local, itNaming, 1, itemText(itNaming, 1, QStringLiteral("R")), baseTime())
+                .isEmpty());
+        const QString old = local + u'/' + QString::fromLatin1(c.name);
+        ASSERT_TRUE(writeText(old, itemText(itNaming, c.idInText, QStringLiteral("R"), 0, c.more),
+                              baseTime().addSecs(1)));
+        load();
+        EXPECT_EQ(QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files), c.filesAfterLoad);
+        EXPECT_EQ(items->Count() + items->TempItems.Count(), c.filesAfterLoad.size());
+        while (TDataItem* item = items->GetItem(QStringLiteral("R")))
+            items->DeleteItem(item);
+        load();
+        EXPECT_EQ(items->Count(), 0);
+        EXPECT_EQ(QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files), QStringList());
+        for (const QString& name : QDir(local).entryList(QDir::Files))
+            QFile::remove(local + u'/' + name);
+    }
+}
+
+// A shared item folder, or the folder above it, swapped by another user
+// for a link to this user's own folders: a new shared item is made inside
+// the shared folder or not at all, never where the link leads.
+TEST_F(ItemStoreFiles, NewSharedItemsStayInTheSharedFolder)
+{
+    const QString settings = QFileInfo(shared).path();
+    const QString home = test::tempPath(QStringLiteral("home/ann"));
+    // As the data core registers it when it names the shared folder.
+    addSharedFolder(QFileInfo(settings).path());
+    const struct {
+        const char* what;
+        QString replaced; // swapped for a link to a folder of the same name in home
+    } cases[] = {{"item folder", shared}, {"folder above", settings}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString target = home + u'/' + QFileInfo(c.replaced).fileName();
+        ASSERT_TRUE(QDir().mkpath(target));
+        ASSERT_TRUE(QDir(c.replaced).removeRecursively());
+        ASSERT_TRUE(QFile::link(target, c.replaced));
+
+        auto item = std::make_unique<TNamingItem>(items.get());
+        item->Data().Name = QStringLiteral("Planted");
+        item->Shared = true;
+        EXPECT_EQ(items->AddNewItem(std::move(item), false, true), nullptr);
+        EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+
+        ASSERT_TRUE(QFile::remove(c.replaced));
+        ASSERT_TRUE(QDir().mkpath(shared));
+    }
+}
+
+// The shared item folder swapped for a link to a folder of this user's
+// after the store loaded it. That folder holds the very files under the
+// same names (hard links), so only where the folder lies tells them apart:
+// saving and deleting the loaded items, and a load's repair of a twin,
+// change nothing there.
+TEST_F(ItemStoreFiles, ItemsLoadedBeforeTheirSharedFolderWasSwappedActOnNothingElsewhere)
+{
+    addSharedFolder(QFileInfo(QFileInfo(shared).path()).path());
+    static_cast<BasicDataCoreAccess&>(model->dataCore()).admin = true;
+    for (int id : {1, 2, 3})
+        ASSERT_FALSE(writeItem(shared, itNaming, id,
+                               itemText(itNaming, id, QStringLiteral("S%1").arg(id)), baseTime())
+                         .isEmpty());
+    load();
+    ASSERT_EQ(items->Count(), 3);
+    const QString home = test::tempPath(QStringLiteral("home/ann/Namings"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    for (const char* name : {"Naming-00001.ini", "Naming-00002.ini", "Naming-00003.ini"})
+        ASSERT_EQ(::link(QFile::encodeName(shared + u'/' + QLatin1String(name)).constData(),
+                         QFile::encodeName(home + u'/' + QLatin1String(name)).constData()),
+                  0);
+    ASSERT_TRUE(QDir(shared).removeRecursively());
+    ASSERT_TRUE(QFile::link(home, shared));
+    const auto homeFiles = [&] {
+        QStringList out;
+        for (const QString& name : QDir(home).entryList(QDir::Files | QDir::Hidden)) {
+            struct stat st {};
+            ::lstat(QFile::encodeName(home + u'/' + name).constData(), &st);
+            out << name + u' ' + QString::number(st.st_ino);
+        }
+        return out;
+    };
+    const QStringList before = homeFiles();
+
+    auto* s1 = static_cast<TNamingItem*>(items->GetItem(QStringLiteral("S1")));
+    s1->Data().Example = QStringLiteral("edited");
+    EXPECT_FALSE(items->AddUpdateItem(s1, false, true));
+    items->DeleteItem(items->GetItem(QStringLiteral("S2")));
+    EXPECT_EQ(homeFiles(), before);
+    EXPECT_EQ(nameIn(home, 1), QStringLiteral("S1"));
+
+    // A repair's leftover twin of S3, there too.
+    const QString twin = home + QStringLiteral("/Naming-10003.ini");
+    ASSERT_TRUE(writeText(twin, itemText(itNaming, 10003, QStringLiteral("S3")), baseTime()));
+    const QStringList withTwin = homeFiles();
+    load();
+    EXPECT_EQ(homeFiles(), withTwin);
 }
 
 // Lowers the rights to read other users' files that root has, so that a

@@ -10,12 +10,14 @@
 
 #include "frame/MyLogFile.h"
 #include "frame/MyUtilsFiles.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace qs {
@@ -525,6 +527,70 @@ TEST(ItemUserTexts, CabinetsKeepAViewPerUser)
     const auto* back = static_cast<TCabinetItem*>(reloaded.GetItem(0));
     EXPECT_EQ(back->Data().LastPath, QStringLiteral("/srv/clients/2027"));
     EXPECT_EQ(back->Data().SortColumn, 2);
+}
+
+// The views are rewritten before any old file goes: a save cut short at
+// any write finds every earlier file still there. Files of items no longer
+// listed go once every write succeeded, never after a failed one.
+TEST(ItemUserTexts, ASaveCutShortLosesNoView)
+{
+    ManualClock clock; // a write that fails is tried again after pauses
+    ScopedClock useClock(clock);
+    const DataServices s = test::DataModelBuilder().program(ProgramKind::Main).services();
+    DataModel model(s);
+    TDataItems cabinets(model, itCabinet);
+    QStringList files;
+    for (const char* name : {"Clients", "Staff", "Suppliers"}) {
+        auto cab = std::make_unique<TCabinetItem>(&cabinets);
+        cab->Data().Name = QString::fromLatin1(name);
+        cab->Data().LastPath = QStringLiteral("/srv/old");
+        TDataItem* item = cabinets.AddNewItem(std::move(cab), false, false);
+        ASSERT_NE(item, nullptr);
+        files << item->GetUserDataFileName();
+    }
+    cabinets.SaveUserSettings();
+    const QString dir = QFileInfo(files.first()).path();
+    const QString stale = dir + QStringLiteral("/User-Cabinet-00009.txt");
+    ASSERT_TRUE(TrySaveTextFile(stale, QStringLiteral("LastPath=/srv/gone")));
+    const auto view = [](TDataItem* item) -> TRecCabinet& {
+        return static_cast<TCabinetItem*>(item)->Data();
+    };
+    const auto text = [](const QString& file) {
+        QString t;
+        TryLoadTextFile(file, t);
+        return t;
+    };
+
+    for (qsizetype i = 0; i < cabinets.Count(); ++i)
+        view(cabinets.GetItem(i)).LastPath = QStringLiteral("/srv/new");
+    int saves = 0;
+    QStringList gone;
+    setSaveHooksForTests(
+        [&] {
+            ++saves;
+            for (const QString& f : files + QStringList{stale})
+                if (!QFileInfo(f).isFile())
+                    gone << QStringLiteral("save %1: %2").arg(saves).arg(f);
+        },
+        false);
+    cabinets.SaveUserSettings();
+    setSaveHooksForTests({}, false);
+    EXPECT_GE(saves, 4) << "three views and the list";
+    EXPECT_EQ(gone, QStringList());
+    for (const QString& f : files)
+        EXPECT_TRUE(text(f).contains(QStringLiteral("/srv/new"))) << f.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(stale)) << "no item has it";
+
+    // One view cannot be written: the others are, and nothing goes.
+    ASSERT_TRUE(TrySaveTextFile(stale, QStringLiteral("LastPath=/srv/gone")));
+    ASSERT_TRUE(QFile::remove(files[1]));
+    ASSERT_TRUE(QDir().mkpath(files[1] + QStringLiteral("/in-the-way")));
+    for (qsizetype i = 0; i < cabinets.Count(); ++i)
+        view(cabinets.GetItem(i)).LastPath = QStringLiteral("/srv/newer");
+    cabinets.SaveUserSettings();
+    EXPECT_TRUE(text(files[0]).contains(QStringLiteral("/srv/newer")));
+    EXPECT_TRUE(text(files[2]).contains(QStringLiteral("/srv/newer")));
+    EXPECT_TRUE(QFileInfo(stale).isFile());
 }
 
 TEST(ProcessDataModel, OneModelWithItsMembers)

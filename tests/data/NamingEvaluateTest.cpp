@@ -90,6 +90,14 @@ TEST_F(NamingEval, Modifiers)
         {"«ORIGINAL Name [-X1 (\\d+)-(\\d+)] [-L1]»", "inv 12-34", "1"},
         {"«ORIGINAL Name [-X0 [a-z]+] [-UC]»", "abc123", "ABC"},
         {"«ORIGINAL Name [-X0 \\d+ -L1] [-UC]»", "abc123", "ABC123"},
+        // A "-L" or "-R" inside the pattern is no cut; the cut of a later
+        // group is found past it, with its own number.
+        {"«ORIGINAL Name [-X INV-R\\d+] [-R5]»", "Scan INV-R12345 final", "12345"},
+        {"«ORIGINAL Name [-X inv-r\\d+] [-r3]»", "Scan INV-R12345 final", "345"},
+        {"«ORIGINAL Name [-X [A-R]\\d+] [-R2]»", "x Q789 y", "89"},
+        {"«ORIGINAL Name [-X [A-L]\\d+] [-L2]»", "x K789 y", "K7"},
+        {"«ORIGINAL Name [-X1 INV-L(\\d+)-R(\\d+)] [-R2 -L1]»", "INV-L123-R456", "2"},
+        {"«ORIGINAL Name [-L3] [-X INV-R\\d+] [-R5]»", "INV-R12345", "INV"},
         // Catastrophic backtracking ends as no match.
         {"«ORIGINAL Name [-X0 (a+)+$]»", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!",
          "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!"},

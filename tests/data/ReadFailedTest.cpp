@@ -97,10 +97,11 @@ TEST_F(ReadFailed, SettingsAndTheLastRangeList)
                   // Readable again a moment later.
                   ::chmod(native(com).constData(), 0600);
                   ::chmod(native(ranges).constData(), 0600);
-                  settings.SaveSettings(itCOMData);
+                  // Refused, and the caller is told.
+                  const bool saved = settings.SaveSettings(itCOMData);
                   jobs.SetLastRangeID(7, 1);
                   jobs.SaveLastRangeIDList();
-                  return 0;
+                  return saved ? 1 : 0;
               }),
               0);
     EXPECT_EQ(test::readFile(com), comBytes);
@@ -110,7 +111,7 @@ TEST_F(ReadFailed, SettingsAndTheLastRangeList)
     settings.LoadSettings(itCOMData);
     EXPECT_EQ(settings.COMData.CabRootPath, QStringLiteral("/srv/cabinets"));
     settings.COMData.CabRootPath = QStringLiteral("/srv/other");
-    settings.SaveSettings(itCOMData);
+    EXPECT_TRUE(settings.SaveSettings(itCOMData));
     settings.LoadSettingsEx(itCOMData);
     EXPECT_EQ(settings.COMData.CabRootPath, QStringLiteral("/srv/other"));
 }

@@ -18,6 +18,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -459,6 +462,45 @@ TEST_F(SuiteSettings, RefusalStoresNothingAndCancelReloads)
     EXPECT_EQ(GetCOMData().DateFormatsText.trimmed(), QStringLiteral("yyyy\r\nmm\r\ndd"));
     EXPECT_FALSE(GetCOMData().TipsOff);
     EXPECT_TRUE(userCOMFile().contains(QStringLiteral("yyyy\r\nmm\r\ndd")));
+}
+
+// A settings file that was there but could not be read is never written
+// over: OK says so, naming the file, and the window stays open with what
+// was entered.
+TEST_F(SuiteSettings, OkNamesTheSettingsFileItCouldNotSave)
+{
+    TSettings& settings = GetSettings();
+    ASSERT_TRUE(settings.SaveSettings(itCOMData));
+    const QString com = settings.GetSettingsFileName(itCOMData);
+    const QByteArray before = test::readFile(com);
+    // Something that cannot be read stands at its name while it loads; the
+    // file is back by the time OK is pressed.
+    const QString aside = com + QStringLiteral(".aside");
+    ASSERT_TRUE(QFile::rename(com, aside));
+    ASSERT_TRUE(QDir().mkdir(com));
+    settings.LoadSettings(itCOMData);
+    ASSERT_TRUE(QDir().rmdir(com));
+    ASSERT_TRUE(QFile::rename(aside, com));
+
+    int applied = 0;
+    TSetsRec rec = request(sgtFormats);
+    rec.OnApplySettings = [&applied] { ++applied; };
+    test::dialogs().expect(QStringLiteral("frmSuiteSettings"), [&](QDialog& d) {
+        enter(child<QListWidget>(d, "lbDateFormats"));
+        // Twice: the file stays refused until a load reads it.
+        for (int press = 0; press < 2; ++press) {
+            test::messages().expect(SuiteSettingsText::CouldNotSave.arg(com), IDOK,
+                                    SuiteSettingsText::CouldNotSaveCaption);
+            click(d, "btnOK");
+            EXPECT_NE(d.result(), QDialog::Accepted) << "the window stays open";
+            EXPECT_EQ(test::messages().shown().size(), press + 1);
+        }
+        click(d, "btnCancel");
+        return d.result();
+    });
+    EXPECT_FALSE(ShowSuiteSettings(nullptr, rec));
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(test::readFile(com), before);
 }
 
 TEST_F(SuiteSettings, ForcedFormatsAreRedForAdministratorsAndLockedOtherwise)

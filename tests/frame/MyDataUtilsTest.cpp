@@ -10,6 +10,8 @@
 #include <QLocale>
 #include <QScopeGuard>
 
+#include <ctime>
+
 using namespace qs;
 using qs::test::readFile;
 using qs::test::tempPath;
@@ -312,6 +314,49 @@ TEST(MyDataUtils, DatesAreReadInTheFormTheyWereWrittenIn)
         QLocale::setDefault(c.locale);
         EXPECT_EQ(recordDateTimeFromText(QString::fromLatin1(c.text)), c.value)
             << c.locale.name().toStdString() << " " << c.text;
+    }
+}
+
+// The locale's own date-time texts keep their time, also where the date
+// starts like an ISO date; a two-digit year is read on its real day, so a
+// clock change on some other day never loses it, and it stays in 1950 to
+// 2049.
+TEST(MyDataUtils, LocaleDateTimesKeepTheirTimeAndDay)
+{
+    const QLocale old;
+    const QByteArray oldZone = qgetenv("TZ");
+    const auto restore = qScopeGuard([&] {
+        QLocale::setDefault(old);
+        qputenv("TZ", oldZone);
+        tzset();
+    });
+    const struct {
+        const char* locale;
+        const char* zone;
+        const char* text;
+        QDate date;
+        QTime time;
+    } cases[] = {
+        {"ja_JP", "Europe/Berlin", "2026/03/04 10時15分16秒", {2026, 3, 4}, {10, 15, 16}},
+        {"en_CA", "America/Toronto", "2026-03-04 9:05 A.M.", {2026, 3, 4}, {9, 5}},
+        {"fr_CA", "America/Toronto", "2026-03-04 09 h 05", {2026, 3, 4}, {9, 5}},
+        // Still an ISO date alone when that is all the text is.
+        {"en_CA", "America/Toronto", "2026-03-04", {2026, 3, 4}, {0, 0}},
+        // The Julian day of these is the real day the clocks went forward.
+        {"de_DE", "Europe/Berlin", "24.03.80 02:30:00", {1980, 3, 24}, {2, 30}},
+        {"en_US", "America/New_York", "3/23/87 2:30:00 AM", {1987, 3, 23}, {2, 30}},
+        {"de_DE", "Europe/Berlin", "19.03.40 02:30", {2040, 3, 19}, {2, 30}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.locale << " " << c.zone << " " << c.text);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        qputenv("TZ", c.zone);
+        tzset();
+        const QDateTime dt = recordDateTimeFromText(QString::fromUtf8(c.text));
+        const auto text = [](QDate d, QTime t) {
+            return d.toString(Qt::ISODate) + u' ' + t.toString(Qt::ISODate);
+        };
+        EXPECT_EQ(text(dt.date(), dt.time()), text(c.date, c.time));
     }
 }
 

@@ -127,6 +127,27 @@ TEST(ConfinedFolder, ReadsAreBounded)
         QByteArray bytes;
         EXPECT_EQ(dir.readRegular(QString::fromLatin1(c.name), c.max, &bytes), c.read);
         EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(ConfinedFolder::readRegularPath(folder + u'/' + QString::fromLatin1(c.name),
+                                                  c.max, &bytes),
+                  c.read);
+        EXPECT_EQ(bytes, c.bytes);
+    }
+    // By path, the user's own link leads to its file; nothing else is read.
+    const Plants plants;
+    const struct {
+        const char* name;
+        ConfinedFolder::Read read;
+    } byPath[] = {{"link", ConfinedFolder::Read::Ok},
+                  {"dangling", ConfinedFolder::Read::Missing},
+                  {"zero", ConfinedFolder::Read::NotRegular},
+                  {"fifo", ConfinedFolder::Read::NotRegular},
+                  {"dir", ConfinedFolder::Read::NotRegular}};
+    for (const auto& c : byPath) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes;
+        EXPECT_EQ(ConfinedFolder::readRegularPath(
+                      plants.folder + u'/' + QString::fromLatin1(c.name), 1 << 20, &bytes),
+                  c.read);
     }
 }
 

@@ -38,5 +38,25 @@ TEST(CoreDumps, RefusedAtStartUnlessADeveloperAllowsThem)
     }
 }
 
+TEST(CoreDumps, TlsKeyLogIsDroppedUnlessADeveloperAllowsDumps)
+{
+    DumpableAgain restore;
+    const struct {
+        const char* allow; // nullptr: unset
+        bool dropped;
+    } cases[] = {{nullptr, true}, {"1", false}, {"0", true}, {"", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.allow ? c.allow : "(unset)");
+        if (c.allow)
+            qputenv("QS_ALLOW_CORE_DUMPS", QByteArray(c.allow));
+        else
+            qunsetenv("QS_ALLOW_CORE_DUMPS");
+        qputenv("SSLKEYLOGFILE", "/tmp/keys.log");
+        EXPECT_EQ(dropTlsKeyLog(), c.dropped);
+        EXPECT_EQ(qEnvironmentVariableIsSet("SSLKEYLOGFILE"), !c.dropped);
+    }
+    qunsetenv("SSLKEYLOGFILE");
+}
+
 } // namespace
 } // namespace qs

@@ -7,6 +7,8 @@
 #include "frame/MyUtilsFiles.h"
 
 #include "PortalFrameSupport.h"
+#include "support/BindMount.h"
+#include "support/ConnectProxy.h"
 #include "support/TestEnv.h"
 
 #include "ui_PortalFme.h"
@@ -35,11 +37,14 @@ const QString kDemoPassword = QStringLiteral("demo-portal-1");
 
 class E2ePortalFrame : public testing::Test {
 protected:
+    // host: the emulator's address when empty, a name alone with the emulator's port.
     void start(const QString& host = {})
     {
         emu = std::make_unique<test::PortalEmulator>(test::PortalEmulator::demoSeed());
-        env = std::make_unique<test::PortalHostEnv>(host.isEmpty() ? emu->host() : host,
-                                                    emu->caFile());
+        const QString address = host.isEmpty()        ? emu->host()
+                                : host.contains(u':') ? host
+                                                      : host + u':' + QString::number(emu->port());
+        env = std::make_unique<test::PortalHostEnv>(address, emu->caFile());
         owner = std::make_unique<QWidget>();
         new QVBoxLayout(owner.get());
         frame = new TfmePortal(owner.get(), true);
@@ -381,6 +386,22 @@ TEST_F(E2ePortalFrame, UnreachableServiceShowsTheConnectionStrip)
     EXPECT_EQ(session().PortalSignInFailure, SignInFailure::Unreachable);
     EXPECT_EQ(loginResult(), QStringLiteral("LOGIN FAILED"));
     EXPECT_TRUE(noInternetShown());
+}
+
+// A proxy that does not answer looks like an unreachable service.
+TEST_F(E2ePortalFrame, DeadProxyShowsTheConnectionStrip)
+{
+    test::ProxyEnvironment proxy;
+    proxy.set("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(test::closedLocalPort()));
+    // Straight to the service the name would work.
+    test::PrivateHostsEntry hosts(test::kProxiedHostName);
+    start(test::kProxiedHostName);
+    startUp();
+    typeLogin(QStringLiteral("demo"), kDemoPassword);
+    EXPECT_EQ(session().PortalSignInFailure, SignInFailure::Unreachable);
+    EXPECT_EQ(loginResult(), QStringLiteral("LOGIN FAILED"));
+    EXPECT_TRUE(noInternetShown());
+    EXPECT_EQ(requests(), QStringList());
 }
 
 TEST_F(E2ePortalFrame, SavedCredentialsSignInAtStartUp)

@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 
+#include "support/LogCapture.h"
 #include "support/PortalClientFixture.h"
 
 #include <gtest/gtest.h>
@@ -145,27 +146,44 @@ TEST_F(E2ePortal, CredentialsArriveUnchanged)
     EXPECT_EQ(l[0]["query"].size(), 4u); // nothing leaked into extra keys
 }
 
-// A refused request's error text never carries the query, which carries
-// the password or the access token.
+// A failed request's error text and log line say what failed, but never
+// carry the query, which carries the password or the access token.
 TEST_F(E2ePortal, ErrorTextsLeaveTheQueryOut)
 {
     startClient({});
-    session->PortalUserName = QStringLiteral("owner");
-    session->PortalPassword = QStringLiteral("not-the-Pa55word");
-    EXPECT_TRUE(client->RequestAccessToken().isEmpty());
-    const HttpResult& refused = client->transport().lastResult();
-    EXPECT_GE(refused.httpStatus, 400);
-    EXPECT_FALSE(refused.errorText.contains(QStringLiteral("not-the-Pa55word")));
-    EXPECT_FALSE(refused.errorText.contains(QStringLiteral("password=")));
-
     signInByRequests();
-    emu->injectFault({{"match", "/quota"}, {"count", 1}, {"kind", "html500"}});
-    client->RequestQuota();
-    const HttpResult& failed = client->transport().lastResult();
-    EXPECT_EQ(failed.httpStatus, 500);
-    EXPECT_FALSE(failed.errorText.contains(QStringLiteral("access_token")))
-        << failed.errorText.toStdString();
-    EXPECT_FALSE(failed.errorText.contains(session->PortalAccessToken));
+    const QString token = session->PortalAccessToken;
+    const struct {
+        const char* path;
+        std::function<void()> run;
+        QStringList secrets;
+    } cases[] = {
+        {"/oauth/token",
+         [&] { client->RequestAccessToken(); },
+         {QStringLiteral("owner-pass"), QStringLiteral("password=")}},
+        {"/v2/accounts/1001/quota",
+         [&] { client->RequestQuota(); },
+         {token, QStringLiteral("access_token")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        // The reply breaks off halfway: a failure of the transfer itself.
+        emu->injectFault({{"match", c.path}, {"count", 1}, {"kind", "truncate"}});
+        test::LogCapture log("qs.portal.transport");
+        c.run();
+        const HttpResult& failed = client->transport().lastResult();
+        EXPECT_FALSE(failed.complete);
+        EXPECT_FALSE(failed.errorText.isEmpty());
+        ASSERT_EQ(log.warnings().size(), 1);
+        EXPECT_TRUE(log.warnings()[0].startsWith(QStringLiteral("GET ") + c.path + " failed"))
+            << log.warnings()[0].toStdString();
+        for (const QString& secret : c.secrets) {
+            EXPECT_FALSE(failed.errorText.contains(secret)) << failed.errorText.toStdString();
+            EXPECT_FALSE(log.warnings()[0].contains(secret)) << log.warnings()[0].toStdString();
+        }
+        // Part of the reply came: it is not sent again.
+        EXPECT_EQ(emu->takeLog().size(), 1u);
+    }
 }
 
 TEST_F(E2ePortal, PagedListsMakeOneRequestPerPage)
@@ -417,7 +435,9 @@ TEST_F(E2ePortal, CancelAbortsTheReplyInFlight)
     EXPECT_EQ(client->RequestQuota().AccountID, 1001);
 }
 
-TEST_F(E2ePortal, ADroppedConnectionIsAnErrorAndNothingIsSentTwice)
+// A GET whose kept connection dies before a byte of the reply goes once
+// more, on a new connection; a request with a body never goes twice.
+TEST_F(E2ePortal, ADroppedConnectionIsAnErrorAndOnlyAGetGoesOnceMore)
 {
     startClient(seedWithMembers(0));
     signInByRequests();
@@ -462,14 +482,18 @@ TEST_F(E2ePortal, ADroppedConnectionIsAnErrorAndNothingIsSentTwice)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Leaves a kept connection for the case's request.
+        ASSERT_EQ(client->RequestQuota().AccountID, 1001);
         emu->clearRequestLog();
         emu->injectFault({{"match", c.match}, {"verb", c.verb}, {"count", 5}, {"kind", "drop"}});
         c.run();
         messages().verifyAndReset();
         const json got = log();
-        ASSERT_EQ(got.size(), 1u) << got.dump();
-        EXPECT_EQ(got[0]["verb"], c.verb);
-        EXPECT_EQ(got[0].value("fault", ""), "drop");
+        ASSERT_EQ(got.size(), c.verb == "GET" ? 2u : 1u) << got.dump();
+        for (const json& r : got) {
+            EXPECT_EQ(r["verb"], c.verb);
+            EXPECT_EQ(r.value("fault", ""), "drop");
+        }
         emu->control("DELETE", "/_emulator/faults");
     }
     // Nothing of it happened on the service.

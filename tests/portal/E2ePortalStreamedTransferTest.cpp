@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 
 #include <functional>
+#include <limits>
 
 namespace qs {
 namespace {
@@ -198,6 +199,21 @@ TEST_F(E2eStreamedTransfer, AStalledOrEndlessDownloadTimesOut)
         EXPECT_TRUE(r.timedOut);
         EXPECT_FALSE(r.succeeded());
         EXPECT_EQ(r.errorText, QStringLiteral("the request timed out"));
+    }
+}
+
+TEST_F(E2eStreamedTransfer, AHugeListedSizeGivesALongDeadlineNotAnEndedOne)
+{
+    // The listing's size is the service's word; the reply here is short.
+    const QString id = newEntry(QStringLiteral("huge.bin"));
+    for (const qint64 listed : {qint64(1) << 52, std::numeric_limits<qint64>::max()}) {
+        SCOPED_TRACE(listed);
+        EXPECT_GE(transport().deadlineMs(listed), transport().deadlineMs(listed >> 1));
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        const HttpResult r = transport().HttpDownload(FileDownloadUrl(*session, id), &out, listed);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.errorText, QStringLiteral("the reply's length differs from the file's"));
     }
 }
 

@@ -111,7 +111,7 @@ TEST_F(E2ePortalTransfer, AnUploadRefusedBeforeItsBodyIsReadLeavesNoEntry)
     }
 }
 
-TEST_F(E2ePortalTransfer, ADownloadReachesTheServiceOnceWhenItsKeptConnectionDrops)
+TEST_F(E2ePortalTransfer, ADownloadWhoseKeptConnectionDiesGoesOnceMoreOnANewOne)
 {
     start(seedWithFilesIn("Internal", json::array({{{"name", "a.txt"}, {"content", "a"}},
                                                    {{"name", "b.txt"}, {"content", "b"}}})));
@@ -123,16 +123,17 @@ TEST_F(E2ePortalTransfer, ADownloadReachesTheServiceOnceWhenItsKeptConnectionDro
     requests();
 
     // The service drops the connection the last download left open as the
-    // next one arrives on it.
+    // next one arrives on it, before a byte of the reply.
     emu->injectFault({{"match", "/download$"}, {"count", 1}, {"kind", "drop_kept"}});
     selectFiles({QStringLiteral("b.txt")});
-    test::messages().expect(
-        QStringLiteral("Could not download the following files:\n\nb.txt\n\n\nb.txt: "), IDOK,
-        QStringLiteral("Downloads Incomplete"));
     client->DownloadFiles();
     const QStringList got = requests();
-    EXPECT_EQ(got.filter(QStringLiteral("/download")).size(), 1) << got.join(u'\n').toStdString();
-    EXPECT_EQ(entries(localFolder), QStringList{"a.txt"});
+    const QStringList downloads = got.filter(QStringLiteral("/download"));
+    ASSERT_EQ(downloads.size(), 2) << got.join(u'\n').toStdString();
+    EXPECT_TRUE(downloads[0].endsWith(QStringLiteral(" 500"))) << "dropped";
+    EXPECT_TRUE(downloads[1].endsWith(QStringLiteral(" 200")));
+    EXPECT_EQ(downloads[0].chopped(4), downloads[1].chopped(4));
+    EXPECT_EQ(entries(localFolder), (QStringList{"a.txt", "b.txt"}));
 }
 
 TEST_F(E2ePortalTransfer, AKilledDownloadsPartFileMakesWayForTheNext)

@@ -321,11 +321,18 @@ TEST_F(E2ePortalTransfer, FailedDownloadsLeaveNoFileAndAreReported)
              "a.txt: the portal answered with HTTP status 401 (The access token expired)")},
         {"local", permissions},
     };
+    std::string aDownload;
+    const json state = emu->state();
+    for (const json& e : state["files"])
+        if (e["friendlyName"] == "a.txt")
+            aDownload = "/files/" + std::to_string(e["id"].get<qint64>()) + "/download$";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         const bool local = std::string(c.kind) == "local";
+        // Twice: a download whose kept connection drops before the reply
+        // goes once more, on a new one.
         if (!local)
-            emu->injectFault({{"match", "/download$"}, {"count", 1}, {"kind", c.kind}});
+            emu->injectFault({{"match", aDownload}, {"count", 2}, {"kind", c.kind}});
         selectFiles({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
         test::messages().expect(
             QStringLiteral("Could not download the following files:\n\na.txt\n\n\n") + c.line, IDOK,
@@ -344,6 +351,7 @@ TEST_F(E2ePortalTransfer, FailedDownloadsLeaveNoFileAndAreReported)
         EXPECT_EQ(entries(localFolder), QStringList{"b.txt"}) << "only the good one, no part file";
         EXPECT_FALSE(progress.contains(QStringLiteral("Successfully Downloaded")));
         QFile::remove(localFolder + QStringLiteral("/b.txt"));
+        emu->control("DELETE", "/_emulator/faults");
     }
 
     // Unreachable: both listed, each with the reason, nothing written.

@@ -264,7 +264,22 @@ TEST(BulkValidation, FailingCellsPerRowAndColumn)
          true,
          false,
          {false, false, true, false, false}},
+        {"empty password",
+         {"Ann", "ann@x.com", "", "", ""},
+         true,
+         false,
+         {false, false, true, false, false}},
+        {"blanks for a password",
+         {"Ann", "ann@x.com", "  ", "", ""},
+         true,
+         false,
+         {false, false, true, false, false}},
         {"hidden password is not checked", {"Ann", "ann@x.com", "a b", "", ""}, false, false, none},
+        {"hidden empty password is not checked",
+         {"Ann", "ann@x.com", "", "", ""},
+         false,
+         false,
+         none},
         {"bad folder",
          {"Ann", "ann@x.com", "", "a/b", ""},
          false,
@@ -280,6 +295,8 @@ TEST(BulkValidation, FailingCellsPerRowAndColumn)
         EXPECT_EQ(v.ok, c.failed == none) << c.what;
         ASSERT_EQ(v.shares.size(), 1) << "failing rows are kept too";
     }
+    const BulkValidation empty = ValidateBulkRows({{"Ann", "ann@x.com", ""}}, true, false);
+    EXPECT_EQ(empty.reasons[0][bcPassword], QStringLiteral("The guest needs a password."));
 }
 
 TEST(BulkValidation, SharesReadOnlyVisibleColumnsAndCutTexts)

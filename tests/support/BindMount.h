@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace qs::test {
 
 // Shows folder source also at target (created when missing) for the
@@ -20,6 +22,28 @@ public:
 private:
     QString m_target;
     bool m_mounted = false;
+};
+
+// True when the test process has a mount namespace of its own (the test
+// main makes one where it may): only then may a test mount over a path of
+// the system, which every other process goes on seeing unchanged.
+bool ownMountNamespace();
+void setOwnMountNamespace(bool own);
+
+// Makes name a host of 127.0.0.1 for this process alone: a copy of
+// /etc/hosts with the name added, mounted over it in the process's own
+// namespace. active() is false where that cannot be.
+class PrivateHostsEntry {
+public:
+    explicit PrivateHostsEntry(const QString& name);
+    ~PrivateHostsEntry();
+    PrivateHostsEntry(const PrivateHostsEntry&) = delete;
+    PrivateHostsEntry& operator=(const PrivateHostsEntry&) = delete;
+
+    bool active() const { return m_mount && m_mount->mounted(); }
+
+private:
+    std::unique_ptr<BindMount> m_mount;
 };
 
 } // namespace qs::test

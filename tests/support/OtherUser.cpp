@@ -16,14 +16,16 @@
 
 namespace qs::test {
 
-int runAsOtherUser(const std::function<int()>& body)
+namespace {
+
+int runForked(const std::function<int()>& body, bool asOtherUser)
 {
     const pid_t pid = ::fork();
     if (pid < 0)
         return -1;
     if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUserId) != 0 ||
-            ::setuid(kOtherUserId) != 0 || ::getuid() != kOtherUserId)
+        if (asOtherUser && (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUserId) != 0 ||
+                            ::setuid(kOtherUserId) != 0 || ::getuid() != kOtherUserId))
             ::_exit(255);
         ::_exit(body() & 0xff);
     }
@@ -43,6 +45,18 @@ int runAsOtherUser(const std::function<int()>& body)
     if (!WIFEXITED(status) || WEXITSTATUS(status) == 255)
         return -1;
     return WEXITSTATUS(status);
+}
+
+} // namespace
+
+int runAsOtherUser(const std::function<int()>& body)
+{
+    return runForked(body, true);
+}
+
+int runInChild(const std::function<int()>& body)
+{
+    return runForked(body, false);
 }
 
 void letOtherUserReach(const QString& path)

@@ -18,6 +18,10 @@ constexpr unsigned kOtherUserId = 65534;
 // built; it ends with _exit, so nothing of the test is torn down twice.
 int runAsOtherUser(const std::function<int()>& body);
 
+// The same without dropping rights: for a call that might hang or eat
+// memory without end, which the test must see fail rather than share.
+int runInChild(const std::function<int()>& body);
+
 // Lets the other user reach path: every folder from the test's temporary
 // folder down to path gets search rights for all (only the test's own
 // folders, which go with the test).

@@ -65,17 +65,20 @@ const CertFolder& certs()
 
 } // namespace
 
-PortalEmulator::PortalEmulator(const std::string& seedJson)
+PortalEmulator::PortalEmulator(const std::string& seedJson, int idleSeconds)
+    : m_idleSeconds(idleSeconds)
 {
     const std::string dir = certs().dir;
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The emulator must not outlive a test process that dies.
     m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    m_process->start(emulatorBinary(),
-                     {QStringLiteral("--cert"), QString::fromStdString(dir + "/server.pem"),
-                      QStringLiteral("--key"), QString::fromStdString(dir + "/server.key"),
-                      QStringLiteral("--port"), QStringLiteral("0")});
+    QStringList args{QStringLiteral("--cert"), QString::fromStdString(dir + "/server.pem"),
+                     QStringLiteral("--key"),  QString::fromStdString(dir + "/server.key"),
+                     QStringLiteral("--port"), QStringLiteral("0")};
+    if (idleSeconds > 0)
+        args << QStringLiteral("--idle-seconds") << QString::number(idleSeconds);
+    m_process->start(emulatorBinary(), args);
     if (!m_process->waitForStarted(test::processWaitMs()))
         throw std::runtime_error("cannot start " + emulatorBinary().toStdString());
     QByteArray line;
@@ -131,7 +134,9 @@ nlohmann::json PortalEmulator::control(const std::string& verb, const std::strin
         m_client->enable_server_certificate_verification(true);
         m_client->set_connection_timeout(10);
         m_client->set_read_timeout(60);
-        m_client->set_keep_alive(true);
+        // A connection the emulator closes while idle would fail the next
+        // control request: with a short idle time each gets its own.
+        m_client->set_keep_alive(m_idleSeconds == 0);
     }
     httplib::SSLClient& client = *m_client;
     const char* type = "application/json";

@@ -25,6 +25,11 @@ class SSLClient;
 
 namespace qs::test {
 
+// A name that the emulator's certificate also holds and no resolver knows:
+// tests reach it through a stand-in proxy (ConnectProxy.h) or a private
+// hosts entry (BindMount.h).
+inline const QString kProxiedHostName = QStringLiteral("portal.test");
+
 // The requests that reached the emulator, as tests look at them.
 class RequestLog {
 public:
@@ -52,8 +57,9 @@ private:
 class PortalEmulator {
 public:
     // Starts the emulator and waits until it listens; throws std::runtime_error
-    // when it does not come up.
-    explicit PortalEmulator(const std::string& seedJson = {});
+    // when it does not come up. With idleSeconds (0: the emulator's 30) it
+    // closes connections idle that long, sending a TLS close_notify first.
+    explicit PortalEmulator(const std::string& seedJson = {}, int idleSeconds = 0);
     ~PortalEmulator();
     PortalEmulator(const PortalEmulator&) = delete;
     PortalEmulator& operator=(const PortalEmulator&) = delete;
@@ -107,6 +113,7 @@ public:
 private:
     std::unique_ptr<QProcess> m_process;
     int m_port = 0;
+    int m_idleSeconds = 0;
     // One client for every control request: its TLS context and kept
     // connection are set up once.
     mutable std::unique_ptr<httplib::SSLClient> m_client;

@@ -3,6 +3,7 @@
 // time zone with daylight saving time, the en_US locale, and for every test a
 // fresh temporary folder below which all host folders lie, in memory where
 // the machine has room for it.
+#include "support/BindMount.h"
 #include "support/FakeShell.h"
 #include "support/TestEnv.h"
 
@@ -119,9 +120,12 @@ void usePrivateMounts()
     const int machine = ::open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
     if (machine < 0)
         return;
-    if (::unshare(CLONE_NEWNS) == 0 &&
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        ::setns(machine, CLONE_NEWNS);
+    if (::unshare(CLONE_NEWNS) == 0) {
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+            qs::test::setOwnMountNamespace(true);
+        else
+            ::setns(machine, CLONE_NEWNS);
+    }
     ::close(machine);
 }
 

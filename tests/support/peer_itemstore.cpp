@@ -7,6 +7,10 @@
 //   qs_peer_itemstore <log> <data root> load <go file>
 //     waits until the go file exists, loads the folder (which repairs
 //     misnumbered files), logs "listed <count>", then "done".
+//   qs_peer_itemstore <log> <data root> replace <old name> <new name>
+//     loads the folder, deletes the rule <old name>, adds <new name>
+//     (which takes the first free ID, maybe the one just freed), logs
+//     "added <name> <id>" or "failed <name>", then "done".
 #include "data/core/BasicDataCoreAccess.h"
 #include "data/store/DataItems.h"
 #include "support/PeerLog.h"
@@ -36,10 +40,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QString mode = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     if (!((mode == QStringLiteral("add") && argc == 7) ||
-          (mode == QStringLiteral("load") && argc == 5))) {
+          (mode == QStringLiteral("load") && argc == 5) ||
+          (mode == QStringLiteral("replace") && argc == 6))) {
         std::fprintf(stderr,
                      "usage: qs_peer_itemstore <log> <data root> add <count> <prefix> <go file>\n"
-                     "       qs_peer_itemstore <log> <data root> load <go file>\n");
+                     "       qs_peer_itemstore <log> <data root> load <go file>\n"
+                     "       qs_peer_itemstore <log> <data root> replace <old> <new>\n");
         return 2;
     }
     qs::test::peer::logPath() = QString::fromLocal8Bit(argv[1]);
@@ -52,6 +58,14 @@ int main(int argc, char** argv)
     model.SetUserGroupIDs({1});
     qs::TDataItems items(model, qs::itNaming);
     const auto load = [&] { items.LoadItems(items.MakeLoader<TNamingItem>()); };
+    const auto add = [&](const QString& AName) {
+        auto item = std::make_unique<TNamingItem>(&items);
+        item->Data().Name = AName;
+        if (const qs::TDataItem* added = items.AddNewItem(std::move(item), false, true))
+            logLine(QStringLiteral("added %1 %2").arg(added->Name()).arg(added->ID()));
+        else
+            logLine(QStringLiteral("failed ") + AName);
+    };
 
     if (mode == QStringLiteral("load")) {
         if (!waitForFile(QString::fromLocal8Bit(argv[4])))
@@ -61,20 +75,22 @@ int main(int argc, char** argv)
         logLine(QStringLiteral("done"));
         return 0;
     }
+    if (mode == QStringLiteral("replace")) {
+        load();
+        if (qs::TDataItem* old = items.GetItem(QString::fromLocal8Bit(argv[4])))
+            items.DeleteItem(old);
+        add(QString::fromLocal8Bit(argv[5]));
+        logLine(QStringLiteral("done"));
+        return 0;
+    }
     load();
     logLine(QStringLiteral("loaded"));
     if (!waitForFile(QString::fromLocal8Bit(argv[6])))
         return 3;
     const int count = QString::fromLocal8Bit(argv[4]).toInt();
     const QString prefix = QString::fromLocal8Bit(argv[5]);
-    for (int i = 0; i < count; ++i) {
-        auto item = std::make_unique<TNamingItem>(&items);
-        item->Data().Name = prefix + QString::number(i);
-        if (const qs::TDataItem* added = items.AddNewItem(std::move(item), false, true))
-            logLine(QStringLiteral("added %1 %2").arg(added->Name()).arg(added->ID()));
-        else
-            logLine(QStringLiteral("failed ") + prefix + QString::number(i));
-    }
+    for (int i = 0; i < count; ++i)
+        add(prefix + QString::number(i));
     logLine(QStringLiteral("done"));
     return 0;
 }

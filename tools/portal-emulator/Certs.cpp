@@ -110,7 +110,10 @@ std::string makeCerts(const std::string& dir)
         !addExt(server.get(), ca.get(), NID_key_usage,
                 "critical,digitalSignature,keyEncipherment") ||
         !addExt(server.get(), ca.get(), NID_ext_key_usage, "serverAuth") ||
-        !addExt(server.get(), ca.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost") ||
+        // portal.test: a name no resolver knows, which tests reach through a
+        // stand-in proxy.
+        !addExt(server.get(), ca.get(), NID_subject_alt_name,
+                "IP:127.0.0.1,DNS:localhost,DNS:portal.test") ||
         !addExt(server.get(), ca.get(), NID_subject_key_identifier, "hash") ||
         !addExt(server.get(), ca.get(), NID_authority_key_identifier, "keyid:always") ||
         X509_sign(server.get(), caKey.get(), EVP_sha256()) == 0)

@@ -5,7 +5,7 @@
 namespace qs::emu {
 
 // Writes ca.pem (a new CA), server.pem and server.key (a server certificate
-// for 127.0.0.1 and localhost signed by that CA) into dir. The CA's private
+// for 127.0.0.1, localhost and portal.test signed by that CA) into dir. The CA's private
 // key is not kept. Returns an error text, empty on success.
 std::string makeCerts(const std::string& dir);
 

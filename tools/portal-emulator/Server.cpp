@@ -152,14 +152,14 @@ bool endlessPaging()
 }
 
 Server::Server(const std::string& certFile, const std::string& keyFile, const std::string& blobDir,
-               int defaultPageSize)
+               int defaultPageSize, int idleSeconds)
     : m_http(certFile.c_str(), keyFile.c_str()), m_blobs(blobDir),
       m_portal(std::make_unique<Portal>(m_blobs)), m_defaultPageSize(defaultPageSize)
 {
     m_portal->setPageSize(defaultPageSize);
     m_http.set_read_timeout(60);
     m_http.set_write_timeout(60);
-    m_http.set_keep_alive_timeout(30);
+    m_http.set_keep_alive_timeout(idleSeconds);
     m_http.set_keep_alive_max_count(1000);
     // Without it every small reply waits for the peer's delayed ACK (about
     // 40 ms a request); the library's compile-time switch is not honoured.

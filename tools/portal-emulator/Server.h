@@ -25,8 +25,10 @@ struct Fault {
 
 class Server {
 public:
+    // A kept connection idle for idleSeconds is closed (with a TLS
+    // close_notify first, as real services do).
     Server(const std::string& certFile, const std::string& keyFile, const std::string& blobDir,
-           int defaultPageSize);
+           int defaultPageSize, int idleSeconds);
     bool valid() const { return m_http.is_valid(); }
     // Loads a seed (empty: the default seed); the error text on failure.
     std::string reset(const std::string& seedText);

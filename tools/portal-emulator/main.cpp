@@ -19,10 +19,11 @@ namespace {
 
 const char* const kUsage =
     "usage: qs-portal-emulator --cert server.pem --key server.key [--seed seed.json] [--port N] "
-    "[--page-size N]\n"
+    "[--page-size N] [--idle-seconds N]\n"
     "       qs-portal-emulator --make-certs DIR\n"
     "Serves the portal on https://127.0.0.1:<port>; with --port 0 (the default) a free port is "
     "chosen.\n"
+    "A connection idle for --idle-seconds (default 30) is closed, with a TLS close_notify.\n"
     "Prints \"LISTENING <port>\" once it accepts connections; SIGTERM or SIGINT stops it.\n";
 
 int usage()
@@ -47,7 +48,7 @@ bool toInt(const std::string& s, int& out)
 int main(int argc, char** argv)
 {
     std::string cert, key, seedFile, certDir;
-    int port = 0, pageSize = 50;
+    int port = 0, pageSize = 50, idleSeconds = 30;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -70,6 +71,9 @@ int main(int argc, char** argv)
                 return usage();
         } else if (arg == "--page-size") {
             if (!toInt(value, pageSize) || pageSize < 1)
+                return usage();
+        } else if (arg == "--idle-seconds") {
+            if (!toInt(value, idleSeconds) || idleSeconds < 1)
                 return usage();
         } else
             return usage();
@@ -116,7 +120,7 @@ int main(int argc, char** argv)
 
     int rc = 0;
     {
-        qs::emu::Server server(cert, key, blobDir, pageSize);
+        qs::emu::Server server(cert, key, blobDir, pageSize, idleSeconds);
         const std::string seedError = server.valid() ? server.reset(seedText) : std::string();
         const int bound = server.valid() && seedError.empty() ? server.bind(port) : -1;
         if (!server.valid())

@@ -93,8 +93,9 @@ public:
     QString GetDrawerFromMap(const QString& AAppID) const;
     void SetDrawerMap(const QString& AAppID, const QString& ADrawer);
     void UpdateLinkedDrawer(bool AForceDelete);
-    // Others write the cabinet's and drawers' folders too: our saves there
-    // never follow a link out of them (see addSharedFolder).
+    // Others write the cabinet's folder too: our saves there never follow a
+    // link out of it (see addSharedFolder). Not when it is or holds the
+    // user's home or the user's own folders (holdsUserFolders).
     void MarkFoldersShared() const;
 
     // ---- text log ----

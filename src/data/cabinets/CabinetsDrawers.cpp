@@ -216,9 +216,12 @@ void TCabinet::SetDrawerMap(const QString& AAppID, const QString& ADrawer)
 
 void TCabinet::MarkFoldersShared() const
 {
-    addSharedFolder(FData.Path);
-    for (const TRecDrawer& d : FData.Drawers)
-        addSharedFolder(GetDrawerPath(d));
+    // Only the cabinet folder, where the drawer map and the shortcut go;
+    // drawers get nothing of ours. A registration is for the whole process,
+    // so never a folder above the user's own: every later save there would
+    // be refused for the user's own links (a linked ~/.config).
+    if (!holdsUserFolders(FData.Path))
+        addSharedFolder(FData.Path);
 }
 
 void TCabinet::UpdateLinkedDrawer(bool AForceDelete)

@@ -7,10 +7,11 @@
 #include "frame/MyUtilsShell.h"
 #include "frame/MyUtilsSystem.h"
 #include "platform/Clock.h"
+#include "platform/ConfinedFolder.h"
 #include "platform/TextCodec.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -21,6 +22,11 @@ namespace qs {
 using datacore::joinPath;
 
 namespace {
+
+// Names that other computers' notices take first before this one gives up.
+constexpr int kNoticeNameAttempts = 16;
+// Far more than a notice's one line.
+constexpr qint64 kNoticeMax = 64 * 1024;
 
 // Deletes every entry inside AFolder, never the folder itself; failures are ignored.
 void clearFolder(const QString& AFolder)
@@ -49,8 +55,8 @@ void TDataCore::PostTransactionUpdateMessage(const QString& APath)
     if (!FolderExists(folder))
         return;
     const QString stamp = FModel.clock().now().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
-    const QString name = GetUniqueFileName(
-        joinPath(folder, QStringLiteral("UPDATE-") + stamp + QStringLiteral("-001.txt")));
+    const QString first =
+        joinPath(folder, QStringLiteral("UPDATE-") + stamp + QStringLiteral("-001.txt"));
     // Written by an XML writer: names may hold "&", "<" or quotes.
     QString line;
     QXmlStreamWriter xml(&line);
@@ -59,25 +65,40 @@ void TDataCore::PostTransactionUpdateMessage(const QString& APath)
     xml.writeAttribute(QStringLiteral("Username"), FModel.userName());
     xml.writeAttribute(QStringLiteral("Application"), ApplicationName);
     xml.writeEndElement();
-    QFile f(name);
-    // Never over another computer's notice that took the name meanwhile.
-    // Nobody waits for a notice, so a failed one is only logged: the other
-    // computers miss this change until the next.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        qCWarning(lcData) << "Change notice not written:" << name << f.errorString();
-        return;
-    }
     const QByteArray bytes = text::toAnsi(line.trimmed());
-    if (f.write(bytes) != bytes.size() || !f.flush())
-        qCWarning(lcData) << "Change notice not written:" << name << f.errorString();
+    // Another computer reads a notice as soon as it has its name: it gets
+    // the name only complete, and never one that another computer's notice
+    // took meanwhile (that one moves on to the next free name). Nobody waits
+    // for a notice, so a failed one is only logged: the other computers
+    // miss this change until the next.
+    const ConfinedFolder dir(folder);
+    QString name = GetUniqueFileName(first);
+    QString error;
+    for (int attempt = 0; attempt < kNoticeNameAttempts; ++attempt) {
+        switch (dir.createFile(QFileInfo(name).fileName(), bytes, {}, nullptr, &error)) {
+        case ConfinedFolder::Create::Created:
+            return;
+        case ConfinedFolder::Create::NameTaken:
+            name = GetUniqueFileName(first);
+            continue;
+        case ConfinedFolder::Create::Failed:
+            break;
+        }
+        break;
+    }
+    qCWarning(lcData) << "Change notice not written:" << name << error;
 }
 
 bool TDataCore::ReadTransactionUpdateMessage(const QString& AFileName, TRecTransaction& ARec)
 {
-    QFile f(AFileName);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > 64 * 1024)
+    // Notices lie where other computers and users write: only a regular
+    // file of a notice's size is read, and nothing else is waited on.
+    const QFileInfo fi(AFileName);
+    QByteArray bytes;
+    if (ConfinedFolder(fi.absolutePath()).readRegular(fi.fileName(), kNoticeMax, &bytes) !=
+        ConfinedFolder::Read::Ok)
         return false;
-    QXmlStreamReader xml(text::fromAnsi(f.readAll()));
+    QXmlStreamReader xml(text::fromAnsi(bytes));
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         // No document type: nothing to declare or expand entities with.

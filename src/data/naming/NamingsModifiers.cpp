@@ -98,21 +98,30 @@ QString TNaming::ApplyFieldModifiers(const QStringList& AGroups, const QString& 
         }
         at += group.size() + 1;
     }
-    // The cuts are found without case, so a cut inside or after the -X
-    // pattern is seen as part of it and left alone; one in a later group
-    // cuts.
-    const qsizetype l = position(mods, QStringLiteral("-L"), Qt::CaseInsensitive);
-    const qsizetype r = position(mods, QStringLiteral("-R"), Qt::CaseInsensitive);
-    const auto outsidePattern = [&](qsizetype p) { return x == 0 || p < x || p > xGroupEnd; };
+    // The cuts are found without case, outside the -X pattern: a cut inside
+    // or after the pattern in its own group is part of it and left alone,
+    // one in an earlier or a later group cuts.
+    const auto cutAt = [&](const QString& key) {
+        qsizetype p = position(mods, key, Qt::CaseInsensitive);
+        if (x > 0 && p >= x && p <= xGroupEnd)
+            p = mods.indexOf(key, xGroupEnd, Qt::CaseInsensitive) + 1;
+        return p;
+    };
+    const qsizetype l = cutAt(QStringLiteral("-L"));
+    const qsizetype r = cutAt(QStringLiteral("-R"));
+    // The number after the cut found, not after the first such text.
+    const auto countAt = [&](qsizetype p, const QString& key) {
+        return p > 0 ? GetIntAfterKey(mods.mid(p - 1), key) : 0;
+    };
 
     const auto leftCut = [&] {
-        const int n = GetIntAfterKey(mods, QStringLiteral("-L"));
-        if (n > 0 && outsidePattern(l))
+        const int n = countAt(l, QStringLiteral("-L"));
+        if (n > 0)
             value = value.left(n);
     };
     const auto rightCut = [&] {
-        const int n = GetIntAfterKey(mods, QStringLiteral("-R"));
-        if (n > 0 && outsidePattern(r))
+        const int n = countAt(r, QStringLiteral("-R"));
+        if (n > 0)
             value = value.right(n);
     };
     if (l > 0 && r > 0 && r < l) {

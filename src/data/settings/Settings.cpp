@@ -206,7 +206,7 @@ void TSettings::adoptVendorPassword(const QString& AText)
     ADMData.RCVendorPassword = store.read(VendorPasswordKey()).value_or(QString());
 }
 
-void TSettings::SaveSettings(TItemType AType)
+bool TSettings::SaveSettings(TItemType AType)
 {
     QString text;
     switch (AType) {
@@ -229,20 +229,22 @@ void TSettings::SaveSettings(TItemType AType)
         text = ObjectText(AType);
         break;
     }
-    SaveSettingsText(AType, text);
+    return SaveSettingsText(AType, text);
 }
 
-void TSettings::SaveSettingsText(TItemType AType, const QString& AText)
+bool TSettings::SaveSettingsText(TItemType AType, const QString& AText)
 {
     const QString text = AText.isEmpty() ? ObjectText(AType) : AText;
     const QString fileName = GetSettingsFileName(AType);
     if (fileName.isEmpty())
-        return;
+        return true;
     if (FUnreadable.contains(int(AType))) {
         qCWarning(lcData) << "Settings not saved: their file could not be read:" << fileName;
-        return;
+        return false;
     }
-    GetMyFile().SaveText(fileName, text);
+    TMyFile& file = GetMyFile();
+    file.SaveText(fileName, text);
+    return file.Sucess();
 }
 
 QString TSettings::GetCOMDataText(int AGroupID)

@@ -38,9 +38,12 @@ public:
     void LoadSettings(TItemType AType);
     // The file straight into its record: no merge, nothing written.
     void LoadSettingsEx(TItemType AType);
-    void SaveSettings(TItemType AType);
+    // False when the record's file was not written: its write failed, or
+    // it could not be read when last loaded (see readSettingsFile). True
+    // for a type without a file here.
+    bool SaveSettings(TItemType AType);
     // An empty AText stands for the record's own text.
-    void SaveSettingsText(TItemType AType, const QString& AText);
+    bool SaveSettingsText(TItemType AType, const QString& AText);
     // Empty for types without a file here (all but ADMData in the admin
     // program; ADMData while the shared folder is missing).
     QString GetSettingsFileName(TItemType AType) const;

@@ -2,6 +2,7 @@
 
 #include "data/store/DataUtils.h"
 #include "data/store/ItemFileIO.h"
+#include "frame/MyFile.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
 
@@ -124,6 +125,8 @@ bool TDataItem::UpdatePDataFromFile()
     const QString dataFile = GetDataFileName();
     const QString path = FSourceFileName.isEmpty() ? dataFile : FSourceFileName;
     QString text;
+    // Taken before the read: a file replaced meanwhile is not the one read.
+    const FileStamp stamp = stampOf(path);
     if (path.isEmpty() || !QFileInfo(path).isFile() || !TryLoadTextFile(path, text))
         return false;
     if (!TDataItems::HoldsItem(Owner->ItemType(), text))
@@ -134,6 +137,7 @@ bool TDataItem::UpdatePDataFromFile()
     if (renumbered)
         SetID(id);
     LastDataFileDateTime = modifiedTime(path);
+    setSource(path, stamp);
     return true;
 }
 
@@ -143,40 +147,75 @@ bool TDataItem::SaveDataToFile(bool AOnlyIfNotExists)
         return false;
     // An ID the store picks moves on when another program takes its name
     // first; one the caller gave (a group's slot) stays, and the save fails.
-    const bool pickID = ID() == 0;
+    FSavedAsNew = false;
+    bool pickID = ID() == 0;
     if (pickID)
         SetID(Owner->GetNextID(Shared, true));
     const QString file = GetDataFileName();
     if (file.isEmpty())
         return false;
-    if (file != FSourceFileName || AOnlyIfNotExists) {
-        // A name this item has no file under yet, or one only to be made.
-        QSet<int> taken;
-        const auto moveOn = [&] {
-            taken.insert(ID());
-            SetID(Owner->GetNextID(Shared, true, taken));
-            return ID() > 0;
-        };
-        const NewFile made = createDataFile(pickID ? std::function<bool()>(moveOn) : nullptr);
-        return made == NewFile::Created || (made == NewFile::NameTaken && AOnlyIfNotExists);
+    const int oldID = ID();
+    if (file == FSourceFileName && !AOnlyIfNotExists) {
+        FileStamp now;
+        // Under the file's lock, for which the suite's other programs wait
+        // before they write an item file.
+        const QString text = TDataUtils::PDataToDataText(Owner->ItemType(), PData);
+        Checked replaced = Checked::Failed;
+        GetMyFile().WriteLocked(file, [&] {
+            replaced = replaceTextFileIf(file, text, FSourceStamp, &now);
+            return replaced != Checked::Failed;
+        });
+        switch (replaced) {
+        case Checked::Done:
+            setSource(file, now);
+            LastDataFileDateTime = stampTime(now);
+            return true;
+        case Checked::Failed:
+            return false;
+        case Checked::NotOurs:
+            // The name is another's now (or nobody's): what it holds stays,
+            // and this item becomes a new one.
+            if (Owner->ItemType() == itGroup)
+                return false;
+            FSavedAsNew = true;
+            pickID = true;
+            SetID(Owner->GetNextID(Shared, true, {oldID}));
+            break;
+        }
     }
-    if (!writeTextFile(file, TDataUtils::PDataToDataText(Owner->ItemType(), PData)))
-        return false;
-    LastDataFileDateTime = modifiedTime(file);
-    return true;
+    // A name this item has no file under yet, or one only to be made.
+    QSet<int> taken{oldID};
+    const auto moveOn = [&] {
+        taken.insert(ID());
+        SetID(Owner->GetNextID(Shared, true, taken));
+        return ID() > 0;
+    };
+    const NewFile made = ID() > 0 ? createDataFile(pickID ? std::function<bool()>(moveOn) : nullptr)
+                                  : NewFile::Failed;
+    if (made != NewFile::Created && FSavedAsNew) {
+        FSavedAsNew = false;
+        SetID(oldID);
+    }
+    return made == NewFile::Created || (made == NewFile::NameTaken && AOnlyIfNotExists);
 }
 
-NewFile TDataItem::createDataFile(const std::function<bool()>& AMoveOn, FileId* ACreated)
+NewFile TDataItem::createDataFile(const std::function<bool()>& AMoveOn)
 {
     for (;;) {
         const QString file = GetDataFileName();
         if (file.isEmpty())
             return NewFile::Failed;
+        FileId id;
         const NewFile made =
-            createTextFile(file, TDataUtils::PDataToDataText(Owner->ItemType(), PData), ACreated);
+            createTextFile(file, TDataUtils::PDataToDataText(Owner->ItemType(), PData), &id);
         if (made == NewFile::Created) {
-            LastDataFileDateTime = modifiedTime(file);
-            setSource(file);
+            // Unknown when the name holds another file already: no later
+            // save or delete takes that one for ours.
+            FileStamp stamp = stampOf(file);
+            if (stamp.dev != id.dev || stamp.ino != id.ino)
+                stamp = {};
+            LastDataFileDateTime = stampTime(stamp);
+            setSource(file, stamp);
         }
         if (made != NewFile::NameTaken || !AMoveOn || !AMoveOn())
             return made;
@@ -194,14 +233,19 @@ void TDataItem::LoadUserSettings()
         TDataUtils::UserTextToPData(Owner->ItemType(), text, PData);
 }
 
-void TDataItem::SaveUserSettings()
+bool TDataItem::SaveUserSettings(QString* AWritten)
 {
     if (!Owner || !Owner->IsUserSettingsEnabled)
-        return;
+        return true;
     const QString text = TDataUtils::PDataToUserText(Owner->ItemType(), PData);
     const QString file = GetUserDataFileName();
-    if (!text.isEmpty() && !file.isEmpty())
-        writeTextFile(file, text);
+    if (text.isEmpty() || file.isEmpty())
+        return true;
+    if (!writeTextFile(file, text))
+        return false;
+    if (AWritten)
+        *AWritten = file;
+    return true;
 }
 
 void TDataItem::SetTagID(int AGroupID, int AValue)

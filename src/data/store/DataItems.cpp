@@ -368,6 +368,8 @@ void TDataItems::readNewFile(const ListedFile& AFile, bool AShared,
                              const TOnLoadItems& AOnLoadItems, bool AImport, QString& AStep)
 {
     QString text;
+    // Taken before the read: a file replaced meanwhile is not the one read.
+    const FileStamp stamp = stampOf(AFile.path);
     // A failed read judged nothing (a file of mode 000, a passing error on a
     // file share): the next load tries again.
     if (!TryLoadTextFile(AFile.path, text) && !TryLoadTextFile(AFile.path, text))
@@ -393,7 +395,7 @@ void TDataItems::readNewFile(const ListedFile& AFile, bool AShared,
     if (!created)
         return;
     created->OpenFileName = AFile.path;
-    created->setSource(AFile.path);
+    created->setSource(AFile.path, stamp);
     created->LastDataFileDateTime = fromMSecs(AFile.modifiedMs);
     if (AImport) {
         created->SetID(0);
@@ -465,11 +467,12 @@ bool TDataItems::LoadItem(std::unique_ptr<TDataItem> AItem)
     bool admitted = !AItem->Shared || FItemType == itUser || FItemType == itGroup ||
                     AItem->CanShare(FModel.UserGroupIDs());
     if (admitted && AItem->Name().isEmpty()) {
-        if (AItem->CanModifyIniFile() && !AItem->OpenFileName.isEmpty()) {
-            DeleteFileOrFolder(AItem->OpenFileName, true);
+        // Only the file it was read from, as it was read.
+        if (AItem->CanModifyIniFile() && !AItem->OpenFileName.isEmpty() &&
+            AItem->OpenFileName == AItem->SourceFileName() &&
+            removeFileIf(AItem->OpenFileName, AItem->SourceStamp()) == Checked::Done)
             GetLogFile().ConvertErrorsWrite(QStringLiteral("DELETE SETTTINGS A - ") +
                                             AItem->OpenFileName);
-        }
         admitted = false;
     }
     if (!admitted)

@@ -23,9 +23,12 @@
 // A load never deletes or renumbers a file on weak evidence: a text without
 // its type's header or without a "Name" key (cut short, or an older layout)
 // is logged and skipped, and read again only once it changed. File names
-// compare exactly, and DeleteItem deletes only the file its own item came
-// from. Item files are written through the list file's lock and replaced
-// atomically (ItemFileIO.h).
+// compare exactly. An item remembers the file it was read from or last
+// wrote (device, inode, size, time): its name is replaced by a save, or
+// deleted, only while it still leads to that file, since another program
+// may have deleted the item and given its ID to a new one. A stale item's
+// save goes to a new file under a new ID instead. Item files are replaced
+// atomically, checked and renamed in the folder opened once (ItemFileIO.h).
 //
 // Other programs add and repair items in the same folders at the same
 // moment, so a file name free at one look may be taken at the next. A new
@@ -34,7 +37,9 @@
 // the next free one (an ID the caller gave fails instead). A renumbered
 // item's old file goes only once its new file is known to hold it; when
 // another program took the old file first (it renumbered or deleted the same
-// item), our copy goes instead, so no item ends up in two files.
+// item), our copy goes instead, so no item ends up in two files. A repair
+// stopped between the two leaves both; the next load finds the renumbered
+// item's record in a well-numbered file and removes only the old file.
 //
 // A load lists the folder with one stat per ".ini" file and reads only files
 // that changed, so a reload costs little more than that listing. New items of
@@ -79,15 +84,25 @@ public:
     QString GetUserDataFileName() const;
     // The file it was last read from or written to.
     const QString& SourceFileName() const { return FSourceFileName; }
+    // What that file was then: its name is saved over or deleted only while
+    // it still leads to that file.
+    const FileStamp& SourceStamp() const { return FSourceStamp; }
 
     bool HasChanged() const;
     bool CanModifyIniFile() const;
     bool UpdatePDataFromFile();
     // False when nothing was written (no folder or ID, a failed write, or
-    // the name taken for an ID the caller gave).
+    // the name taken for an ID the caller gave). When its file's name leads
+    // to another file by now (another program deleted the item and its ID
+    // went to a new item), that file stays and the item is written as a new
+    // file under a new ID: SavedAsNew tells so until the next save. A group
+    // keeps its slot: its save fails then.
     bool SaveDataToFile(bool AOnlyIfNotExists);
+    bool SavedAsNew() const { return FSavedAsNew; }
     void LoadUserSettings();
-    void SaveUserSettings();
+    // Writes the item's view text to its own file, replaced whole. False
+    // when that failed; AWritten receives the file's name once written.
+    bool SaveUserSettings(QString* AWritten = nullptr);
     // Bit AGroupID-1 set for AValue 1, cleared otherwise; groups 1..32 only.
     void SetTagID(int AGroupID, int AValue);
     // For a user: not a member of the group; for other items: excluded for it.
@@ -97,14 +112,19 @@ public:
 
 private:
     friend class TDataItems;
-    void setSource(const QString& APath) { FSourceFileName = APath; }
+    void setSource(const QString& APath, const FileStamp& AStamp)
+    {
+        FSourceFileName = APath;
+        FSourceStamp = AStamp;
+    }
     // Writes the record to its data file, a name it has no file under yet,
     // creating the name, never replacing it. When the name is taken and
     // AMoveOn is given, AMoveOn gives the item another ID (false: none
-    // left) and that name is tried. The new file's id in ACreated.
-    itemio::NewFile createDataFile(const std::function<bool()>& AMoveOn,
-                                   itemio::FileId* ACreated = nullptr);
+    // left) and that name is tried. The new file becomes its source.
+    itemio::NewFile createDataFile(const std::function<bool()>& AMoveOn);
     QString FSourceFileName;
+    FileStamp FSourceStamp;
+    bool FSavedAsNew = false;
 };
 
 // An item holding its record R in FData.
@@ -218,7 +238,9 @@ public:
     static bool HoldsItem(TItemType AType, const QString& AText);
 
     // ---- changes ----
-    void AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASkipUpdateMsg);
+    // False when a save was asked for and nothing was written; the item's
+    // SavedAsNew tells whether it went to a new file under a new ID.
+    bool AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASkipUpdateMsg);
     // Takes a new item into the list and saves it.
     TDataItem* AddNewItem(std::unique_ptr<TDataItem> AItem, bool ASkipSaveToFile,
                           bool ASkipUpdateMsg);
@@ -235,10 +257,14 @@ public:
 
     // ---- view state ----
     void LoadUserSettings();
+    // The items' view files are written first; only after every write
+    // succeeded do the old ones that were not rewritten go, so a save cut
+    // short loses no view.
     void SaveUserSettings();
     void SaveSortOrder() { SaveUserSettings(); }
     void ApplySortOrder();
-    void DeleteUserTxtFiles();
+    // Every User-<Type>-*.txt of the local folder but those named in AKeep.
+    void DeleteUserTxtFiles(const QSet<QString>& AKeep = {});
     QString GetItemsFileName() const;
     QString GetSettingsDir(bool AShared, bool AImport) const;
 
@@ -263,6 +289,9 @@ private:
     void postNotice(bool AShared) const;
     void sortIfSorted();
     QSet<int> takenIDs(bool AShared) const;
+    // The repair's first step: renumbered items whose record a well-numbered
+    // file of their folder holds already lose their old file and their line.
+    void dropRepairedTwins();
 
     DataModel& FModel;
     TItemType FItemType;

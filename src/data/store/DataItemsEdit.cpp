@@ -30,10 +30,11 @@ void TDataItems::sortIfSorted()
         Items.SortByName();
 }
 
-void TDataItems::AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASkipUpdateMsg)
+bool TDataItems::AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASkipUpdateMsg)
 {
     if (!AItem || !AItem->PData)
-        return;
+        return false;
+    bool saved = true;
     QString step = QStringLiteral("A");
     try {
         const QString name = AItem->Name();
@@ -50,7 +51,7 @@ void TDataItems::AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASki
             }
             step = QStringLiteral("B");
             if (!ASkipSaveToFile)
-                AItem->SaveDataToFile(false);
+                saved = AItem->SaveDataToFile(false);
             step = QStringLiteral("C");
             if (Data.Sorted) {
                 step = QStringLiteral("D");
@@ -68,7 +69,9 @@ void TDataItems::AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASki
         r.text = step;
         r.caption = QStringLiteral("Message");
         FModel.showMessage(r);
+        return false;
     }
+    return saved;
 }
 
 TDataItem* TDataItems::AddNewItem(std::unique_ptr<TDataItem> AItem, bool ASkipSaveToFile,
@@ -99,11 +102,12 @@ void TDataItems::DeleteItem(TDataItem* AItem)
         return;
     }
     const bool shared = AItem->Shared;
-    // The file the item was read from or saved to; its data file name only
-    // when it has none. Never a file that another listed item came from (a
-    // waiting twin still on the file this item's ID names).
-    QString dataFile =
-        AItem->SourceFileName().isEmpty() ? AItem->GetDataFileName() : AItem->SourceFileName();
+    // The file the item was read from or saved to, and only while its name
+    // leads to that file as it was: another program may have deleted the
+    // item and given its ID to a new one. Never a file that another listed
+    // item came from (a waiting twin still on the file this item's ID names).
+    QString dataFile = AItem->SourceFileName();
+    const FileStamp stamp = AItem->SourceStamp();
     for (const TItemList* list : {&Items, &TempItems}) {
         for (qsizetype i = 0; i < list->Count() && !dataFile.isEmpty(); ++i) {
             const TDataItem* other = list->Item(i);
@@ -122,10 +126,10 @@ void TDataItems::DeleteItem(TDataItem* AItem)
     } else if (const qsizetype t = TempItems.IndexOfItem(AItem); t >= 0) {
         TempItems.Take(t);
     }
-    for (const QString& file : {dataFile, userFile}) {
-        if (!file.isEmpty() && QFileInfo(file).isFile())
-            DeleteFileOrFolder(file, true);
-    }
+    if (!dataFile.isEmpty())
+        removeFileIf(dataFile, stamp);
+    if (!userFile.isEmpty() && QFileInfo(userFile).isFile())
+        DeleteFileOrFolder(userFile, true);
     postNotice(shared);
 }
 
@@ -265,10 +269,15 @@ void TDataItems::SaveUserSettings()
 {
     if (!IsUserSettingsEnabled)
         return;
-    DeleteUserTxtFiles();
+    QSet<QString> written;
+    bool complete = true;
     if (HasItemUserTexts()) {
-        for (qsizetype i = 0; i < Items.Count(); ++i)
-            Items.Item(i)->SaveUserSettings();
+        for (qsizetype i = 0; i < Items.Count(); ++i) {
+            QString file;
+            complete = Items.Item(i)->SaveUserSettings(&file) && complete;
+            if (!file.isEmpty())
+                written.insert(QFileInfo(file).fileName());
+        }
     }
     QStringList hidden;
     QStringList order;
@@ -280,7 +289,10 @@ void TDataItems::SaveUserSettings()
     }
     Data.HiddenIDs = hidden.join(u',');
     Data.SortOrderIDs = order.join(u',');
-    writeTextFile(GetItemsFileName(), TDataUtils::RecDataItemsToText(FItemType, Data));
+    complete = writeTextFile(GetItemsFileName(), TDataUtils::RecDataItemsToText(FItemType, Data)) &&
+               complete;
+    if (complete)
+        DeleteUserTxtFiles(written);
 }
 
 void TDataItems::ApplySortOrder()
@@ -313,12 +325,14 @@ void TDataItems::ApplySortOrder()
     Items.Reorder(order);
 }
 
-void TDataItems::DeleteUserTxtFiles()
+void TDataItems::DeleteUserTxtFiles(const QSet<QString>& AKeep)
 {
     const QString dir = GetSettingsDir(false, false);
     const QString pattern = QStringLiteral("User-") + TypeName() + QStringLiteral("-*.txt");
-    for (const QString& name : QDir(dir).entryList({pattern}, QDir::Files))
-        DeleteFileOrFolder(IncludePathDelimiter(dir) + name, true);
+    for (const QString& name : QDir(dir).entryList({pattern}, QDir::Files)) {
+        if (!AKeep.contains(name))
+            DeleteFileOrFolder(IncludePathDelimiter(dir) + name, true);
+    }
 }
 
 } // namespace qs

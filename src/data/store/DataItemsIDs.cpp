@@ -1,5 +1,6 @@
 #include "data/store/DataItems.h"
 
+#include "data/store/DataUtils.h"
 #include "data/store/ItemFileIO.h"
 #include "frame/MyLogFile.h"
 #include "frame/MyUtilsFiles.h"
@@ -185,24 +186,38 @@ enum class Repaired {
     OldGone,    // another program took the old file first: the new one went again
 };
 
-// After an item read from AOld (at AOldTime) was written to ACopy (ACreated),
+// After an item read from AOld (AOldStamp) was written to ACopy (ACopyStamp),
 // one of the two files goes, so that the item stays in exactly one. The old
 // file goes only while ACopy still is the file we created and the old one is
 // as we read it.
-Repaired removeOneOf(const QString& AOld, const QDateTime& AOldTime, const QString& ACopy,
-                     const FileId& ACreated)
+Repaired removeOneOf(const QString& AOld, const FileStamp& AOldStamp, const QString& ACopy,
+                     const FileStamp& ACopyStamp)
 {
-    if (fileIdOf(ACopy) != ACreated)
+    if (!ACopyStamp.valid() || stampOf(ACopy) != ACopyStamp)
         return Repaired::Replaced;
-    const QDateTime now = modifiedTime(AOld);
-    bool gone = !now.isValid() && !fileIdOf(AOld).valid();
-    if (now.isValid() && now == AOldTime) {
-        if (::unlink(QFile::encodeName(AOld).constData()) == 0)
-            return Repaired::OldDeleted;
-        gone = errno == ENOENT;
-    }
-    ::unlink(QFile::encodeName(ACopy).constData());
+    if (removeFileIf(AOld, AOldStamp) == Checked::Done)
+        return Repaired::OldDeleted;
+    const bool gone = !stampOf(AOld).valid();
+    removeFileIf(ACopy, ACopyStamp);
     return gone ? Repaired::OldGone : Repaired::OldKept;
+}
+
+// Folds the folder and the name: items that may be twins.
+QString twinKey(const TDataItem* AItem)
+{
+    return (AItem->Shared ? u'S' : u'L') + fold(AItem->Name());
+}
+
+// ARenumbered holds the same record as AItem but for the ID.
+bool sameRecord(TDataItem* ARenumbered, const TDataItem* AItem)
+{
+    const TItemType type = AItem->Owner->ItemType();
+    const int id = ARenumbered->ID();
+    ARenumbered->SetID(AItem->ID());
+    const bool same = TDataUtils::PDataToDataText(type, ARenumbered->PData) ==
+                      TDataUtils::PDataToDataText(type, AItem->PData);
+    ARenumbered->SetID(id);
+    return same;
 }
 
 } // namespace
@@ -232,9 +247,50 @@ int TDataItems::GetNextID(bool AShared, bool AFillGaps, const QSet<int>& AAlsoTa
 
 // ---- repair ----------------------------------------------------------------------------
 
+void TDataItems::dropRepairedTwins()
+{
+    std::vector<TDataItem*> renumbered;
+    for (const TItemList* list : {&Items, &TempItems}) {
+        for (qsizetype i = 0; i < list->Count(); ++i) {
+            TDataItem* item = list->Item(i);
+            if (item->Redo && item->CanModifyIniFile() && !item->SourceFileName().isEmpty())
+                renumbered.push_back(item);
+        }
+    }
+    if (renumbered.empty())
+        return;
+    QMultiHash<QString, const TDataItem*> wellNumbered;
+    for (const TItemList* list : {&Items, &TempItems}) {
+        for (qsizetype i = 0; i < list->Count(); ++i) {
+            const TDataItem* item = list->Item(i);
+            if (!item->Redo && !item->SourceFileName().isEmpty() &&
+                item->SourceFileName() == item->GetDataFileName())
+                wellNumbered.insert(twinKey(item), item);
+        }
+    }
+    for (TDataItem* item : renumbered) {
+        const auto [from, to] = wellNumbered.equal_range(twinKey(item));
+        if (std::none_of(from, to, [item](const TDataItem* w) { return sameRecord(item, w); }))
+            continue;
+        // A repair stopped after writing the new file: the item is there
+        // already. Its old file goes, and only as it was read; a twin is
+        // never written a third time.
+        item->Redo = false;
+        const QString old = item->SourceFileName();
+        if (removeFileIf(old, item->SourceStamp()) != Checked::Done)
+            continue;
+        GetLogFile().ConvertErrorsWrite(QStringLiteral("DELETE SETTTINGS B - ") + old);
+        for (TItemList* list : {&Items, &TempItems}) {
+            if (const qsizetype i = list->IndexOfItem(item); i >= 0)
+                list->Take(i);
+        }
+    }
+}
+
 void TDataItems::RedoProblemItems()
 {
     RedoItems = false;
+    dropRepairedTwins();
     std::optional<Renumbering> renumbering; // built on the first item to renumber
     for (qsizetype i = 0; i < Items.Count(); ++i) {
         TDataItem* item = Items.Item(i);
@@ -249,20 +305,21 @@ void TDataItems::RedoProblemItems()
             continue;
         const QString old = item->OpenFileName;
         const QDateTime oldTime = item->LastDataFileDateTime;
-        FileId created;
+        const FileStamp oldStamp =
+            item->SourceFileName() == old ? item->SourceStamp() : FileStamp{};
         const auto moveOn = [&] {
             // Another program's file holds that ID now.
             renumbering->FileHolds(item);
             renumbering->SetID(item, renumbering->NextID(item->Shared));
             return item->ID() > 0;
         };
-        if (item->createDataFile(moveOn, &created) != NewFile::Created)
+        if (item->createDataFile(moveOn) != NewFile::Created)
             continue;
         renumbering->FileHolds(item);
         if (old.isEmpty() || old == item->GetDataFileName() || renumbering->DataFileListed(old))
             continue;
         const QString copy = item->GetDataFileName();
-        switch (removeOneOf(old, oldTime, copy, created)) {
+        switch (removeOneOf(old, oldStamp, copy, item->SourceStamp())) {
         case Repaired::OldDeleted:
             renumbering->FileDeleted(old);
             GetLogFile().ConvertErrorsWrite(QStringLiteral("DELETE SETTTINGS B - ") + old);
@@ -272,13 +329,13 @@ void TDataItems::RedoProblemItems()
             [[fallthrough]];
         case Repaired::Replaced:
             // Renumbered only in memory, still backed by its old file.
-            item->setSource(old);
+            item->setSource(old, oldStamp);
             item->LastDataFileDateTime = oldTime;
             break;
         case Repaired::OldGone:
             // Its file is another program's now; the next load reads it.
             renumbering->FileDeleted(copy);
-            item->setSource(QString());
+            item->setSource(QString(), {});
             item->CanRemove = true;
             break;
         }

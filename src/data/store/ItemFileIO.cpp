@@ -3,15 +3,16 @@
 #include "frame/MyFile.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
+#include "platform/ConfinedFolder.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,134 +29,90 @@ qint64 msecsOf(const struct stat& st)
     return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
+} // namespace
 
-// Writes, syncs and closes fd; its id in *id. Closes fd either way.
-bool fillAndClose(int fd, const QByteArray& bytes, FileId* id)
-{
-    struct stat st {};
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0;
-    // A file server may report a failed write only here.
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        *id = {quint64(st.st_dev), quint64(st.st_ino)};
-    return ok;
-}
+namespace {
 
-void syncFolder(const QByteArray& dir)
-{
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+// The folder of path opened once (checked where it is a shared one), and
+// the file's name in it: what is checked and what is acted on are the same.
+struct InFolder {
+    explicit InFolder(const QString& path)
+        : folder(ExtractFilePath(path)), name(QFileInfo(path).fileName())
+    {
     }
-}
-
-// A file system without hard links says so with one of these.
-bool noLinks(int err)
-{
-    return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK;
-}
-
-// The complete file is made without a name and linked to the target; no
-// name is left behind when the program stops midway. Nothing when the file
-// system has no unnamed files (nullopt: try the next way).
-std::optional<NewFile> createUnnamed(const QByteArray& dir, const QByteArray& target,
-                                     const QByteArray& bytes, FileId* id)
-{
-    const int fd = ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return std::nullopt;
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    struct stat st {};
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0 || ::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return NewFile::Failed;
+    // A folder that is not there holds no file of ours either.
+    Checked failure() const
+    {
+        return folder.openError() == ENOENT ? Checked::NotOurs : Checked::Failed;
     }
-    // linkat never replaces a name.
-    const bool linked =
-        ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0;
-    const int err = errno;
-    ::close(fd);
-    if (linked) {
-        *id = {quint64(st.st_dev), quint64(st.st_ino)};
-        return NewFile::Created;
-    }
-    if (err == EEXIST)
-        return NewFile::NameTaken;
-    return std::nullopt;
-}
-
-// The complete file is written under a temporary name beside the target
-// and linked to it; the temporary name goes either way.
-std::optional<NewFile> createBesideAndLink(const QByteArray& target, const QByteArray& bytes,
-                                           FileId* id)
-{
-    QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + '.' +
-               QByteArray::number(QRandomGenerator::global()->generate() & 0xffffff, 36) + ".new";
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return NewFile::Failed;
-    }
-    if (fd < 0)
-        return NewFile::Failed;
-    FileId made;
-    if (!fillAndClose(fd, bytes, &made)) {
-        ::unlink(temp.constData());
-        return NewFile::Failed;
-    }
-    const bool linked = ::link(temp.constData(), target.constData()) == 0;
-    const int err = errno;
-    ::unlink(temp.constData());
-    if (linked) {
-        *id = made;
-        return NewFile::Created;
-    }
-    if (err == EEXIST)
-        return NewFile::NameTaken;
-    return noLinks(err) ? std::nullopt : std::optional(NewFile::Failed);
-}
-
-// No links: the name itself is created exclusively, then written. A reader
-// may meet it half-written and skips it as a file without an item.
-NewFile createInPlace(const QByteArray& target, const QByteArray& bytes, FileId* id)
-{
-    const int fd =
-        ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno == EEXIST ? NewFile::NameTaken : NewFile::Failed;
-    FileId made;
-    struct stat st {};
-    const bool known = ::fstat(fd, &st) == 0;
-    if (fillAndClose(fd, bytes, &made)) {
-        *id = made;
-        return NewFile::Created;
-    }
-    // Only the file we made goes, never one that took the name since.
-    if (known &&
-        fileIdOf(QFile::decodeName(target)) == FileId{quint64(st.st_dev), quint64(st.st_ino)})
-        ::unlink(target.constData());
-    return NewFile::Failed;
-}
+    ConfinedFolder folder;
+    QString name;
+};
 
 } // namespace
+
+FileStamp stampOf(const QString& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return ConfinedFolder::stampOf(st);
+}
+
+QDateTime stampTime(const FileStamp& AStamp)
+{
+    return fromMSecs(AStamp.mtimeNs / 1000000);
+}
+
+Checked replaceTextFileIf(const QString& path, const QString& text, const FileStamp& AWas,
+                          FileStamp* ANow)
+{
+    const InFolder in(path);
+    if (!in.folder.isOpen())
+        return in.failure();
+    if (!AWas.valid() || in.folder.stamp(in.name) != AWas)
+        return Checked::NotOurs;
+    // The new text complete under a name of its own beside the file; no
+    // ".ini", so no load takes it for an item.
+    const QByteArray bytes = text::encode(text::withCrLf(text), text::Encoding::Utf16LE);
+    QString temp;
+    FileStamp made;
+    ConfinedFolder::Create written = ConfinedFolder::Create::NameTaken;
+    for (int attempt = 0; attempt < 100 && written == ConfinedFolder::Create::NameTaken;
+         ++attempt) {
+        temp = in.name + u'.' +
+               QString::number(QRandomGenerator::global()->generate() & 0xffffff, 36) +
+               QStringLiteral(".new");
+        written = in.folder.createFile(temp, bytes, {}, &made);
+    }
+    if (written != ConfinedFolder::Create::Created)
+        return Checked::Failed;
+    // Looked at again right before the rename: the only window left.
+    if (in.folder.stamp(in.name) != AWas) {
+        in.folder.removeIfStill(temp, made);
+        return Checked::NotOurs;
+    }
+    if (!in.folder.rename(temp, in.name)) {
+        in.folder.removeIfStill(temp, made);
+        return Checked::Failed;
+    }
+    in.folder.sync();
+    if (ANow)
+        *ANow = made;
+    return Checked::Done;
+}
+
+Checked removeFileIf(const QString& path, const FileStamp& AWas)
+{
+    const InFolder in(path);
+    if (!in.folder.isOpen())
+        return in.failure();
+    if (!AWas.valid())
+        return Checked::NotOurs;
+    if (in.folder.removeIfStill(in.name, AWas))
+        return Checked::Done;
+    return errno == ESTALE || errno == ENOENT ? Checked::NotOurs : Checked::Failed;
+}
 
 FileId fileIdOf(const QString& path)
 {
@@ -167,24 +124,23 @@ FileId fileIdOf(const QString& path)
 
 NewFile createTextFile(const QString& path, const QString& text, FileId* ACreated)
 {
-    const QString folder = ExtractFilePath(path);
-    if (path.isEmpty() || !ForceFolder(folder))
+    if (path.isEmpty())
         return NewFile::Failed;
+    // In the folder as checked, however its name is swapped meanwhile.
+    const ConfinedFolder dir = ConfinedFolder::openMaking(ExtractFilePath(path));
     const QByteArray bytes = text::encode(text::withCrLf(text), text::Encoding::Utf16LE);
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray dir = QFile::encodeName(ExcludePathDelimiter(folder));
-    FileId id;
-    std::optional<NewFile> made = createUnnamed(dir, target, bytes, &id);
-    if (!made)
-        made = createBesideAndLink(target, bytes, &id);
-    if (!made)
-        made = createInPlace(target, bytes, &id);
-    if (*made == NewFile::Created) {
-        syncFolder(dir);
+    FileStamp made;
+    switch (dir.createFile(QFileInfo(path).fileName(), bytes, {}, &made)) {
+    case ConfinedFolder::Create::Created:
         if (ACreated)
-            *ACreated = id;
+            *ACreated = {made.dev, made.ino};
+        return NewFile::Created;
+    case ConfinedFolder::Create::NameTaken:
+        return NewFile::NameTaken;
+    case ConfinedFolder::Create::Failed:
+        break;
     }
-    return *made;
+    return NewFile::Failed;
 }
 
 QString fold(const QString& s)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ConfinedFolder.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
@@ -46,6 +48,30 @@ struct FileId {
 };
 // The entry at path itself (a link is not followed).
 FileId fileIdOf(const QString& path);
+
+// What a file was when an item read or wrote it (ConfinedFolder.h). A name
+// that leads to any other file, or to this one changed since, holds
+// something else now (most often another program's item that took the
+// freed ID).
+// The entry at path itself (a link is not followed); invalid when none.
+FileStamp stampOf(const QString& path);
+// Its modification time as the store keeps file times.
+QDateTime stampTime(const FileStamp& AStamp);
+
+enum class Checked { Done, NotOurs, Failed };
+
+// Replaces path with text only while its name leads to the file AWas
+// describes. The new file is complete and synced under a temporary name
+// before the name is checked and the file renamed onto it, both inside the
+// folder opened once and checked (ConfinedFolder), so the check and the act
+// are a moment apart and a folder swapped for a link cannot move them.
+// NotOurs (nothing written) when the name leads elsewhere or nowhere. The
+// new file's stamp in ANow.
+Checked replaceTextFileIf(const QString& path, const QString& text, const FileStamp& AWas,
+                          FileStamp* ANow);
+// Removes path only while it leads to the file AWas describes; NotOurs when
+// it leads elsewhere or nowhere.
+Checked removeFileIf(const QString& path, const FileStamp& AWas);
 
 enum class NewFile { Created, NameTaken, Failed };
 

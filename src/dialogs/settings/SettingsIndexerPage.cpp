@@ -237,11 +237,7 @@ void TSettingsIndexerPage::browseRoot(bool ANetwork)
     // Stored at once, and kept even when the window is cancelled: the old
     // indexes may already be gone.
     stored = folder;
-    TSettings& settings = GetSettings();
-    if (IsAdmin())
-        settings.SaveGroupCOMData(Rec().AdminGroupID);
-    else
-        settings.SaveSettings(itCOMData);
+    Form().SaveCOMData();
 }
 
 bool TSettingsIndexerPage::Validate_Indexer()

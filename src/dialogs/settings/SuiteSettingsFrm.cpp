@@ -5,6 +5,7 @@
 #include "dialogs/settings/SettingsPage.h"
 #include "frame/AppCore.h"
 #include "frame/AppCorePrograms.h"
+#include "frame/MyUtilsSystem.h"
 #include "frame/TalkCore.h"
 #include "platform/CacheReset.h"
 #include "platform/MessageService.h"
@@ -130,6 +131,7 @@ TfrmSuiteSettings::~TfrmSuiteSettings()
 void TfrmSuiteSettings::Initialize(const TSetsRec& ASetsRec)
 {
     FInitialized = false;
+    FSavePending = false;
     FRec = ASetsRec;
     if (GetDataModel().program() == ProgramKind::Agent)
         setWindowTitle(QStringLiteral("VellAgent"));
@@ -381,17 +383,33 @@ void TfrmSuiteSettings::SaveSettings()
     }
 }
 
+bool TfrmSuiteSettings::SaveCOMData()
+{
+    TSettings& settings = GetSettings();
+    if (FRec.IsAdmin) {
+        settings.SaveGroupCOMData(FRec.AdminGroupID);
+        return true;
+    }
+    if (settings.SaveSettings(itCOMData))
+        return true;
+    ShowMessageBox(SuiteSettingsText::CouldNotSave.arg(settings.GetSettingsFileName(itCOMData)),
+                   SuiteSettingsText::CouldNotSaveCaption, 0, this);
+    return false;
+}
+
 bool TfrmSuiteSettings::ApplySettings()
 {
     SaveSettings();
-    if (!FHasSaved)
-        return FHasValidated;
-    TSettings& settings = GetSettings();
-    if (FRec.IsAdmin)
-        settings.SaveGroupCOMData(FRec.AdminGroupID);
-    else
-        settings.SaveSettings(itCOMData);
-    const TCOMData& com = settings.COMData;
+    if (!FHasValidated)
+        return false;
+    if (!FHasSaved && !FSavePending)
+        return true;
+    // The window stays open with the values entered: OK again writes them,
+    // Cancel drops them.
+    FSavePending = !SaveCOMData();
+    if (FSavePending)
+        return false;
+    const TCOMData& com = GetSettings().COMData;
     if (com.DefaultPDF != FInitCOMData.DefaultPDF)
         SetExplorerOpenWith(QStringLiteral(".pdf"), com.DefaultPDF);
     if (com.DefaultTIF != FInitCOMData.DefaultTIF) {

@@ -15,6 +15,12 @@ class SuiteSettingsFrm;
 
 namespace qs {
 
+namespace SuiteSettingsText {
+inline const QString CouldNotSave =
+    QStringLiteral("Could not save the settings to \"%1\". Please try again.");
+inline const QString CouldNotSaveCaption = QStringLiteral("Could Not Save Settings");
+} // namespace SuiteSettingsText
+
 class TSettingsPage;
 
 // The page shown last; the window reopens on it when the group has it.
@@ -44,6 +50,10 @@ public:
     void ReInitialize();
     // Saves the entered pages and applies them; false keeps the window open.
     bool ApplySettings();
+    // Writes the common settings to the user's file, or to the group's when
+    // an administrator edits a group. A file that was not written is named
+    // in a message box; false then.
+    bool SaveCOMData();
     void SelectTab(TSetsTabTypes ATabType);
     // Shows the page last shown (the first for the scan groups).
     void FormShow();
@@ -96,6 +106,8 @@ private:
     bool FStopMarkAsChanged = false;
     bool FHasValidated = false;
     bool FHasSaved = false;
+    // The pages were saved but their file was not written: OK tries again.
+    bool FSavePending = false;
     std::array<TSettingsPage*, SetsTabCount> FPages{};
     QSet<TSetsTabTypes> FSetOfReadOnlyTabs;
     bool FInitialized = false;

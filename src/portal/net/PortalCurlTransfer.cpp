@@ -41,6 +41,9 @@ constexpr long kSendBuffer = 1024 * 1024;
 constexpr qint64 kWriteGather = 1024 * 1024;
 // The longest the worker sleeps before it looks at the clock again.
 constexpr int kMaxPollMs = 1000;
+// Services close idle connections, some after a few seconds: a kept one
+// idle longer than this is not used again.
+constexpr long kMaxConnectionIdleSeconds = 3;
 
 // libcurl is opened on the first request rather than linked: it
 // brings some thirty libraries (Kerberos, LDAP, GnuTLS, SSH, ...) whose
@@ -258,38 +261,43 @@ size_t onSend(char* buffer, size_t size, size_t count, void* user)
 }
 
 // libcurl sends a request a second time, on a new connection, when a kept
-// connection turns out dead before any reply byte came. The service may
-// well have seen the first one (and a download may be counted, an upload
-// stored), so a dropped connection is this request's failure, not a cue
-// to send it again.
+// connection turns out dead before any byte of the reply came: most often
+// the service closed it while it was idle, and the first one never reached
+// the service. A request without a body (a GET) may go once more. One with
+// a body never goes twice, as the service may have stored it; it goes out
+// on a connection of its own anyway, where libcurl repeats nothing.
 int onRequestAboutToGo(void* user, char*, char*, int, int)
 {
     Job& job = *static_cast<Job*>(user);
-    if (++job.requestsStarted > 1) {
+    ++job.requestsStarted;
+    const bool nothingCameBack = job.headerBytes == 0 && job.result.bytesReceived == 0;
+    const bool mayRepeat = !job.request->body && job.requestsStarted == 2 && nothingCameBack;
+    if (job.requestsStarted > 1 && !mayRepeat) {
         job.repeatRefused = true;
         return CURL_PREREQFUNC_ABORT;
     }
     return CURL_PREREQFUNC_OK;
 }
 
-// The system's CA certificates with the extra ones, read once and shared
+// The system's CA certificates (OpenSSL's default bundle and hashed
+// folder, as Qt trusted them) with the extra file's, read once and shared
 // by every connection until the extra file changes: reading the system's
 // some hundred certificates per connection would cost more than a small
-// file's transfer.
-class ExtraCaStores {
+// file's transfer. The folder is read lazily, one issuer at a time.
+class TrustedCaStores {
 public:
-    // Brings the store up to date with the file; true when the file's
-    // certificates are in it.
-    bool refresh(const QByteArray& file)
+    // Brings the store up to date with the extra file (empty: none); true
+    // when that file's certificates are in it.
+    bool refresh(const QByteArray& extraFile)
     {
         std::lock_guard lock(m_mutex);
-        return refreshLocked(file);
+        return refreshLocked(extraFile);
     }
-    // Gives the context the store for this file; false when none could be made.
-    bool installInto(SSL_CTX* ctx, const QByteArray& file)
+    // Gives the context the store; false when none could be made.
+    bool installInto(SSL_CTX* ctx, const QByteArray& extraFile)
     {
         std::lock_guard lock(m_mutex);
-        refreshLocked(file);
+        refreshLocked(extraFile);
         if (!m_store)
             return false;
         // The context takes a reference of its own.
@@ -308,16 +316,20 @@ private:
     bool refreshLocked(const QByteArray& file)
     {
         const CurlLib& lib = curlLib();
-        const QFileInfo info(QFile::decodeName(file));
-        const Stamp stamp{file, info.size(), info.lastModified().toMSecsSinceEpoch()};
+        Stamp stamp{file};
+        if (!file.isEmpty()) {
+            const QFileInfo info(QFile::decodeName(file));
+            stamp.size = info.size();
+            stamp.modifiedMs = info.lastModified().toMSecsSinceEpoch();
+        }
         if (m_store && stamp == m_stamp)
             return m_extraLoaded;
         X509_STORE* store = lib.x509_store_new();
         if (!store)
             return false;
         lib.x509_store_set_default_paths(store);
-        m_extraLoaded = lib.x509_store_load_file(store, file.constData()) == 1;
-        if (!m_extraLoaded)
+        m_extraLoaded = !file.isEmpty() && lib.x509_store_load_file(store, file.constData()) == 1;
+        if (!file.isEmpty() && !m_extraLoaded)
             qCWarning(lcTransport) << "no CA certificates read from" << QFile::decodeName(file);
         if (m_store)
             lib.x509_store_free(m_store);
@@ -332,25 +344,23 @@ private:
     Stamp m_stamp;
 };
 
-ExtraCaStores& extraCaStores()
+TrustedCaStores& trustedCaStores()
 {
-    static ExtraCaStores* stores = new ExtraCaStores;
+    static TrustedCaStores* stores = new TrustedCaStores;
     return *stores;
 }
 
-// Each connection's TLS set-up: with extra CA certificates the shared store
-// that holds them and the system's replaces libcurl's (which stays as it is
-// in libcurl's cache), and the record buffers stay for the whole transfer
-// (libcurl asks OpenSSL to free them after every record, which in a worker
-// thread's heap costs a trim and a regrow each time).
+// Each connection's TLS set-up: the shared store replaces libcurl's (which
+// stays as it is in libcurl's cache), and the record buffers stay for the
+// whole transfer (libcurl asks OpenSSL to free them after every record,
+// which in a worker thread's heap costs a trim and a regrow each time).
 CURLcode prepareTls(CURL*, void* sslContext, void* user)
 {
     auto* ctx = static_cast<SSL_CTX*>(sslContext);
     const CurlLib& lib = curlLib();
     // What SSL_CTX_clear_mode() expands to.
     lib.ssl_ctx_ctrl(ctx, SSL_CTRL_CLEAR_MODE, SSL_MODE_RELEASE_BUFFERS, nullptr);
-    const QByteArray& file = static_cast<Job*>(user)->caFile;
-    if (!file.isEmpty() && !extraCaStores().installInto(ctx, file))
+    if (!trustedCaStores().installInto(ctx, static_cast<Job*>(user)->caFile))
         return CURLE_OUT_OF_MEMORY;
     return CURLE_OK;
 }
@@ -399,6 +409,39 @@ namespace {
 
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
+// The certificates a connection trusts: the system's bundle and folder,
+// with the extra file, all in the shared store that prepareTls() hands to
+// each connection. libcurl's own store is replaced there, so it is kept
+// small and cached: its bundle without the folder (a folder would make
+// libcurl read the bundle again for every connection), or the extra file.
+void setTrustOptions(CURL* easy, Job& job)
+{
+    const CurlLib& lib = curlLib();
+    lib.easy_setopt(easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    if (!job.caFile.isEmpty() && trustedCaStores().refresh(job.caFile))
+        lib.easy_setopt(easy, CURLOPT_CAINFO, job.caFile.constData());
+    lib.easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, prepareTls);
+    lib.easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &job);
+}
+
+// Exactly the proxy the caller resolved, or none: an empty proxy and an
+// empty exception list keep libcurl from reading http_proxy, all_proxy or
+// no_proxy itself.
+void setProxyOptions(CURL* easy, const CurlProxy& proxy)
+{
+    const CurlLib& lib = curlLib();
+    lib.easy_setopt(easy, CURLOPT_PROXY, proxy.address.constData());
+    lib.easy_setopt(easy, CURLOPT_NOPROXY, "");
+    if (proxy.isDirect())
+        return;
+    if (!proxy.user.isEmpty()) {
+        lib.easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user.constData());
+        lib.easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password.constData());
+    }
+    // Whatever scheme the proxy asks for (Basic, Digest, NTLM, Negotiate).
+    lib.easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<unsigned long>(CURLAUTH_ANY));
+}
+
 // The easy handle set up for one request; the header list it points at
 // lives as long as the transfer.
 HeaderList setOptions(CURL* easy, Job& job)
@@ -418,6 +461,7 @@ HeaderList setOptions(CURL* easy, Job& job)
     lib.easy_setopt(easy, CURLOPT_PROTOCOLS_STR,
                     request.url.startsWith("https:") ? "https" : "http");
     lib.easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    lib.easy_setopt(easy, CURLOPT_MAXAGE_CONN, kMaxConnectionIdleSeconds);
     lib.easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
     lib.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     lib.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
@@ -428,17 +472,8 @@ HeaderList setOptions(CURL* easy, Job& job)
     lib.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     lib.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     lib.easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    // The CA bundle alone (the certificate folder holds the same ones): so
-    // libcurl keeps the store it read for later connections instead of
-    // reading the bundle again for each. With extra certificates the shared
-    // store replaces it anyway, and libcurl need read only the small file.
-    lib.easy_setopt(easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-    if (!job.caFile.isEmpty() && extraCaStores().refresh(job.caFile))
-        lib.easy_setopt(easy, CURLOPT_CAINFO, job.caFile.constData());
-    lib.easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, prepareTls);
-    lib.easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &job);
-    if (request.bypassProxy)
-        lib.easy_setopt(easy, CURLOPT_PROXY, "");
+    setTrustOptions(easy, job);
+    setProxyOptions(easy, request.proxy);
     lib.easy_setopt(easy, CURLOPT_WRITEFUNCTION, onReceive);
     lib.easy_setopt(easy, CURLOPT_WRITEDATA, &job);
     lib.easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
@@ -475,6 +510,16 @@ HeaderList setOptions(CURL* easy, Job& job)
     return headers;
 }
 
+// A file's deadline grows with the size the service lists, which may be
+// any number: past what the clock can count it is the clock's end.
+SteadyClock::time_point deadlineFrom(SteadyClock::time_point start, qint64 ms)
+{
+    const auto room = std::chrono::duration_cast<std::chrono::milliseconds>(
+        SteadyClock::time_point::max() - start);
+    return ms >= room.count() ? SteadyClock::time_point::max()
+                              : start + std::chrono::milliseconds(ms);
+}
+
 // The worker's loop: moves the bytes until the transfer ends, is cancelled
 // or runs out of time (the idle time-out restarts with every byte, the
 // deadline does not).
@@ -482,8 +527,7 @@ void drive(CURLM* multi, CURL* easy, const std::atomic<bool>& cancel, Job& job)
 {
     const CurlLib& lib = curlLib();
     const SteadyClock::time_point start = SteadyClock::now();
-    const SteadyClock::time_point deadline =
-        start + std::chrono::milliseconds(job.request->deadlineMs);
+    const SteadyClock::time_point deadline = deadlineFrom(start, job.request->deadlineMs);
     const auto idle = std::chrono::milliseconds(job.request->idleTimeoutMs);
     job.lastActivity = start;
     lib.multi_add_handle(multi, easy);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "portal/net/PortalProxy.h"
 #include "portal/net/PortalTransport.h"
 
 #include <QByteArray>
@@ -38,7 +39,7 @@ public:
             nullptr;              // a successful reply goes here; untouched by the caller meanwhile
         qint64 expectedSize = -1; // a streamed reply must have exactly this many bytes
         QString caFile;           // extra trusted CA certificates (PEM); empty for none
-        bool bypassProxy = false; // loopback: never through a proxy
+        CurlProxy proxy;          // resolved by the caller; libcurl reads no proxy settings
         int connectTimeoutMs = 30000;
         int idleTimeoutMs = 120000;
         qint64 deadlineMs = 300000;

@@ -1,12 +1,16 @@
 #include "portal/net/PortalTransport.h"
 
 #include "portal/net/PortalCurlTransfer.h"
+#include "portal/net/PortalProxy.h"
 #include "portal/net/PortalRequestBody.h"
 #include "portal/net/PortalTransportDetail.h"
 
 #include <QLoggingCategory>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QtNumeric>
+
+#include <limits>
 
 namespace qs {
 
@@ -65,7 +69,12 @@ void PortalTransport::setDeadline(int requestMs, qint64 minBytesPerSecond)
 
 qint64 PortalTransport::deadlineMs(qint64 transferBytes) const
 {
-    return m_requestDeadlineMs + std::max<qint64>(transferBytes, 0) * 1000 / m_minBytesPerSecond;
+    // The size comes from the service's listing and may be any number.
+    qint64 ms = 0;
+    if (qMulOverflow(std::max<qint64>(transferBytes, 0), qint64(1000), &ms) ||
+        qAddOverflow(ms / m_minBytesPerSecond, qint64(m_requestDeadlineMs), &ms))
+        return std::numeric_limits<qint64>::max();
+    return ms;
 }
 
 void PortalTransport::cancel()
@@ -166,7 +175,7 @@ HttpResult PortalTransport::run(const QUrl& url, const QByteArray& verb,
     request.stream = stream;
     request.expectedSize = transfer.expectedSize;
     request.caFile = url.scheme() == QLatin1String("https") ? m_config.caFile : QString();
-    request.bypassProxy = transport_detail::isLoopbackHost(url.host());
+    request.proxy = systemProxyFor(url);
     request.connectTimeoutMs = m_connectTimeoutMs;
     request.idleTimeoutMs = m_idleTimeoutMs;
     request.deadlineMs = deadlineMs(transfer.bytes);
@@ -178,11 +187,14 @@ HttpResult PortalTransport::run(const QUrl& url, const QByteArray& verb,
     result.cancelled = result.cancelled && m_cancelRequested;
     // The path and the codes only: error texts may quote the address.
     if (!result.complete)
-        qCWarning(lcTransport).noquote() << verb << pathForLog(url.path()) << "failed: status"
-                                         << result.httpStatus << "code" << result.errorCode
-                                         << (result.cancelled  ? "(cancelled)"
-                                             : result.timedOut ? "(timed out)"
-                                                               : "");
+        qCWarning(lcTransport).noquote()
+            << verb << pathForLog(url.path()) << "failed: status" << result.httpStatus << "code"
+            << result.errorCode
+            << (result.cancelled  ? "(cancelled)"
+                : result.timedOut ? "(timed out)"
+                                  : "")
+            << (request.proxy.isDirect() ? QString()
+                                         : QStringLiteral("through proxy ") + request.proxy.host);
     finish(result);
     return result;
 }
