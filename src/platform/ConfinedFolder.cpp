@@ -454,6 +454,10 @@ ConfinedFolder::Read ConfinedFolder::readRegularPath(const QString& path, qint64
 
 int ConfinedFolder::createUnnamed(int flags, mode_t mode) const
 {
+    if (hooks().namedOnly) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
     return ::openat(m_fd, ".", O_TMPFILE | flags | O_CLOEXEC, mode);
 }
 

@@ -1,6 +1,7 @@
 // The empty entries that killed uploads leave on the portal.
 #include "portal/PortalCore.h"
 
+#include "platform/Clock.h"
 #include "portal/net/PortalUrls.h"
 
 #include <QLoggingCategory>
@@ -12,6 +13,9 @@ namespace qs {
 Q_LOGGING_CATEGORY(lcUploadCleanup, "qs.portal.uploads")
 
 namespace {
+
+// The time a sign-in gives old notes: no request is begun after it.
+constexpr qint64 kCleanUpBudgetMs = 3000;
 
 // Only a size the service gives as the number 0 counts as empty: a delete
 // must not rest on a guess.
@@ -30,19 +34,24 @@ bool listedEmptyFile(const json& obj)
 UploadNotes TRaRavadu::uploadNotes() const
 {
     const PortalSession& s = *FSession;
-    return UploadNotes(FAppDataDir, FTransport->config().apiHost,
+    return UploadNotes(FTransport->config().apiHost,
                        QString::number(s.PortalAccount.ID) + u'/' + s.PortalUserName);
 }
 
 void TRaRavadu::deleteEntriesOfKilledUploads()
 {
-    std::vector<UploadNotes::Note> notes = uploadNotes().takeAbandoned();
+    // A sign-in pays for a few notes only; the rest wait for later ones.
+    const qint64 started = clock().monotonicMs();
+    std::vector<UploadNotes::Note> notes = uploadNotes().takeAbandoned(UploadNotes::kMaxPerSignIn);
     for (UploadNotes::Note& note : notes) {
+        if (clock().monotonicMs() - started > kCleanUpBudgetMs)
+            return;
         const QString id = QString::number(note.fileID());
         const QString reply = FTransport->HttpGet(FileUrl(*FSession, id));
         const HttpResult got = FTransport->lastResult();
-        // No answer: the rest waits for the next sign-in too.
-        if (!got.transportOk || !got.complete)
+        // No answer, or the token refused: nothing learnt of this entry,
+        // and the rest waits for the next sign-in too.
+        if (!got.transportOk || !got.complete || got.httpStatus == 401)
             return;
         const json obj = parseJson(reply);
         const bool isError = obj.is_object() && IsJSONError(obj);
@@ -50,17 +59,29 @@ void TRaRavadu::deleteEntriesOfKilledUploads()
             note.settle(); // gone already
             continue;
         }
-        if (!obj.is_object() || isError || got.httpStatus >= 300)
-            continue;
-        if (listedEmptyFile(obj)) {
+        int status = got.httpStatus;
+        bool settled = obj.is_object() && !isError && got.httpStatus < 300;
+        if (settled && listedEmptyFile(obj)) {
             const QString deleted = FTransport->HttpDelete(FileDeleteUrl(*FSession, id));
-            if (!GetJSONObject(deleted, {}))
-                continue;
-            qCInfo(lcUploadCleanup)
-                << "deleted the empty entry" << note.fileID() << "of an upload that was stopped";
+            const HttpResult del = FTransport->lastResult();
+            if (!del.transportOk || !del.complete || del.httpStatus == 401)
+                return;
+            settled = GetJSONObject(deleted, {}).has_value();
+            status = del.httpStatus;
+            if (settled)
+                qCInfo(lcUploadCleanup) << "deleted the empty entry" << note.fileID()
+                                        << "of an upload that was stopped";
         }
         // Deleted, or the data arrived after all.
-        note.settle();
+        if (settled) {
+            note.settle();
+            continue;
+        }
+        // A refusal, a service error, a page that is no entry: tried again
+        // at a few more sign-ins, then left as it is.
+        if (!note.countTry())
+            qCWarning(lcUploadCleanup) << "gave up on the entry" << id.toInt()
+                                       << "of an upload that was stopped: status" << status;
     }
 }
 

@@ -3,27 +3,39 @@
 #include "E2ePortalTransferFixture.h"
 
 #include "frame/AppCoreEnvironment.h"
+#include "platform/ConfinedFolder.h"
+#include "support/OtherUser.h"
 #include "support/PeerProcess.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <atomic>
+#include <dlfcn.h>
+#include <sys/stat.h>
+
 namespace qs {
 namespace {
 
 using namespace e2e;
 
-// Every note file below the data folder.
+// Every note file below the test's folders, wherever the program keeps them.
 QStringList noteFiles()
 {
     QStringList out;
-    QDirIterator it(GetDataRootPath(), {QStringLiteral("*.note")}, QDir::Files | QDir::Hidden,
+    QDirIterator it(test::tempRoot(), {QStringLiteral("*.note")}, QDir::Files | QDir::Hidden,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
         out.append(QFileInfo(it.next()).fileName());
     out.sort();
     return out;
+}
+
+// The GET requests of the entries' own URLs among lines.
+QStringList entryGets(const QStringList& lines)
+{
+    return lines.filter(QRegularExpression(QStringLiteral("^GET .*/files/[0-9]+ [0-9]+$")));
 }
 
 // Another copy of the program starts an upload and is killed while the data
@@ -138,6 +150,289 @@ TEST_F(E2ePortalTransfer, OnlyEmptyEntriesOfAbandonedNotesAreDeleted)
     EXPECT_EQ(children.at("running.txt"), 0);
     EXPECT_EQ(children.at("empty.txt"), 0);
     EXPECT_EQ(noteFiles(), QStringList{QStringLiteral("%1.note").arg(running)});
+}
+
+class E2ePortalUploadNotes : public E2ePortalTransfer {
+protected:
+    // The next sign-in of this account on this computer; its requests.
+    QStringList signInAgain()
+    {
+        requests();
+        session->PortalInitialized = false;
+        client->Initialize();
+        EXPECT_TRUE(session->PortalInitialized);
+        return requests();
+    }
+    // An empty entry in the demo's "Internal" folder, as an upload's first
+    // step leaves it.
+    qint32 emptyEntry(const QString& name)
+    {
+        const QString path = test::writeFile(QStringLiteral("up/") + name, "data");
+        return client->GetNewFileID(internal, path, name);
+    }
+    // Notes of entries, left as a killed program leaves them.
+    void leaveNotes(const QList<qint32>& ids)
+    {
+        UploadNotes notes = client->uploadNotes();
+        for (qint32 id : ids)
+            ASSERT_TRUE(notes.add(id).isValid()) << id;
+    }
+    qint32 internal = 0;
+};
+
+// A folder in the notes' place that is not this user's own private folder
+// is neither read nor written: the note found there names an empty entry,
+// and it stays.
+TEST_F(E2ePortalUploadNotes, NotesInAFolderNotOurOwnAreNeitherReadNorWritten)
+{
+    start();
+    internal = selectFolder(QStringLiteral("Internal"));
+    const QString account = client->uploadNotes().folder();
+    const QString notesRoot = QFileInfo(account).path();
+    const QString hashName = QFileInfo(account).fileName();
+    const auto native = [](const QString& p) { return QFile::encodeName(p); };
+    const auto toOther = [&](const QString& p) {
+        ASSERT_EQ(::chown(native(p).constData(), test::kOtherUserId, test::kOtherUserId), 0);
+    };
+    const auto link = [&](const QString& target, const QString& at) {
+        ASSERT_EQ(::symlink(native(target).constData(), native(at).constData()), 0);
+    };
+    struct Case {
+        const char* what;
+        // Makes the notes' folders as found; gives the folder the note goes in.
+        std::function<QString(const QString& elsewhere)> plant;
+    };
+    const Case cases[] = {
+        {"the notes' folder a link to another user's folder",
+         [&](const QString& elsewhere) {
+             link(elsewhere, notesRoot);
+             toOther(elsewhere);
+             toOther(elsewhere + u'/' + hashName);
+             return elsewhere + u'/' + hashName;
+         }},
+        {"the account's folder a link",
+         [&](const QString& elsewhere) {
+             QDir().mkpath(notesRoot);
+             link(elsewhere + u'/' + hashName, account);
+             return elsewhere + u'/' + hashName;
+         }},
+        {"the notes' folder another user's",
+         [&](const QString&) {
+             QDir().mkpath(account);
+             toOther(notesRoot);
+             return account;
+         }},
+        {"the account's folder another user's",
+         [&](const QString&) {
+             QDir().mkpath(account);
+             toOther(account);
+             return account;
+         }},
+        {"the account's folder writable by all",
+         [&](const QString&) {
+             QDir().mkpath(account);
+             ::chmod(native(account).constData(), 0777);
+             return account;
+         }},
+    };
+    QDir().mkpath(QFileInfo(notesRoot).path());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString entry = QStringLiteral("planted%1.txt").arg(++n);
+        const qint32 id = emptyEntry(entry);
+        ASSERT_GT(id, 0);
+        const QString elsewhere = test::tempPath(QStringLiteral("elsewhere%1").arg(n));
+        QDir().mkpath(elsewhere + u'/' + hashName);
+        const QString in = c.plant(elsewhere);
+        const QString note = test::writeFile(in + QStringLiteral("/%1.note").arg(id), "0\n");
+
+        const QStringList got = signInAgain();
+        EXPECT_TRUE(got.filter(QStringLiteral("DELETE ")).isEmpty())
+            << got.join(u'\n').toStdString();
+        EXPECT_EQ(portalChildren(internal).count(entry.toStdString()), 1u);
+        EXPECT_TRUE(QFileInfo::exists(note));
+
+        // Uploads go on without notes meanwhile.
+        localFiles = QStringList{test::writeFile(QStringLiteral("up/") + entry, "data")};
+        client->UploadFiles();
+        EXPECT_EQ(
+            portalChildren(internal).count(QStringLiteral("planted%1_2.txt").arg(n).toStdString()),
+            1u);
+
+        if (QFileInfo(notesRoot).isSymLink())
+            QFile::remove(notesRoot);
+        else
+            QDir(notesRoot).removeRecursively();
+    }
+}
+
+// Each local user keeps notes of their own, in their own data folder, even
+// when another user made the all-users data folder's notes.
+TEST_F(E2ePortalUploadNotes, EachLocalUserKeepsNotesOfTheirOwn)
+{
+    start();
+    // The all-users data folder, written by every user; its notes' folder
+    // made by this one.
+    const QString data = GetDataRootPath();
+    QDir().mkpath(data + QStringLiteral("/PortalUploads"));
+    ::chmod(QFile::encodeName(data).constData(), 0777);
+    test::letOtherUserReach(data);
+    const QString own = test::tempPath(QStringLiteral("other/appdata"));
+    ASSERT_EQ(::chown(QFile::encodeName(own).constData(), test::kOtherUserId, test::kOtherUserId),
+              0);
+    test::letOtherUserReach(own);
+
+    EXPECT_EQ(test::runAsOtherUser([&] {
+                  qputenv("QS_USER_APPDATA", own.toUtf8());
+                  UploadNotes notes = client->uploadNotes();
+                  if (!notes.add(4242).isValid())
+                      return 1;
+                  // Dropped unsettled, as a kill leaves it: found at the next sign-in.
+                  const std::vector<UploadNotes::Note> found =
+                      client->uploadNotes().takeAbandoned(10);
+                  if (found.size() != 1 || found[0].fileID() != 4242)
+                      return 2;
+                  return notes.folder().startsWith(own + u'/') ? 0 : 3;
+              }),
+              0);
+    EXPECT_EQ(noteFiles(), QStringList{QStringLiteral("4242.note")});
+}
+
+// An entry whose answer settles nothing (a refusal, a service error, a page
+// that is no entry) is asked after at a few sign-ins, then its note goes and
+// the entry is left as it is.
+TEST_F(E2ePortalUploadNotes, AnEntryThatNeverAnswersUsefullyIsGivenUpAfterABound)
+{
+    start();
+    internal = selectFolder(QStringLiteral("Internal"));
+    const char* const kinds[] = {"forbidden", "html500", "html200"};
+    QList<qint32> ids;
+    for (const char* kind : kinds) {
+        const qint32 id = emptyEntry(QString::fromLatin1(kind) + QStringLiteral(".txt"));
+        ASSERT_GT(id, 0);
+        ids.append(id);
+        emu->injectFault({{"match", "/files/" + std::to_string(id) + "$"},
+                          {"verb", "GET"},
+                          {"count", 100},
+                          {"kind", kind}});
+    }
+    leaveNotes(ids);
+
+    for (int round = 1; round <= UploadNotes::kMaxTries; ++round) {
+        SCOPED_TRACE(round);
+        const QStringList got = signInAgain();
+        EXPECT_EQ(entryGets(got).size(), 3) << got.join(u'\n').toStdString();
+        EXPECT_TRUE(got.filter(QStringLiteral("DELETE ")).isEmpty());
+        EXPECT_EQ(noteFiles().size(), round < UploadNotes::kMaxTries ? 3 : 0);
+    }
+    EXPECT_TRUE(entryGets(signInAgain()).isEmpty()) << "given up";
+    const auto children = portalChildren(internal);
+    for (const char* kind : kinds)
+        EXPECT_EQ(children.count(std::string(kind) + ".txt"), 1u) << kind;
+}
+
+// However many notes wait, a sign-in takes on a bounded number of them and
+// begins no request once its time for them is spent; later sign-ins take
+// the rest.
+TEST_F(E2ePortalUploadNotes, ASignInHandlesABoundedShareOfTheNotes)
+{
+    start();
+    // Entries deleted meanwhile: each note costs one request and goes.
+    QList<qint32> ids;
+    for (qint32 id = 800001; id <= 800045; ++id)
+        ids.append(id);
+    leaveNotes(ids);
+    int left = ids.size();
+    for (int signIns = 1; left > 0; ++signIns) {
+        ASSERT_LE(signIns, 45);
+        const qsizetype handled = entryGets(signInAgain()).size();
+        EXPECT_GE(handled, 1);
+        EXPECT_LE(handled, UploadNotes::kMaxPerSignIn);
+        left -= int(handled);
+        EXPECT_EQ(noteFiles().size(), left);
+    }
+
+    // A service that answers each in 2 s: no request is begun after 3 s.
+    leaveNotes({900001, 900002, 900003, 900004});
+    emu->injectFault({{"match", "/files/9[0-9]+$"},
+                      {"verb", "GET"},
+                      {"count", 4},
+                      {"kind", "delay"},
+                      {"ms", 2000}});
+    EXPECT_LE(entryGets(signInAgain()).size(), 2);
+}
+
+// Calls of flock in this program pass through here. While a folder is
+// watched, a lock taken on a file that is already one of its notes counts
+// as a note seen unlocked.
+struct WatchedNotes {
+    QString folder;
+    int locks = 0;
+    int named = 0; // locked while under some name (a temporary one, say)
+    int seenUnlocked = 0;
+};
+std::atomic<WatchedNotes*> g_watched{nullptr};
+
+void checkLock(WatchedNotes& w, int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return;
+    ++w.locks;
+    if (st.st_nlink > 0)
+        ++w.named;
+    for (const QString& name : QDir(w.folder).entryList({QStringLiteral("*.note")}, QDir::Files)) {
+        struct stat named {};
+        if (::lstat(QFile::encodeName(w.folder + u'/' + name).constData(), &named) == 0 &&
+            named.st_dev == st.st_dev && named.st_ino == st.st_ino)
+            ++w.seenUnlocked;
+    }
+}
+
+} // namespace
+} // namespace qs
+
+extern "C" int flock(int fd, int operation) noexcept
+{
+    using Real = int (*)(int, int);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "flock"));
+    if (qs::WatchedNotes* w = qs::g_watched.load())
+        qs::checkLock(*w, fd);
+    return real(fd, operation);
+}
+
+namespace qs {
+namespace {
+
+// A new note has no name until it is locked, so another copy of the program
+// never takes the note of an upload under way for an abandoned one: on file
+// systems with unnamed files and on those without.
+TEST(PortalUploadNotes, ANoteIsLockedBeforeItHasAName)
+{
+    for (const bool namedOnly : {false, true}) {
+        SCOPED_TRACE(namedOnly ? "temporary name" : "unnamed file");
+        setFileWriteHooksForTests({}, namedOnly);
+        UploadNotes notes(QStringLiteral("portal.example"),
+                          QStringLiteral("7/ann%1").arg(int(namedOnly)));
+        WatchedNotes watch{notes.folder()};
+        std::vector<UploadNotes::Note> held;
+        g_watched = &watch;
+        for (qint32 id = 1; id <= 3; ++id)
+            held.push_back(notes.add(id));
+        g_watched = nullptr;
+        setFileWriteHooksForTests({}, false);
+        EXPECT_EQ(watch.locks, 3);
+        EXPECT_EQ(watch.named, namedOnly ? 3 : 0);
+        EXPECT_EQ(watch.seenUnlocked, 0);
+        for (const UploadNotes::Note& note : held) {
+            ASSERT_TRUE(note.isValid());
+            EXPECT_TRUE(isLocked(notes.folder() + QStringLiteral("/%1.note").arg(note.fileID())));
+        }
+        EXPECT_TRUE(notes.takeAbandoned(10).empty()) << "every note is held";
+        held.clear();
+        EXPECT_EQ(notes.takeAbandoned(10).size(), 3u);
+    }
 }
 
 } // namespace

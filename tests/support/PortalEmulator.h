@@ -92,7 +92,8 @@ public:
     // | "drop_kept" ("drop", but only for a request over a connection that
     // served an earlier one; others pass it by) | "negative_size" (files in
     // the reply are listed with the size -1) | "hold" (logged on arrival,
-    // then held unanswered for ms and dropped), "ms": delay}
+    // then held unanswered for ms and dropped) | "forbidden" (a 403 error
+    // object), "ms": delay}
     // Kinds without bound or sense: "json_flood" (a page whose array never
     // closes, 128 MiB), "header_flood" (16 MiB of header lines), "endless_pages"
     // (every page full of new folders, and another announced), "same_page"

@@ -348,6 +348,9 @@ httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req,
         res.set_header("Connection", "close");
         send(res, errorReply(401, "invalid_token", "The access token expired"));
         return httplib::Server::HandlerResponse::Handled;
+    } else if (f.kind == "forbidden") {
+        send(res, errorReply(403, "forbidden", "Access to this item is denied."));
+        return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
 }

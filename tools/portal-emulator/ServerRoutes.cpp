@@ -256,7 +256,8 @@ void Server::registerControlRoutes()
                     static const char* const kinds[] = {
                         "drop",           "delay",         "html500",   "truncate",
                         "endless_paging", "expired_token", "status200", "trickle",
-                        "oversize",       "revoke_token",  "drop_kept", "expired_token_unread"};
+                        "oversize",       "revoke_token",  "drop_kept", "expired_token_unread",
+                        "forbidden"};
                     const bool known =
                         std::find(std::begin(kinds), std::end(kinds), f.kind) != std::end(kinds) ||
                         isTransferFaultKind(f.kind) || isBoundFaultKind(f.kind);
