@@ -1,5 +1,7 @@
 #include "platform/CoreDumps.h"
 
+#include "platform/PlatformLog.h"
+
 #include <QString>
 
 #include <sys/prctl.h>
@@ -11,7 +13,7 @@ bool refuseCoreDumps()
     if (qEnvironmentVariable("QS_ALLOW_CORE_DUMPS") == QLatin1String("1"))
         return false;
     if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
-        qWarning("core dumps could not be turned off");
+        qCWarning(lcPlatform, "core dumps could not be turned off");
         return false;
     }
     return true;
