@@ -222,6 +222,27 @@ TEST_F(E2ePortalFrame, AfterLogoutTheLoginBoxHasTheKeyboard)
     EXPECT_EQ(frame->loginBox(), frame->ui().edtPassword);
 }
 
+// A sign-in on Refresh that fails brings the login page back with the
+// keyboard in its box: the name is offered again, so the password is next.
+TEST_F(E2ePortalFrame, AfterAFailedRefreshTheLoginBoxHasTheKeyboard)
+{
+    start();
+    signIn();
+    owner->activateWindow();
+    ASSERT_TRUE(test::processEventsUntil([&] { return owner->isActiveWindow(); }));
+    frame->ui().tbnRefresh->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(frame->ui().tbnRefresh->hasFocus());
+    emu->injectFault({{"match", "/oauth/token$"}, {"count", 1}, {"kind", "html500"}});
+    frame->ui().tbnRefresh->click();
+    ASSERT_FALSE(session().PortalInitialized);
+    ASSERT_EQ(page(), frame->ui().tsLogin);
+    EXPECT_EQ(frame->ui().edtUsername->text(), QStringLiteral("demo"));
+    EXPECT_EQ(QApplication::focusWidget(), frame->ui().edtPassword);
+    postTyping(QStringLiteral("pw"));
+    QApplication::processEvents();
+    EXPECT_EQ(frame->ui().edtPassword->text(), QStringLiteral("pw"));
+}
+
 // A sign-in whose reply never ends is stopped by the progress panel's Cancel.
 TEST_F(E2ePortalFrame, ASignInThatHangsCanBeCancelled)
 {
@@ -273,18 +294,18 @@ TEST_F(E2ePortalFrame, AListThatNeverEndsCanBeCancelled)
     auto* label = frame->findChild<QLabel*>(QStringLiteral("lblProgress"));
     ASSERT_NE(cancel, nullptr);
     ASSERT_NE(label, nullptr);
-    QTimer watch;
-    watch.setInterval(5);
-    QObject::connect(&watch, &QTimer::timeout, frame, [&] {
-        if (!label->text().endsWith(QStringLiteral("(page 3)")))
+    // Pressed once the second page is in, as a user who saw "(page 2)".
+    QString shown;
+    frame->Portal()->setPageReadHook([&](int page) {
+        if (page != 2 || !cancel->isVisible())
             return;
-        watch.stop();
+        shown = label->text();
         cancel->click();
     });
-    watch.start();
     frame->ui().tbnRefresh->click();
+    frame->Portal()->setPageReadHook(nullptr);
     setPortalWaitHook(nullptr);
-    EXPECT_FALSE(watch.isActive()) << "the third page was shown";
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("(page 2)"))) << shown.toStdString();
     EXPECT_EQ(frame->Portal()->vstFolders()->rowCount(), 50) << "two pages of 25";
     EXPECT_FALSE(frame->IsBusy());
 }
