@@ -113,6 +113,14 @@ protected:
                 to, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
         }
     }
+    // The window active with the keyboard in AControl, as a user leaves it.
+    void activeWithKeyboardIn(QWidget* AControl)
+    {
+        owner->activateWindow();
+        ASSERT_TRUE(test::processEventsUntil([&] { return owner->isActiveWindow(); }));
+        AControl->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(AControl->hasFocus());
+    }
     PortalSession& session() { return frame->Portal()->session(); }
     QWidget* page() { return frame->ui().pgcMain->currentWidget(); }
     QString loginResult() { return frame->ui().lblLoginResult->text(); }
@@ -203,10 +211,7 @@ TEST_F(E2ePortalFrame, AfterLogoutTheLoginBoxHasTheKeyboard)
 {
     start();
     signIn();
-    owner->activateWindow();
-    ASSERT_TRUE(test::processEventsUntil([&] { return owner->isActiveWindow(); }));
-    frame->ui().tbnLogout->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(frame->ui().tbnLogout->hasFocus());
+    ASSERT_NO_FATAL_FAILURE(activeWithKeyboardIn(frame->ui().tbnLogout));
     test::messages().expect(QStringLiteral("Are you sure you want to logout of your portal?"),
                             IDYES);
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
@@ -228,10 +233,7 @@ TEST_F(E2ePortalFrame, AfterAFailedRefreshTheLoginBoxHasTheKeyboard)
 {
     start();
     signIn();
-    owner->activateWindow();
-    ASSERT_TRUE(test::processEventsUntil([&] { return owner->isActiveWindow(); }));
-    frame->ui().tbnRefresh->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(frame->ui().tbnRefresh->hasFocus());
+    ASSERT_NO_FATAL_FAILURE(activeWithKeyboardIn(frame->ui().tbnRefresh));
     emu->injectFault({{"match", "/oauth/token$"}, {"count", 1}, {"kind", "html500"}});
     frame->ui().tbnRefresh->click();
     ASSERT_FALSE(session().PortalInitialized);
