@@ -14,12 +14,21 @@
 # runs its cases with --gtest_filter and fails when any of them fails.
 cmake_minimum_required(VERSION 3.25)
 
+# Suites that wait on a thread or a child process of their own (Ipc* and
+# E2e* suites wait on other processes anyway): they get the label "threads",
+# so that scripts/test repeats them in its optimised build with the others.
+set(thread_suites
+  AtomicSave IniFileEx KernelObjects MappedFile ProgressControl TalkCore
+  ReadFailed PortalSettingsUnread PortalMainWindowLocal)
+
 # Most cases of one group, by kind.
 set(max_plain 100)
+set(max_threads 100)
 set(max_ipc 8)
 set(max_e2e 20)
 # Time-outs in seconds: the first case, then each further one.
 set(timeout_plain 120)
+set(timeout_threads 120)
 set(timeout_ipc 120)
 set(timeout_e2e 300)
 set(timeout_more 30)
@@ -56,6 +65,8 @@ function(kind_of suite out)
     set(${out} ipc PARENT_SCOPE)
   elseif(suite MATCHES "^E2e")
     set(${out} e2e PARENT_SCOPE)
+  elseif(suite IN_LIST thread_suites)
+    set(${out} threads PARENT_SCOPE)
   else()
     set(${out} plain PARENT_SCOPE)
   endif()
@@ -98,7 +109,7 @@ endmacro()
 # The slow kinds first: ctest starts tests in this order when it has no
 # times from earlier runs, and the longest groups should not come last.
 set(ordered "")
-foreach(kind ipc e2e plain)
+foreach(kind ipc e2e threads plain)
   foreach(suite IN LISTS suites)
     kind_of("${suite}" suite_kind)
     if(suite_kind STREQUAL kind)

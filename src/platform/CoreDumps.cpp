@@ -1,5 +1,7 @@
 #include "platform/CoreDumps.h"
 
+#include "platform/PlatformLog.h"
+
 #include <QString>
 
 #include <sys/prctl.h>
@@ -21,7 +23,7 @@ bool refuseCoreDumps()
     if (developerAllowsDumps())
         return false;
     if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
-        qWarning("core dumps could not be turned off");
+        qCWarning(lcPlatform, "core dumps could not be turned off");
         return false;
     }
     return true;

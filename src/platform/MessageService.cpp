@@ -1,5 +1,7 @@
 #include "platform/MessageService.h"
 
+#include "platform/PlatformLog.h"
+
 #include <QDebug>
 
 namespace qs {
@@ -12,7 +14,8 @@ class HeadlessMessageService : public MessageService {
 public:
     int show(const MessageRequest& r) override
     {
-        qWarning().noquote() << "message box without a GUI:" << r.caption << "-" << r.text;
+        qCWarning(lcPlatform).noquote()
+            << "message box without a GUI:" << r.caption << "-" << r.text;
         switch (r.buttons) {
         case MessageButtons::OK:
             return IDOK;
@@ -30,7 +33,7 @@ class HeadlessModalRunner : public ModalRunner {
 public:
     int run(QDialog&) override
     {
-        qWarning("modal dialog without a GUI: cancelled");
+        qCWarning(lcPlatform, "modal dialog without a GUI: cancelled");
         return 0;
     }
 };

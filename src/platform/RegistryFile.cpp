@@ -2,6 +2,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CacheReset.h"
 #include "platform/FileLock.h"
+#include "platform/PlatformLog.h"
 #include "platform/Registry.h"
 #include "platform/SystemFolders.h"
 
@@ -145,7 +146,8 @@ void FileRegistry::refresh(RegHive hive)
     if (f.open(QIODevice::ReadOnly))
         root = registryFromJson(f.readAll());
     if (!root) {
-        qWarning().noquote() << "registry file cannot be read; its hive stays read-only:" << path;
+        qCWarning(lcPlatform).noquote()
+            << "registry file cannot be read; its hive stays read-only:" << path;
         st.unreadable = true;
         return;
     }

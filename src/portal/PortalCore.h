@@ -108,6 +108,9 @@ public:
     bool isListing() const { return FIsListing; }
     // The frame's Cancel during a list: it ends after the page in hand.
     void CancelListing();
+    // Runs after each page of a list has been taken in, with its number:
+    // tests act between two pages there, whatever the speed of the pages.
+    void setPageReadHook(std::function<void(int page)> hook) { FPageReadHook = std::move(hook); }
 
     // ---- settings, sign-in, events -----------------------------------
     void LoadSettings();
@@ -351,6 +354,7 @@ protected:
     bool FReplyWasNotJson = false;
     ListingEnd FLastListing = ListingEnd::Complete;
     bool FIsListing = false;
+    std::function<void(int page)> FPageReadHook;
     // A run of transfers: after a refused token it signs in again, and ends
     // when that fails (a password refused once is refused for every file,
     // and a real service locks the account after a few). Set by a sign-in

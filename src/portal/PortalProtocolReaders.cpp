@@ -177,6 +177,8 @@ TRaRavadu::ListingEnd TRaRavadu::RequestPages(const PagedList& AList)
             if (element.is_object() && !IsJSONError(element))
                 AList.element(element);
         }
+        if (FPageReadHook)
+            FPageReadHook(page);
         // A service that keeps announcing pages but sends none has nothing more.
         if (!nextPage || items->empty())
             return end(ListingEnd::Complete);

@@ -1,4 +1,5 @@
 #include "platform/Registry.h"
+#include "support/LogCapture.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestEnv.h"
@@ -233,7 +234,13 @@ TEST(FileRegistry, UnreadableFileIsNeverOverwritten)
     const QString path = FileRegistry::hiveFile(RegHive::HKCU);
     test::writeFile(QStringLiteral("registry/user/HKEY_CURRENT_USER.json"), "{ not json");
     FileRegistry store;
-    EXPECT_FALSE(store.keyExists(RegHive::HKCU, QStringLiteral("Software")));
+    {
+        // Said in the host services' own log category, naming the file.
+        test::LogCapture log("qs.platform");
+        EXPECT_FALSE(store.keyExists(RegHive::HKCU, QStringLiteral("Software")));
+        ASSERT_EQ(log.warnings().size(), 1);
+        EXPECT_TRUE(log.warnings().front().contains(path)) << log.warnings().front().toStdString();
+    }
     EXPECT_FALSE(store.writeValue(RegHive::HKCU, QStringLiteral("K"), QStringLiteral("v"),
                                   RegValue::dword(1)));
     EXPECT_EQ(test::readFile(path), QByteArray("{ not json"));

@@ -118,6 +118,14 @@ protected:
                 to, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
         }
     }
+    // The window active with the keyboard in AControl, as a user leaves it.
+    void activeWithKeyboardIn(QWidget* AControl)
+    {
+        owner->activateWindow();
+        ASSERT_TRUE(test::processEventsUntil([&] { return owner->isActiveWindow(); }));
+        AControl->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(AControl->hasFocus());
+    }
     PortalSession& session() { return frame->Portal()->session(); }
     QWidget* page() { return frame->ui().pgcMain->currentWidget(); }
     QString loginResult() { return frame->ui().lblLoginResult->text(); }
@@ -208,10 +216,7 @@ TEST_F(E2ePortalFrame, AfterLogoutTheLoginBoxHasTheKeyboard)
 {
     start();
     signIn();
-    owner->activateWindow();
-    ASSERT_TRUE(test::processEventsUntil([&] { return owner->isActiveWindow(); }));
-    frame->ui().tbnLogout->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(frame->ui().tbnLogout->hasFocus());
+    ASSERT_NO_FATAL_FAILURE(activeWithKeyboardIn(frame->ui().tbnLogout));
     test::messages().expect(QStringLiteral("Are you sure you want to logout of your portal?"),
                             IDYES);
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
@@ -225,6 +230,24 @@ TEST_F(E2ePortalFrame, AfterLogoutTheLoginBoxHasTheKeyboard)
     EXPECT_EQ(frame->ui().edtUsername->text(), QStringLiteral("demo"));
     // With the name filled, the password is next.
     EXPECT_EQ(frame->loginBox(), frame->ui().edtPassword);
+}
+
+// A sign-in on Refresh that fails brings the login page back with the
+// keyboard in its box: the name is offered again, so the password is next.
+TEST_F(E2ePortalFrame, AfterAFailedRefreshTheLoginBoxHasTheKeyboard)
+{
+    start();
+    signIn();
+    ASSERT_NO_FATAL_FAILURE(activeWithKeyboardIn(frame->ui().tbnRefresh));
+    emu->injectFault({{"match", "/oauth/token$"}, {"count", 1}, {"kind", "html500"}});
+    frame->ui().tbnRefresh->click();
+    ASSERT_FALSE(session().PortalInitialized);
+    ASSERT_EQ(page(), frame->ui().tsLogin);
+    EXPECT_EQ(frame->ui().edtUsername->text(), QStringLiteral("demo"));
+    EXPECT_EQ(QApplication::focusWidget(), frame->ui().edtPassword);
+    postTyping(QStringLiteral("pw"));
+    QApplication::processEvents();
+    EXPECT_EQ(frame->ui().edtPassword->text(), QStringLiteral("pw"));
 }
 
 // A sign-in whose reply never ends is stopped by the progress panel's Cancel.
@@ -278,18 +301,18 @@ TEST_F(E2ePortalFrame, AListThatNeverEndsCanBeCancelled)
     auto* label = frame->findChild<QLabel*>(QStringLiteral("lblProgress"));
     ASSERT_NE(cancel, nullptr);
     ASSERT_NE(label, nullptr);
-    QTimer watch;
-    watch.setInterval(5);
-    QObject::connect(&watch, &QTimer::timeout, frame, [&] {
-        if (!label->text().endsWith(QStringLiteral("(page 3)")))
+    // Pressed once the second page is in, as a user who saw "(page 2)".
+    QString shown;
+    frame->Portal()->setPageReadHook([&](int page) {
+        if (page != 2 || !cancel->isVisible())
             return;
-        watch.stop();
+        shown = label->text();
         cancel->click();
     });
-    watch.start();
     frame->ui().tbnRefresh->click();
+    frame->Portal()->setPageReadHook(nullptr);
     setPortalWaitHook(nullptr);
-    EXPECT_FALSE(watch.isActive()) << "the third page was shown";
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("(page 2)"))) << shown.toStdString();
     EXPECT_EQ(frame->Portal()->vstFolders()->rowCount(), 50) << "two pages of 25";
     EXPECT_FALSE(frame->IsBusy());
 }

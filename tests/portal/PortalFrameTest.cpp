@@ -5,9 +5,11 @@
 #include "portal/ui/PortalFme.h"
 
 #include "PortalFrameSupport.h"
+#include "frame/AppCore.h"
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsFiles.h"
 #include "support/FakeShell.h"
+#include "support/PeerProcess.h"
 #include "support/TestEnv.h"
 
 #include "ui_MainFrm.h"
@@ -23,6 +25,8 @@
 #include <QFileSystemModel>
 #include <QGlyphRun>
 #include <QItemSelectionModel>
+#include <QProcess>
+#include <QScreen>
 #include <QTabBar>
 #include <QTextLayout>
 #include <QToolButton>
@@ -214,6 +218,80 @@ TEST(PortalMainWindowLocal, SmallestWindowFitsEveryControl)
                        window.ui().pnlUploadToolbar->size());
     EXPECT_FALSE(combo.intersects(upload));
     EXPECT_LE(upload.right(), pane->mapTo(&window, QPoint(pane->width() - 1, 0)).x());
+}
+
+// At larger text on a small screen the controls ask for more than the
+// screen has: the smallest and the first size still fit it, the splitter
+// may squeeze the local pane, and at the smallest size the portal, the
+// Upload and Download buttons and the status line are all in the window.
+// The screen is the platform's: the case runs again in a process started on
+// a laptop's screen at 150 % text (1280 x 720 at 144 DPI).
+TEST(PortalMainWindowLocal, SmallestWindowFitsASmallScreenAtLargeText)
+{
+    if (!qEnvironmentVariableIsSet("QS_TEST_SMALL_SCREEN")) {
+        const QString config = test::writeFile(
+            QStringLiteral("screen.json"),
+            R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1280, "height": 720,)"
+            R"( "logicalDpi": 144, "logicalBaseDpi": 96, "dpr": 1}]})");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                   QStringLiteral("offscreen:configfile=") + config);
+        env.insert(QStringLiteral("QS_TEST_SMALL_SCREEN"), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
+        child.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=%1.%2")
+                 .arg(QLatin1String(self->test_suite_name()), QLatin1String(self->name()))});
+        const bool ended = child.waitForFinished(test::processWaitMs());
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(test::processWaitMs());
+        }
+        const std::string out = child.readAll().toStdString();
+        ASSERT_TRUE(ended) << out;
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out;
+        EXPECT_EQ(child.exitCode(), 0) << out;
+        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+        return;
+    }
+
+    // 150 % as Qt scales it: 853 x 480 pixels of 1.5 device pixels each.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_EQ(screen->devicePixelRatio(), 1.5) << "started on the laptop's screen";
+    ASSERT_EQ(screen->size(), QSize(853, 480));
+    InitAppCoreGlobals(); // the program's own scaling, as at its start
+    TfrmQuillstackPortal window;
+    const QSize room = screen->availableGeometry().size();
+    QWidget* pane = window.ui().spnlShell;
+    const int need = window.ui().pnlPortal->minimumSizeHint().height() +
+                     pane->minimumSizeHint().height() +
+                     window.ui().pnlStatus->minimumSizeHint().height();
+    ASSERT_GT(need, room.height()) << "the case: the controls need more than the screen";
+    for (const QSize size : {window.minimumSize(), window.size()}) {
+        EXPECT_LE(size.width(), room.width());
+        EXPECT_LE(size.height(), room.height());
+    }
+    // What the screen lacks comes off the local pane.
+    EXPECT_LT(pane->minimumHeight(), pane->minimumSizeHint().height());
+    EXPECT_GE(pane->minimumHeight(), 20);
+
+    window.show();
+    window.fmePortal()->PortalStartupTimer();
+    window.folderModel();
+    pane->show();
+    window.resize(window.minimumSize());
+    ASSERT_TRUE(test::processEventsUntil([&] { return window.size() == window.minimumSize(); }));
+    QApplication::processEvents();
+    QWidget* portal = window.ui().pnlPortal;
+    EXPECT_GE(portal->height(), portal->minimumSizeHint().height());
+    EXPECT_GE(pane->height(), 20);
+    for (QWidget* w : {window.ui().pnlStatus, window.ui().pnlUploadToolbar}) {
+        const QRect at(w->mapTo(&window, QPoint()), w->size());
+        EXPECT_TRUE(window.rect().contains(at)) << w->objectName().toStdString();
+    }
 }
 
 // The demo hands its password over on a pipe, never in the environment.

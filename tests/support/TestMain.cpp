@@ -135,7 +135,10 @@ int main(int argc, char** argv)
 {
     usePrivateMounts();
     useMemoryTempFolder();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A test may start this program again on a virtual screen of its own
+    // ("offscreen:configfile=..."); every other run gets the default screen.
+    if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("offscreen:")))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TZ", "Europe/Berlin");
     tzset();
     qputenv("LANG", "en_US.UTF-8");

@@ -1,6 +1,7 @@
 #include "portal/net/PortalDownloadFile.h"
 
 #include "frame/MyUtilsPaths.h"
+#include "portal/net/PortalTransportDetail.h"
 
 #include <QDir>
 
@@ -58,7 +59,7 @@ int createLocked(const QByteArray& path)
     // Without the mark a leftover of this download would only stay behind;
     // file systems without attributes have only the name to go by.
     if (::fsetxattr(fd, kPartMark, "1", 1, 0) != 0 && !xattrUnsupported(errno))
-        qWarning("a part file could not be marked as ours (errno %d)", errno);
+        qCWarning(lcTransport, "a part file could not be marked as ours (errno %d)", errno);
     return fd;
 }
 

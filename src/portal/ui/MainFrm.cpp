@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <set>
@@ -145,16 +146,31 @@ void TfrmQuillstackPortal::fitMinimumSize()
 {
     // At the smallest size every control keeps its place: the frame's tabs
     // and tool bar, its pages, the local pane (counted also while another
-    // tab hides it) and the status line. Never below 500 by 450.
+    // tab hides it) and the status line. Never below 500 by 450, and never
+    // beyond the screen: larger text on a small screen asks for more than
+    // there is, and then the splitter squeezes the local pane.
     const QSize portal = m_ui->pnlPortal->minimumSizeHint();
     const QSize shell = m_ui->spnlShell->minimumSizeHint();
-    // The splitter never squeezes the pane below its title row and lists.
-    m_ui->spnlShell->setMinimumHeight(shell.height());
     const QSize status = m_ui->pnlStatus->minimumSizeHint();
-    const int width = std::max({500, portal.width(), shell.width(), status.width()});
-    const int height = std::max(450, portal.height() + m_ui->splMain->handleWidth() +
-                                         shell.height() + status.height());
+    const int needWidth = std::max({500, portal.width(), shell.width(), status.width()});
+    const int needHeight = std::max(450, portal.height() + m_ui->splMain->handleWidth() +
+                                             shell.height() + status.height());
+    const QSize room = screenRoom();
+    const int width = std::min(needWidth, room.width());
+    const int height = std::min(needHeight, room.height());
+    // The splitter squeezes the pane no further than that, nor below 20.
+    m_ui->spnlShell->setMinimumHeight(std::max(20, shell.height() - (needHeight - height)));
     setMinimumSize(width, height);
+}
+
+QSize TfrmQuillstackPortal::screenRoom() const
+{
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    // The window manager's frame, once the window has one, takes its share.
+    const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
+    return (screen->availableGeometry().size() - frame).expandedTo(QSize(1, 1));
 }
 
 void TfrmQuillstackPortal::SetColors()
@@ -173,7 +189,11 @@ void TfrmQuillstackPortal::LoadSettings()
     TRaRavadu* portal = m_fmePortal->Portal();
     portal->LoadSettings();
     const TRecSettings& s = portal->session().PortalSettings;
-    resize(std::max(s.AppWidth, minimumWidth()), std::max(s.AppHeight, minimumHeight()));
+    // A size saved on a larger screen, or the default at large text, is cut
+    // to this one.
+    const QSize room = screenRoom();
+    resize(std::clamp(s.AppWidth, minimumWidth(), std::max(minimumWidth(), room.width())),
+           std::clamp(s.AppHeight, minimumHeight(), std::max(minimumHeight(), room.height())));
     if (const QScreen* screen = this->screen()) {
         const QRect avail = screen->availableGeometry();
         move(avail.center() - rect().center());
@@ -442,6 +462,12 @@ void TfrmQuillstackPortal::showEvent(QShowEvent* event)
 {
     TMainForm::showEvent(event);
     m_shown = true;
+    // The screen it shows on, and a frame around it, are known now.
+    fitMinimumSize();
+    if (QWindow* window = windowHandle(); window && !m_followsScreen) {
+        m_followsScreen = true;
+        connect(window, &QWindow::screenChanged, this, [this] { fitMinimumSize(); });
+    }
 }
 
 void TfrmQuillstackPortal::changeEvent(QEvent* event)

@@ -68,6 +68,9 @@ private:
     void FormActivate();
     void buildLocalPane();
     void fitMinimumSize();
+    // The screen's available size less the window manager's frame.
+    QSize screenRoom() const;
+    bool m_followsScreen = false;
     // Points the tree, the list and their models at m_selPath.
     void showSelPath();
 

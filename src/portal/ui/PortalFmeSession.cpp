@@ -322,6 +322,10 @@ void TfmePortal::RefreshClick()
     }
     UpdateAccountPanel();
     PortalChange();
+    // The control that had the keyboard is hidden or disabled now; as after
+    // Logout, the login box takes it (once the name is filled in).
+    if (!s.PortalInitialized)
+        focusControl(loginBox());
 }
 
 void TfmePortal::UpdateAccountPanel()
