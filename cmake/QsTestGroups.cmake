@@ -19,7 +19,7 @@ cmake_minimum_required(VERSION 3.25)
 # so that scripts/test repeats them in its optimised build with the others.
 set(thread_suites
   AtomicSave IniFileEx KernelObjects MappedFile ProgressControl TalkCore
-  ReadFailed PortalSettingsUnread PortalMainWindowLocal)
+  ReadFailed PortalSettingsUnread PortalMainWindowLocal CabinetTest DataCoreTest)
 
 # Most cases of one group, by kind.
 set(max_plain 100)
