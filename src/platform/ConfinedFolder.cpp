@@ -614,7 +614,8 @@ void ConfinedFolder::closePending(Pending& p) const
 }
 
 bool ConfinedFolder::replaceFile(const QString& name, QByteArrayView bytes,
-                                 const FileWriteOptions& options, QString* error) const
+                                 const FileWriteOptions& options, QString* error,
+                                 const FileStamp* onlyIfStill, FileStamp* made) const
 {
     const QString shown = m_path + u'/' + name;
     if (!isOpen())
@@ -640,6 +641,11 @@ bool ConfinedFolder::replaceFile(const QString& name, QByteArrayView bytes,
     if (p.fd >= 0 && ::close(p.fd) != 0 && ok)
         ok = p.failed(QStringLiteral("Cannot write \"%1\""));
     p.fd = -1;
+    // The window between this look and the rename is all that is left.
+    if (ok && onlyIfStill && stamp(name) != *onlyIfStill) {
+        errno = ESTALE;
+        ok = p.failed(QStringLiteral("\"%1\" is no longer the file that was read"));
+    }
     if (ok && !rename(QString::fromLatin1(p.temp), name))
         ok = p.failed(QStringLiteral("Cannot replace \"%1\""));
     if (!ok) {
@@ -648,6 +654,8 @@ bool ConfinedFolder::replaceFile(const QString& name, QByteArrayView bytes,
     }
     if (options.sync)
         sync();
+    if (made)
+        *made = stampOf(p.st);
     return true;
 }
 

@@ -146,8 +146,12 @@ public:
     // Replaces name with bytes as a whole: written complete and synced under
     // no name, then renamed over it. On any failure the old file stays and
     // nothing is left beside it. A link under name is replaced, not followed.
+    // With onlyIfStill, the name is replaced only while it still leads to
+    // that very file, looked at right before the rename; otherwise nothing
+    // is written and errno is ESTALE. made receives the new file.
     bool replaceFile(const QString& name, QByteArrayView bytes,
-                     const FileWriteOptions& options = {}, QString* error = nullptr) const;
+                     const FileWriteOptions& options = {}, QString* error = nullptr,
+                     const FileStamp* onlyIfStill = nullptr, FileStamp* made = nullptr) const;
 
     // Writes all of bytes to fd, going on after interrupted or short writes.
     static bool writeAll(int fd, QByteArrayView bytes);

@@ -259,3 +259,36 @@ TEST(ConfinedFolder, RemoveIfStillSparesAReplacedFile)
     EXPECT_TRUE(dir.removeIfStill(QStringLiteral("Naming-00003.ini"), now));
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Naming-00003.ini")));
 }
+
+// A checked replace takes the name only while it still leads to the file
+// that was read, looked at once the new bytes are written: another
+// program's file that took the name meanwhile stays, and nothing is left
+// beside it.
+TEST(ConfinedFolder, ACheckedReplaceSparesAFileThatTookTheNameMeanwhile)
+{
+    const QString folder = test::tempPath(QStringLiteral("shared"));
+    const QString file = test::writeFile(QStringLiteral("shared/Naming-00003.ini"), "S-3");
+    const ConfinedFolder dir(folder);
+    const FileStamp read = dir.stamp(QStringLiteral("Naming-00003.ini"));
+    ASSERT_TRUE(read.valid());
+
+    FileStamp made;
+    ASSERT_TRUE(dir.replaceFile(QStringLiteral("Naming-00003.ini"), "S-3 edited", {}, nullptr,
+                                &read, &made));
+    EXPECT_EQ(test::readFile(file), QByteArray("S-3 edited"));
+    EXPECT_EQ(made, dir.stamp(QStringLiteral("Naming-00003.ini")));
+
+    setFileWriteHooksForTests(
+        [&] {
+            QFile::remove(file);
+            test::writeFile(QStringLiteral("shared/Naming-00003.ini"), "NEW-B");
+        },
+        false);
+    errno = 0;
+    EXPECT_FALSE(
+        dir.replaceFile(QStringLiteral("Naming-00003.ini"), "S-3 stale", {}, nullptr, &made));
+    setFileWriteHooksForTests({}, false);
+    EXPECT_EQ(errno, ESTALE);
+    EXPECT_EQ(test::readFile(file), QByteArray("NEW-B"));
+    EXPECT_EQ(entriesOf(folder), QStringList{QStringLiteral("Naming-00003.ini")});
+}

@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,10 +27,6 @@ qint64 msecsOf(const struct stat& st)
 {
     return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
-
-} // namespace
-
-namespace {
 
 // The folder of path opened once (checked where it is a shared one), and
 // the file's name in it: what is checked and what is acted on are the same.
@@ -72,34 +67,10 @@ Checked replaceTextFileIf(const QString& path, const QString& text, const FileSt
         return in.failure();
     if (!AWas.valid() || in.folder.stamp(in.name) != AWas)
         return Checked::NotOurs;
-    // The new text complete under a name of its own beside the file; no
-    // ".ini", so no load takes it for an item.
     const QByteArray bytes = text::encode(text::withCrLf(text), text::Encoding::Utf16LE);
-    QString temp;
-    FileStamp made;
-    ConfinedFolder::Create written = ConfinedFolder::Create::NameTaken;
-    for (int attempt = 0; attempt < 100 && written == ConfinedFolder::Create::NameTaken;
-         ++attempt) {
-        temp = in.name + u'.' +
-               QString::number(QRandomGenerator::global()->generate() & 0xffffff, 36) +
-               QStringLiteral(".new");
-        written = in.folder.createFile(temp, bytes, {}, &made);
-    }
-    if (written != ConfinedFolder::Create::Created)
-        return Checked::Failed;
-    // Looked at again right before the rename: the only window left.
-    if (in.folder.stamp(in.name) != AWas) {
-        in.folder.removeIfStill(temp, made);
-        return Checked::NotOurs;
-    }
-    if (!in.folder.rename(temp, in.name)) {
-        in.folder.removeIfStill(temp, made);
-        return Checked::Failed;
-    }
-    in.folder.sync();
-    if (ANow)
-        *ANow = made;
-    return Checked::Done;
+    if (in.folder.replaceFile(in.name, bytes, {}, nullptr, &AWas, ANow))
+        return Checked::Done;
+    return errno == ESTALE ? Checked::NotOurs : Checked::Failed;
 }
 
 Checked removeFileIf(const QString& path, const FileStamp& AWas)

@@ -2,6 +2,7 @@
 
 #include "platform/ConfinedFolder.h"
 #include "platform/SystemFolders.h"
+#include "portal/net/PortalTransportDetail.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -24,8 +25,6 @@
 namespace qs {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcUploadNotes, "qs.portal.uploadnotes")
 
 const QString kNotesFolder = QStringLiteral("PortalUploads");
 // More names than any number of uploads leaves: the listing stays bounded
@@ -159,7 +158,7 @@ std::shared_ptr<const ConfinedFolder> UploadNotes::open(bool ACreate)
     const ConfinedFolder base(data);
     if (!base.isOpen()) {
         if (base.openError() != ENOENT)
-            qCWarning(lcUploadNotes).noquote()
+            qCWarning(lcTransport).noquote()
                 << "no notes of uploads:" << data << base.openErrorString();
         return {};
     }
@@ -169,7 +168,7 @@ std::shared_ptr<const ConfinedFolder> UploadNotes::open(bool ACreate)
     if (notes)
         dir = openPrivateFolder(*notes, QDir(m_folder).dirName(), ACreate, &why);
     if (!why.isEmpty())
-        qCWarning(lcUploadNotes).noquote()
+        qCWarning(lcTransport).noquote()
             << "no notes of uploads in" << (notes ? m_folder : data + u'/' + kNotesFolder) << "-"
             << why;
     return dir;
@@ -184,8 +183,8 @@ UploadNotes::Note UploadNotes::add(qint32 AFileID)
         return {};
     const int fd = createLockedNote(*dir, noteName(AFileID));
     if (fd < 0) {
-        qCWarning(lcUploadNotes) << "the upload of entry" << AFileID
-                                 << "goes unnoted:" << errnoText(errno);
+        qCWarning(lcTransport) << "the upload of entry" << AFileID
+                               << "goes unnoted:" << errnoText(errno);
         return {};
     }
     return Note(std::move(dir), AFileID, fd, 0);
