@@ -205,15 +205,12 @@ NewFile TDataItem::createDataFile(const std::function<bool()>& AMoveOn)
         const QString file = GetDataFileName();
         if (file.isEmpty())
             return NewFile::Failed;
-        FileId id;
+        FileStamp stamp;
         const NewFile made =
-            createTextFile(file, TDataUtils::PDataToDataText(Owner->ItemType(), PData), &id);
+            createTextFile(file, TDataUtils::PDataToDataText(Owner->ItemType(), PData), &stamp);
         if (made == NewFile::Created) {
-            // Unknown when the name holds another file already: no later
-            // save or delete takes that one for ours.
-            FileStamp stamp = stampOf(file);
-            if (stamp.dev != id.dev || stamp.ino != id.ino)
-                stamp = {};
+            // The file we made: should another take its name meanwhile, no
+            // later save or delete takes that one for ours.
             LastDataFileDateTime = stampTime(stamp);
             setSource(file, stamp);
         }

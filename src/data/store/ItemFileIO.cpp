@@ -85,26 +85,15 @@ Checked removeFileIf(const QString& path, const FileStamp& AWas)
     return errno == ESTALE || errno == ENOENT ? Checked::NotOurs : Checked::Failed;
 }
 
-FileId fileIdOf(const QString& path)
-{
-    struct stat st {};
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    return {quint64(st.st_dev), quint64(st.st_ino)};
-}
-
-NewFile createTextFile(const QString& path, const QString& text, FileId* ACreated)
+NewFile createTextFile(const QString& path, const QString& text, FileStamp* ACreated)
 {
     if (path.isEmpty())
         return NewFile::Failed;
     // In the folder as checked, however its name is swapped meanwhile.
     const ConfinedFolder dir = ConfinedFolder::openMaking(ExtractFilePath(path));
     const QByteArray bytes = text::encode(text::withCrLf(text), text::Encoding::Utf16LE);
-    FileStamp made;
-    switch (dir.createFile(QFileInfo(path).fileName(), bytes, {}, &made)) {
+    switch (dir.createFile(QFileInfo(path).fileName(), bytes, {}, ACreated)) {
     case ConfinedFolder::Create::Created:
-        if (ACreated)
-            *ACreated = {made.dev, made.ino};
         return NewFile::Created;
     case ConfinedFolder::Create::NameTaken:
         return NewFile::NameTaken;

@@ -39,16 +39,6 @@ void forEachIniFile(const QString& dir, const std::function<void(const IniFile&)
 // Through the list file's lock, replaced atomically; folders created.
 bool writeTextFile(const QString& path, const QString& text);
 
-// A file's device and inode; invalid when there is none.
-struct FileId {
-    quint64 dev = 0;
-    quint64 ino = 0;
-    bool valid() const { return ino != 0; }
-    bool operator==(const FileId&) const = default;
-};
-// The entry at path itself (a link is not followed).
-FileId fileIdOf(const QString& path);
-
 // What a file was when an item read or wrote it (ConfinedFolder.h). A name
 // that leads to any other file, or to this one changed since, holds
 // something else now (most often another program's item that took the
@@ -81,7 +71,7 @@ enum class NewFile { Created, NameTaken, Failed };
 // written to an unnamed file (or one beside, with a temporary name) and
 // linked to its name only when complete, so no reader sees half of it;
 // where the file system has no links, the name is created with O_EXCL and
-// then written. Folders are created. ACreated receives the new file's id.
-NewFile createTextFile(const QString& path, const QString& text, FileId* ACreated = nullptr);
+// then written. Folders are created. ACreated receives the new file.
+NewFile createTextFile(const QString& path, const QString& text, FileStamp* ACreated = nullptr);
 
 } // namespace qs::itemio
