@@ -478,6 +478,10 @@ HeaderList setOptions(CURL* easy, Job& job)
     lib.easy_setopt(easy, CURLOPT_WRITEDATA, &job);
     lib.easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
     lib.easy_setopt(easy, CURLOPT_HEADERDATA, &job);
+    // A proxy's answer to CONNECT is no byte of the service's reply: were
+    // it counted, a GET could not go again after a kept tunnel died.
+    // (libcurl bounds that answer itself.)
+    lib.easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     lib.easy_setopt(easy, CURLOPT_PREREQDATA, &job);
     // A libcurl without the hook cannot refuse its own repeat: then no
     // request may go out on a kept connection.
