@@ -72,7 +72,9 @@ std::optional<json> TRaRavadu::parseReply(const QString& jStr, const QString& AE
     FReplyWasNotJson = false;
     // A reply nested beyond reason counts as no reply.
     if (IsWebRequestError(jStr) || jsonNestedTooDeep(jStr)) {
-        FRecError.Name = QStringLiteral("Web Request Failed");
+        // A refused certificate or proxy is named as such.
+        const QString refusal = FTransport->lastResult().refusal;
+        FRecError.Name = refusal.isEmpty() ? QStringLiteral("Web Request Failed") : refusal;
         if (!AErrorMsg.isEmpty())
             showErrorWithDetail(AErrorMsg);
         return std::nullopt;

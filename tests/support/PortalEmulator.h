@@ -54,12 +54,22 @@ private:
     nlohmann::json m_entries = nlohmann::json::array();
 };
 
+// The certificate the emulator shows: its own, or one a client must refuse.
+enum class ServerCertificate {
+    Valid,
+    Expired,   // for the emulator's names, expired yesterday
+    OtherName, // for elsewhere.test alone
+};
+
 class PortalEmulator {
 public:
     // Starts the emulator and waits until it listens; throws std::runtime_error
     // when it does not come up. With idleSeconds (0: the emulator's 30) it
     // closes connections idle that long, sending a TLS close_notify first.
-    explicit PortalEmulator(const std::string& seedJson = {}, int idleSeconds = 0);
+    // With a certificate other than Valid, control requests (and so a seed)
+    // fail, as the control client checks the certificate too.
+    explicit PortalEmulator(const std::string& seedJson = {}, int idleSeconds = 0,
+                            ServerCertificate certificate = ServerCertificate::Valid);
     ~PortalEmulator();
     PortalEmulator(const PortalEmulator&) = delete;
     PortalEmulator& operator=(const PortalEmulator&) = delete;

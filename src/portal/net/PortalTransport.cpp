@@ -185,16 +185,23 @@ HttpResult PortalTransport::run(const QUrl& url, const QByteArray& verb,
     HttpResult result = m_curl->run(request);
     m_busy = false;
     result.cancelled = result.cancelled && m_cancelRequested;
-    // The path and the codes only: error texts may quote the address.
-    if (!result.complete)
-        qCWarning(lcTransport).noquote()
-            << verb << pathForLog(url.path()) << "failed: status" << result.httpStatus << "code"
-            << result.errorCode
-            << (result.cancelled  ? "(cancelled)"
-                : result.timedOut ? "(timed out)"
-                                  : "")
-            << (request.proxy.isDirect() ? QString()
-                                         : QStringLiteral("through proxy ") + request.proxy.host);
+    // The path, the codes and what refused: error texts may quote the
+    // address, and the proxy's credentials stay out.
+    if (!result.complete) {
+        QString line = QStringLiteral("%1 %2 failed: status %3 code %4")
+                           .arg(QString::fromLatin1(verb), pathForLog(url.path()))
+                           .arg(result.httpStatus)
+                           .arg(result.errorCode);
+        if (result.cancelled)
+            line += QStringLiteral(" (cancelled)");
+        else if (result.timedOut)
+            line += QStringLiteral(" (timed out)");
+        if (!request.proxy.host.isEmpty())
+            line += QStringLiteral(" through proxy ") + request.proxy.host;
+        if (!result.refusal.isEmpty())
+            line += QStringLiteral(" (") + result.refusal + u')';
+        qCWarning(lcTransport).noquote() << line;
+    }
     finish(result);
     return result;
 }

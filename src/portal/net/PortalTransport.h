@@ -29,6 +29,11 @@ struct HttpResult {
     QByteArray body;               // the reply; for a streamed success it stays empty
     qint64 bytesReceived = 0;
     QString errorText; // empty when nothing went wrong on the way
+    // What refused the connection, in the user's words: the service's
+    // certificate ("... has expired."), the proxy ("... asks for a user name
+    // and password."), a proxy setting that cannot be used. Empty when the
+    // failure was of another kind. Names hosts only.
+    QString refusal;
 
     bool succeeded() const
     {
