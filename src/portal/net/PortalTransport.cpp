@@ -73,8 +73,8 @@ qint64 PortalTransport::deadlineMs(qint64 transferBytes) const
     qint64 ms = 0;
     if (qMulOverflow(std::max<qint64>(transferBytes, 0), qint64(1000), &ms) ||
         qAddOverflow(ms / m_minBytesPerSecond, qint64(m_requestDeadlineMs), &ms))
-        return std::numeric_limits<qint64>::max();
-    return ms;
+        ms = std::numeric_limits<qint64>::max();
+    return m_deadlineCapMs > 0 ? std::min(ms, m_deadlineCapMs) : ms;
 }
 
 void PortalTransport::cancel()
