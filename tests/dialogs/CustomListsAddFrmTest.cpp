@@ -125,11 +125,12 @@ TEST_F(CustomListsAdd, OkSaysWhereTheValuesWentOrThatTheyCouldNotBeSaved)
     EXPECT_EQ(name, QStringLiteral("Clients_1"));
     std::unique_ptr<DataModel> fresh = otherProgram();
     fresh->CustomLists().LoadCustomLists();
-    EXPECT_EQ(fresh->CustomLists().GetCustomList(QStringLiteral("Clients"))->ListText(),
-              QStringLiteral("Theirs"));
-    EXPECT_EQ(fresh->CustomLists().GetCustomList(QStringLiteral("Clients_1"))->ListText(),
-              QStringLiteral("Ours"));
     EXPECT_EQ(fresh->CustomLists().TempItems.Count(), 0);
+    const TCustomList* kept = fresh->CustomLists().GetCustomList(QStringLiteral("Clients"));
+    const TCustomList* ours = fresh->CustomLists().GetCustomList(QStringLiteral("Clients_1"));
+    ASSERT_TRUE(kept && ours);
+    EXPECT_EQ(kept->ListText(), QStringLiteral("Theirs"));
+    EXPECT_EQ(ours->ListText(), QStringLiteral("Ours"));
 
     const QString dir = GetCustomLists().GetSettingsDir(false, false);
     test::ReadOnlyFolder readOnly(dir);
