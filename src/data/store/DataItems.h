@@ -28,7 +28,10 @@
 // wrote (device, inode, size, time): its name is replaced by a save, or
 // deleted, only while it still leads to that file, since another program
 // may have deleted the item and given its ID to a new one. A stale item's
-// save goes to a new file under a new ID instead. Item files are replaced
+// save goes to a new file under a new ID and a free name instead, so that
+// every load lists both versions; a stale group (its slot cannot move) is
+// read again and not saved. What a save did goes back to the caller as a
+// SaveOutcome, up to the window that asked. Item files are replaced
 // atomically, checked and renamed in the folder opened once (ItemFileIO.h).
 //
 // Other programs add and repair items in the same folders at the same
