@@ -111,6 +111,54 @@ TEST_F(ItemStoreFiles, NewItemFilesNeverReplaceAName)
     EXPECT_TRUE(QFileInfo(shared + QStringLiteral("/Naming-00001.ini")).isDir());
 }
 
+// Two programs have the same item loaded; one saves an edit, then the other.
+// The second edit goes to a new file under a free name, and every load lists
+// both: none waits unlisted behind the other, so deleting one never brings
+// back the other's edit under its name.
+TEST_F(ItemStoreFiles, AStaleSaveKeepsBothEditsListedUnderTheirOwnNames)
+{
+    for (const QString& name : {QStringLiteral("S-1"), QStringLiteral("S-2"), QStringLiteral("S-3"),
+                                QStringLiteral("S-3_1")})
+        ASSERT_NE(add(name), nullptr);
+    TDataItems other(*model, itNaming);
+    other.LoadItems(other.MakeLoader<TNamingItem>());
+    const auto edit = [](TDataItems& AItems, const QString& AExample) {
+        auto* item = static_cast<TNamingItem*>(AItems.GetItem(QStringLiteral("S-3")));
+        item->Data().Example = AExample;
+        return AItems.AddUpdateItem(item, false, true);
+    };
+    ASSERT_EQ(edit(other, QStringLiteral("theirs")).kind, SaveOutcome::Kind::Saved);
+
+    const SaveOutcome ours = edit(*items, QStringLiteral("ours"));
+    EXPECT_EQ(ours.kind, SaveOutcome::Kind::SavedAsNew);
+    EXPECT_EQ(ours.oldName, QStringLiteral("S-3"));
+    // The next name that no listed item bears.
+    EXPECT_EQ(ours.name, QStringLiteral("S-3_2"));
+    EXPECT_EQ(ours.file, local + QStringLiteral("/Naming-00005.ini"));
+    EXPECT_EQ(nameIn(local, 3), QStringLiteral("S-3"));
+    EXPECT_EQ(nameIn(local, 5), QStringLiteral("S-3_2"));
+    const TDataItem* moved = items->GetItem(QStringLiteral("S-3_2"));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->ID(), 5);
+
+    const auto example = [](const TDataItems& AItems, const QString& AName) {
+        const auto* item = static_cast<const TNamingItem*>(AItems.GetItem(AName));
+        return item ? item->Data().Example : QStringLiteral("<none>");
+    };
+    TDataItems fresh(*model, itNaming);
+    for (TDataItems* list : {items.get(), &other, &fresh}) {
+        list->LoadItems(list->MakeLoader<TNamingItem>());
+        EXPECT_EQ(list->Count(), 5);
+        EXPECT_EQ(list->TempItems.Count(), 0);
+        EXPECT_EQ(example(*list, QStringLiteral("S-3")), QStringLiteral("theirs"));
+        EXPECT_EQ(example(*list, QStringLiteral("S-3_2")), QStringLiteral("ours"));
+    }
+    other.DeleteItem(other.GetItem(QStringLiteral("S-3")));
+    fresh.LoadItems(fresh.MakeLoader<TNamingItem>());
+    EXPECT_EQ(example(fresh, QStringLiteral("S-3")), QStringLiteral("<none>"));
+    EXPECT_EQ(example(fresh, QStringLiteral("S-3_2")), QStringLiteral("ours"));
+}
+
 // An item's file is rewritten under its lock, as the suite's other
 // programs write it: while another program holds the lock, the save waits.
 TEST_F(ItemStoreFiles, AnItemsSaveWaitsForTheLockOfItsFile)

@@ -134,9 +134,9 @@ bool TDataItems::DataFileExists(const QString& AFileName) const
     return false;
 }
 
-QString TDataItems::GetNextName(const QString& AName) const
+QString TDataItems::GetNextName(const QString& AName, bool ATaken) const
 {
-    if (!GetItem(AName))
+    if (!ATaken && !GetItem(AName))
         return AName;
     for (int n = 1;; ++n) {
         const QString candidate = AName + u'_' + QString::number(n);

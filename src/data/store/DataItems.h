@@ -3,6 +3,7 @@
 #include "data/core/DataModel.h"
 #include "data/store/ItemFileIO.h"
 #include "data/store/ItemTypes.h"
+#include "data/store/SaveOutcome.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -27,7 +28,10 @@
 // wrote (device, inode, size, time): its name is replaced by a save, or
 // deleted, only while it still leads to that file, since another program
 // may have deleted the item and given its ID to a new one. A stale item's
-// save goes to a new file under a new ID instead. Item files are replaced
+// save goes to a new file under a new ID and a free name instead, so that
+// every load lists both versions; a stale group (its slot cannot move) is
+// read again and not saved. What a save did goes back to the caller as a
+// SaveOutcome, up to the window that asked. Item files are replaced
 // atomically, checked and renamed in the folder opened once (ItemFileIO.h).
 //
 // Other programs add and repair items in the same folders at the same
@@ -91,14 +95,14 @@ public:
     bool HasChanged() const;
     bool CanModifyIniFile() const;
     bool UpdatePDataFromFile();
-    // False when nothing was written (no folder or ID, a failed write, or
+    // Failed when nothing was written (no folder or ID, a failed write, or
     // the name taken for an ID the caller gave). When its file's name leads
-    // to another file by now (another program deleted the item and its ID
-    // went to a new item), that file stays and the item is written as a new
-    // file under a new ID: SavedAsNew tells so until the next save. A group
-    // keeps its slot: its save fails then.
-    bool SaveDataToFile(bool AOnlyIfNotExists);
-    bool SavedAsNew() const { return FSavedAsNew; }
+    // to another file by now (another program changed or deleted the item,
+    // and its ID may have gone to a new item), that file stays and the item
+    // is written as a new file under a new ID and a free name (SavedAsNew);
+    // both versions stay listed at every load. A group keeps its slot: its
+    // save is not done then (Changed).
+    SaveOutcome SaveDataToFile(bool AOnlyIfNotExists);
     void LoadUserSettings();
     // Writes the item's view text to its own file, replaced whole. False
     // when that failed; AWritten receives the file's name once written.
@@ -124,7 +128,6 @@ private:
     itemio::NewFile createDataFile(const std::function<bool()>& AMoveOn);
     QString FSourceFileName;
     FileStamp FSourceStamp;
-    bool FSavedAsNew = false;
 };
 
 // An item holding its record R in FData.
@@ -224,8 +227,9 @@ public:
     // item files on disk count as taken, and so do AAlsoTaken (IDs whose
     // names were found taken). 0 when no ID up to 10000 is free.
     int GetNextID(bool AShared, bool AFillGaps, const QSet<int>& AAlsoTaken = {}) const;
-    // AName, or AName_1, AName_2, ... whichever no item bears.
-    QString GetNextName(const QString& AName) const;
+    // AName, or AName_1, AName_2, ... whichever no item bears. With
+    // ATaken, AName counts as borne even when no listed item bears it.
+    QString GetNextName(const QString& AName, bool ATaken = false) const;
 
     // ---- loading ----
     void LoadItems(const TOnLoadItems& AOnLoadItems);
@@ -238,12 +242,16 @@ public:
     static bool HoldsItem(TItemType AType, const QString& AText);
 
     // ---- changes ----
-    // False when a save was asked for and nothing was written; the item's
-    // SavedAsNew tells whether it went to a new file under a new ID.
-    bool AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASkipUpdateMsg);
-    // Takes a new item into the list and saves it.
+    // What the save did (Saved when none was asked for). An item saved as
+    // a new one has its line under its new name; one whose save was not
+    // done because another program changed its file (a group) holds that
+    // file's record as read again, so the next save goes over it; when
+    // that file is gone, the next save makes it anew.
+    SaveOutcome AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASkipUpdateMsg);
+    // Takes a new item into the list and saves it; null when it is in no
+    // file (AOutcome, when given, says why).
     TDataItem* AddNewItem(std::unique_ptr<TDataItem> AItem, bool ASkipSaveToFile,
-                          bool ASkipUpdateMsg);
+                          bool ASkipUpdateMsg, SaveOutcome* AOutcome = nullptr);
     void DeleteItem(TDataItem* AItem);
     // Shares the local AItem as ANewItem (a copy of it, not yet listed).
     bool ShareItem(TDataItem* AItem, std::unique_ptr<TDataItem> ANewItem);
@@ -288,6 +296,11 @@ private:
     void showLoadError(const QString& AWhere, const QString& AStep) const;
     void postNotice(bool AShared) const;
     void sortIfSorted();
+    // The item's line (in Items or TempItems) takes AName.
+    void renameLine(TDataItem* AItem, const QString& AName);
+    // After a save refused because another program changed the item's file:
+    // the item takes that file's record and stamp.
+    void readAgain(TDataItem* AItem);
     QSet<int> takenIDs(bool AShared) const;
     // The repair's first step: renumbered items whose record a well-numbered
     // file of their folder holds already lose their old file and their line.

@@ -30,28 +30,49 @@ void TDataItems::sortIfSorted()
         Items.SortByName();
 }
 
-bool TDataItems::AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASkipUpdateMsg)
+void TDataItems::renameLine(TDataItem* AItem, const QString& AName)
+{
+    if (const qsizetype i = Items.IndexOfItem(AItem); i >= 0) {
+        if (FLoadNames) {
+            --(*FLoadNames)[fold(Items.Name(i))];
+            ++(*FLoadNames)[fold(AName)];
+        }
+        Items.SetName(i, AName);
+    } else if (const qsizetype t = TempItems.IndexOfItem(AItem); t >= 0) {
+        TempItems.SetName(t, AName);
+    }
+}
+
+void TDataItems::readAgain(TDataItem* AItem)
+{
+    if (!AItem->UpdatePDataFromFile() && !QFileInfo::exists(AItem->SourceFileName())) {
+        // Nothing left to read: the next save makes the file anew, never
+        // replacing one another program puts there meanwhile.
+        AItem->setSource(QString(), FileStamp());
+    }
+    renameLine(AItem, AItem->Name());
+}
+
+SaveOutcome TDataItems::AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASkipUpdateMsg)
 {
     if (!AItem || !AItem->PData)
-        return false;
-    bool saved = true;
+        return SaveOutcome::failed(QString(), QString());
+    SaveOutcome outcome = SaveOutcome::saved(AItem->Name(), AItem->GetDataFileName());
     QString step = QStringLiteral("A");
     try {
         const QString name = AItem->Name();
         if (!name.isEmpty()) {
-            const qsizetype i = Items.IndexOfItem(AItem);
-            if (i >= 0) {
-                if (FLoadNames) {
-                    --(*FLoadNames)[fold(Items.Name(i))];
-                    ++(*FLoadNames)[fold(name)];
-                }
-                Items.SetName(i, name);
-            } else if (const qsizetype t = TempItems.IndexOfItem(AItem); t >= 0) {
-                TempItems.SetName(t, name);
-            }
+            renameLine(AItem, name);
             step = QStringLiteral("B");
-            if (!ASkipSaveToFile)
-                saved = AItem->SaveDataToFile(false);
+            if (!ASkipSaveToFile) {
+                outcome = AItem->SaveDataToFile(false);
+                // The item took a free name, or holds what another program
+                // stored: its line follows.
+                if (outcome.kind == SaveOutcome::Kind::SavedAsNew)
+                    renameLine(AItem, AItem->Name());
+                else if (outcome.kind == SaveOutcome::Kind::Changed)
+                    readAgain(AItem);
+            }
             step = QStringLiteral("C");
             if (Data.Sorted) {
                 step = QStringLiteral("D");
@@ -60,7 +81,8 @@ bool TDataItems::AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASki
             step = QStringLiteral("E");
         }
         step = QStringLiteral("F");
-        if (!ASkipUpdateMsg && AItem->Shared && !FModel.IsAdminProgram() && FItemType != itGroup) {
+        if (!ASkipUpdateMsg && outcome.stored() && AItem->Shared && !FModel.IsAdminProgram() &&
+            FItemType != itGroup) {
             step = QStringLiteral("G");
             FModel.dataCore().PostTransactionUpdateMessage();
         }
@@ -69,20 +91,29 @@ bool TDataItems::AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASki
         r.text = step;
         r.caption = QStringLiteral("Message");
         FModel.showMessage(r);
-        return false;
+        return SaveOutcome::failed(AItem->Name(), AItem->GetDataFileName());
     }
-    return saved;
+    return outcome;
 }
 
 TDataItem* TDataItems::AddNewItem(std::unique_ptr<TDataItem> AItem, bool ASkipSaveToFile,
-                                  bool ASkipUpdateMsg)
+                                  bool ASkipUpdateMsg, SaveOutcome* AOutcome)
 {
-    if (!AItem || !AItem->PData || AItem->Name().isEmpty())
+    if (!AItem || !AItem->PData || AItem->Name().isEmpty()) {
+        if (AOutcome)
+            *AOutcome =
+                SaveOutcome::failed(AItem && AItem->PData ? AItem->Name() : QString(), QString());
         return nullptr;
+    }
     TDataItem* item = AItem.get();
     Items.Add(item->Name(), std::move(AItem));
+    SaveOutcome outcome = SaveOutcome::saved(item->Name(), item->GetDataFileName());
+    if (!ASkipSaveToFile)
+        outcome = item->SaveDataToFile(false);
+    if (AOutcome)
+        *AOutcome = outcome;
     // An item that is in no file is not added.
-    if (!ASkipSaveToFile && !item->SaveDataToFile(false)) {
+    if (!outcome.stored()) {
         Items.Take(Items.IndexOfItem(item));
         return nullptr;
     }
