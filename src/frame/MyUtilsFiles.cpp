@@ -284,11 +284,30 @@ bool SetFileHidden(const QString& APath)
 
 QString ReadFileHeaderHex(const QString& APath, int ACount)
 {
-    QFile f(APath);
-    if (ACount <= 0 || APath.isEmpty() || !QFileInfo(APath).isFile() ||
-        !f.open(QIODevice::ReadOnly))
+    if (ACount <= 0 || APath.isEmpty())
         return {};
-    const QByteArray bytes = f.read(qMin<qint64>(ACount, f.size()));
+    // Without blocking: a FIFO put under the name after a look would wait
+    // for a writer.
+    const int fd =
+        ::open(QFile::encodeName(APath).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        bytes.resize(qsizetype(qMin<qint64>(ACount, st.st_size)));
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(got);
+    }
+    ::close(fd);
     return QString::fromLatin1(bytes.toHex().toUpper());
 }
 
