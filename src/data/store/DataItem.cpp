@@ -118,8 +118,11 @@ bool TDataItem::CanModifyIniFile() const
     return Owner && Owner->Model().dataCore().IsAdmin();
 }
 
-bool TDataItem::UpdatePDataFromFile()
+bool TDataItem::UpdatePDataFromFile(FileRead* AOutcome)
 {
+    FileRead ignored = FileRead::Failed;
+    FileRead& outcome = AOutcome ? *AOutcome : ignored;
+    outcome = FileRead::Failed;
     if (!Owner || !PData)
         return false;
     const QString dataFile = GetDataFileName();
@@ -127,7 +130,11 @@ bool TDataItem::UpdatePDataFromFile()
     QString text;
     // Taken before the read: a file replaced meanwhile is not the one read.
     const FileStamp stamp = stampOf(path);
-    if (path.isEmpty() || !QFileInfo(path).isFile() || !TryLoadTextFile(path, text))
+    if (path.isEmpty()) {
+        outcome = FileRead::Missing;
+        return false;
+    }
+    if (!TryLoadTextFile(path, text, kItemFileMax, &outcome))
         return false;
     if (!TDataItems::HoldsItem(Owner->ItemType(), text))
         return false;
@@ -232,7 +239,7 @@ void TDataItem::LoadUserSettings()
 {
     const QString file = GetUserDataFileName();
     QString text;
-    if (file.isEmpty() || !QFileInfo(file).isFile() || !TryLoadTextFile(file, text))
+    if (file.isEmpty() || !QFileInfo(file).isFile() || !TryLoadTextFile(file, text, kItemFileMax))
         return;
     text = text.trimmed();
     if (!text.isEmpty())

@@ -221,6 +221,7 @@ void TDataItems::showLoadError(const QString& AWhere, const QString& AStep) cons
 void TDataItems::LoadItems(const TOnLoadItems& AOnLoadItems)
 {
     QString step = QStringLiteral("A");
+    FLoadSawAll = true;
     try {
         for (TItemList* list : {&Items, &TempItems}) {
             for (qsizetype i = 0; i < list->Count(); ++i)
@@ -254,6 +255,7 @@ void TDataItems::LoadItems(const TOnLoadItems& AOnLoadItems)
         if (FItemType != itGroup)
             HasUpdated = true;
     } catch (const std::exception&) {
+        FLoadSawAll = false;
         showLoadError(QStringLiteral("Error in LoadItems"), step);
     }
 }
@@ -318,14 +320,15 @@ struct TDataItems::ListedFile {
     TDataItem* item = nullptr; // the listed item the file changed under
 };
 
-std::vector<TDataItems::ListedFile> TDataItems::matchListing(const QString& ADir, bool AShared)
+std::vector<TDataItems::ListedFile> TDataItems::matchListing(const QString& ADir, bool AShared,
+                                                             bool* AListed)
 {
     const QString prefix = IncludePathDelimiter(ADir);
     const SourceIndex index(*this, AShared, prefix);
     // Unchanged files are settled at once; new and changed ones are handled
     // in name order, which decides who waits on a name clash.
     std::vector<ListedFile> files;
-    forEachIniFile(ADir, [&](const IniFile& fi) {
+    *AListed = forEachIniFile(ADir, [&](const IniFile& fi) {
         TDataItem* item = index.find(fi.name);
         if (item && item->LastDataFileDateTime.isValid() &&
             item->LastDataFileDateTime.toMSecsSinceEpoch() == fi.modifiedMs) {
@@ -353,10 +356,16 @@ std::vector<TDataItems::ListedFile> TDataItems::matchListing(const QString& ADir
 void TDataItems::rereadChanged(TDataItem* AItem, QString& AStep)
 {
     AStep = QStringLiteral("B");
-    const bool read = AItem->UpdatePDataFromFile();
+    FileRead outcome = FileRead::Failed;
+    const bool read = AItem->UpdatePDataFromFile(&outcome);
     AStep = QStringLiteral("CC");
-    if (!read)
+    if (!read) {
+        // Its file holds no item now, or is gone; one that could not be
+        // read may still hold it.
+        if (outcome == FileRead::Failed)
+            FLoadSawAll = false;
         return;
+    }
     AddUpdateItem(AItem, true, true);
     // A changed file may now exclude the user's groups.
     const bool admitted = !AItem->Shared || FItemType == itUser || FItemType == itGroup ||
@@ -370,16 +379,32 @@ void TDataItems::readNewFile(const ListedFile& AFile, bool AShared,
     QString text;
     // Taken before the read: a file replaced meanwhile is not the one read.
     const FileStamp stamp = stampOf(AFile.path);
-    // A failed read judged nothing (a file of mode 000, a passing error on a
-    // file share): the next load tries again.
-    if (!TryLoadTextFile(AFile.path, text) && !TryLoadTextFile(AFile.path, text))
+    FileRead outcome = FileRead::Failed;
+    if (!TryLoadTextFile(AFile.path, text, kItemFileMax, &outcome) &&
+        (outcome != FileRead::Failed ||
+         !TryLoadTextFile(AFile.path, text, kItemFileMax, &outcome))) {
+        switch (outcome) {
+        case FileRead::NotRegular:
+        case FileRead::TooLarge:
+            // A link, FIFO or device under the name, or far more than an
+            // item: no item, and never waited on or read without end.
+            logSkipped(AFile.path, AFile.modifiedMs, AFile.size);
+            break;
+        case FileRead::Failed:
+            // Judged nothing (a file of mode 000, a passing error on a file
+            // share): the next load tries again.
+            FLoadSawAll = false;
+            break;
+        case FileRead::Missing:
+        case FileRead::Ok:
+            break;
+        }
         return;
+    }
     if (!HoldsItem(FItemType, text)) {
         // Half-written, foreign or of the older layout: never parsed into
-        // defaults, never renumbered or deleted; logged once per change of
-        // the file.
-        GetLogFile().ConvertErrorsWrite(QStringLiteral("SKIPPED SETTINGS - ") + AFile.path);
-        FSkippedFiles.insert(AFile.path, {AFile.modifiedMs, AFile.size});
+        // defaults, never renumbered or deleted.
+        logSkipped(AFile.path, AFile.modifiedMs, AFile.size);
         return;
     }
     FSkippedFiles.remove(AFile.path);
@@ -413,6 +438,13 @@ void TDataItems::readNewFile(const ListedFile& AFile, bool AShared,
     LoadItem(std::move(created));
 }
 
+// Logged once per change of the file.
+void TDataItems::logSkipped(const QString& APath, qint64 AModifiedMs, qint64 ASize)
+{
+    GetLogFile().ConvertErrorsWrite(QStringLiteral("SKIPPED SETTINGS - ") + APath);
+    FSkippedFiles.insert(APath, {AModifiedMs, ASize});
+}
+
 void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, bool AImport)
 {
     if (!AOnLoadItems)
@@ -431,7 +463,10 @@ void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, b
         RedoItems = false;
         const QString dir = GetSettingsDir(AShared, AImport);
         if (!dir.isEmpty() && FolderExists(dir)) {
-            const std::vector<ListedFile> files = matchListing(dir, AShared);
+            bool listed = true;
+            const std::vector<ListedFile> files = matchListing(dir, AShared, &listed);
+            if (!listed)
+                FLoadSawAll = false;
             if (!files.empty()) {
                 for (qsizetype i = 0; i < Items.Count(); ++i)
                     ++names[fold(Items.Name(i))];
@@ -455,6 +490,7 @@ void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, b
         RedoProblemItems();
     } catch (const std::exception&) {
         // What was loaded so far stays listed.
+        FLoadSawAll = false;
         endAdmission();
         showLoadError(QStringLiteral("Error in LoadItemsCore"), step);
     }

@@ -4,6 +4,7 @@
 #include "data/store/ItemFileIO.h"
 #include "data/store/ItemTypes.h"
 #include "data/store/SaveOutcome.h"
+#include "frame/MyUtilsFiles.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -94,7 +95,8 @@ public:
 
     bool HasChanged() const;
     bool CanModifyIniFile() const;
-    bool UpdatePDataFromFile();
+    // AOutcome tells how the read of the file ended.
+    bool UpdatePDataFromFile(FileRead* AOutcome = nullptr);
     // Failed when nothing was written (no folder or ID, a failed write, or
     // the name taken for an ID the caller gave). When its file's name leads
     // to another file by now (another program changed or deleted the item,
@@ -267,7 +269,9 @@ public:
     void LoadUserSettings();
     // The items' view files are written first; only after every write
     // succeeded do the old ones that were not rewritten go, so a save cut
-    // short loses no view.
+    // short loses no view. Unless the last load saw every file of its
+    // folders, what the saved view holds of items not listed stays: their
+    // hidden marks and places in the order are kept, and no view file goes.
     void SaveUserSettings();
     void SaveSortOrder() { SaveUserSettings(); }
     void ApplySortOrder();
@@ -318,14 +322,21 @@ private:
     // they back (new and changed ones returned, in the order they are
     // handled), a changed file read again, a new file read and admitted.
     struct ListedFile;
-    std::vector<ListedFile> matchListing(const QString& ADir, bool AShared);
+    std::vector<ListedFile> matchListing(const QString& ADir, bool AShared, bool* AListed);
     void rereadChanged(TDataItem* AItem, QString& AStep);
     void readNewFile(const ListedFile& AFile, bool AShared, const TOnLoadItems& AOnLoadItems,
                      bool AImport, QString& AStep);
     // Files a load read and found no item in, with the modification time
     // and size they had: read again only once changed. A file whose read
-    // failed is not here; it is tried again at every load.
+    // failed is not here; it is tried again at every load. A file left
+    // unread (no regular file under its name, or past an item's bound) is
+    // one without an item.
     QHash<QString, std::pair<qint64, qint64>> FSkippedFiles;
+    // The last load listed its folders and read every file it had to: no
+    // error ended it early and no read failed. Otherwise the list may lack
+    // items, so the view state keeps what it holds of items not listed.
+    bool FLoadSawAll = true;
+    void logSkipped(const QString& APath, qint64 AModifiedMs, qint64 ASize);
 };
 
 } // namespace qs

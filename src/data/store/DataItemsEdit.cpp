@@ -284,7 +284,7 @@ void TDataItems::LoadUserSettings()
     // No file means no saved view: the collection keeps its own defaults.
     const QString file = GetItemsFileName();
     QString text;
-    if (QFileInfo(file).isFile() && TryLoadTextFile(file, text))
+    if (QFileInfo(file).isFile() && TryLoadTextFile(file, text, kItemFileMax))
         TDataUtils::TextToRecDataItems(FItemType, text, Data);
     for (const QString& entry : Data.HiddenIDs.split(u',', Qt::SkipEmptyParts)) {
         if (TDataItem* item = GetItemFromID(entry.trimmed().toInt(), false))
@@ -296,10 +296,38 @@ void TDataItems::LoadUserSettings()
     }
 }
 
+namespace {
+
+// The entries of a comma list of IDEx values that name no listed item, in
+// their order.
+QStringList unlistedEntries(const QString& AList, const QSet<int>& AListed)
+{
+    QStringList out;
+    for (const QString& entry : AList.split(u',', Qt::SkipEmptyParts)) {
+        const int n = entry.trimmed().toInt();
+        if (n > 0 && !AListed.contains(n) && !out.contains(QString::number(n)))
+            out.append(QString::number(n));
+    }
+    return out;
+}
+
+} // namespace
+
 void TDataItems::SaveUserSettings()
 {
     if (!IsUserSettingsEnabled)
         return;
+    // A load that did not see every file may have left items out: what the
+    // saved view holds of them is read again now and kept. A view that
+    // cannot be read is not written over.
+    TRecDataItems saved;
+    const bool sawAll = FLoadSawAll;
+    if (!sawAll) {
+        QString text;
+        if (!TryLoadTextFileIfAny(GetItemsFileName(), text, kItemFileMax))
+            return;
+        TDataUtils::TextToRecDataItems(FItemType, text, saved);
+    }
     QSet<QString> written;
     bool complete = true;
     if (HasItemUserTexts()) {
@@ -312,17 +340,24 @@ void TDataItems::SaveUserSettings()
     }
     QStringList hidden;
     QStringList order;
+    QSet<int> listed;
     for (qsizetype i = 0; i < Items.Count(); ++i) {
         const TDataItem* item = Items.Item(i);
         if (item->Hidden)
             hidden.append(QString::number(item->IDEx()));
         order.append(QString::number(item->IDEx()));
+        listed.insert(item->IDEx());
+    }
+    if (!sawAll) {
+        hidden += unlistedEntries(saved.HiddenIDs, listed);
+        order += unlistedEntries(saved.SortOrderIDs, listed);
     }
     Data.HiddenIDs = hidden.join(u',');
     Data.SortOrderIDs = order.join(u',');
     complete = writeTextFile(GetItemsFileName(), TDataUtils::RecDataItemsToText(FItemType, Data)) &&
                complete;
-    if (complete)
+    // The view files of items not listed go only when no item was missed.
+    if (complete && sawAll)
         DeleteUserTxtFiles(written);
 }
 

@@ -128,15 +128,23 @@ QDateTime modifiedTime(const QString& path)
     return fromMSecs(msecsOf(st));
 }
 
-void forEachIniFile(const QString& dir, const std::function<void(const IniFile&)>& AOnFile,
+bool forEachIniFile(const QString& dir, const std::function<void(const IniFile&)>& AOnFile,
                     bool ATimes)
 {
     DIR* d = ::opendir(QFile::encodeName(dir).constData());
     if (!d)
-        return;
+        return false;
     const int fd = ::dirfd(d);
     QString name;
-    while (const dirent* e = ::readdir(d)) {
+    for (;;) {
+        // Only errno tells the end of the listing from a failed read.
+        errno = 0;
+        const dirent* e = ::readdir(d);
+        if (!e) {
+            const bool whole = errno == 0;
+            ::closedir(d);
+            return whole;
+        }
         if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
             continue;
         const size_t len = std::strlen(e->d_name);
@@ -156,7 +164,6 @@ void forEachIniFile(const QString& dir, const std::function<void(const IniFile&)
         }
         AOnFile(IniFile{QStringView(name), msecsOf(st), qint64(st.st_size)});
     }
-    ::closedir(d);
 }
 
 bool writeTextFile(const QString& path, const QString& text)

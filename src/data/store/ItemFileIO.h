@@ -32,8 +32,9 @@ struct IniFile {
 // stat per file, so a reload that finds nothing changed reads no file. The
 // name lives in one reused buffer: matching a file to its item allocates
 // nothing. Without ATimes a file the directory entry shows as regular is not
-// stat'ed, and its time and size are 0.
-void forEachIniFile(const QString& dir, const std::function<void(const IniFile&)>& AOnFile,
+// stat'ed, and its time and size are 0. False when the folder could not be
+// opened or read to its end.
+bool forEachIniFile(const QString& dir, const std::function<void(const IniFile&)>& AOnFile,
                     bool ATimes = true);
 
 // Through the list file's lock, replaced atomically; folders created.
