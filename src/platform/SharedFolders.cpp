@@ -181,13 +181,14 @@ void addSharedFolder(const QString& folder)
     const SharedFolder now{clean, w.real, w.foreignLink};
     const auto known = std::find_if(folders.begin(), folders.end(),
                                     [&](const SharedFolder& f) { return f.path == clean; });
+    const bool refusedBefore = known != folders.end() && known->foreignLink == w.foreignLink;
     if (known != folders.end()) {
         // A plant since removed frees the folder.
         *known = now;
     } else {
         folders.append(now);
     }
-    if (!w.foreignLink.isEmpty())
+    if (!w.foreignLink.isEmpty() && !refusedBefore)
         qCWarning(lcPlatform).noquote()
             << QStringLiteral("nothing is written in the shared folder %1: it is reached through "
                               "%2, a link of another user in a folder others may write")

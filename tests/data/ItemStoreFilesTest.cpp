@@ -283,7 +283,8 @@ TEST(ItemStoreSharedFolder, ASwappedSharedFolderMovesNoSaveElsewhere)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString net = test::tempPath(QString::fromLatin1(c.net));
-        const QString sharedRoot = test::tempPath(QString::fromLatin1(c.net) + QStringLiteral("/shared"));
+        const QString sharedRoot =
+            test::tempPath(QString::fromLatin1(c.net) + QStringLiteral("/shared"));
         auto model = test::DataModelBuilder().sharedDir(sharedRoot).groups({1}).build();
         static_cast<BasicDataCoreAccess&>(model->dataCore()).admin = true;
         TDataItems items(*model, itNaming);
@@ -305,15 +306,17 @@ TEST(ItemStoreSharedFolder, ASwappedSharedFolderMovesNoSaveElsewhere)
             victim + shared.mid(swapped.size()); // the item folder's place there
         ASSERT_TRUE(QDir().mkpath(victimItems));
         for (const char* name : {"Naming-00001.ini", "Naming-00002.ini"})
-            ASSERT_EQ(::link(QFile::encodeName(shared + u'/' + QLatin1String(name)).constData(),
-                             QFile::encodeName(victimItems + u'/' + QLatin1String(name)).constData()),
-                      0);
+            ASSERT_EQ(
+                ::link(QFile::encodeName(shared + u'/' + QLatin1String(name)).constData(),
+                       QFile::encodeName(victimItems + u'/' + QLatin1String(name)).constData()),
+                0);
         ASSERT_TRUE(QDir().rename(swapped, swapped + QStringLiteral(".old")));
         ASSERT_TRUE(QFile::link(victim, swapped));
         const auto victimFiles = [&] {
             QStringList out;
             for (const QString& name :
-                 QDir(victimItems).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+                 QDir(victimItems)
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
                 struct stat st {};
                 ::lstat(QFile::encodeName(victimItems + u'/' + name).constData(), &st);
                 out << name + u' ' + QString::number(st.st_ino);
