@@ -9,9 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
+#include <cerrno>
 #include <climits>
 
 #include <fcntl.h>
@@ -275,15 +276,26 @@ bool CanWriteToFolder(const QString& AFolder)
 {
     if (AFolder.isEmpty() || !FolderExists(AFolder))
         return false;
-    // A unique name, so a user's own file is never overwritten by the probe.
-    QTemporaryFile probe(IncludePathDelimiter(AFolder) + QStringLiteral("CanAccess-XXXXXX.txt"));
-    probe.setAutoRemove(false);
-    if (!probe.open())
+    // In the folder as opened (a shared one only where it really lies), and
+    // under a new name, so a user's own file is never overwritten by the probe.
+    const ConfinedFolder dir(AFolder);
+    if (!dir.isOpen())
         return false;
-    const bool written = probe.write("na") == 2 && probe.flush();
-    probe.close();
-    const bool removed = probe.remove();
-    return written && removed;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name =
+            QStringLiteral("CanAccess-%1.txt")
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const int fd = dir.createExclusive(name, O_WRONLY, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        const bool written = ConfinedFolder::writeAll(fd, "na");
+        const bool closed = ::close(fd) == 0;
+        return dir.remove(name) && written && closed;
+    }
+    return false;
 }
 
 // ---- enumeration --------------------------------------------------------
