@@ -157,8 +157,10 @@ bool ForceFolder(const QString& APath)
 {
     if (APath.isEmpty())
         return false;
-    QDir().mkpath(APath);
-    return FolderExists(APath);
+    // Through the folder door: the part that exists is opened and checked
+    // (below a shared folder only where it really lies), and the missing
+    // folders are made inside it, never through a link.
+    return ConfinedFolder::openMaking(APath).isOpen();
 }
 
 QDateTime GetFolderDateTime(const QString& APath)
@@ -296,6 +298,20 @@ bool CanWriteToFolder(const QString& AFolder)
         return dir.remove(name) && written && closed;
     }
     return false;
+}
+
+bool CopyFileThroughDoor(const QString& AFrom, const QString& ATo, qint64 AMaxBytes, bool AReplace)
+{
+    QByteArray bytes;
+    if (ATo.isEmpty() ||
+        ConfinedFolder::readRegularPath(AFrom, AMaxBytes, &bytes) != ConfinedFolder::Read::Ok)
+        return false;
+    const QFileInfo to(ATo);
+    const ConfinedFolder dir(to.absolutePath());
+    if (!dir.isOpen())
+        return false;
+    return AReplace ? dir.replaceFile(to.fileName(), bytes)
+                    : dir.createFile(to.fileName(), bytes) == ConfinedFolder::Create::Created;
 }
 
 // ---- enumeration --------------------------------------------------------
