@@ -126,8 +126,8 @@ TEST(MyUtilsFiles, CanWriteToFolderLeavesUsersFilesAlone)
 }
 
 // A registered shared folder swapped for a link to a folder of the user's
-// that holds the same names: a permanent delete, a list file's lock and the
-// write probe below it act there on nothing. The user's own lock file of
+// that holds the same names: a permanent delete, a list file's lock, the
+// write probe and making folders below it act there on nothing. The user's own lock file of
 // that name is neither waited on until taken over nor removed.
 TEST(MyUtilsFiles, FileActionsBelowASwappedSharedFolderStayInIt)
 {
@@ -153,6 +153,7 @@ TEST(MyUtilsFiles, FileActionsBelowASwappedSharedFolderStayInIt)
     GetMyFile().Add(sub + QStringLiteral("/list.txt"), QStringLiteral("added"), false);
     EXPECT_FALSE(GetMyFile().Sucess());
     EXPECT_FALSE(CanWriteToFolder(sub));
+    EXPECT_FALSE(ForceFolder(sub + QStringLiteral("/made/below")));
     EXPECT_EQ(entries(), before);
     for (const char* name : {"sub/old.txt", "sub/list.txt", "sub/list_Lock.tmp"})
         EXPECT_EQ(test::readFile(victim + u'/' + QLatin1String(name)), QByteArray("mine")) << name;
