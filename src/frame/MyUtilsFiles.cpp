@@ -278,6 +278,10 @@ bool CanWriteToFolder(const QString& AFolder)
 {
     if (AFolder.isEmpty() || !FolderExists(AFolder))
         return false;
+    // Reached through a link that another user may have planted, it is no
+    // folder any save of ours goes to (see addSharedFolder).
+    if (!foreignLinkOn(AFolder).isEmpty())
+        return false;
     // In the folder as opened (a shared one only where it really lies), and
     // under a new name, so a user's own file is never overwritten by the probe.
     const ConfinedFolder dir(AFolder);
