@@ -1,18 +1,40 @@
 #include "dialogs/CabinetsAddFrm.h"
 
 #include "data/cabinets/Cabinets.h"
+#include "dialogs/DialogsLog.h"
 #include "dialogs/SaveOutcomeBox.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
 #include "frame/TalkCore.h"
 #include "frame/ui/SuiteMessages.h"
 #include "platform/MessageService.h"
+#include "platform/SharedFolders.h"
 
 #include "ui_CabinetsAddFrm.h"
 
 // The cabinet dialog's checks of the typed name and location, and the new or
 // changed cabinet it saves.
 namespace qs {
+
+namespace {
+
+// The location, made with its missing parents when create is set, unless
+// it is reached through a link that another user may have planted: where
+// that leads is not the user's choice.
+bool makeLocation(const QString& APath, bool ACreate)
+{
+    const QString planted = foreignLinkOn(APath);
+    if (!planted.isEmpty()) {
+        qCWarning(lcDialogs).noquote()
+            << QStringLiteral("the Cabinet Location %1 is reached through %2, a link of another "
+                              "user")
+                   .arg(APath, planted);
+        return false;
+    }
+    return !ACreate || ForceFolder(APath);
+}
+
+} // namespace
 
 // ---- validation and saving ----
 
@@ -61,7 +83,7 @@ bool TfrmCabinetsAdd::AddCabinet()
         box(CabinetsAddText::ContactFolderRequired, CabinetsAddText::ContactFolderRequiredCaption);
         return false;
     }
-    if (!ForceFolder(path)) {
+    if (!makeLocation(path, true)) {
         box(CabinetsAddText::CouldNotCreate + path, CabinetsAddText::CouldNotCreateCaption);
         return false;
     }
@@ -130,7 +152,7 @@ bool TfrmCabinetsAdd::EditCabinet()
         return false;
     if (!ValidateCabPath(path))
         return false;
-    if (!IsSelAdvanced() && !ForceFolder(path)) {
+    if (!makeLocation(path, !IsSelAdvanced())) {
         box(CabinetsAddText::CouldNotCreate + path, CabinetsAddText::CouldNotCreateCaption);
         return false;
     }

@@ -17,6 +17,7 @@ const QString kDateTimeFormat = QStringLiteral("m/d/yyyy h:nn:ss AM/PM");
 const QString kDateFormat = QStringLiteral("m/d/yyyy");
 // The same date in Qt's pattern language.
 const QString kOwnDateFormat = QStringLiteral("M/d/yyyy");
+const QString kOwnTimeFormat = QStringLiteral("h:mm:ss AP");
 
 // Two-digit years fall in 1950 to 2049, the window Windows' regional
 // settings use unless the user changed it.
@@ -95,6 +96,26 @@ QDateTime localeDateTimeFromText(const QString& t, const QLocale& l)
     return QDateTime();
 }
 
+// This program's own text, character for character: the date without
+// leading zeros, and a time (if any) as the C locale writes "h:mm:ss AP".
+// Each part is formatted back and compared, so a day-first locale's text
+// that merely fits the pattern is not taken for ours.
+QDateTime ownDateTimeFromText(const QString& t)
+{
+    const qsizetype blank = t.indexOf(u' ');
+    const QString datePart = blank < 0 ? t : t.left(blank);
+    const QDate d = QDate::fromString(datePart, kOwnDateFormat);
+    if (!d.isValid() || d.toString(kOwnDateFormat) != datePart)
+        return QDateTime();
+    if (blank < 0)
+        return d.startOfDay();
+    const QString timePart = t.mid(blank + 1);
+    const QTime time = QTime::fromString(timePart, kOwnTimeFormat);
+    if (!time.isValid() || time.toString(kOwnTimeFormat) != timePart)
+        return QDateTime();
+    return QDateTime(d, time);
+}
+
 bool isHeaderLine(QStringView line)
 {
     const QStringView t = line.trimmed();
@@ -119,21 +140,23 @@ QDateTime recordDateTimeFromText(const QString& text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return QDateTime();
-    // The form this program writes (Qt's C locale has the English AM/PM
-    // markers), and its date alone at midnight exactly as written: "3/4/2026"
-    // is ours, "03/04/2026" another program's in the user's form.
-    QDateTime dt = QDateTime::fromString(t, QStringLiteral("M/d/yyyy h:mm:ss AP"));
+    // The form this program writes, only exactly as written: "3/4/2026" and
+    // "3/4/2026 10:00:00 AM" are ours, "03/04/2026 10:00:00 AM" another
+    // program's in the user's form (3 April under Indian settings).
+    QDateTime dt = ownDateTimeFromText(t);
     if (dt.isValid())
         return dt;
-    const QDate ownDate = QDate::fromString(t, kOwnDateFormat);
-    if (ownDate.isValid() && ownDate.toString(kOwnDateFormat) == t)
-        return ownDate.startOfDay();
-    // ISO 8601, with "T" or a blank between date and time.
-    dt = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (!dt.isValid())
-        dt = QDateTime::fromString(QString(t).replace(u' ', u'T'), Qt::ISODateWithMs);
-    if (dt.isValid())
-        return dt;
+    // ISO 8601, with "T" or a blank between date and time, but never with a
+    // fraction of the hour: "2026-03-04 15.04" is a locale's 15:04.
+    static const QRegularExpression hourFraction(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[T ]\\d{2}[.,]"));
+    if (!hourFraction.match(t).hasMatch()) {
+        dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+        if (!dt.isValid())
+            dt = QDateTime::fromString(QString(t).replace(u' ', u'T'), Qt::ISODateWithMs);
+        if (dt.isValid())
+            return dt;
+    }
     // Qt's ISO date reader takes any separator and ignores what follows: a
     // locale form that starts like one ("2026/03/04 10時15分16秒") is no date
     // alone.
@@ -153,8 +176,10 @@ QDateTime recordDateTimeFromText(const QString& text)
                 return dt;
         }
     }
-    for (const QString& f : {QStringLiteral("M/d/yyyy H:mm:ss"), QStringLiteral("M/d/yyyy h:mm AP"),
-                             QStringLiteral("M/d/yyyy H:mm")}) {
+    // Our own pattern among them, now with leading zeros or "pm".
+    for (const QString& f :
+         {QStringLiteral("M/d/yyyy h:mm:ss AP"), QStringLiteral("M/d/yyyy H:mm:ss"),
+          QStringLiteral("M/d/yyyy h:mm AP"), QStringLiteral("M/d/yyyy H:mm")}) {
         dt = QDateTime::fromString(t, f);
         if (dt.isValid())
             return dt;

@@ -11,9 +11,10 @@ namespace qs {
 // other programs read and write ("m/d/yyyy h:nn:ss AM/PM"), the time left
 // out at exactly midnight; the empty text for an invalid date-time.
 QString recordDateTimeText(const QDateTime& value);
-// Reads that form first (its date alone only as written, without leading
-// zeros), then ISO 8601, then the user's locale form (a two-digit year in
-// 1950 to 2049), then the US forms other programs write (24-hour, without
+// Reads that form first, but only a text exactly as this program writes it
+// (no leading zeros, "AM"/"PM"), then ISO 8601 (never with a fraction of the
+// hour), then the user's locale form (a two-digit year in 1950 to 2049),
+// then the US forms other programs write (leading zeros, 24-hour, without
 // seconds, the date alone); an invalid date-time when the text is none of
 // them.
 QDateTime recordDateTimeFromText(const QString& text);

@@ -7,6 +7,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CacheReset.h"
 #include "platform/Clock.h"
+#include "platform/ConfinedFolder.h"
 #include "platform/TextCodec.h"
 
 #include <QCoreApplication>
@@ -62,14 +63,30 @@ void closeFd(int& fd)
     fd = -1;
 }
 
+// A lock file's name in its folder as opened: every look at the lock, its
+// making and its removal happen there, so a folder on the way swapped for a
+// link meanwhile moves none of them elsewhere, and a shared folder's lock
+// is refused where the folder leads out of it.
+struct LockAt {
+    explicit LockAt(const QString& lockPath)
+        : path(lockPath), dir(QFileInfo(lockPath).absolutePath()),
+          name(QFileInfo(lockPath).fileName()), native(QFile::encodeName(name))
+    {
+    }
+    QString path;
+    ConfinedFolder dir;
+    QString name;
+    QByteArray native;
+};
+
 // The content of the regular file st describes, when we may read it; only
 // read when the name still leads to that file. Never blocks: a FIFO or a
 // device is not read at all.
-QByteArray lockContent(const QByteArray& path, const struct stat& st)
+QByteArray lockContent(const LockAt& at, const struct stat& st)
 {
     if (!S_ISREG(st.st_mode))
         return {};
-    int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    int fd = at.dir.openRegular(at.name);
     if (fd < 0)
         return {};
     struct stat again {};
@@ -81,12 +98,14 @@ QByteArray lockContent(const QByteArray& path, const struct stat& st)
     return n > 0 ? QByteArray(buf, qsizetype(n)) : QByteArray();
 }
 
-// The lock file at path; with keep, the file stays open in *keep. Opened as
+// The lock file; with keep, the file stays open in *keep. Opened as
 // a path only (no read right needed, nothing followed, no wait on a FIFO).
-LockStat statLock(const QByteArray& path, int* keep = nullptr)
+LockStat statLock(const LockAt& at, int* keep = nullptr)
 {
     LockStat s;
-    int fd = ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (!at.dir.isOpen())
+        return s;
+    int fd = ::openat(at.dir.fd(), at.native.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return s;
     struct stat st {};
@@ -94,7 +113,7 @@ LockStat statLock(const QByteArray& path, int* keep = nullptr)
         s.exists = true;
         s.dev = st.st_dev;
         s.ino = st.st_ino;
-        s.content = lockContent(path, st);
+        s.content = lockContent(at, st);
     }
     if (keep && s.exists)
         *keep = fd;
@@ -111,16 +130,18 @@ bool sameLock(const LockStat& a, const LockStat& b)
 // Creates the lock file only when none exists, so two programs never both
 // believe they hold it; the file stays open in id.fd while held. Returns 0
 // or the errno of the failure.
-int createLock(const QByteArray& path, TMyFile::LockId& id)
+int createLock(const LockAt& at, TMyFile::LockId& id)
 {
-    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (!at.dir.isOpen())
+        return at.dir.openError();
+    int fd = at.dir.createExclusive(at.name, O_WRONLY, 0666);
     if (fd < 0)
         return errno;
     const QByteArray content = TMyFile::LockFileContent();
     const ssize_t written = ::write(fd, content.constData(), size_t(content.size()));
     struct stat st {};
     if (written != content.size() || ::fstat(fd, &st) != 0) {
-        ::unlink(path.constData());
+        at.dir.remove(at.name);
         closeFd(fd);
         return EIO;
     }
@@ -141,19 +162,21 @@ LockStat ours(const TMyFile::LockId& id)
 // stopped): nothing is decided then.
 enum class Removal { Removed, Kept, Stuck };
 
-Removal removeLockIf(const QByteArray& path, const std::function<bool(const LockStat&)>& test)
+Removal removeLockIf(const LockAt& at, const std::function<bool(const LockStat&)>& test)
 {
-    AdvisoryFileLock guard(AdvisoryFileLock::lockPathFor(QFile::decodeName(path)));
+    AdvisoryFileLock guard(AdvisoryFileLock::lockPathFor(at.path));
     if (guard.timedOut())
         return Removal::Stuck;
     for (int i = 0; i < kUnlockTries; ++i) {
-        const LockStat now = statLock(path);
+        const LockStat now = statLock(at);
         if (!now.exists || !test(now))
             return Removal::Kept;
         // An empty folder in the lock's place goes too; a full one is not
         // ours to empty.
-        if (::unlink(path.constData()) == 0 || errno == ENOENT ||
-            (errno == EISDIR && (::rmdir(path.constData()) == 0 || errno == ENOENT)))
+        if (at.dir.remove(at.name) || errno == ENOENT ||
+            (errno == EISDIR &&
+             (::unlinkat(at.dir.fd(), at.native.constData(), AT_REMOVEDIR) == 0 ||
+              errno == ENOENT)))
             return Removal::Removed;
         if (!mayPassOnRetry(errno))
             return Removal::Kept;
@@ -251,7 +274,7 @@ QByteArray TMyFile::LockFileContent()
 
 bool TMyFile::WaitAndLock(const QString& AFileName, LockId& AId)
 {
-    const QByteArray lock = QFile::encodeName(LockFileName(AFileName));
+    const LockAt lock(LockFileName(AFileName));
     // The lock we are waiting for (kept open while watched) and since which
     // sleep. Its file time says nothing (a file server's clock, a copied
     // file): only our own wait on the very same lock counts.
@@ -317,11 +340,11 @@ bool TMyFile::WriteUnderLock(const QString& AFileName, const LockId& AId,
     ALockLost = false;
     if (!AId.held)
         return AWrite();
-    const QByteArray lock = QFile::encodeName(LockFileName(AFileName));
+    const LockAt lock(LockFileName(AFileName));
     // The same short guard under which a waiter takes a lock over: either
     // our save lands before the takeover (and the new holder reads it) or we
     // see that the lock is no longer ours and write nothing.
-    AdvisoryFileLock guard(AdvisoryFileLock::lockPathFor(QFile::decodeName(lock)));
+    AdvisoryFileLock guard(AdvisoryFileLock::lockPathFor(lock.path));
     if (guard.timedOut())
         return false;
     if (!sameLock(statLock(lock), ours(AId))) {
@@ -336,11 +359,11 @@ void TMyFile::Unlock(const QString& AFileName, LockId& AId)
     if (!AId.held)
         return;
     // A lock that another program took over is its own now.
-    const QByteArray lock = QFile::encodeName(LockFileName(AFileName));
+    const LockAt lock(LockFileName(AFileName));
     const auto isOurs = [&](const LockStat& s) { return sameLock(s, ours(AId)); };
     if (removeLockIf(lock, isOurs) == Removal::Stuck && isOurs(statLock(lock)))
         // Nobody takes a lock over while the short lock is stuck: still ours.
-        ::unlink(lock.constData());
+        lock.dir.remove(lock.name);
     closeFd(AId.fd);
     AId.held = false;
 }

@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <climits>
@@ -158,8 +158,10 @@ bool ForceFolder(const QString& APath)
 {
     if (APath.isEmpty())
         return false;
-    QDir().mkpath(APath);
-    return FolderExists(APath);
+    // Through the folder door: the part that exists is opened and checked
+    // (below a shared folder only where it really lies), and the missing
+    // folders are made inside it, never through a link.
+    return ConfinedFolder::openMaking(APath).isOpen();
 }
 
 QDateTime GetFolderDateTime(const QString& APath)
@@ -315,15 +317,44 @@ bool CanWriteToFolder(const QString& AFolder)
 {
     if (AFolder.isEmpty() || !FolderExists(AFolder))
         return false;
-    // A unique name, so a user's own file is never overwritten by the probe.
-    QTemporaryFile probe(IncludePathDelimiter(AFolder) + QStringLiteral("CanAccess-XXXXXX.txt"));
-    probe.setAutoRemove(false);
-    if (!probe.open())
+    // Reached through a link that another user may have planted, it is no
+    // folder any save of ours goes to (see addSharedFolder).
+    if (!foreignLinkOn(AFolder).isEmpty())
         return false;
-    const bool written = probe.write("na") == 2 && probe.flush();
-    probe.close();
-    const bool removed = probe.remove();
-    return written && removed;
+    // In the folder as opened (a shared one only where it really lies), and
+    // under a new name, so a user's own file is never overwritten by the probe.
+    const ConfinedFolder dir(AFolder);
+    if (!dir.isOpen())
+        return false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name =
+            QStringLiteral("CanAccess-%1.txt")
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const int fd = dir.createExclusive(name, O_WRONLY, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        const bool written = ConfinedFolder::writeAll(fd, "na");
+        const bool closed = ::close(fd) == 0;
+        return dir.remove(name) && written && closed;
+    }
+    return false;
+}
+
+bool CopyFileThroughDoor(const QString& AFrom, const QString& ATo, qint64 AMaxBytes, bool AReplace)
+{
+    QByteArray bytes;
+    if (ATo.isEmpty() ||
+        ConfinedFolder::readRegularPath(AFrom, AMaxBytes, &bytes) != ConfinedFolder::Read::Ok)
+        return false;
+    const QFileInfo to(ATo);
+    const ConfinedFolder dir(to.absolutePath());
+    if (!dir.isOpen())
+        return false;
+    return AReplace ? dir.replaceFile(to.fileName(), bytes)
+                    : dir.createFile(to.fileName(), bytes) == ConfinedFolder::Create::Created;
 }
 
 // ---- enumeration --------------------------------------------------------

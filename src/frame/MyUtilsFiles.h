@@ -20,6 +20,8 @@ using FileCallback = std::function<void(const QString& path, bool isFolder, bool
 
 // Folder and file facts.
 bool FolderExists(const QString& APath);
+// Makes the folder with its missing parents through the folder door (see
+// ConfinedFolder::openMaking); true when it is there to act in.
 bool ForceFolder(const QString& APath);
 QDateTime GetFolderDateTime(const QString& APath);
 QDateTime GetFileModifiedTime(const QString& APath);
@@ -36,6 +38,11 @@ bool IsFileInUse(const QString& APath);
 bool SetFileHidden(const QString& APath);
 QString ReadFileHeaderHex(const QString& APath, int ACount);
 bool CanWriteToFolder(const QString& AFolder);
+// Copies the regular file AFrom (at most AMaxBytes; the user's own links
+// followed, nothing that blocks) to ATo, written whole in ATo's folder as
+// opened through the folder door: over ATo with AReplace, else only where
+// the name is free.
+bool CopyFileThroughDoor(const QString& AFrom, const QString& ATo, qint64 AMaxBytes, bool AReplace);
 
 // Enumeration. Entries come in name order; none of these recurses except
 // ForEachFileRecursive, which reports symlinked folders but never enters them.

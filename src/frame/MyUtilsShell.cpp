@@ -2,6 +2,7 @@
 
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
+#include "platform/ConfinedFolder.h"
 #include "platform/MessageService.h"
 #include "platform/Shell.h"
 
@@ -157,12 +158,13 @@ bool removePermanently(const QString& path)
     const QByteArray name = QFile::encodeName(fi.fileName());
     if (name.isEmpty() || name == "." || name == "..")
         return false;
-    const int parentFd = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parentFd < 0)
+    // Through the folder door: in a shared folder, a folder on the way
+    // swapped for a link leads nowhere else.
+    const ConfinedFolder dir(QFile::decodeName(parent));
+    if (!dir.isOpen())
         return !entryExists(path);
     Place home;
-    const bool removed = placeOf(parentFd, "", home) && removeAt(parentFd, name, home);
-    ::close(parentFd);
+    const bool removed = placeOf(dir.fd(), "", home) && removeAt(dir.fd(), name, home);
     return removed && !entryExists(path);
 }
 

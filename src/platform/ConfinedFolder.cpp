@@ -1,12 +1,8 @@
 #include "platform/ConfinedFolder.h"
 
-#include "platform/CacheReset.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QList>
-#include <QMutex>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -31,71 +27,6 @@ WriteHooks& hooks()
 {
     static WriteHooks h;
     return h;
-}
-
-// ---- shared folders --------------------------------------------------------
-
-QMutex& sharedMutex()
-{
-    static QMutex m;
-    return m;
-}
-
-// A shared folder as registered (cleaned) and where its links led then.
-struct SharedFolder {
-    QString path;
-    QString real;
-};
-
-QList<SharedFolder>& sharedFolders()
-{
-    static QList<SharedFolder> folders;
-    return folders;
-}
-
-void forgetSharedFolders()
-{
-    QMutexLocker lock(&sharedMutex());
-    sharedFolders().clear();
-}
-
-QS_REGISTER_CACHE_RESET(&forgetSharedFolders);
-
-bool isSameOrBelow(const QString& path, const QString& folder)
-{
-    if (folder == u"/")
-        return path.startsWith(u'/');
-    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == u'/');
-}
-
-// The real folders that something at path must stay in: those of the shared
-// folders that hold it by name (as registered or through their links).
-QStringList confinementsOf(const QString& cleanPath)
-{
-    QList<SharedFolder> folders;
-    {
-        QMutexLocker lock(&sharedMutex());
-        folders = sharedFolders();
-    }
-    QStringList out;
-    for (const SharedFolder& folder : std::as_const(folders)) {
-        if (!isSameOrBelow(cleanPath, folder.path) &&
-            (folder.real.isEmpty() || !isSameOrBelow(cleanPath, folder.real)))
-            continue;
-        // Where it leads now: its own links are those of whoever set it up.
-        const QString real = QFileInfo(folder.path).canonicalFilePath();
-        out.append(real.isEmpty() ? folder.path : real);
-    }
-    return out;
-}
-
-// Where an open file or folder really is, whatever names led to it.
-QString realPathOf(int fd)
-{
-    char buf[PATH_MAX];
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-    const ssize_t n = ::readlink(link.constData(), buf, sizeof buf);
-    return n > 0 && size_t(n) < sizeof buf ? QFile::decodeName(QByteArray(buf, int(n))) : QString();
 }
 
 // ---- small pieces ----------------------------------------------------------
@@ -153,18 +84,6 @@ void closeKeepingErrno(int fd)
 
 } // namespace
 
-void addSharedFolder(const QString& folder)
-{
-    if (folder.trimmed().isEmpty())
-        return;
-    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    QMutexLocker lock(&sharedMutex());
-    for (const SharedFolder& known : std::as_const(sharedFolders()))
-        if (known.path == clean)
-            return;
-    sharedFolders().append({clean, QFileInfo(clean).canonicalFilePath()});
-}
-
 void setFileWriteHooksForTests(std::function<void()> pause, bool namedOnly, bool noLinks)
 {
     hooks().pause = std::move(pause);
@@ -192,19 +111,13 @@ ConfinedFolder::ConfinedFolder(const QString& folder, LastStep last, const QStri
     }
     const QString key =
         QDir::cleanPath(reachedAs.isEmpty() ? m_path : QFileInfo(reachedAs).absoluteFilePath());
-    const QStringList confinements = confinementsOf(key);
-    if (confinements.isEmpty())
-        return;
-    const QString real = realPathOf(m_fd);
-    for (const QString& c : confinements) {
-        if (real.isEmpty() || !isSameOrBelow(real, c)) {
-            m_openErrorText = QStringLiteral("\"%1\" leads out of its shared folder \"%2\"")
-                                  .arg(reachedAs.isEmpty() ? m_path : reachedAs, c);
-            close();
-            m_openError = EACCES;
-            errno = EACCES;
-            return;
-        }
+    const QString refusal =
+        sharedFolderRefusal(key, reachedAs.isEmpty() ? m_path : reachedAs, m_fd);
+    if (!refusal.isEmpty()) {
+        m_openErrorText = refusal;
+        close();
+        m_openError = EACCES;
+        errno = EACCES;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SharedFolders.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFileDevice>
@@ -13,14 +15,6 @@
 #include <sys/types.h>
 
 namespace qs {
-
-// Folders that other users write as well (the common data folder, a shared
-// data folder, cabinet and drawer folders). A folder below one of them is
-// opened only where it really lies inside it (see ConfinedFolder): a link
-// planted on the way could otherwise make this user's program act on any
-// file of this user's. Registering a folder twice costs nothing; the test
-// harness forgets them between tests.
-void addSharedFolder(const QString& folder);
 
 // What a file is: found again by stamp() only while the name still leads to
 // the very same file, unchanged.
@@ -58,7 +52,8 @@ public:
     ConfinedFolder() = default;
     // Opens folder; a link at its last step is followed unless told not to.
     // Below a registered shared folder the folder must really lie inside
-    // that folder, or the open fails with EACCES. reachedAs is the path the
+    // the place that folder led to when it was registered, and not below a
+    // refused one, or the open fails with EACCES. reachedAs is the path the
     // caller came by, when it differs (a link the caller resolved itself):
     // its shared folders count, not only those of folder.
     explicit ConfinedFolder(const QString& folder, LastStep last = LastStep::Follow,

@@ -8,6 +8,7 @@
 #include "frame/MyLogFile.h"
 #include "frame/MyUtilsFiles.h"
 #include "platform/Clock.h"
+#include "platform/ConfinedFolder.h"
 #include "platform/TextCodec.h"
 #include "support/OtherUser.h"
 #include "support/TestDataModel.h"
@@ -19,6 +20,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+
+#include <functional>
 
 namespace qs {
 namespace {
@@ -446,6 +449,82 @@ TEST_F(ConvertJobsStore, SkipListKeysAreBelowTheSourceFolder)
     job->CleanSkipList(flags);
     EXPECT_EQ(StringList::fromText(GetMyFile().LoadText(job->GetPathSkipList())).lines(),
               QStringList{"sub=100"});
+}
+
+// The data folder that every user writes, with one of the jobs' folders in
+// it swapped for a link to a folder of the user's holding the same names:
+// the stale scanning marker, a file's log, a stale active file and an old
+// skip list are removed, replaced or made there by none of the jobs.
+TEST_F(ConvertJobsStore, FileActionsBelowASwappedDataFolderStayInIt)
+{
+    const QString root = model->dataRoot();
+    const QString victim = test::tempPath(QStringLiteral("home/ann/private"));
+    const QString log = test::writeFile(QStringLiteral("converter/0001.txt"), "converted");
+    TRecInput in;
+    in.LogIDStr = QStringLiteral("0001");
+    const QDateTime old = fakeClock.now().addDays(-2);
+    const struct {
+        const char* what;
+        const char* swapped; // below the data folder
+        const char* name;    // of the user's file there, if any
+        std::function<void()> act;
+    } cases[] = {
+        {"stale scanning marker", "Jobs", "61-Scanning.txt",
+         [&] {
+             TConvertJob* job = addJob(QStringLiteral("Scan"), 61, 1, QStringLiteral("/a"));
+             job->Data().SchedulePeriod = 1;
+             int flag = 0;
+             job->CanRunScheduler(13, flag);
+         }},
+        {"a file's log", "JobHistory/Job-62/Logs", "0001.txt",
+         [&] {
+             addJob(QStringLiteral("Log"), 62, 1, QStringLiteral("/a"))
+                 ->History()
+                 .SaveLogFile(log, in, false);
+         }},
+        {"stale active file", "JobHistory/Job-63/Active", "0002.txt",
+         [&] {
+             QStringList active;
+             addJob(QStringLiteral("Active"), 63, 1, QStringLiteral("/a"))
+                 ->History()
+                 .GetActiveFileList(active);
+         }},
+        {"old skip list", "Jobs", nullptr,
+         [&] {
+             test::writeFile(QStringLiteral("data/VellConvert Logs/64.txt"), "/a/x.pdf\r\n");
+             addJob(QStringLiteral("Skip"), 64, 1, QStringLiteral("/a"));
+         }},
+    };
+    // As the common data folder is.
+    addSharedFolder(root);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString swapped = root + u'/' + QLatin1String(c.swapped);
+        ASSERT_TRUE(QDir().mkpath(swapped));
+        const QString mine =
+            c.name ? test::writeFile(QStringLiteral("home/ann/private/") + QLatin1String(c.name),
+                                     "mine")
+                   : QString();
+        if (c.name) {
+            QFile f(mine);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        ASSERT_TRUE(QDir().rename(swapped, swapped + QStringLiteral(".old")));
+        ASSERT_TRUE(QFile::link(victim, swapped));
+        const QStringList before =
+            QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        c.act();
+        EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  before);
+        if (c.name)
+            EXPECT_EQ(test::readFile(mine), QByteArray("mine"));
+        ASSERT_TRUE(QFile::remove(swapped));
+        ASSERT_TRUE(QDir().rename(swapped + QStringLiteral(".old"), swapped));
+        ASSERT_TRUE(QDir(victim).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(victim));
+    }
 }
 
 TEST_F(ConvertJobsStore, UniqueJobIDsFallBackWhenTheDrawsMiss)

@@ -28,6 +28,7 @@
 #include <QScopeGuard>
 #include <QSet>
 
+#include <functional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -350,6 +351,46 @@ TEST_F(DataCoreTest, LocalCopyOfSharedFolders)
     // A name is required, never a path.
     core->CopySharedFolder(QStringLiteral("../Settings"));
     EXPECT_TRUE(QFileInfo::exists(model->dataRoot() + QStringLiteral("/Shared/Settings")));
+}
+
+// The data folder that every user writes, with its local copies' folder or
+// its import folder swapped for a link to a folder of the user's: the
+// user's folders there are neither replaced by a copy nor sent to the trash.
+TEST_F(DataCoreTest, ASwappedDataFolderKeepsTheUsersFolders)
+{
+    writeKeyFile(test::tempPath(QStringLiteral("office")), false, 1);
+    test::writeFile(QStringLiteral("office/Forms/a.pdf"), "office");
+    const QString victim = test::tempPath(QStringLiteral("home/ann/private"));
+    const struct {
+        const char* what;
+        const char* swapped; // below the data folder
+        std::function<void()> act;
+    } cases[] = {
+        {"local copy", "Shared", [&] { core->CopySharedFolder(QStringLiteral("Forms")); }},
+        {"imports", "Import",
+         [&] {
+             core->HasImports = true;
+             core->InitializeData(false);
+         }},
+    };
+    // As the common data folder is.
+    addSharedFolder(model->dataRoot());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::shell().reset();
+        const QString mine =
+            test::writeFile(QStringLiteral("home/ann/private/Forms/a.pdf"), "mine");
+        const QString swapped = model->dataRoot() + u'/' + QLatin1String(c.swapped);
+        ASSERT_TRUE(QDir().mkpath(swapped));
+        ASSERT_TRUE(QDir().rename(swapped, swapped + QStringLiteral(".old")));
+        ASSERT_TRUE(QFile::link(victim, swapped));
+        c.act();
+        EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("Forms")});
+        EXPECT_EQ(test::readFile(mine), QByteArray("mine"));
+        EXPECT_EQ(test::shell().trashRequests, QStringList());
+        ASSERT_TRUE(QFile::remove(swapped));
+    }
 }
 
 TEST_F(DataCoreTest, StartUpLoadsInOrderOnceAtATime)

@@ -454,6 +454,78 @@ TEST_F(ItemStoreFiles, ItemsLoadedBeforeTheirSharedFolderWasSwappedActOnNothingE
     EXPECT_EQ(homeFiles(), withTwin);
 }
 
+// The registered shared folder itself, or the folder above it, swapped for
+// a link after the store loaded its items. The link leads to a folder of
+// this user's that holds the very files under the same names (hard links):
+// saving, deleting and adding shared items changes nothing there.
+TEST(ItemStoreSharedFolder, ASwappedSharedFolderMovesNoSaveElsewhere)
+{
+    const struct {
+        const char* what;
+        const char* net;
+        bool swapAbove; // else the shared folder itself
+    } cases[] = {{"the shared folder", "net1", false}, {"the folder above", "net2", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString net = test::tempPath(QString::fromLatin1(c.net));
+        const QString sharedRoot =
+            test::tempPath(QString::fromLatin1(c.net) + QStringLiteral("/shared"));
+        auto model = test::DataModelBuilder().sharedDir(sharedRoot).groups({1}).build();
+        static_cast<BasicDataCoreAccess&>(model->dataCore()).admin = true;
+        TDataItems items(*model, itNaming);
+        const QString shared = items.GetSettingsDir(true, false);
+        ASSERT_TRUE(shared.startsWith(sharedRoot + u'/'));
+        for (int id : {1, 2})
+            ASSERT_FALSE(writeItem(shared, itNaming, id,
+                                   itemText(itNaming, id, QStringLiteral("S%1").arg(id)),
+                                   baseTime())
+                             .isEmpty());
+        // As the data core registers it when it names the shared folder.
+        addSharedFolder(sharedRoot);
+        items.LoadItems(items.MakeLoader<TNamingItem>());
+        ASSERT_EQ(items.Count(), 2);
+
+        const QString victim = test::tempPath(QStringLiteral("home/ann/") + QLatin1String(c.net));
+        const QString swapped = c.swapAbove ? net : sharedRoot;
+        const QString victimItems =
+            victim + shared.mid(swapped.size()); // the item folder's place there
+        ASSERT_TRUE(QDir().mkpath(victimItems));
+        for (const char* name : {"Naming-00001.ini", "Naming-00002.ini"})
+            ASSERT_EQ(
+                ::link(QFile::encodeName(shared + u'/' + QLatin1String(name)).constData(),
+                       QFile::encodeName(victimItems + u'/' + QLatin1String(name)).constData()),
+                0);
+        ASSERT_TRUE(QDir().rename(swapped, swapped + QStringLiteral(".old")));
+        ASSERT_TRUE(QFile::link(victim, swapped));
+        const auto victimFiles = [&] {
+            QStringList out;
+            for (const QString& name :
+                 QDir(victimItems)
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+                struct stat st {};
+                ::lstat(QFile::encodeName(victimItems + u'/' + name).constData(), &st);
+                out << name + u' ' + QString::number(st.st_ino);
+            }
+            return out;
+        };
+        const QStringList before = victimFiles();
+
+        auto* s1 = static_cast<TNamingItem*>(items.GetItem(QStringLiteral("S1")));
+        ASSERT_TRUE(s1);
+        s1->Data().Example = QStringLiteral("edited");
+        EXPECT_FALSE(items.AddUpdateItem(s1, false, true));
+        items.DeleteItem(items.GetItem(QStringLiteral("S2")));
+        auto added = std::make_unique<TNamingItem>(&items);
+        added->Data().Name = QStringLiteral("New");
+        added->Shared = true;
+        EXPECT_EQ(items.AddNewItem(std::move(added), false, true), nullptr);
+        EXPECT_EQ(victimFiles(), before);
+        QString text;
+        ASSERT_TRUE(TryLoadTextFile(victimItems + QStringLiteral("/Naming-00001.ini"), text));
+        EXPECT_FALSE(text.contains(QStringLiteral("edited")));
+    }
+}
+
 // Lowers the rights to read other users' files that root has, so that a
 // file of mode 000 cannot be read, as for any other user. Only the effective
 // set of this thread changes, and it is restored.

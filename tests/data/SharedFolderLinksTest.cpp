@@ -95,6 +95,84 @@ TEST_F(CabinetTest, PlantedFilesAreNeitherFollowedNorWaitedOn)
     }
 }
 
+// Another user plants "cabs/Net" in a cabinet root that everyone may write,
+// as a link to a folder of this user's (or to the home folder itself).
+// Adding the cabinet "Net" there writes neither its shortcut, nor the drawer
+// map, nor a ".hidden" list where the link leads.
+TEST_F(CabinetTest, AnotherUsersLinkAsTheCabinetFolderIsNotWrittenThrough)
+{
+    const QString root = folder("cabs");
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0777), 0);
+    test::letOtherUserReach(root);
+    const struct {
+        const char* name;
+        QString target;
+    } cases[] = {
+        {"Net", test::tempPath(QStringLiteral("user/private"))},
+        {"Home", test::tempPath(QStringLiteral("user"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        const QByteArray target = QFile::encodeName(c.target);
+        const QByteArray link = QFile::encodeName(root + u'/' + name);
+        ASSERT_EQ(test::runAsOtherUser(
+                      [&] { return ::symlink(target.constData(), link.constData()) == 0 ? 0 : 1; }),
+                  0);
+        const QStringList before = QDir(c.target).entryList(QDir::AllEntries | QDir::Hidden |
+                                                            QDir::System | QDir::NoDotAndDotDot);
+
+        TRecCabinet rec;
+        rec.Name = name;
+        rec.ShowCabFiles = 1;
+        TCabinet* cab = cabs().AddCabinetEx(rec, false);
+        ASSERT_TRUE(cab);
+        EXPECT_EQ(cab->StoredPath(), root + u'/' + name);
+        cab->SetDrawerMap(QStringLiteral("K1"), QStringLiteral("V1"));
+        EXPECT_EQ(QDir(c.target).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                           QDir::NoDotAndDotDot),
+                  before);
+    }
+}
+
+// The cabinet-files link is removed in the cabinet folder as registered: with
+// that folder swapped for a link to a folder of the user's holding files of
+// those names, nothing there goes.
+TEST_F(CabinetTest, CabinetFilesLinksAreRemovedOnlyInTheCabinetFolder)
+{
+    const QString victim = test::tempPath(QStringLiteral("home/ann/links"));
+    const struct {
+        const char* what;
+        QString file; // %1: the cabinet's name
+        std::function<void(TCabinet*)> remove;
+    } cases[] = {
+        {"CABINET FILES.lnk", kCabinetFilesLink, [](TCabinet* c) { c->UpdateLinkedDrawer(true); }},
+        {"Files in <name>.lnk", QStringLiteral("Files in %1.lnk"),
+         [&](TCabinet*) { cabs().UpdateLinkedDrawers(true); }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("Clients%1").arg(++n);
+        const QString file = c.file.contains(u'%') ? c.file.arg(name) : c.file;
+        TCabinet* cab =
+            cabs().AddCabinet(name, folder(QStringLiteral("cabs/") + name), ctStandard, false);
+        ASSERT_TRUE(cab);
+        cab->Data().ShowCabFiles = 1;
+        cabs().AddUpdateCabinet(cab);
+        const QString cabinet = cab->StoredPath();
+        ASSERT_TRUE(QFileInfo(cabinet + u'/' + kCabinetFilesLink).isFile());
+
+        const QString mine = test::writeFile(QStringLiteral("home/ann/links/") + file, "mine");
+        ASSERT_TRUE(QDir().rename(cabinet, cabinet + QStringLiteral(".old")));
+        ASSERT_TRUE(QFile::link(victim, cabinet));
+        c.remove(cab);
+        EXPECT_EQ(test::readFile(mine), QByteArray("mine"));
+        ASSERT_TRUE(QFile::remove(cabinet));
+        ASSERT_TRUE(QDir().rename(cabinet + QStringLiteral(".old"), cabinet));
+    }
+}
+
 // A lock guard planted by another user as a link to a name in this user's
 // home: no guard is made or locked through it (that made empty files
 // there), and after the bounded wait the link is taken over, so the drawer

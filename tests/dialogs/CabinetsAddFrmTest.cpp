@@ -16,6 +16,7 @@
 #include "support/FakeComponents.h"
 #include "support/FakeMailClient.h"
 #include "support/FakeShell.h"
+#include "support/OtherUser.h"
 #include "support/ReadOnlyFolder.h"
 
 #include <QCheckBox>
@@ -28,6 +29,9 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QTabWidget>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qs {
 namespace {
@@ -185,6 +189,40 @@ TEST_F(CabinetsAddFrm, AddRefusesInOrderAndKeepsWhatWasTyped)
     }
     EXPECT_TRUE(QFileInfo(newPath).isDir())
         << "the location is made before the alternate one is checked";
+}
+
+// Another user planted "cabs/Net" in the cabinet root, which everyone may
+// write, as a link to a folder of this user's. Neither adding a cabinet
+// there nor moving one there goes through: the location box, the dialog
+// stays open, and nothing is written where the link leads.
+TEST_F(CabinetsAddFrm, ALocationThroughAnotherUsersLinkIsRefused)
+{
+    const QString root = tempPath(QStringLiteral("cabs"));
+    const QString net = root + QStringLiteral("/Net");
+    const QString mine = tempPath(QStringLiteral("user/private"));
+    ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0777), 0);
+    test::letOtherUserReach(root);
+    const QByteArray target = QFile::encodeName(mine);
+    const QByteArray link = QFile::encodeName(net);
+    ASSERT_EQ(test::runAsOtherUser(
+                  [&] { return ::symlink(target.constData(), link.constData()) == 0 ? 0 : 1; }),
+              0);
+    for (const TEnumCabAdminTypes mode : {caCabAdd, caEdit}) {
+        SCOPED_TRACE(mode == caCabAdd ? "add" : "edit");
+        auto d = mode == caCabAdd ? open(caCabAdd) : open(caEdit, QStringLiteral("Docs"));
+        edit(*d, "edtName")->setText(QStringLiteral("Net"));
+        edit(*d, "edtPath")->setText(net);
+        combo(*d, "cbShowCabFiles")->setCurrentIndex(1);
+        test::messages().expect(CabinetsAddText::CouldNotCreate + net, IDOK,
+                                CabinetsAddText::CouldNotCreateCaption);
+        button(*d, "btnOK")->click();
+        test::messages().verifyAndReset();
+        EXPECT_EQ(d->result(), 0) << "the dialog stays open";
+        EXPECT_EQ(cabs().Count(), 1);
+        EXPECT_EQ(docs->Path(), tempPath(QStringLiteral("cabs/Docs")));
+        EXPECT_EQ(QDir(mine).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+    }
 }
 
 TEST_F(CabinetsAddFrm, AddStoresTheKindAndTheControls)

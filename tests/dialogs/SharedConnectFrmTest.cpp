@@ -10,6 +10,7 @@
 #include "frame/TalkCore.h"
 #include "support/ChildWidget.h"
 #include "support/FakeShell.h"
+#include "support/OtherUser.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 namespace qs {
 namespace {
@@ -247,6 +250,33 @@ TEST_F(SharedConnectFrm, TheRealProbeLeavesTheFoldersFilesAlone)
     EXPECT_TRUE(ConnectSharedSettings(nullptr));
     EXPECT_EQ(test::readFile(own), QByteArray("mine"));
     EXPECT_EQ(QDir(writable).entryList(QDir::Files), QStringList{QStringLiteral("CanAccess.txt")});
+}
+
+// Another user planted a link in a folder everyone may write, to a folder
+// of this user's: as the shared folder it is one no save goes to, so the
+// dialog warns and keeps OK off, and the probe writes nothing there.
+TEST_F(SharedConnectFrm, AFolderThroughAnotherUsersLinkCannotBeConnected)
+{
+    SetSharedDirWriteTest(nullptr);
+    configure(writable, false);
+    const QString office = tempPath(QStringLiteral("office"));
+    const QString mine = tempPath(QStringLiteral("user/private"));
+    const QString planted = office + QStringLiteral("/net");
+    ASSERT_EQ(::chmod(QFile::encodeName(office).constData(), 0777), 0);
+    test::letOtherUserReach(office);
+    const QByteArray target = QFile::encodeName(mine);
+    const QByteArray link = QFile::encodeName(planted);
+    ASSERT_EQ(test::runAsOtherUser(
+                  [&] { return ::symlink(target.constData(), link.constData()) == 0 ? 0 : 1; }),
+              0);
+    TfrmSharedConnect d(nullptr);
+    EXPECT_FALSE(warned(d));
+    edit(d)->setText(planted);
+    leave(d);
+    EXPECT_TRUE(warned(d));
+    EXPECT_FALSE(ok(d)->isEnabled());
+    EXPECT_EQ(QDir(mine).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 } // namespace

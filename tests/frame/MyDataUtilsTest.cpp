@@ -360,6 +360,53 @@ TEST(MyDataUtils, LocaleDateTimesKeepTheirTimeAndDay)
     }
 }
 
+// Under day-first settings with a 12-hour clock the user's texts fit this
+// program's pattern; only a text exactly as this program writes it (no
+// leading zeros, "PM") is read as ours, so "03/02/2026 3:04:10 PM" keeps its
+// 3 February. A locale's "15.04" is no ISO fraction of the hour.
+TEST(MyDataUtils, DayFirstTwelveHourTextsKeepTheirDay)
+{
+    const QLocale old;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(old); });
+    const QDate feb3(2026, 2, 3);
+    const QDate mar2(2026, 3, 2);
+    const struct {
+        const char* locale;
+        const char* text;
+        QDate date;
+        QTime time;
+    } cases[] = {
+        {"en_IN", "03/02/2026 3:04:10 PM", feb3, {15, 4, 10}},
+        {"en_PK", "03/02/2026 3:04:10 PM", feb3, {15, 4, 10}},
+        {"en_MY", "03/02/2026 11:04:10 AM", feb3, {11, 4, 10}},
+        {"en_NZ", "3/02/2026 3:04:10 PM", feb3, {15, 4, 10}},
+        {"en_AU", "03/02/2026 12:04:10 AM", feb3, {0, 4, 10}},
+        {"hi_IN", "03/2/2026 3:04:10 PM", feb3, {15, 4, 10}},
+        {"ur_PK", "3/2/2026 03:04:10 PM", feb3, {15, 4, 10}},
+        // Character for character this program's own text: ours.
+        {"en_AU", "3/2/2026 3:04:10 PM", mar2, {15, 4, 10}},
+        {"en_IN", "3/2/2026 12:00:00 AM", mar2, {0, 0}},
+        // Our pattern loosely written, where the user's form is another.
+        {"en_US", "03/02/2026 3:04:10 PM", mar2, {15, 4, 10}},
+        {"de_DE", "03/02/2026 3:04:10 pm", mar2, {15, 4, 10}},
+        // "HH.mm" after an ISO date.
+        {"kl_GL", "2026-02-03 15.04", feb3, {15, 4}},
+        {"si_LK", "2026-02-03 15.04", feb3, {15, 4}},
+        {"kl_GL", "2026-02-03 15.04.10", feb3, {15, 4, 10}},
+        {"si_LK", "2026-02-03 15:04", feb3, {15, 4}},
+        {"si_LK", "2026-02-03T15:04:10.5", feb3, {15, 4, 10, 500}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.locale << " " << c.text);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        const QDateTime dt = recordDateTimeFromText(QString::fromLatin1(c.text));
+        const auto text = [](QDate d, QTime t) {
+            return d.toString(Qt::ISODate) + u' ' + t.toString(Qt::ISODateWithMs);
+        };
+        EXPECT_EQ(text(dt.date(), dt.time()), text(c.date, c.time));
+    }
+}
+
 TEST(MyDataUtils, WritersAndTheBareNameRule)
 {
     TMyDataUtils d;

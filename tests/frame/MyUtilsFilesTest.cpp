@@ -1,6 +1,8 @@
 #include "frame/MyUtilsFiles.h"
 
+#include "frame/MyFile.h"
 #include "platform/Clock.h"
+#include "platform/ConfinedFolder.h"
 #include "platform/SystemFolders.h"
 #include "support/BindMount.h"
 #include "support/FakeShell.h"
@@ -121,6 +123,40 @@ TEST(MyUtilsFiles, CanWriteToFolderLeavesUsersFilesAlone)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"CanAccess.txt"});
     EXPECT_FALSE(CanWriteToFolder(""));
     EXPECT_FALSE(CanWriteToFolder(folder + "/missing"));
+}
+
+// A registered shared folder swapped for a link to a folder of the user's
+// that holds the same names: a permanent delete, a list file's lock, the
+// write probe and making folders below it act there on nothing. The user's own lock file of
+// that name is neither waited on until taken over nor removed.
+TEST(MyUtilsFiles, FileActionsBelowASwappedSharedFolderStayInIt)
+{
+    ManualClock clk;
+    ScopedClock scoped(clk);
+    const QString shared = tempPath(QStringLiteral("net/shared"));
+    const QString victim = tempPath(QStringLiteral("home/ann/private"));
+    for (const char* name : {"sub/old.txt", "sub/list.txt", "sub/list_Lock.tmp"}) {
+        writeFile(QStringLiteral("net/shared/") + QLatin1String(name), "shared");
+        writeFile(QStringLiteral("home/ann/private/") + QLatin1String(name), "mine");
+    }
+    addSharedFolder(shared);
+    ASSERT_TRUE(QDir().rename(shared, shared + QStringLiteral(".old")));
+    ASSERT_TRUE(QFile::link(victim, shared));
+    const QString sub = shared + QStringLiteral("/sub");
+    const auto entries = [&] {
+        return QDir(victim + QStringLiteral("/sub"))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = entries();
+
+    EXPECT_FALSE(DeleteFileOrFolder(sub + QStringLiteral("/old.txt"), true));
+    GetMyFile().Add(sub + QStringLiteral("/list.txt"), QStringLiteral("added"), false);
+    EXPECT_FALSE(GetMyFile().Sucess());
+    EXPECT_FALSE(CanWriteToFolder(sub));
+    EXPECT_FALSE(ForceFolder(sub + QStringLiteral("/made/below")));
+    EXPECT_EQ(entries(), before);
+    for (const char* name : {"sub/old.txt", "sub/list.txt", "sub/list_Lock.tmp"})
+        EXPECT_EQ(test::readFile(victim + u'/' + QLatin1String(name)), QByteArray("mine")) << name;
 }
 
 TEST(MyUtilsFiles, Enumeration)

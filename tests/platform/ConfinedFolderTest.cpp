@@ -3,6 +3,7 @@
 // each action.
 #include "platform/ConfinedFolder.h"
 
+#include "support/OtherUser.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,110 @@ TEST(ConfinedFolder, ActionsStayInTheFolderOpened)
     EXPECT_FALSE(notFollowed.isOpen());
     EXPECT_EQ(notFollowed.openError(), ELOOP);
     EXPECT_EQ(entriesOf(elsewhere), QStringList());
+}
+
+// A registered shared folder, or the folder above it, swapped for a link
+// after it was registered (or planted where it was still missing): opening
+// below it is refused, so nothing is made, replaced or removed where the
+// link leads, though the same names lie there.
+TEST(ConfinedFolder, ASharedFolderStaysWhereItLedWhenRegistered)
+{
+    const QString victim = test::tempPath(QStringLiteral("home/ann/private"));
+    test::writeFile(QStringLiteral("home/ann/private/sub/list.txt"), "mine");
+    test::writeFile(QStringLiteral("home/ann/private/shared/sub/list.txt"), "mine");
+    const struct {
+        const char* what;
+        const char* net;
+        bool swapAbove; // else the shared folder itself
+        bool existedWhenRegistered;
+    } cases[] = {
+        {"the shared folder", "net1", false, true},
+        {"the folder above", "net2", true, true},
+        {"the shared folder, not there yet", "net3", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString net = test::tempPath(QString::fromLatin1(c.net));
+        const QString shared = net + QStringLiteral("/shared");
+        const QString swapped = c.swapAbove ? net : shared;
+        const QString through = c.swapAbove ? victim + QStringLiteral("/shared") : victim;
+        if (c.existedWhenRegistered)
+            ASSERT_TRUE(QDir().mkpath(shared + QStringLiteral("/sub")));
+        addSharedFolder(shared);
+        if (c.existedWhenRegistered)
+            ASSERT_TRUE(QDir().rename(swapped, swapped + QStringLiteral(".old")));
+        ASSERT_TRUE(QFile::link(victim, swapped));
+        const QStringList before = entriesOf(through + QStringLiteral("/sub"));
+
+        const ConfinedFolder sub(shared + QStringLiteral("/sub"));
+        EXPECT_FALSE(sub.isOpen());
+        EXPECT_EQ(sub.openError(), EACCES);
+        EXPECT_TRUE(sub.openErrorString().contains(QStringLiteral("leads out")));
+        EXPECT_FALSE(ConfinedFolder(shared).isOpen());
+        EXPECT_FALSE(ConfinedFolder::openMaking(shared + QStringLiteral("/sub/new")).isOpen());
+        EXPECT_FALSE(sub.replaceFile(QStringLiteral("list.txt"), "replaced"));
+        EXPECT_EQ(sub.createFile(QStringLiteral("made.txt"), "made"),
+                  ConfinedFolder::Create::Failed);
+        EXPECT_FALSE(sub.remove(QStringLiteral("list.txt")));
+        EXPECT_EQ(test::readFile(through + QStringLiteral("/sub/list.txt")), QByteArray("mine"));
+        EXPECT_EQ(entriesOf(through + QStringLiteral("/sub")), before);
+    }
+}
+
+// A link on the way to a shared folder that another user may have planted
+// (theirs, in a folder others may write) makes the folder refused whole
+// when it is registered; links of this user, or in folders only this user
+// writes, are followed.
+TEST(ConfinedFolder, ASharedFolderThroughAnotherUsersLinkIsRefused)
+{
+    const QString root = test::tempPath(QStringLiteral("links"));
+    const QString victim = test::tempPath(QStringLiteral("home/ann/private"));
+    const auto at = [&](const QString& name) { return root + u'/' + name; };
+    const auto makeLink = [&](const QString& target, const QString& link, uid_t owner) {
+        const QByteArray l = QFile::encodeName(link);
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), l.constData()), 0);
+        ASSERT_EQ(::lchown(l.constData(), owner, owner), 0);
+    };
+    const auto makeFolder = [&](const QString& path, mode_t mode) {
+        ASSERT_TRUE(QDir().mkpath(path));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    };
+    const uid_t other = test::kOtherUserId;
+    makeFolder(at(QStringLiteral("open")), 0777);
+    makeFolder(at(QStringLiteral("sticky")), 01777);
+    makeFolder(at(QStringLiteral("own")), 0755);
+    makeLink(victim, at(QStringLiteral("open/theirs")), other);
+    makeLink(victim, at(QStringLiteral("sticky/theirs")), other);
+    makeLink(victim, at(QStringLiteral("open/mine")), ::geteuid());
+    makeLink(victim, at(QStringLiteral("own/given")), other);
+    makeLink(at(QStringLiteral("open/theirs")), at(QStringLiteral("own/to-theirs")), ::geteuid());
+    const struct {
+        const char* path;
+        const char* planted; // empty: followed
+    } cases[] = {
+        {"open/theirs", "open/theirs"},
+        {"sticky/theirs", "sticky/theirs"},
+        {"open/theirs/sub", "open/theirs"},
+        {"own/to-theirs", "open/theirs"},
+        {"open/mine", ""},
+        {"own/given", ""},
+    };
+    ASSERT_TRUE(QDir().mkpath(victim + QStringLiteral("/sub")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString path = at(QString::fromLatin1(c.path));
+        const QString planted = *c.planted ? at(QString::fromLatin1(c.planted)) : QString();
+        EXPECT_EQ(foreignLinkOn(path), planted);
+        addSharedFolder(path);
+        const ConfinedFolder dir(path);
+        EXPECT_EQ(dir.isOpen(), planted.isEmpty());
+        if (!planted.isEmpty())
+            EXPECT_TRUE(dir.openErrorString().contains(planted))
+                << dir.openErrorString().toStdString();
+    }
+    // What the link leads to is no shared folder itself.
+    EXPECT_TRUE(ConfinedFolder(victim).isOpen());
+    EXPECT_EQ(entriesOf(victim), QStringList{QStringLiteral("sub")});
 }
 
 // A delete removes only the file that was looked at, never one that took

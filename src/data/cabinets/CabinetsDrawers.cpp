@@ -6,9 +6,9 @@
 #include "frame/MyUtilsSystem.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "platform/ConfinedFolder.h"
 #include "platform/Shell.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -21,9 +21,11 @@ namespace {
 
 bool removeLinkFile(const QString& ALink)
 {
-    // The link itself, never what a symlink of that name points at.
+    // The link itself, never what a symlink of that name points at, and in
+    // the cabinet folder as opened and checked.
     const QFileInfo fi(ALink);
-    return (fi.exists() || fi.isSymLink()) && QFile::remove(ALink);
+    const ConfinedFolder dir(fi.absolutePath());
+    return dir.isOpen() && dir.remove(fi.fileName());
 }
 
 } // namespace
@@ -227,8 +229,10 @@ void TCabinet::MarkFoldersShared() const
     // Only the cabinet folder, where the drawer map and the shortcut go;
     // drawers get nothing of ours. A registration is for the whole process,
     // so never a folder above the user's own: every later save there would
-    // be refused for the user's own links (a linked ~/.config).
-    if (!holdsUserFolders(FData.Path))
+    // be refused for the user's own links (a linked ~/.config). A folder
+    // reached through another user's link is registered all the same, as
+    // refused: that link may lead to the user's home.
+    if (!holdsUserFolders(FData.Path) || !foreignLinkOn(FData.Path).isEmpty())
         addSharedFolder(FData.Path);
 }
 

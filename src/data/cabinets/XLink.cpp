@@ -8,6 +8,7 @@
 #include "frame/MyUtilsFiles.h"
 #include "frame/TextFileEncoding.h"
 #include "platform/AtomicFile.h"
+#include "platform/ConfinedFolder.h"
 #include "platform/TextCodec.h"
 
 #include <QDir>
@@ -106,7 +107,7 @@ bool TDataUtils::XLinkXMLFileToQuillstackDataFile(const QString& ADrawerPath)
     data.AddStr(QStringLiteral("HL7PID"), RecHL7PIDToHL7Value(*patient));
     if (!writeVerified(dataPath, encodeDataText(data.text())))
         return false;
-    return QFile::remove(xmlPath);
+    return ConfinedFolder(dir).remove(kXLinkFileName);
 }
 
 } // namespace qs

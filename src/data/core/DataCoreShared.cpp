@@ -140,27 +140,36 @@ void TDataCore::CopySharedFolder(const QString& AFolder)
     }
     if (!FolderExists(shared))
         return;
-    ForceFolder(localRoot);
+    // Everything below happens in the local copies' folder as opened and as
+    // it really lies, so a name on the way swapped for a link meanwhile
+    // moves no copy, rename or delete elsewhere.
+    const ConfinedFolder root = ConfinedFolder::openMaking(localRoot);
+    const QString base = root.realPath();
+    if (base.isEmpty())
+        return;
+    const QString here = joinPath(base, AFolder);
     const QString source = joinPath(shared, AFolder);
     if (!FolderExists(source)) {
-        DeleteFileOrFolder(local, true);
+        DeleteFileOrFolder(here, true);
         return;
     }
     // Copied beside the old copy first: a share that drops mid-copy must not
     // leave us without the copy we fall back on.
-    const QString fresh = GetUniqueFolderName(local + QStringLiteral(".new"));
+    const QString fresh = GetUniqueFolderName(here + QStringLiteral(".new"));
     const int flags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_NOCONFIRMMKDIR;
     if (!ShellFileOperation(source, fresh, flags, FO_COPY)) {
         DeleteFileOrFolder(fresh, true);
         return;
     }
-    const QString old = GetUniqueFolderName(local + QStringLiteral(".old"));
-    if (FolderExists(local) && !QDir().rename(local, old)) {
+    const QString old = GetUniqueFolderName(here + QStringLiteral(".old"));
+    const QString freshName = QFileInfo(fresh).fileName();
+    const QString oldName = QFileInfo(old).fileName();
+    if (FolderExists(here) && !root.rename(AFolder, oldName)) {
         DeleteFileOrFolder(fresh, true);
         return;
     }
-    if (!QDir().rename(fresh, local)) {
-        QDir().rename(old, local);
+    if (!root.rename(freshName, AFolder)) {
+        root.rename(oldName, AFolder);
         DeleteFileOrFolder(fresh, true);
         return;
     }

@@ -10,6 +10,7 @@
 #include "frame/TextFileEncoding.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "platform/ConfinedFolder.h"
 #include "platform/MessageService.h"
 #include "platform/Shell.h"
 #include "platform/TextCodec.h"
@@ -95,10 +96,16 @@ void TDataCore::moveImportsToTrash()
     const QString import = FModel.dataRoot() + QStringLiteral("/Import");
     if (!FolderExists(import))
         return;
-    const QStringList entries = QDir(import).entryList(QDir::AllEntries | QDir::Hidden |
-                                                       QDir::System | QDir::NoDotAndDotDot);
+    // The trash takes paths: those of the folder as opened and checked (in
+    // the common data folder, only where it really lies), not of a name
+    // that another user may have swapped for a link.
+    const QString real = ConfinedFolder(import).realPath();
+    if (real.isEmpty())
+        return;
+    const QStringList entries =
+        QDir(real).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : entries)
-        FModel.shell().moveToTrash(joinPath(import, name));
+        FModel.shell().moveToTrash(joinPath(real, name));
 }
 
 int TDataCore::ConvertToVer9()

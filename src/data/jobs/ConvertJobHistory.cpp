@@ -6,6 +6,7 @@
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
 #include "platform/Clock.h"
+#include "platform/ConfinedFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,9 @@
 namespace qs {
 
 namespace {
+
+// Far more than the converter's log of one file ever holds.
+constexpr qint64 kLogFileMax = 64 << 20;
 
 const QDateTime& dayZero()
 {
@@ -83,20 +87,20 @@ TConvertJobHistory::TConvertJobHistory(const QString& ADataRoot, int AJobID)
 QString TConvertJobHistory::GetCurrentDir() const
 {
     const QString dir = FRootDir + u'/' + clock().now().toString(QStringLiteral("yyyy-MM-dd"));
-    QDir().mkpath(dir);
+    ForceFolder(dir);
     return dir;
 }
 
 QString TConvertJobHistory::GetPathInputTextFile(const TRecInput& AInput) const
 {
-    QDir().mkpath(FActiveDir);
-    QDir().mkpath(FLogsDir);
+    ForceFolder(FActiveDir);
+    ForceFolder(FLogsDir);
     return logFileName(FActiveDir, AInput);
 }
 
 QString TConvertJobHistory::GetPathOptionsFile() const
 {
-    QDir().mkpath(FOptionsDir);
+    ForceFolder(FOptionsDir);
     const QString name = clock().now().toString(QStringLiteral("yyyy-MM-dd-hhmmsszzz"));
     return GetUniqueFileName(FOptionsDir + u'/' + name + QStringLiteral(".txt"));
 }
@@ -108,13 +112,13 @@ QString TConvertJobHistory::GetPathLogFile(const TRecInput& AInput) const
 
 QString TConvertJobHistory::GetPathHistoryList() const
 {
-    QDir().mkpath(FRootDir);
+    ForceFolder(FRootDir);
     return FRootDir + QStringLiteral("/History.txt");
 }
 
 QString TConvertJobHistory::GetPathFailuresList() const
 {
-    QDir().mkpath(FRootDir);
+    ForceFolder(FRootDir);
     return FRootDir + QStringLiteral("/Failures.txt");
 }
 
@@ -179,24 +183,21 @@ void TConvertJobHistory::AddUpdateHistory(const TRecInput& AInput, bool AMoveToT
 void TConvertJobHistory::SaveLogFile(const QString& ALogFileName, const TRecInput& AInput,
                                      bool AFailedLog)
 {
-    QDir().mkpath(FLogsDir);
+    ForceFolder(FLogsDir);
     const QString target = GetPathLogFile(AInput);
-    auto copy = [&] {
-        QFile::remove(target);
-        QFile::copy(ALogFileName, target);
-    };
-    copy();
-    if (!QFileInfo::exists(target)) {
+    // Replaced as a whole in the logs folder as opened: never a half copy,
+    // never through a link.
+    const auto copy = [&] { return CopyFileThroughDoor(ALogFileName, target, kLogFileMax, true); };
+    if (!copy()) {
         clock().sleep(500);
-        copy();
-        if (!QFileInfo::exists(target))
+        if (!copy())
             GetLogFile().ConvertErrorsWrite(QStringLiteral("ERROR: Could Not Save Log File"));
     }
     if (AFailedLog && AInput.StatusID == 4 && !AInput.Path.isEmpty()) {
         const QFileInfo in(AInput.Path);
         const QString failed = GetUniqueFileName(in.absolutePath() + QStringLiteral("/FAILED-") +
                                                  in.fileName() + QStringLiteral(".txt"));
-        QFile::copy(ALogFileName, failed);
+        CopyFileThroughDoor(ALogFileName, failed, kLogFileMax, false);
     }
 }
 
@@ -204,9 +205,10 @@ void TConvertJobHistory::GetActiveFileList(QStringList& AList) const
 {
     QStringList files;
     ListFiles(files, FActiveDir, QStringLiteral("txt"));
+    const ConfinedFolder active(FActiveDir);
     for (const QString& file : std::as_const(files)) {
         if (GetFileAgeMinutes(file) > kActiveFileMaxMinutes) {
-            QFile::remove(file);
+            active.remove(QFileInfo(file).fileName());
             continue;
         }
         TRecProcessOptions options;

@@ -10,6 +10,7 @@
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
 #include "platform/Clock.h"
+#include "platform/ConfinedFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,9 @@ namespace qs {
 using namespace convertjobs_detail;
 
 namespace {
+
+// An old skip list: one line per file ever skipped, so it may be long.
+constexpr qint64 kSkipListMax = 256 << 20;
 
 bool creatable(const QString& AFolder)
 {
@@ -120,8 +124,8 @@ void TConvertJob::migrateOldSkipList()
     const QString target = GetPathSkipList();
     if (!QFileInfo::exists(old) || QFileInfo::exists(target))
         return;
-    QDir().mkpath(jobsDir());
-    if (!QFile::copy(old, target))
+    ForceFolder(jobsDir());
+    if (!CopyFileThroughDoor(old, target, kSkipListMax, false))
         return;
     const QString prefix = IncludePathDelimiter(FData.SourceDir);
     GetMyFile().Update(target, [&](StringList& list) {
@@ -139,7 +143,7 @@ void TConvertJob::BuildLargeQueueFile(int ACount)
         lines << folder +
                      QStringLiteral("This is a very large file name that is being saved [%1].pdf")
                          .arg(n);
-    QDir().mkpath(jobsDir());
+    ForceFolder(jobsDir());
     if (!TrySaveTextFile(GetPathQueueList(), lines.join(QStringLiteral("\r\n"))))
         qCWarning(lcData).noquote() << "Could not write the queue" << GetPathQueueList();
 }
@@ -159,7 +163,7 @@ void TConvertJob::WriteToSchedulerList(int AFiles, bool AIsManual, const QDateTi
                              .arg(loc.toString(end, QLocale::ShortFormat))
                              .arg(duration)
                              .arg(AIsManual ? QStringLiteral("Yes") : QStringLiteral("-"));
-    QDir().mkpath(jobsDir());
+    ForceFolder(jobsDir());
     GetMyFile().Insert(GetPathSchedulerList(), line, 0, kSchedulerMaxLines);
 }
 
@@ -214,7 +218,7 @@ bool TConvertJob::CanRunScheduler(int AMinutesPassed, int& ALastRangeFlag)
     const QString marker = GetPathScanningFile();
     if (QFileInfo::exists(marker)) {
         if (GetFileAgeMinutes(marker) > kScanningStaleMinutes)
-            QFile::remove(marker);
+            ConfinedFolder(jobsDir()).remove(QFileInfo(marker).fileName());
         if (QFileInfo::exists(marker))
             return false;
     }

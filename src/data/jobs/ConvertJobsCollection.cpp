@@ -26,7 +26,7 @@ using namespace convertjobs_detail;
 TConvertJobs::TConvertJobs(DataModel& AModel) : TDataItems(AModel, itConvertJob)
 {
     FJobsDir = AModel.dataRoot() + QStringLiteral("/Jobs");
-    QDir().mkpath(FJobsDir);
+    ForceFolder(FJobsDir);
     NotifyAgent = [] { TalkTo(taVellConvertAgent, tmConvertAgentSysEnable, 0, true); };
     RandomFraction = [] { return QRandomGenerator::global()->generateDouble(); };
 }

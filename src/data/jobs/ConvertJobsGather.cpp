@@ -254,7 +254,7 @@ void TConvertJob::loadBatchFiles(bool& ACancel)
             if (ACancel)
                 return; // this list stays for the next run
         }
-        QDir().mkpath(logDir);
+        ForceFolder(logDir);
         const QString target = GetUniqueFileName(logDir + u'/' + QFileInfo(file).fileName());
         if (!QFile::rename(file, target) && QFileInfo::exists(file))
             QFile::remove(file);
@@ -362,7 +362,7 @@ int TConvertJob::AddFilesToQueue(const QStringList* AList, int ALimit, bool AIsM
         return true;
     });
     if (!list.isEmpty()) {
-        QDir().mkpath(jobsDir());
+        ForceFolder(jobsDir());
         TMyFile& f = GetMyFile();
         f.AddByList(GetPathQueueList(), list, true);
         added = f.AddCount();

@@ -56,7 +56,7 @@ QString unfitFolder(const ConfinedFolder& dir)
         return errnoText(errno);
     if (st.st_uid != ::geteuid())
         return QStringLiteral("it belongs to another user");
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    if (othersMayWrite(st))
         return QStringLiteral("other users may write in it");
     return {};
 }
