@@ -19,7 +19,7 @@ namespace qs {
 namespace {
 
 // Far more than the converter's log of one file ever holds.
-constexpr qint64 kLogFileMax = 64 << 20;
+constexpr qint64 kJobLogMax = 64 << 20;
 
 const QDateTime& dayZero()
 {
@@ -187,7 +187,7 @@ void TConvertJobHistory::SaveLogFile(const QString& ALogFileName, const TRecInpu
     const QString target = GetPathLogFile(AInput);
     // Replaced as a whole in the logs folder as opened: never a half copy,
     // never through a link.
-    const auto copy = [&] { return CopyFileThroughDoor(ALogFileName, target, kLogFileMax, true); };
+    const auto copy = [&] { return CopyFileThroughDoor(ALogFileName, target, kJobLogMax, true); };
     if (!copy()) {
         clock().sleep(500);
         if (!copy())
@@ -197,7 +197,7 @@ void TConvertJobHistory::SaveLogFile(const QString& ALogFileName, const TRecInpu
         const QFileInfo in(AInput.Path);
         const QString failed = GetUniqueFileName(in.absolutePath() + QStringLiteral("/FAILED-") +
                                                  in.fileName() + QStringLiteral(".txt"));
-        CopyFileThroughDoor(ALogFileName, failed, kLogFileMax, false);
+        CopyFileThroughDoor(ALogFileName, failed, kJobLogMax, false);
     }
 }
 
