@@ -100,12 +100,16 @@ QStringList reasonLines(const QStringList& reasons, bool localFailure, const QSt
 // through, those that failed before it included, with the reasons of those
 // that failed for their own. Either the sign-in failed, or it worked and the
 // service refused its token before any file went.
+// cause: why the sign-in could not reach the service (a refused certificate
+// or proxy), when that is known.
 void showSignInFailed(const QStringList& names, const QStringList& lines, bool signInWorked,
-                      const QString& verb, const QString& caption, QObject* owner)
+                      const QString& cause, const QString& verb, const QString& caption,
+                      QObject* owner)
 {
     const QString what = signInWorked
                              ? QStringLiteral("The Portal refused the new sign-in at once.")
-                             : QStringLiteral("Signing in to the Portal again failed.");
+                             : QStringLiteral("Signing in to the Portal again failed.") +
+                                   (cause.isEmpty() ? QString() : u' ' + cause);
     ShowMessageBox(what + QStringLiteral(" These files were not ") + verb +
                        QStringLiteral(":\n\n") + names.join(u'\n') +
                        (lines.isEmpty() ? QString() : QStringLiteral("\n\n") + lines.join(u'\n')),
@@ -245,8 +249,8 @@ void TRaRavadu::UploadFiles()
         FIsUploading = false;
         showSignInFailed(failed, reasonLines(reasons, localFailure, kUploadGuess),
                          FSession->PortalSignInFailure == SignInFailure::None,
-                         QStringLiteral("uploaded"), QStringLiteral("Upload Problems"),
-                         FMessageOwner);
+                         FSession->PortalSignInRefusal, QStringLiteral("uploaded"),
+                         QStringLiteral("Upload Problems"), FMessageOwner);
         // What did arrive belongs in the list. After the batch a sign-in may
         // be tried once more, as any later look at the folder would, but not
         // with a password refused just now (a service locks the account after
@@ -562,8 +566,8 @@ void TRaRavadu::DownloadFiles()
     if (batchSignInFailed()) {
         showSignInFailed(failed, reasonLines(reasons, localFailure, kDownloadGuess),
                          FSession->PortalSignInFailure == SignInFailure::None,
-                         QStringLiteral("downloaded"), QStringLiteral("Downloads Incomplete"),
-                         FMessageOwner);
+                         FSession->PortalSignInRefusal, QStringLiteral("downloaded"),
+                         QStringLiteral("Downloads Incomplete"), FMessageOwner);
     } else if (failed.isEmpty()) {
         FireProgress(stopped ? QStringLiteral("Downloading Stopped")
                              : QStringLiteral("Successfully Downloaded"));

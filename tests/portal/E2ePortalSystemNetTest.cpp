@@ -290,6 +290,41 @@ TEST_F(E2ePortalProxyRefusesLater, TheDownloadBoxNamesTheProxy)
     EXPECT_EQ(requests(), QStringList());
 }
 
+// A batch that must sign in again before its file, and cannot because the
+// proxy refuses, says so in its box.
+TEST_F(E2ePortalProxyRefusesLater, TheBatchsNewSignInNamesTheProxy)
+{
+    start(e2e::seedWithFilesIn("Internal", json::array({{{"name", "a.txt"}, {"content", "a"}}})));
+    selectFolder(QStringLiteral("Internal"));
+    localFolder = test::tempPath(QStringLiteral("down"));
+    const QString box = QStringLiteral("Signing in to the Portal again failed.%1 These files were "
+                                       "not downloaded:\n\na.txt");
+    // The token is refused and the new sign-in fails: the next batch signs
+    // in before its first file.
+    emu->injectFault({{"match", "/download$"}, {"count", 1}, {"kind", "revoke_token"}});
+    emu->injectFault({{"match", "/oauth/token$"}, {"count", 1}, {"kind", "html500"}});
+    selectFiles({QStringLiteral("a.txt")});
+    test::messages().expect(box.arg(QString()), IDOK, QStringLiteral("Downloads Incomplete"));
+    client->DownloadFiles();
+    test::messages().verifyAndReset();
+
+    test::ConnectProxy proxy(test::kProxiedHostName);
+    ASSERT_TRUE(proxy.listening());
+    proxy.requireCredentials(kProxyUser, kProxyPassword);
+    test::ProxyEnvironment environment;
+    environment.set("https_proxy", proxy.url());
+    PortalConfig config = client->transport().config();
+    config.apiHost = QStringLiteral("%1:%2").arg(test::kProxiedHostName).arg(emu->port());
+    client->transport().setConfig(config);
+    selectFiles({QStringLiteral("a.txt")});
+    test::messages().expect(
+        box.arg(QStringLiteral(" The proxy 127.0.0.1 asks for a user name and password.")), IDOK,
+        QStringLiteral("Downloads Incomplete"));
+    client->DownloadFiles();
+    test::messages().verifyAndReset();
+    EXPECT_EQ(e2e::entries(localFolder), QStringList());
+}
+
 // The subject hash under which a certificate folder lists a CA (what
 // "openssl rehash" names its links by); empty when the file holds none.
 QString subjectHash(const QByteArray& pem)
