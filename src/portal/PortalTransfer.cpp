@@ -271,6 +271,9 @@ void TRaRavadu::UploadFiles()
         LoadFolders(folderNode.parent(), true);
     else if (folderNode.isValid())
         LoadFolders(folderNode, true);
+    // The account's storage figure follows what the batch stored.
+    if (succeeded > 0)
+        LoadItems(true);
     FireProgress(stopped ? QStringLiteral("Uploading Stopped")
                          : QStringLiteral("Successfully Uploaded Files"));
     WaitProcessingMessages(kEndStatusMs);
