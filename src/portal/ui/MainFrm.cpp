@@ -264,6 +264,9 @@ void TfrmQuillstackPortal::refitToScreen()
 {
     const bool untouched = size() == m_placedSize;
     fitMinimumSize();
+    // The window manager sizes and places a maximised window itself.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
     if (m_placedForFrame && untouched && frameKnown())
         placeWindow();
     else
