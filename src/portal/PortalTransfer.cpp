@@ -257,10 +257,13 @@ void TRaRavadu::UploadFiles()
             batch.end();
             if (FSession->PortalSignInFailure != SignInFailure::Rejected)
                 Initialize();
-            if (FSession->PortalInitialized)
+            if (FSession->PortalInitialized) {
                 LoadFolders(node, true);
-            else if (node.isValid())
+                // The sign-in read the quota again; the account rows show it.
+                LoadItems(false);
+            } else if (node.isValid()) {
                 FFolders->setRequestedChildern(node, false);
+            }
         }
         return;
     }

@@ -263,9 +263,10 @@ TEST_F(E2ePortalMainWindow, UploadButtonReportsAFileThatWouldBeStoredTwice)
     EXPECT_FALSE(names.contains(QStringLiteral("a_2.txt")));
 }
 
-// The Account tab's storage figure follows a batch of uploads, a batch of
-// file deletes and a folder delete without a Refresh; a quota that cannot
-// be read then keeps the figures it has rather than showing none.
+// The Account tab's storage figure follows a batch of uploads (also one that
+// ends signed out), a batch of file deletes and a folder delete without a
+// Refresh; a quota that cannot be read then keeps the figures it has rather
+// than showing none.
 TEST_F(E2ePortalMainWindow, StorageFigureFollowsUploadsAndDeletes)
 {
     setPortalWaitHook([](int) {});
@@ -317,9 +318,26 @@ TEST_F(E2ePortalMainWindow, StorageFigureFollowsUploadsAndDeletes)
     EXPECT_NE(afterFolderDelete, afterUpload);
     EXPECT_EQ(afterFolderDelete, onService());
 
+    // A batch that ends signed out, the new token refused at once: the
+    // sign-in after it reads the quota, and the figure follows.
+    const TOnProgress frameProgress = portal()->OnProgress;
+    portal()->OnProgress = [&](const QString& msg, bool& cancel, bool reset) {
+        if (msg == QStringLiteral("Uploading b.txt ..."))
+            emu->injectFault({{"match", "/data$"}, {"count", 10}, {"kind", "revoke_token"}});
+        frameProgress(msg, cancel, reset);
+    };
+    test::messages().expect(QStringLiteral("The Portal refused the new sign-in at once."), IDOK);
+    ASSERT_NO_FATAL_FAILURE(upload());
+    portal()->OnProgress = frameProgress;
+    emu->control("DELETE", "/_emulator/faults");
+    ASSERT_TRUE(portal()->session().PortalInitialized);
+    const QString afterSignedOut = shown();
+    EXPECT_NE(afterSignedOut, afterFolderDelete);
+    EXPECT_EQ(afterSignedOut, onService());
+
     emu->injectFault({{"match", "/quota$"}, {"count", 1}, {"kind", "html500"}});
     ASSERT_NO_FATAL_FAILURE(upload());
-    EXPECT_EQ(shown(), afterFolderDelete) << "the last figures read";
+    EXPECT_EQ(shown(), afterSignedOut) << "the last figures read";
     setPortalWaitHook(nullptr);
 }
 
