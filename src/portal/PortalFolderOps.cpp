@@ -280,6 +280,8 @@ void TRaRavadu::DeleteSelectedFolder()
     FSession->DeleteFolderFromArray(folder.FileID);
     LoadFolders(parentNode, true);
     SelectFolderNode(parentNode, nextId);
+    // The folder's files no longer count against the account's storage.
+    LoadItems(true);
 }
 
 void TRaRavadu::DeleteSelectedFiles()
@@ -311,6 +313,8 @@ void TRaRavadu::DeleteSelectedFiles()
     FireProgress({}, FCancel, true);
     LoadFolders(folderNode, true);
     SelectFileNode(nextId);
+    // The account's storage figure follows what was deleted.
+    LoadItems(true);
 }
 
 void TRaRavadu::DeleteSelectedNode()

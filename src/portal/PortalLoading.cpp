@@ -307,8 +307,12 @@ void TRaRavadu::LoadItems(bool AForce)
         return;
     ProcessPendingMessages();
     PortalSession& s = *FSession;
-    if (AForce)
-        s.PortalQuota = RequestQuota();
+    if (AForce) {
+        // A quota that could not be read leaves the figures as they were.
+        const TRecQuota quota = RequestQuota();
+        if (quota.AccountID > 0)
+            s.PortalQuota = quota;
+    }
     const TRecItems rows{
         item(QStringLiteral("Name"), s.PortalAccount.FriendlyName),
         item(QStringLiteral("User Login"), s.PortalAccount.Subdomain),

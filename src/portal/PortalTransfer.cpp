@@ -261,10 +261,13 @@ void TRaRavadu::UploadFiles()
             batch.end();
             if (FSession->PortalSignInFailure != SignInFailure::Rejected)
                 Initialize();
-            if (FSession->PortalInitialized)
+            if (FSession->PortalInitialized) {
                 LoadFolders(node, true);
-            else if (node.isValid())
+                // The sign-in read the quota again; the account rows show it.
+                LoadItems(false);
+            } else if (node.isValid()) {
                 FFolders->setRequestedChildern(node, false);
+            }
         }
         return;
     }
@@ -275,6 +278,9 @@ void TRaRavadu::UploadFiles()
         LoadFolders(folderNode.parent(), true);
     else if (folderNode.isValid())
         LoadFolders(folderNode, true);
+    // The account's storage figure follows what the batch stored.
+    if (succeeded > 0)
+        LoadItems(true);
     FireProgress(stopped ? QStringLiteral("Uploading Stopped")
                          : QStringLiteral("Successfully Uploaded Files"));
     WaitProcessingMessages(kEndStatusMs);

@@ -11,10 +11,12 @@
 #include "dialogs/settings/SettingsFormatsPage.h"
 #include "dialogs/settings/SettingsPage.h"
 #include "dialogs/settings/SuiteSettingsFrm.h"
+#include "frame/AppCore.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsRegistry.h"
 #include "support/ChildWidget.h"
 #include "support/FakeComponents.h"
+#include "support/VirtualScreen.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,6 +30,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -587,6 +592,82 @@ TEST_F(SuiteSettings, ReopensOnTheLastPageItStillLists)
         EXPECT_FALSE(ShowSuiteSettings(nullptr, request(group)));
     }
     EXPECT_EQ(LastSettingsTab, sttFormats);
+}
+
+// On a laptop's screen at 150 % text the window with its frame fits the
+// available area at its first and at its smallest size, whichever pages it
+// lists; a page taller than the room scrolls to its last control, a shorter
+// one shows whole, and Help, OK and Cancel stay in sight. The screen is the
+// platform's own: the case runs again in a process started on it.
+TEST_F(SuiteSettings, WindowWithItsFrameFitsASmallScreenAtLargeText)
+{
+    if (!test::onVirtualScreen()) {
+        test::runOnVirtualScreen({1280, 720, 144});
+        return;
+    }
+    InitAppCoreGlobals(); // the program's own scaling, as at its start
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    // The window that opens it, framed as the platform frames windows.
+    QWidget owner;
+    owner.resize(avail.size() / 2);
+    owner.show();
+    const auto fitsWhole = [](QWidget* w) {
+        return w->visibleRegion().boundingRect() == w->rect();
+    };
+    for (const TSetsGroupTypes group : {sgtAll, sgtFormats}) {
+        SCOPED_TRACE(group == sgtAll ? "every page" : "the date formats");
+        const auto check = [&](QDialog& d) {
+            auto& w = static_cast<TfrmSuiteSettings&>(d);
+            d.show();
+            QApplication::processEvents();
+            const QMargins frame(d.geometry().left() - d.frameGeometry().left(),
+                                 d.geometry().top() - d.frameGeometry().top(),
+                                 d.frameGeometry().right() - d.geometry().right(),
+                                 d.frameGeometry().bottom() - d.geometry().bottom());
+            EXPECT_FALSE(frame.isNull()) << "the platform frames the window";
+            EXPECT_TRUE(avail.contains(d.frameGeometry()));
+            const QSize smallest = d.minimumSize().grownBy(frame);
+            EXPECT_TRUE(smallest.width() <= avail.width() && smallest.height() <= avail.height())
+                << smallest.width() << "x" << smallest.height();
+            for (const char* button : {"btnHelp", "btnOK", "btnCancel"})
+                EXPECT_TRUE(fitsWhole(child<QWidget>(d, button))) << button;
+            auto* scroll = d.findChild<QScrollArea*>();
+            ASSERT_NE(scroll, nullptr);
+            bool scrolls = false;
+            for (const TSetsTabTypes tab : w.Tabs()) {
+                w.SelectTab(tab);
+                QApplication::processEvents();
+                QWidget* page = w.Page(tab);
+                // The control lowest on the page, as the user scrolls to it.
+                QWidget* last = nullptr;
+                for (QWidget* c : page->findChildren<QWidget*>()) {
+                    if (!c->isVisibleTo(page) || !c->focusPolicy())
+                        continue;
+                    if (!last || c->mapTo(page, QPoint(0, c->height())).y() >
+                                     last->mapTo(page, QPoint(0, last->height())).y())
+                        last = c;
+                }
+                ASSERT_NE(last, nullptr) << SetsTabTitle(tab, w.Tabs()).toStdString();
+                const QRect at(last->mapTo(scroll->widget(), QPoint()), last->size());
+                scroll->ensureVisible(at.center().x(), at.center().y(), at.width() / 2 + 1,
+                                      at.height() / 2 + 1);
+                QApplication::processEvents();
+                EXPECT_TRUE(fitsWhole(last)) << SetsTabTitle(tab, w.Tabs()).toStdString() << ": "
+                                             << last->objectName().toStdString();
+                scrolls = scrolls || scroll->verticalScrollBar()->isVisible();
+                if (tab == sttFormats)
+                    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible())
+                        << "a page that fits shows without scrolling";
+            }
+            EXPECT_EQ(scrolls, group == sgtAll) << "some page is taller than the room";
+        };
+        test::dialogs().expect(QStringLiteral("frmSuiteSettings"), [&](QDialog& d) {
+            check(d);
+            d.hide();
+            return int(QDialog::Rejected);
+        });
+        ShowSuiteSettings(&owner, request(group));
+    }
 }
 
 TEST_F(SuiteSettings, ChangedDefaultViewerTakesTheOpenWithChoice)

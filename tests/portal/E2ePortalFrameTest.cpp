@@ -30,6 +30,8 @@
 
 #include <functional>
 
+#include <nlohmann/json.hpp>
+
 namespace qs {
 namespace {
 
@@ -264,6 +266,66 @@ TEST_F(E2ePortalFrame, AfterAFailedRefreshTheLoginBoxHasTheKeyboard)
     postTyping(QStringLiteral("pw"));
     QApplication::processEvents();
     EXPECT_EQ(frame->ui().edtPassword->text(), QStringLiteral("pw"));
+}
+
+// A Refresh whose sign-in fails says on the login page what a failed Login
+// says, cause and all, for each cause.
+TEST_F(E2ePortalFrame, AFailedRefreshSaysWhatAFailedLoginSays)
+{
+    // The demo user's password, changed on the service since the sign-in.
+    nlohmann::json changed = nlohmann::json::parse(test::PortalEmulator::demoSeed());
+    for (nlohmann::json& m : changed["members"])
+        if (m["username"] == "demo")
+            m["password"] = "changed-on-the-service";
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+        SignInFailure cause;
+        bool strip;
+    } cases[] = {
+        {"the token call answers 500",
+         [this] {
+             emu->injectFault({{"match", "/oauth/token$"}, {"count", 1}, {"kind", "html500"}});
+         },
+         SignInFailure::ServiceError, false},
+        {"the password is refused", [&] { emu->reset(changed.dump()); }, SignInFailure::Rejected,
+         false},
+        {"the service does not answer",
+         [this] {
+             emu->injectFault({{"match", "/oauth/token$"}, {"count", 5}, {"kind", "drop"}});
+         },
+         SignInFailure::Unreachable, true},
+    };
+    // Every text the login page shows.
+    const auto loginPageSays = [this] {
+        QStringList out;
+        for (const QLabel* l : frame->ui().tsLogin->findChildren<QLabel*>())
+            if (l->isVisibleTo(frame) && !l->text().isEmpty())
+                out << l->objectName() + QStringLiteral(": ") + l->text();
+        return out.join(u'\n').toStdString();
+    };
+    start();
+    startUp();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        emu->reset(test::PortalEmulator::demoSeed());
+        typeLogin(QStringLiteral("demo"), kDemoPassword);
+        frame->PortalStartupTimer();
+        ASSERT_TRUE(session().PortalInitialized);
+        c.fail();
+        frame->ui().tbnRefresh->click();
+        EXPECT_FALSE(session().PortalInitialized);
+        EXPECT_EQ(session().PortalSignInFailure, c.cause);
+        EXPECT_EQ(page(), frame->ui().tsLogin);
+        EXPECT_EQ(loginResult(), QStringLiteral("LOGIN FAILED"));
+        EXPECT_EQ(noInternetShown(), c.strip);
+        const std::string afterRefresh = loginPageSays();
+
+        c.fail();
+        typeLogin(QStringLiteral("demo"), kDemoPassword);
+        ASSERT_EQ(session().PortalSignInFailure, c.cause);
+        EXPECT_EQ(afterRefresh, loginPageSays());
+    }
 }
 
 // A sign-in whose reply never ends is stopped by the progress panel's Cancel.

@@ -8,6 +8,7 @@
 #include "frame/MyUtilsFiles.h"
 #include "platform/WindowDirectory.h"
 #include "portal/PortalPump.h"
+#include "portal/PortalText.h"
 
 #include "PortalFrameSupport.h"
 #include "support/TestEnv.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
@@ -259,6 +261,84 @@ TEST_F(E2ePortalMainWindow, UploadButtonReportsAFileThatWouldBeStoredTwice)
         names.append(f.Name);
     EXPECT_EQ(names.count(QStringLiteral("a.txt")), 1) << names.join(u',').toStdString();
     EXPECT_FALSE(names.contains(QStringLiteral("a_2.txt")));
+}
+
+// The Account tab's storage figure follows a batch of uploads (also one that
+// ends signed out), a batch of file deletes and a folder delete without a
+// Refresh; a quota that cannot be read then keeps the figures it has rather
+// than showing none.
+TEST_F(E2ePortalMainWindow, StorageFigureFollowsUploadsAndDeletes)
+{
+    setPortalWaitHook([](int) {});
+    const auto shown = [this] {
+        for (const TRecItem& row : portal()->vstItems()->rows())
+            if (row.Name == QStringLiteral("Storage"))
+                return row.Value;
+        return QString();
+    };
+    const auto onService = [this] {
+        const nlohmann::json quota = emu->state()["quota"];
+        return FormatStorageSize(quota["storageUsed"].get<qint64>()) + QStringLiteral(" of ") +
+               FormatStorageSize(quota["storage"].get<qint64>());
+    };
+    // The three local files into the second top-level folder.
+    const auto upload = [this] {
+        selectPortal(PortalTree::Folders, {1});
+        selectLocal(3);
+        ASSERT_TRUE(uploadOn());
+        ui().tbnUpload->click();
+    };
+    const QString atStart = shown();
+    ASSERT_EQ(atStart, onService());
+    test::writeFile(QStringLiteral("local/a.txt"), QByteArray(3 * 1048576, 'q'));
+
+    ASSERT_NO_FATAL_FAILURE(upload());
+    const QString afterUpload = shown();
+    EXPECT_NE(afterUpload, atStart);
+    EXPECT_EQ(afterUpload, onService());
+
+    QList<int> uploaded;
+    const QList<TRecFile> files = portal()->vstFiles()->rows();
+    for (int r = 0; r < files.size(); ++r)
+        if (QStringList({"a.txt", "b.txt", "c.txt"}).contains(files[r].Name))
+            uploaded.append(r);
+    ASSERT_EQ(uploaded.size(), 3);
+    selectPortal(PortalTree::Files, uploaded);
+    test::messages().expect(QStringLiteral("delete the selected 3 files"), IDYES);
+    frame()->action(QStringLiteral("pmiFile_Delete"))->trigger();
+    EXPECT_EQ(shown(), atStart);
+    EXPECT_EQ(shown(), onService());
+
+    ASSERT_NO_FATAL_FAILURE(upload());
+    ASSERT_EQ(shown(), afterUpload);
+    selectPortal(PortalTree::Folders, {1});
+    test::messages().expect(QStringLiteral("delete the folder"), IDYES);
+    frame()->action(QStringLiteral("pmiFolder_Delete"))->trigger();
+    const QString afterFolderDelete = shown();
+    EXPECT_NE(afterFolderDelete, afterUpload);
+    EXPECT_EQ(afterFolderDelete, onService());
+
+    // A batch that ends signed out, the new token refused at once: the
+    // sign-in after it reads the quota, and the figure follows.
+    const TOnProgress frameProgress = portal()->OnProgress;
+    portal()->OnProgress = [&](const QString& msg, bool& cancel, bool reset) {
+        if (msg == QStringLiteral("Uploading b.txt ..."))
+            emu->injectFault({{"match", "/data$"}, {"count", 10}, {"kind", "revoke_token"}});
+        frameProgress(msg, cancel, reset);
+    };
+    test::messages().expect(QStringLiteral("The Portal refused the new sign-in at once."), IDOK);
+    ASSERT_NO_FATAL_FAILURE(upload());
+    portal()->OnProgress = frameProgress;
+    emu->control("DELETE", "/_emulator/faults");
+    ASSERT_TRUE(portal()->session().PortalInitialized);
+    const QString afterSignedOut = shown();
+    EXPECT_NE(afterSignedOut, afterFolderDelete);
+    EXPECT_EQ(afterSignedOut, onService());
+
+    emu->injectFault({{"match", "/quota$"}, {"count", 1}, {"kind", "html500"}});
+    ASSERT_NO_FATAL_FAILURE(upload());
+    EXPECT_EQ(shown(), afterSignedOut) << "the last figures read";
+    setPortalWaitHook(nullptr);
 }
 
 TEST_F(E2ePortalMainWindow, CloseDuringAnOperationWaitsForItToUnwind)

@@ -1,6 +1,7 @@
 // The portal frame without a service: enabled states and captions, the web
 // addresses it may open, and the demo's way in.
 #include "portal/PortalDemoCredentials.h"
+#include "portal/ui/LocalFilesModel.h"
 #include "portal/ui/MainFrm.h"
 #include "portal/ui/PortalFme.h"
 
@@ -11,6 +12,7 @@
 #include "support/FakeShell.h"
 #include "support/PeerProcess.h"
 #include "support/TestEnv.h"
+#include "support/VirtualScreen.h"
 
 #include "ui_MainFrm.h"
 #include "ui_PortalFme.h"
@@ -25,7 +27,6 @@
 #include <QFileSystemModel>
 #include <QGlyphRun>
 #include <QItemSelectionModel>
-#include <QProcess>
 #include <QScreen>
 #include <QTabBar>
 #include <QTextLayout>
@@ -220,78 +221,73 @@ TEST(PortalMainWindowLocal, SmallestWindowFitsEveryControl)
     EXPECT_LE(upload.right(), pane->mapTo(&window, QPoint(pane->width() - 1, 0)).x());
 }
 
-// At larger text on a small screen the controls ask for more than the
-// screen has: the smallest and the first size still fit it, the splitter
-// may squeeze the local pane, and at the smallest size the portal, the
-// Upload and Download buttons and the status line are all in the window.
-// The screen is the platform's: the case runs again in a process started on
-// a laptop's screen at 150 % text (1280 x 720 at 144 DPI).
-TEST(PortalMainWindowLocal, SmallestWindowFitsASmallScreenAtLargeText)
+// The window manager's frame stays on the available area, at the first size
+// (one saved on a larger screen at 100 % text, the default at 150 %) and at
+// the smallest. Where the screen is too small for every control, the portal
+// gives up room too: at the smallest size the tabs, Upload, Download, rows of
+// the local list and the status line all show. Each screen is the
+// platform's own: the case runs again in a process started on it.
+TEST(PortalMainWindowLocal, WindowWithItsFrameFitsSmallScreens)
 {
-    if (!qEnvironmentVariableIsSet("QS_TEST_SMALL_SCREEN")) {
-        const QString config = test::writeFile(
-            QStringLiteral("screen.json"),
-            R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1280, "height": 720,)"
-            R"( "logicalDpi": 144, "logicalBaseDpi": 96, "dpr": 1}]})");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"),
-                   QStringLiteral("offscreen:configfile=") + config);
-        env.insert(QStringLiteral("QS_TEST_SMALL_SCREEN"), QStringLiteral("1"));
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
-        child.start(
-            QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=%1.%2")
-                 .arg(QLatin1String(self->test_suite_name()), QLatin1String(self->name()))});
-        const bool ended = child.waitForFinished(test::processWaitMs());
-        if (!ended) {
-            child.kill();
-            child.waitForFinished(test::processWaitMs());
-        }
-        const std::string out = child.readAll().toStdString();
-        ASSERT_TRUE(ended) << out;
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out;
-        EXPECT_EQ(child.exitCode(), 0) << out;
-        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    if (!test::onVirtualScreen()) {
+        test::runOnVirtualScreen({1366, 768, 96});
+        test::runOnVirtualScreen({1280, 720, 144});
         return;
     }
-
-    // 150 % as Qt scales it: 853 x 480 pixels of 1.5 device pixels each.
     QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_EQ(screen->devicePixelRatio(), 1.5) << "started on the laptop's screen";
-    ASSERT_EQ(screen->size(), QSize(853, 480));
+    const QRect avail = screen->availableGeometry();
     InitAppCoreGlobals(); // the program's own scaling, as at its start
-    TfrmQuillstackPortal window;
-    const QSize room = screen->availableGeometry().size();
-    QWidget* pane = window.ui().spnlShell;
-    const int need = window.ui().pnlPortal->minimumSizeHint().height() +
-                     pane->minimumSizeHint().height() +
-                     window.ui().pnlStatus->minimumSizeHint().height();
-    ASSERT_GT(need, room.height()) << "the case: the controls need more than the screen";
-    for (const QSize size : {window.minimumSize(), window.size()}) {
-        EXPECT_LE(size.width(), room.width());
-        EXPECT_LE(size.height(), room.height());
-    }
-    // What the screen lacks comes off the local pane.
-    EXPECT_LT(pane->minimumHeight(), pane->minimumSizeHint().height());
-    EXPECT_GE(pane->minimumHeight(), 20);
+    const QString local = test::tempPath(QStringLiteral("local"));
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        test::writeFile(QStringLiteral("local/") + QLatin1String(name), "x");
+    QString settings = QStringLiteral("[Settings]\r\nShellLastFolder=%1\r\n").arg(local);
+    if (screen->devicePixelRatio() == 1)
+        settings += QStringLiteral("AppWidth=1180\r\nAppHeight=900\r\n");
+    TrySaveTextFile(GetDataRootPath() + QStringLiteral("/RaRavadu.ini"), settings);
 
+    TfrmQuillstackPortal window;
     window.show();
     window.fmePortal()->PortalStartupTimer();
     window.folderModel();
-    pane->show();
+    Ui::MainFrm& ui = window.ui();
+    ui.spnlShell->show();
+    QApplication::processEvents();
+    const auto rect = [](const QRect& r) {
+        return QStringLiteral("%1x%2%3%4%5%6")
+            .arg(r.width())
+            .arg(r.height())
+            .arg(r.x() < 0 ? "" : "+")
+            .arg(r.x())
+            .arg(r.y() < 0 ? "" : "+")
+            .arg(r.y())
+            .toStdString();
+    };
+    ASSERT_NE(window.frameGeometry(), window.geometry()) << "the platform frames the window";
+    EXPECT_TRUE(avail.contains(window.frameGeometry()))
+        << rect(window.frameGeometry()) << " on " << rect(avail);
+    // Too tall for the screen: it takes the height there is, frame and all
+    // (at a fractional scale a pixel less on either side).
+    EXPECT_GE(window.frameGeometry().height(), avail.height() - 2) << rect(window.frameGeometry());
+
     window.resize(window.minimumSize());
     ASSERT_TRUE(test::processEventsUntil([&] { return window.size() == window.minimumSize(); }));
     QApplication::processEvents();
-    QWidget* portal = window.ui().pnlPortal;
-    EXPECT_GE(portal->height(), portal->minimumSizeHint().height());
-    EXPECT_GE(pane->height(), 20);
-    for (QWidget* w : {window.ui().pnlStatus, window.ui().pnlUploadToolbar}) {
-        const QRect at(w->mapTo(&window, QPoint()), w->size());
-        EXPECT_TRUE(window.rect().contains(at)) << w->objectName().toStdString();
-    }
+    EXPECT_TRUE(avail.contains(window.frameGeometry()))
+        << rect(window.frameGeometry()) << " on " << rect(avail);
+    const Ui::PortalFme& frame = window.fmePortal()->ui();
+    for (QWidget* w : std::initializer_list<QWidget*>{frame.tcMain, frame.pnlPortalToolbar,
+                                                      ui.tbnUpload, ui.tbnDownload, ui.pnlStatus})
+        EXPECT_EQ(w->visibleRegion().boundingRect(), w->rect())
+            << w->objectName().toStdString() << " shows " << rect(w->visibleRegion().boundingRect())
+            << " of " << rect(w->rect());
+    // The local files are listed where the user sees them.
+    QTreeView* files = ui.jamFiles;
+    const QModelIndex root = files->rootIndex();
+    ASSERT_TRUE(test::processEventsUntil([&] { return window.fileModel()->rowCount(root) == 3; }));
+    const QRect first = files->visualRect(window.fileModel()->index(0, 0, root));
+    const QRect shown = files->viewport()->visibleRegion().boundingRect();
+    EXPECT_TRUE(shown.top() <= first.top() && first.bottom() <= shown.bottom())
+        << "the first row " << rect(first) << " in " << rect(shown);
 }
 
 // The demo hands its password over on a pipe, never in the environment.

@@ -96,6 +96,16 @@ TfrmSuiteSettings::TfrmSuiteSettings(QWidget* AOwner)
         ui->pgcSettings->addWidget(page);
         FPages[size_t(i)] = page;
     }
+    // The window opens as large as its largest page needs; the owner's
+    // screen may cut that, and then a page taller than the room scrolls,
+    // with Help, OK and Cancel below it in sight.
+    QSize pages;
+    for (const TSettingsPage* page : FPages)
+        pages = pages.expandedTo(page->minimumSizeHint());
+    ui->sbxSettings->setMinimumSize(pages);
+    resize(size().expandedTo(minimumSizeHint()));
+    ui->sbxSettings->setMinimumSize(0, 0);
+    showPageSize(nullptr);
     // Reading order for Tab: the list, the shown page's controls, then Help,
     // OK, Cancel. The pages join the focus chain after the buttons, so the
     // list moves there too: Cancel, list, pages, and round to Help.
@@ -338,9 +348,20 @@ void TfrmSuiteSettings::SelectTab(TSetsTabTypes ATabType)
     if (FSetOfReadOnlyTabs.contains(ATabType))
         title += QStringLiteral(" (Read-Only)");
     ui->lblTitle->setText(title);
+    showPageSize(Page(ATabType));
     ui->pgcSettings->setCurrentWidget(Page(ATabType));
     LastSettingsTab = ATabType;
     Page(ATabType)->Shown();
+}
+
+void TfrmSuiteSettings::showPageSize(TSettingsPage* APage)
+{
+    // The pages behind it take no room: a short page shows without
+    // scrolling, whatever the longest one needs.
+    for (TSettingsPage* page : FPages) {
+        const auto policy = page == APage ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        page->setSizePolicy(policy, policy);
+    }
 }
 
 void TfrmSuiteSettings::PageEnter()

@@ -102,6 +102,8 @@ private:
     void LoadSettings();
     void SaveSettings();
     void PageEnter();
+    // The page area's size and scrolling follow APage alone.
+    void showPageSize(TSettingsPage* APage);
     void lbItemsClick();
     void btnOKClick();
     void btnHelpClick();

@@ -23,10 +23,12 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace qs {
@@ -53,6 +55,15 @@ public:
         return info.isFile() ? QString() : QAbstractFileIconProvider::type(info);
     }
 };
+
+// The height a list needs to show ARows rows below its header, with a
+// scroll bar along its bottom; asked before it has rows or columns.
+int listRowsHeight(const QTreeView& AView, int ARows)
+{
+    const int row = AView.fontMetrics().height() + 4;
+    const int scrollBar = AView.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &AView);
+    return 2 * AView.frameWidth() + (ARows + 1) * row + scrollBar;
+}
 
 int selectedRowCount(QItemSelectionModel* sel)
 {
@@ -147,20 +158,62 @@ void TfrmQuillstackPortal::fitMinimumSize()
     // At the smallest size every control keeps its place: the frame's tabs
     // and tool bar, its pages, the local pane (counted also while another
     // tab hides it) and the status line. Never below 500 by 450, and never
-    // beyond the screen: larger text on a small screen asks for more than
-    // there is, and then the splitter squeezes the local pane.
+    // beyond the screen less the window manager's frame: larger text on a
+    // small screen asks for more than there is. Then the local pane gives
+    // up room first, down to its title row (Upload, Download) and a few
+    // rows of its lists, and the portal the rest, down to its tabs, tool
+    // bar and a few rows of its own.
     const QSize portal = m_ui->pnlPortal->minimumSizeHint();
     const QSize shell = m_ui->spnlShell->minimumSizeHint();
     const QSize status = m_ui->pnlStatus->minimumSizeHint();
     const int needWidth = std::max({500, portal.width(), shell.width(), status.width()});
     const int needHeight = std::max(450, portal.height() + m_ui->splMain->handleWidth() +
                                              shell.height() + status.height());
+    m_frameCounted = windowFrame();
     const QSize room = screenRoom();
-    const int width = std::min(needWidth, room.width());
-    const int height = std::min(needHeight, room.height());
-    // The splitter squeezes the pane no further than that, nor below 20.
-    m_ui->spnlShell->setMinimumHeight(std::max(20, shell.height() - (needHeight - height)));
-    setMinimumSize(width, height);
+    const int rows = listRowsHeight(*m_ui->jamFiles, 3);
+    const int shellFloor =
+        std::min(shell.height(), m_ui->pnlShellTop->minimumSizeHint().height() + rows);
+    const Ui::PortalFme& frame = m_fmePortal->ui();
+    const int portalFloor =
+        std::min(portal.height(), frame.pnlTop->minimumSizeHint().height() +
+                                      frame.pnlFoldersTop->minimumSizeHint().height() + rows);
+    int lack = std::max(0, needHeight - room.height());
+    const int fromShell = std::min(lack, shell.height() - shellFloor);
+    lack -= fromShell;
+    const int fromPortal = std::min(lack, portal.height() - portalFloor);
+    // The splitter squeezes neither below what is set here; 0 leaves the
+    // portal at its own minimum.
+    m_ui->spnlShell->setMinimumHeight(shell.height() - fromShell);
+    m_ui->pnlPortal->setMinimumHeight(fromPortal > 0 ? portal.height() - fromPortal : 0);
+    setMinimumSize(std::min(needWidth, room.width()), needHeight - fromShell - fromPortal);
+}
+
+QMargins TfrmQuillstackPortal::windowFrame() const
+{
+    if (frameKnown()) {
+        const QWindow* window = windowHandle();
+        // Reported in Qt's pixels, rounded: at a fractional scale a side may
+        // be part of a screen pixel wider.
+        const qreal ratio = window->devicePixelRatio();
+        return window->frameMargins() + (ratio == std::floor(ratio) ? 0 : 1);
+    }
+    // Not framed yet: the title bar and borders the style gives a window.
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    return {border, title + border, border, border};
+}
+
+bool TfrmQuillstackPortal::frameKnown() const
+{
+    // Before the window manager has framed the window it reports none, and
+    // while it is framing it, some (read off a frame not sized yet) are
+    // negative.
+    const QWindow* window = windowHandle();
+    if (!window || !window->handle())
+        return false;
+    const QMargins m = window->frameMargins();
+    return !m.isNull() && m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0;
 }
 
 QSize TfrmQuillstackPortal::screenRoom() const
@@ -168,9 +221,56 @@ QSize TfrmQuillstackPortal::screenRoom() const
     const QScreen* screen = this->screen();
     if (!screen)
         return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
-    // The window manager's frame, once the window has one, takes its share.
-    const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
-    return (screen->availableGeometry().size() - frame).expandedTo(QSize(1, 1));
+    const QMargins frame = windowFrame();
+    return (screen->availableGeometry().size().shrunkBy(frame)).expandedTo(QSize(1, 1));
+}
+
+void TfrmQuillstackPortal::placeWindow()
+{
+    const QSize room = screenRoom();
+    resize(std::clamp(m_wantedSize.width(), minimumWidth(), std::max(minimumWidth(), room.width())),
+           std::clamp(m_wantedSize.height(), minimumHeight(),
+                      std::max(minimumHeight(), room.height())));
+    m_placedSize = size();
+    m_placedForFrame = !frameKnown();
+    if (const QScreen* screen = this->screen()) {
+        // A window's position is that of its frame.
+        const QRect avail = screen->availableGeometry();
+        const QSize outer = size().grownBy(windowFrame());
+        move(avail.left() + std::max(0, (avail.width() - outer.width()) / 2),
+             avail.top() + std::max(0, (avail.height() - outer.height()) / 2));
+    }
+}
+
+void TfrmQuillstackPortal::keepOnScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QSize room = screenRoom();
+    if (width() > room.width() || height() > room.height())
+        resize(size().boundedTo(room));
+    const QRect avail = screen->availableGeometry();
+    const QRect outer = geometry().marginsAdded(windowFrame());
+    const int left = std::clamp(outer.left(), avail.left(),
+                                std::max(avail.left(), avail.right() + 1 - outer.width()));
+    const int top = std::clamp(outer.top(), avail.top(),
+                               std::max(avail.top(), avail.bottom() + 1 - outer.height()));
+    if (left != outer.left() || top != outer.top())
+        move(left, top);
+}
+
+void TfrmQuillstackPortal::refitToScreen()
+{
+    const bool untouched = size() == m_placedSize;
+    fitMinimumSize();
+    // The window manager sizes and places a maximised window itself.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    if (m_placedForFrame && untouched && frameKnown())
+        placeWindow();
+    else
+        keepOnScreen();
 }
 
 void TfrmQuillstackPortal::SetColors()
@@ -191,13 +291,8 @@ void TfrmQuillstackPortal::LoadSettings()
     const TRecSettings& s = portal->session().PortalSettings;
     // A size saved on a larger screen, or the default at large text, is cut
     // to this one.
-    const QSize room = screenRoom();
-    resize(std::clamp(s.AppWidth, minimumWidth(), std::max(minimumWidth(), room.width())),
-           std::clamp(s.AppHeight, minimumHeight(), std::max(minimumHeight(), room.height())));
-    if (const QScreen* screen = this->screen()) {
-        const QRect avail = screen->availableGeometry();
-        move(avail.center() - rect().center());
-    }
+    m_wantedSize = QSize(s.AppWidth, s.AppHeight);
+    placeWindow();
     m_shellHeight = s.ShellHeight;
     m_shellFoldersWidth = s.ShellFoldersWidth;
     m_ui->splMain->setSizes({std::max(1, height() - s.ShellHeight), std::max(20, s.ShellHeight)});
@@ -462,12 +557,31 @@ void TfrmQuillstackPortal::showEvent(QShowEvent* event)
 {
     TMainForm::showEvent(event);
     m_shown = true;
-    // The screen it shows on, and a frame around it, are known now.
-    fitMinimumSize();
+    // The screen it shows on is known now; the frame maybe, or it comes
+    // once the window manager has put it round the window.
+    refitToScreen();
     if (QWindow* window = windowHandle(); window && !m_followsScreen) {
         m_followsScreen = true;
-        connect(window, &QWindow::screenChanged, this, [this] { fitMinimumSize(); });
+        connect(window, &QWindow::screenChanged, this, [this] { refitToScreen(); });
+        window->installEventFilter(this);
     }
+}
+
+bool TfrmQuillstackPortal::eventFilter(QObject* watched, QEvent* event)
+{
+    // The frame shows in the window's position and size once the window
+    // manager has framed it; it is counted after the event is handled.
+    const QEvent::Type type = event->type();
+    if (watched == windowHandle() && !m_refitQueued &&
+        (type == QEvent::Expose || type == QEvent::Move || type == QEvent::Resize)) {
+        m_refitQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_refitQueued = false;
+            if (windowFrame() != m_frameCounted)
+                refitToScreen();
+        });
+    }
+    return TMainForm::eventFilter(watched, event);
 }
 
 void TfrmQuillstackPortal::changeEvent(QEvent* event)

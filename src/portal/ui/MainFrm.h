@@ -60,6 +60,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Watches the native window for the window manager's frame.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void windowMessage(quint32 msg, quintptr wParam, qintptr lParam);
@@ -68,9 +70,29 @@ private:
     void FormActivate();
     void buildLocalPane();
     void fitMinimumSize();
+    // The window manager's frame round the window: as the platform reports
+    // it once there is one, until then what a title bar and borders take.
+    QMargins windowFrame() const;
+    bool frameKnown() const;
     // The screen's available size less the window manager's frame.
     QSize screenRoom() const;
+    // The saved (or default) size cut to the room, frame and all centred
+    // on the available area.
+    void placeWindow();
+    // Moves the frame back onto the available area, cut to it when larger.
+    void keepOnScreen();
+    // The frame or the screen changed: the minimum follows, and the first
+    // placing is done again with the real frame unless the user has
+    // resized the window since.
+    void refitToScreen();
     bool m_followsScreen = false;
+    QSize m_wantedSize;
+    QSize m_placedSize;
+    // The frame that the minimum and the placing last counted.
+    QMargins m_frameCounted;
+    // Placed with an assumed frame; placed again once the real one is known.
+    bool m_placedForFrame = false;
+    bool m_refitQueued = false;
     // Points the tree, the list and their models at m_selPath.
     void showSelPath();
 

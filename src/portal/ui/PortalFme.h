@@ -122,6 +122,9 @@ protected:
 private:
     void placeTrees();
     void ShowLoginResult(const QString& AText);
+    // A sign-in (Login or Refresh) that did not end signed in: the login
+    // page with "LOGIN FAILED"; UpdateAccountPanel afterwards adds the cause.
+    void showSignInFailed();
     void tcMainChange(int AIndex);
     void spnlSharesResize();
     void edtFolderFilterChange();

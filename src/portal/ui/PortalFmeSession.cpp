@@ -249,13 +249,19 @@ void TfmePortal::Login()
         SaveSettings();
         FTimer->start();
     } else {
-        SelectPortalTab(kTabAccount);
-        m_ui->gbAccount->setVisible(s.PortalAccount.ID > 0);
-        m_ui->pgcMain->setCurrentWidget(m_ui->tsLogin);
-        // Every failed attempt says so, also after an earlier sign-in.
-        ShowLoginResult(QStringLiteral("LOGIN FAILED"));
+        showSignInFailed();
     }
     UpdateAccountPanel();
+}
+
+void TfmePortal::showSignInFailed()
+{
+    SelectPortalTab(kTabAccount);
+    m_ui->gbAccount->setVisible(FPortal->session().PortalAccount.ID > 0);
+    m_ui->pgcMain->setCurrentWidget(m_ui->tsLogin);
+    // Every failed attempt says so, also after an earlier sign-in; the
+    // account panel that follows shows the cause.
+    ShowLoginResult(QStringLiteral("LOGIN FAILED"));
 }
 
 void TfmePortal::SignIn()
@@ -316,9 +322,9 @@ void TfmePortal::RefreshClick()
         if (!FPortal->FolderFilter().isEmpty())
             FPortal->LoadFilteredFolders(FPortal->FolderFilter());
     } else {
-        // Signed out by the failed sign-in: the login page says why.
-        SelectPortalTab(kTabAccount);
-        m_ui->pgcMain->setCurrentWidget(m_ui->tsLogin);
+        // Signed out by the failed sign-in: the login page says so and why,
+        // as after the Login button.
+        showSignInFailed();
     }
     UpdateAccountPanel();
     PortalChange();
