@@ -215,8 +215,9 @@ public:
                          bool AShared);
     TCabinet* AddCabinetEx(const TRecCabinet& AData, bool AShared);
     void AddUpdateCabinet(TCabinet* AItem);
-    void DeleteCabinet(const QString& AName);
-    void DeleteCabinet(int AIndex);
+    // The index folder goes only with the cabinet's file.
+    DeleteOutcome DeleteCabinet(const QString& AName);
+    DeleteOutcome DeleteCabinet(int AIndex);
     bool ShareCabinet(TCabinet* AItem);
     void UpdateLinkedDrawers(bool AForceShow);
 

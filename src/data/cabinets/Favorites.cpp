@@ -85,10 +85,9 @@ void TFavorites::AddUpdateFavorite(TFavorite* AItem)
         AddUpdateItem(AItem, false, false);
 }
 
-void TFavorites::DeleteFavorite(const QString& AName)
+DeleteOutcome TFavorites::DeleteFavorite(const QString& AName)
 {
-    if (TFavorite* f = GetFavorite(AName))
-        DeleteItem(f);
+    return DeleteItem(GetFavorite(AName));
 }
 
 bool TFavorites::ShareFavorite(TFavorite* AItem)

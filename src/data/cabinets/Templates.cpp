@@ -126,10 +126,9 @@ void TTemplates::AddUpdateTemplate(TFolderTemplate* AItem)
     AddUpdateItem(AItem, false, false);
 }
 
-void TTemplates::DeleteTemplate(const QString& AName)
+DeleteOutcome TTemplates::DeleteTemplate(const QString& AName)
 {
-    if (TFolderTemplate* t = GetTemplate(AName))
-        DeleteItem(t);
+    return DeleteItem(GetTemplate(AName));
 }
 
 bool TTemplates::ShareTemplate(TFolderTemplate* AItem)

@@ -51,10 +51,9 @@ void TCustomLists::AddUpdateCustomList(TCustomList* AItem)
         AddUpdateItem(AItem, false, false);
 }
 
-void TCustomLists::DeleteCustomList(const QString& AName)
+DeleteOutcome TCustomLists::DeleteCustomList(const QString& AName)
 {
-    if (TDataItem* item = GetItem(AName))
-        DeleteItem(item);
+    return DeleteItem(GetItem(AName));
 }
 
 bool TCustomLists::ShareCustomList(TCustomList* AItem)

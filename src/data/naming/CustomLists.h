@@ -27,7 +27,7 @@ public:
                                        bool AShared);
     TCustomList* AddCustomListEx(const TRecCustomList& AData, bool AShared);
     void AddUpdateCustomList(TCustomList* AItem);
-    void DeleteCustomList(const QString& AName);
+    DeleteOutcome DeleteCustomList(const QString& AName);
     bool ShareCustomList(TCustomList* AItem);
 
     TCustomList* GetCustomList(const QString& AName) const;

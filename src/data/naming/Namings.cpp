@@ -230,10 +230,9 @@ void TNamings::AddUpdateNaming(TNaming* AItem)
         AddUpdateItem(AItem, false, false);
 }
 
-void TNamings::DeleteNaming(const QString& AName)
+DeleteOutcome TNamings::DeleteNaming(const QString& AName)
 {
-    if (TDataItem* item = GetItem(AName))
-        DeleteItem(item);
+    return DeleteItem(GetItem(AName));
 }
 
 bool TNamings::ShareNaming(TNaming* AItem)

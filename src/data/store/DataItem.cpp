@@ -125,9 +125,8 @@ bool TDataItem::UpdatePDataFromFile()
     const QString dataFile = GetDataFileName();
     const QString path = FSourceFileName.isEmpty() ? dataFile : FSourceFileName;
     QString text;
-    // Taken before the read: a file replaced meanwhile is not the one read.
-    const FileStamp stamp = stampOf(path);
-    if (path.isEmpty() || !QFileInfo(path).isFile() || !TryLoadTextFile(path, text))
+    FileStamp stamp;
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !readTextFile(path, text, &stamp))
         return false;
     if (!TDataItems::HoldsItem(Owner->ItemType(), text))
         return false;

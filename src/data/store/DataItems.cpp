@@ -368,11 +368,10 @@ void TDataItems::readNewFile(const ListedFile& AFile, bool AShared,
                              const TOnLoadItems& AOnLoadItems, bool AImport, QString& AStep)
 {
     QString text;
-    // Taken before the read: a file replaced meanwhile is not the one read.
-    const FileStamp stamp = stampOf(AFile.path);
+    FileStamp stamp;
     // A failed read judged nothing (a file of mode 000, a passing error on a
     // file share): the next load tries again.
-    if (!TryLoadTextFile(AFile.path, text) && !TryLoadTextFile(AFile.path, text))
+    if (!readTextFile(AFile.path, text, &stamp) && !readTextFile(AFile.path, text, &stamp))
         return;
     if (!HoldsItem(FItemType, text)) {
         // Half-written, foreign or of the older layout: never parsed into

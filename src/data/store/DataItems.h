@@ -175,6 +175,13 @@ private:
     std::vector<Line> m_lines;
 };
 
+// What a delete did: the item's file removed (or gone already) and the item
+// freed; or both left, since the file's name leads to another program's file
+// by now (another program changed the item, or gave its ID to a new one);
+// or both left, since the file would not go (no right to remove it, a
+// read-only share).
+enum class DeleteOutcome { Deleted, NotOurs, Failed };
+
 // Creates the item of a freshly parsed record: an item of the collection's
 // class owned by the collection, with a copy of the record and the shared flag.
 using TOnLoadItems = std::function<std::unique_ptr<TDataItem>(const void* PData, bool AShared)>;
@@ -244,8 +251,15 @@ public:
     // Takes a new item into the list and saves it.
     TDataItem* AddNewItem(std::unique_ptr<TDataItem> AItem, bool ASkipSaveToFile,
                           bool ASkipUpdateMsg);
-    void DeleteItem(TDataItem* AItem);
-    // Shares the local AItem as ANewItem (a copy of it, not yet listed).
+    // Removes the item's file, only while its name leads to the file the
+    // item read or wrote, then frees the item; AOnDeleted runs in between
+    // (what goes with the item, such as a cabinet's index). A group only
+    // becomes a free slot.
+    DeleteOutcome DeleteItem(TDataItem* AItem,
+                             const std::function<void(TDataItem*)>& AOnDeleted = {});
+    // Shares the local AItem as ANewItem (a copy of it, not yet listed). A
+    // shared item of that name that the user agrees to replace but that
+    // cannot be deleted stays, and is named in a box; nothing is shared.
     bool ShareItem(TDataItem* AItem, std::unique_ptr<TDataItem> ANewItem);
     void SaveDataToFile(bool AOnlyIfNotExists);
     bool ConvertItemsToDB();

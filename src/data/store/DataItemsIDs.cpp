@@ -193,7 +193,7 @@ enum class Repaired {
 Repaired removeOneOf(const QString& AOld, const FileStamp& AOldStamp, const QString& ACopy,
                      const FileStamp& ACopyStamp)
 {
-    if (!ACopyStamp.valid() || stampOf(ACopy) != ACopyStamp)
+    if (!stillHolds(ACopy, ACopyStamp))
         return Repaired::Replaced;
     if (removeFileIf(AOld, AOldStamp) == Checked::Done)
         return Repaired::OldDeleted;

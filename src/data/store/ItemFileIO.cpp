@@ -59,13 +59,35 @@ QDateTime stampTime(const FileStamp& AStamp)
     return fromMSecs(AStamp.mtimeNs / 1000000);
 }
 
+bool readTextFile(const QString& path, QString& text, FileStamp* AStamp)
+{
+    text.clear();
+    // Taken before the read: a file replaced meanwhile is not the one read,
+    // unless it holds the very bytes read.
+    FileStamp stamp = stampOf(path);
+    QByteArray bytes;
+    if (!TryLoadFileBytes(path, bytes))
+        return false;
+    stamp.digest = FileStamp::digestOf(bytes);
+    text = text::withCrLf(text::decode(bytes));
+    if (AStamp)
+        *AStamp = stamp;
+    return true;
+}
+
+bool stillHolds(const QString& path, const FileStamp& AWas)
+{
+    const InFolder in(path);
+    return in.folder.isOpen() && AWas.valid() && in.folder.stillHolds(in.name, AWas);
+}
+
 Checked replaceTextFileIf(const QString& path, const QString& text, const FileStamp& AWas,
                           FileStamp* ANow)
 {
     const InFolder in(path);
     if (!in.folder.isOpen())
         return in.failure();
-    if (!AWas.valid() || in.folder.stamp(in.name) != AWas)
+    if (!AWas.valid() || !in.folder.stillHolds(in.name, AWas))
         return Checked::NotOurs;
     const QByteArray bytes = text::encode(text::withCrLf(text), text::Encoding::Utf16LE);
     if (in.folder.replaceFile(in.name, bytes, {}, nullptr, &AWas, ANow))
