@@ -269,6 +269,31 @@ TEST_F(ItemStoreFiles, ItemsLoadedBeforeTheirSharedFolderWasSwappedActOnNothingE
     EXPECT_EQ(homeFiles(), withTwin);
 }
 
+// A misnumbered file whose item waits behind another of its name is
+// renumbered once its item moves up: at the next load, though that load
+// finds no file new or changed.
+TEST_F(ItemStoreFiles, AWaitingMisnumberedItemIsRepairedOnceItMovesUp)
+{
+    ASSERT_FALSE(
+        writeItem(local, itNaming, 1, itemText(itNaming, 1, QStringLiteral("A")), baseTime())
+            .isEmpty());
+    ASSERT_FALSE(
+        writeItem(local, itNaming, 5,
+                  itemText(itNaming, 7, QStringLiteral("A"), 0, {QStringLiteral("Example=second")}),
+                  baseTime().addSecs(1))
+            .isEmpty());
+    load();
+    ASSERT_EQ(items->TempItems.Count(), 1);
+    ASSERT_EQ(items->DeleteItem(items->GetItem(QStringLiteral("A"))), DeleteOutcome::Deleted);
+    ASSERT_EQ(QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files),
+              QStringList{QStringLiteral("Naming-00005.ini")});
+    load();
+    EXPECT_EQ(QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files),
+              QStringList{QStringLiteral("Naming-00001.ini")});
+    EXPECT_EQ(nameIn(local, 1), QStringLiteral("A"));
+    EXPECT_EQ(items->GetItemID(QStringLiteral("A")), 1);
+}
+
 // Puts at path a new file (a new inode number) holding bytes, with the
 // modification time of the file there: as cp -p and mv over the name would.
 void putAnewKeepingTime(const QString& path, const QByteArray& bytes)

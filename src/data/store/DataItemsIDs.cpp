@@ -342,6 +342,10 @@ void TDataItems::RedoProblemItems()
     }
     for (qsizetype i = 0; i < Items.Count(); ++i)
         Items.Item(i)->OpenFileName.clear();
+    // Every listed item is done; a waiting one may still be due.
+    FRedoWaiting = false;
+    for (qsizetype i = 0; i < TempItems.Count() && !FRedoWaiting; ++i)
+        FRedoWaiting = TempItems.Item(i)->Redo;
 }
 
 } // namespace qs

@@ -44,7 +44,31 @@ struct InFolder {
     QString name;
 };
 
+// AText begins with APrefix, compared code unit by code unit: a reload
+// matches every file by its name, and the library's general compare costs
+// more than the rest of the match.
+bool beginsWith(QStringView AText, QStringView APrefix)
+{
+    return AText.size() >= APrefix.size() &&
+           std::equal(APrefix.utf16(), APrefix.utf16() + APrefix.size(), AText.utf16());
+}
+
 } // namespace
+
+int dataFileNumber(QStringView AName, QStringView ATypePrefix)
+{
+    const qsizetype digits = ATypePrefix.size();
+    if (AName.size() != digits + 9 || !beginsWith(AName, ATypePrefix) ||
+        !beginsWith(AName.sliced(digits + 5), u".ini"))
+        return -1;
+    int n = 0;
+    for (const char16_t* c = AName.utf16() + digits; c != AName.utf16() + digits + 5; ++c) {
+        if (*c < u'0' || *c > u'9')
+            return -1;
+        n = n * 10 + (*c - u'0');
+    }
+    return n;
+}
 
 FileStamp stampOf(const QString& path)
 {

@@ -36,6 +36,11 @@ struct IniFile {
 void forEachIniFile(const QString& dir, const std::function<void(const IniFile&)>& AOnFile,
                     bool ATimes = true);
 
+// The number of a file named exactly as a data file of the type whose
+// names begin with ATypePrefix ("Naming-"): "Naming-00042.ini" gives 42;
+// -1 for any other name.
+int dataFileNumber(QStringView AName, QStringView ATypePrefix);
+
 // Through the list file's lock, replaced atomically; folders created.
 bool writeTextFile(const QString& path, const QString& text);
 
