@@ -140,9 +140,9 @@ public:
     // the same file (device and inode) of the same size and time; or, where
     // only the number changed, a regular file of that size and time whose
     // bytes have expected's digest (opened here without following a link,
-    // read to at most that size). Otherwise false, with errno ENOENT when
-    // nothing is there, else ESTALE. The bytes are read only where the
-    // number changed and size and time did not.
+    // read to at most that size). Otherwise false, with errno ESTALE, or
+    // the look's own (ENOENT: nothing there). The bytes are read only where
+    // the number changed and size and time did not.
     bool stillHolds(const QString& name, const FileStamp& expected) const;
     // Removes the name only while it still leads to the file expected
     // (stillHolds; with sameFileOnly, device and inode alone). Between the
