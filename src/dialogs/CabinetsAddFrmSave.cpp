@@ -1,6 +1,7 @@
 #include "dialogs/CabinetsAddFrm.h"
 
 #include "data/cabinets/Cabinets.h"
+#include "dialogs/SaveOutcomeBox.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
 #include "frame/TalkCore.h"
@@ -69,14 +70,9 @@ bool TfrmCabinetsAdd::AddCabinet()
         return false;
     }
     TCabinets& cabs = GetCabinets();
-    TCabinet* cab = cabs.AddCabinet(name, path, ctStandard, FIsAdmin);
-    if (!cab) {
-        // Another program took the name since the check.
-        box(CabinetsAddText::NameExists1 + name + CabinetsAddText::NameExists2,
-            CabinetsAddText::NameExistsCaption);
-        return false;
-    }
-    TRecCabinet& d = cab->Data();
+    TRecCabinet d;
+    d.Name = name;
+    d.Path = path;
     d.TypeID = IsSelAdvanced()       ? ctAdvanced
                : IsSelOutlook()      ? ctOutlook
                : IsSelOutlookEmail() ? ctOutlookEmail
@@ -102,8 +98,21 @@ bool TfrmCabinetsAdd::AddCabinet()
         d.EntryID = folders->at(folder).EntryID;
         d.StoreID = folders->at(folder).StoreID;
     }
+    // Made and saved whole in one step: a cabinet is never left in a file
+    // with half of what was entered.
+    SaveOutcome outcome;
+    TCabinet* cab = cabs.AddCabinetEx(d, FIsAdmin, &outcome);
+    if (!cab) {
+        if (cabs.IndexOf(name) >= 0) {
+            // Another program took the name since the check.
+            box(CabinetsAddText::NameExists1 + name + CabinetsAddText::NameExists2,
+                CabinetsAddText::NameExistsCaption);
+        } else {
+            ReportSaveOutcome(outcome, this);
+        }
+        return false;
+    }
     FSelCab = cab;
-    cabs.AddUpdateCabinet(cab);
     cab->SaveUserSettings();
     cabs.ItemName = name;
     RefreshSuitePrograms(false, QString());
@@ -142,6 +151,7 @@ bool TfrmCabinetsAdd::EditCabinet()
         FSelCab->DeleteIndexDir();
         ui->btnDeleteIndex->setEnabled(false);
     }
+    const TRecCabinet before = FSelCab->Data();
     TRecCabinet& d = FSelCab->Data();
     d.Name = name;
     d.Path = path;
@@ -169,10 +179,23 @@ bool TfrmCabinetsAdd::EditCabinet()
         d.StoreID = contacts[contact].StoreID;
     }
     TCabinets& cabs = GetCabinets();
-    if (changesAllowed())
-        cabs.AddUpdateCabinet(FSelCab);
+    if (changesAllowed()) {
+        const SaveOutcome outcome = cabs.AddUpdateCabinet(FSelCab);
+        if (!outcome.stored()) {
+            // The cabinet stays as its file has it; the dialog keeps what
+            // was entered for another try.
+            FSelCab->Data() = before;
+            cabs.AddUpdateItem(FSelCab, true, true);
+            ReportSaveOutcome(outcome, this);
+            return false;
+        }
+        ReportSaveOutcome(outcome, this);
+        // The caller takes the name that holds the changes.
+        const QSignalBlocker quiet(ui->edtName);
+        ui->edtName->setText(outcome.name);
+    }
     FSelCab->SaveUserSettings();
-    cabs.ItemName = name;
+    cabs.ItemName = FSelCab->Name();
     RefreshSuitePrograms(false, QString());
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "data/naming/CustomLists.h"
 #include "data/settings/Settings.h"
+#include "dialogs/SaveOutcomeBox.h"
 #include "dialogs/TextInsert.h"
 #include "frame/AppCorePrograms.h"
 #include "frame/ui/SuiteMessages.h"
@@ -131,13 +132,26 @@ void TfrmCustomListsAdd::btnOKClick()
     const QString name = ui->edtName->text().trimmed();
     const QString values =
         ui->memListText->toPlainText().trimmed().replace(u'\n', QStringLiteral("\r\n"));
+    TCustomLists& lists = GetCustomLists();
+    SaveOutcome outcome;
     if (FIsAdd) {
-        FSelList = GetCustomLists().AddCustomList(name, values, FIsAdmin);
+        if (TCustomList* added = lists.AddCustomList(name, values, FIsAdmin, &outcome))
+            FSelList = added;
     } else {
+        const TRecCustomList before = FSelList->Data();
         FSelList->Data().ListText = values;
         FSelList->Data().Name = name;
-        GetCustomLists().AddUpdateCustomList(FSelList);
+        outcome = lists.AddUpdateCustomList(FSelList);
+        if (!outcome.stored()) {
+            // The list stays as its file has it.
+            FSelList->Data() = before;
+            lists.AddUpdateItem(FSelList, true, true);
+        }
     }
+    if (!ReportSaveOutcome(outcome, this))
+        return;
+    // The caller takes the name that holds the values.
+    ui->edtName->setText(outcome.name);
     accept();
 }
 

@@ -3,6 +3,7 @@
 #include "data/cabinets/Cabinets.h"
 #include "data/cabinets/TemplatesTree.h"
 #include "dialogs/DrawersAddFrm.h"
+#include "dialogs/SaveOutcomeBox.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
 #include "frame/MyUtilsSystem.h"
@@ -124,6 +125,18 @@ THubDrawers::~THubDrawers() = default;
 void THubDrawers::message(const QString& AText, const QString& ACaption) const
 {
     ShowMessageBox(AText, ACaption, 0, FTree.data());
+}
+
+void THubDrawers::notSaved(const SaveOutcome& AOutcome, const QString& ARefused,
+                           const QString& ACaption) const
+{
+    // A save that was tried names the cabinet's file; a change refused
+    // before any save (another program changed the cabinet) asks for a
+    // refresh.
+    if (AOutcome.kind == SaveOutcome::Kind::Saved)
+        message(ARefused, ACaption);
+    else
+        ReportSaveOutcome(AOutcome, FTree.data());
 }
 
 QModelIndex THubDrawers::node(const QModelIndex& ANode) const
@@ -248,10 +261,12 @@ QString THubDrawers::AddDrawer(QWidget* AOwner)
     if (!AddDrawerDialog(AOwner, FCabinet, name, path))
         return {};
     // Refused when another program changed the cabinet meanwhile.
-    if (!FCabinet->AddDrawer(name, path, false)) {
-        message(DrawersText::CouldNotAdd.arg(name), DrawersText::CouldNotAddCaption);
+    SaveOutcome outcome;
+    if (!FCabinet->AddDrawer(name, path, false, &outcome)) {
+        notSaved(outcome, DrawersText::CouldNotAdd.arg(name), DrawersText::CouldNotAddCaption);
         return {};
     }
+    ReportSaveOutcome(outcome, FTree.data());
     BuildDrawers(FCabinet, name);
     SelectNode(name);
     SaveCabinetChanges();
@@ -274,10 +289,12 @@ void THubDrawers::EditDrawer(QWidget* AOwner, bool DoSave, const QModelIndex& AN
         return;
     rec.Name = name;
     rec.Path = path;
-    if (!FCabinet->AddUpdateDrawer(rec, index)) {
-        message(DrawersText::CouldNotEdit.arg(name), DrawersText::CouldNotEditCaption);
+    SaveOutcome outcome;
+    if (!FCabinet->AddUpdateDrawer(rec, index, &outcome)) {
+        notSaved(outcome, DrawersText::CouldNotEdit.arg(name), DrawersText::CouldNotEditCaption);
         return;
     }
+    ReportSaveOutcome(outcome, FTree.data());
     BuildDrawers(FCabinet, name);
     SelectNode(name);
     SaveCabinetChanges();
@@ -302,10 +319,13 @@ void THubDrawers::RemoveSelDrawers(bool AConfirm)
     for (const QModelIndex& i : selected)
         names.append(GetDrawerNodeData(i)->Name);
     for (const QString& name : std::as_const(names)) {
-        if (!FCabinet->RemoveDrawer(name)) {
-            message(DrawersText::CouldNotRemove.arg(name), DrawersText::CouldNotRemoveCaption);
+        SaveOutcome outcome;
+        if (!FCabinet->RemoveDrawer(name, &outcome)) {
+            notSaved(outcome, DrawersText::CouldNotRemove.arg(name),
+                     DrawersText::CouldNotRemoveCaption);
             return;
         }
+        ReportSaveOutcome(outcome, FTree.data());
     }
     BuildDrawers(FCabinet, selectAfter);
     SelectNode(selectAfter);
@@ -318,10 +338,12 @@ bool THubDrawers::RemoveAllDrawers(QWidget* AOwner)
         return false;
     if (ShowMessageBox(DrawersText::RemoveAll, DrawersText::RemoveAllCaption, 2, AOwner) != IDYES)
         return false;
-    if (!FCabinet->RemoveAllDrawers()) {
-        message(DrawersText::CouldNotRemoveAll, DrawersText::CouldNotRemoveAllCaption);
+    SaveOutcome outcome;
+    if (!FCabinet->RemoveAllDrawers(&outcome)) {
+        notSaved(outcome, DrawersText::CouldNotRemoveAll, DrawersText::CouldNotRemoveAllCaption);
         return false;
     }
+    ReportSaveOutcome(outcome, AOwner);
     BuildDrawers(FCabinet, QString());
     SaveCabinetChanges();
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/store/ItemTypes.h"
+#include "data/store/SaveOutcome.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -123,6 +124,10 @@ public:
 private:
     QModelIndex node(const QModelIndex& ANode) const;
     void message(const QString& AText, const QString& ACaption) const;
+    // A drawer change that was not stored: ARefused when it was refused
+    // before its save, else what the save did.
+    void notSaved(const SaveOutcome& AOutcome, const QString& ARefused,
+                  const QString& ACaption) const;
 
     TCabinet* FCabinet = nullptr;
     QString FLastCabinetName;

@@ -3,6 +3,7 @@
 #include "data/core/DataModel.h"
 #include "data/naming/Namings.h"
 #include "data/settings/Settings.h"
+#include "dialogs/SaveOutcomeBox.h"
 #include "dialogs/TextInsert.h"
 #include "dialogs/settings/SuiteSettingsFrm.h"
 #include "frame/AppCorePrograms.h"
@@ -365,15 +366,25 @@ void TfrmNamingsAdd::btnOKClick()
                           ? QString()
                           : ui->memFolders->toPlainText();
     // The caller's naming takes the edited record only now.
+    const TRecNaming before = FSelNaming->Data();
     FSelNaming->Data() = rec;
+    SaveOutcome outcome;
     if (FDlgType == nodAdd) {
-        GetNamings().AddNamingEx(rec, FSelNaming->Shared);
+        GetNamings().AddNamingEx(rec, FSelNaming->Shared, &outcome);
     } else if (FDlgType == nodEdit) {
         const bool unchanged = rec.Example == FInitExample && rec.Name == FInitExpression &&
                                (ui->rbAppliesToFolders->isChecked() ? 1 : 0) == FInitContextID &&
                                ui->memFolders->toPlainText() == FInitFolders;
         if (!unchanged)
-            GetNamings().AddUpdateNaming(FSelNaming);
+            outcome = GetNamings().AddUpdateNaming(FSelNaming);
+    }
+    if (!ReportSaveOutcome(outcome, this)) {
+        // Not stored: the rule stays as its file has it, and the dialog
+        // stays open for another try or Cancel.
+        FSelNaming->Data() = before;
+        if (FDlgType == nodEdit)
+            GetNamings().AddUpdateItem(FSelNaming, true, true);
+        return;
     }
     RefreshSuitePrograms(false, QString());
     accept();

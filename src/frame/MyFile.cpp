@@ -447,8 +447,9 @@ QString TMyFile::Execute(const TRecMyFile& ARec)
     FSuccess = false;
     if (ARec.Action == eaLoadText) {
         QString text;
-        if (!QFileInfo::exists(ARec.FileName) || TryLoadTextFile(ARec.FileName, text) ||
-            TryLoadTextFile(ARec.FileName, text)) {
+        if (!QFileInfo::exists(ARec.FileName) ||
+            TryLoadTextFile(ARec.FileName, text, kListFileMax) ||
+            TryLoadTextFile(ARec.FileName, text, kListFileMax)) {
             FAddCount = 0;
             FSuccess = true;
             return text;
@@ -461,8 +462,8 @@ QString TMyFile::Execute(const TRecMyFile& ARec)
             QString text;
             bool loaded = true;
             if (QFileInfo::exists(ARec.FileName))
-                loaded =
-                    TryLoadTextFile(ARec.FileName, text) || TryLoadTextFile(ARec.FileName, text);
+                loaded = TryLoadTextFile(ARec.FileName, text, kListFileMax) ||
+                         TryLoadTextFile(ARec.FileName, text, kListFileMax);
             if (!loaded) {
                 FInfo = kCouldNotOpen;
             } else {
@@ -494,8 +495,9 @@ bool TMyFile::UpdateBytes(const QString& AFileName, QByteArray& ABuffer,
     FAddCount = 0;
     FSuccess = false;
     RunLocked(AFileName, [&](const LockId& lock, bool& lockLost) {
-        bool loaded = QFileInfo::exists(AFileName) && (TryLoadFileBytes(AFileName, ABuffer) ||
-                                                       TryLoadFileBytes(AFileName, ABuffer));
+        bool loaded =
+            QFileInfo::exists(AFileName) && (TryLoadFileBytes(AFileName, ABuffer, kListFileMax) ||
+                                             TryLoadFileBytes(AFileName, ABuffer, kListFileMax));
         // Gone (before the read or during it): removed on purpose by someone,
         // so the edit sees nothing and nothing brings the file back.
         const bool missing = !loaded && !QFileInfo::exists(AFileName);

@@ -111,7 +111,7 @@ QString TMyLogFile::GetFileName(TLogFile ALogFile) const
 QString TMyLogFile::GetLogFileText(const QString& AFileName) const
 {
     QString text;
-    if (!TryLoadTextFile(AFileName, text))
+    if (!TryLoadTextFile(AFileName, text, kLogFileMax))
         return QString();
     return text;
 }
@@ -126,7 +126,7 @@ void TMyLogFile::WriteLineToFile(const QString& AFileName, const QString& AStr, 
 {
     QString old;
     // A missing file is an empty log; one we cannot read keeps its lines.
-    if (!TryLoadTextFileIfAny(AFileName, old))
+    if (!TryLoadTextFileIfAny(AFileName, old, kLogFileMax))
         return;
     QStringList lines = text::splitLines(old);
     const QString entry = CleanEntry(AStr);

@@ -1,11 +1,11 @@
 #include "frame/MyMRU.h"
 
 #include "frame/FrameLog.h"
+#include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsStrings.h"
 #include "frame/TextFileEncoding.h"
 #include "platform/AtomicFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace qs {
@@ -27,15 +27,12 @@ bool TMyMRU::LoadMRU()
     FList.clear();
     m_encoding = text::Encoding::Ansi;
     m_loadFailed = false;
-    QFile f(FFileName);
-    if (!f.exists())
-        return true;
-    if (!f.open(QIODevice::ReadOnly)) {
-        m_loadFailed = true;
-        return false;
-    }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
+    QByteArray bytes;
+    FileRead read = FileRead::Failed;
+    if (!TryLoadFileBytes(FFileName, bytes, kTextFileMax, &read)) {
+        if (read == FileRead::Missing)
+            return true;
+        // Not written over at the end either.
         m_loadFailed = true;
         return false;
     }

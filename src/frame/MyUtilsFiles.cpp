@@ -12,11 +12,13 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <climits>
 
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qs {
@@ -240,34 +242,72 @@ bool SetFileHidden(const QString& APath)
     if (APath.isEmpty() || !entryExists(APath) || name.startsWith(u'.') || name.contains(u'\n'))
         return false;
     // Others may write the folder and plant anything under the list's name:
-    // only a regular file of a sane size is read, and the list is replaced
-    // as a whole inside the folder as opened, never written through a link.
-    // Anything else there is left as it is.
+    // only a regular file of a sane size, opened inside the folder as opened
+    // and never through a link, is read and added to. Anything else there
+    // is left as it is.
     const ConfinedFolder dir(fi.absolutePath());
-    const QString listName = QStringLiteral(".hidden");
-    QByteArray listed;
-    switch (dir.readRegular(listName, kHiddenListMax, &listed)) {
-    case ConfinedFolder::Read::Ok:
-    case ConfinedFolder::Read::Missing:
-        break;
-    default:
+    const int fd = dir.openOrCreateRegular(QStringLiteral(".hidden"), O_RDWR | O_APPEND);
+    if (fd < 0)
         return false;
-    }
+    const auto done = [fd](bool result) {
+        ::close(fd);
+        return result;
+    };
+    struct stat st {};
+    QByteArray listed;
+    // A second name of the list could be any file of this user's.
+    if (::fstat(fd, &st) != 0 || st.st_nlink != 1 ||
+        ConfinedFolder::readOpen(fd, kHiddenListMax, &listed) != ConfinedFolder::Read::Ok)
+        return done(false);
     const QByteArray encoded = name.toUtf8();
     if (listed.split('\n').contains(encoded))
-        return false;
+        return done(false);
+    // Other programs add their names at the same moment: the line is
+    // appended in one write, never the list replaced, so none is lost.
+    QByteArray line = encoded + '\n';
     if (!listed.isEmpty() && !listed.endsWith('\n'))
-        listed += '\n';
-    return dir.replaceFile(listName, listed + encoded + '\n');
+        line.prepend('\n');
+    ssize_t n = -1;
+    do {
+        n = ::write(fd, line.constData(), size_t(line.size()));
+    } while (n < 0 && errno == EINTR);
+    if (n == line.size())
+        return done(true);
+    // Part of a line (a full disk) would join the next one added: taken
+    // back while nothing came after it.
+    struct stat now {};
+    const off_t end = n > 0 ? ::lseek(fd, 0, SEEK_CUR) : -1;
+    if (end >= n && n > 0 && ::fstat(fd, &now) == 0 && now.st_size == end)
+        (void)::ftruncate(fd, end - n);
+    return done(false);
 }
 
 QString ReadFileHeaderHex(const QString& APath, int ACount)
 {
-    QFile f(APath);
-    if (ACount <= 0 || APath.isEmpty() || !QFileInfo(APath).isFile() ||
-        !f.open(QIODevice::ReadOnly))
+    if (ACount <= 0 || APath.isEmpty())
         return {};
-    const QByteArray bytes = f.read(qMin<qint64>(ACount, f.size()));
+    // Without blocking: a FIFO put under the name after a look would wait
+    // for a writer.
+    const int fd =
+        ::open(QFile::encodeName(APath).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        bytes.resize(qsizetype(qMin<qint64>(ACount, st.st_size)));
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(got);
+    }
+    ::close(fd);
     return QString::fromLatin1(bytes.toHex().toUpper());
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ConfinedFolder.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -65,20 +67,40 @@ bool isProtectedPath(const QString& path);
 // holds the user's own configuration, data, runtime or cache folder.
 bool holdsUserFolders(const QString& path);
 
+// Whole-file reads are bounded by the kind of file. The suite's files lie in
+// folders that others write too, where a sparse file of a terabyte costs no
+// disk: a file past its bound is not what its name says and is not read.
+constexpr qint64 kItemFileMax = qint64(4) << 20;  // an item or view file holds a few KB
+constexpr qint64 kLogFileMax = qint64(16) << 20;  // a log keeps 1000 lines
+constexpr qint64 kListFileMax = qint64(64) << 20; // a queue or other list of paths
+constexpr qint64 kTextFileMax = qint64(64) << 20; // any other text file
+
+// How a whole-file read ended: read, no such file, something other than a
+// regular file under the name (a link, FIFO, device or folder), past its
+// bound, or failed.
+using FileRead = ConfinedFolder::Read;
+
 // Whole text files (UTF-16LE with byte-order mark and CR LF when written,
 // through saveFileAtomically; the encoding read from the byte-order mark).
 // Both try again, 16 times 200 ms apart on qs::clock(), only while the error
 // may pass (mayPassOnRetry); a missing folder or a refused access fails at
 // once, so a permanent error never blocks the GUI thread for seconds.
-bool TryLoadTextFile(const QString& AFileName, QString& AText);
+// A read goes through the file's folder (ConfinedFolder): only a regular
+// file under the name, never through a link at the last step, without
+// blocking, and of at most AMaxBytes; anything else there is logged and
+// left unread. AOutcome tells how the read ended.
+bool TryLoadTextFile(const QString& AFileName, QString& AText, qint64 AMaxBytes = kTextFileMax,
+                     FileRead* AOutcome = nullptr);
 bool TrySaveTextFile(const QString& AFileName, const QString& AText);
 // For a file that is read to be written back: true with an empty text when
 // there is no such file, false (and logged) when one is there but could not
 // be read. Nothing may be written over it then, or what it held is lost.
-bool TryLoadTextFileIfAny(const QString& AFileName, QString& AText);
-// A whole file's bytes as they stand, with the same retries; ABytes keeps
-// its memory when it is large enough, so a caller can reuse one buffer.
-bool TryLoadFileBytes(const QString& AFileName, QByteArray& ABytes);
+bool TryLoadTextFileIfAny(const QString& AFileName, QString& AText,
+                          qint64 AMaxBytes = kTextFileMax);
+// A whole file's bytes as they stand, read as above; ABytes keeps its
+// memory when it is large enough, so a caller can reuse one buffer.
+bool TryLoadFileBytes(const QString& AFileName, QByteArray& ABytes, qint64 AMaxBytes = kTextFileMax,
+                      FileRead* AOutcome = nullptr);
 bool TrySaveFileBytes(const QString& AFileName, const QByteArray& ABytes);
 void ReadTextSection(const QString& AFileName, const QString& AHeader, QStringList& AList);
 bool WriteTextSection(const QString& AFileName, const QString& AHeader, const QStringList& ALines,

@@ -7,12 +7,9 @@
 #include "platform/StringList.h"
 #include "platform/TextCodec.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace qs {
 
@@ -40,37 +37,32 @@ template <typename Attempt> bool withRetries(Attempt attempt)
     return false;
 }
 
-// The whole file into bytes; a buffer that is large enough keeps its memory.
-int loadBytesOnce(const QString& fileName, QByteArray& bytes)
+// The whole file into bytes, through its folder as opened now: a regular
+// file only, never through a link at the last step, without blocking, and
+// to the bound. Returns 0 or the errno of the failure.
+int loadBytesOnce(const QString& AFolder, const QString& AName, qint64 AMaxBytes,
+                  QByteArray& ABytes, FileRead& AOutcome)
 {
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    QFile f;
-    // Unbuffered: readAll reads straight into a buffer of the file's size.
-    if (!f.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return EIO;
+    const ConfinedFolder folder(AFolder);
+    if (!folder.isOpen()) {
+        const int err = folder.openError();
+        AOutcome = err == ENOENT || err == ENOTDIR ? FileRead::Missing : FileRead::Failed;
+        return err;
     }
-    bytes.resize(qMax<qint64>(0, f.size()));
-    const qint64 got = f.read(bytes.data(), bytes.size());
-    if (got >= 0) {
-        bytes.resize(got);
-        // A file that grew while it was read is read to its end.
-        bytes.append(f.readAll());
+    AOutcome = folder.readRegular(AName, AMaxBytes, &ABytes);
+    switch (AOutcome) {
+    case FileRead::Ok:
+        return 0;
+    case FileRead::Missing:
+        return ENOENT;
+    case FileRead::NotRegular:
+        return ENXIO;
+    case FileRead::TooLarge:
+        return EFBIG;
+    case FileRead::Failed:
+        break;
     }
-    if (got < 0 || f.error() != QFileDevice::NoError)
-        return EIO;
-    return 0;
-}
-
-int loadOnce(const QString& fileName, QString& text)
-{
-    QByteArray bytes;
-    const int err = loadBytesOnce(fileName, bytes);
-    if (err == 0)
-        text = text::withCrLf(text::decode(bytes));
-    return err;
+    return errno != 0 ? errno : EIO;
 }
 
 int saveOnce(const QString& fileName, const QByteArray& bytes)
@@ -91,23 +83,21 @@ bool endsSection(const QString& line)
 
 } // namespace
 
-bool TryLoadTextFile(const QString& AFileName, QString& AText)
+bool TryLoadTextFile(const QString& AFileName, QString& AText, qint64 AMaxBytes, FileRead* AOutcome)
 {
     AText.clear();
     QByteArray bytes;
-    if (!TryLoadFileBytes(AFileName, bytes))
+    if (!TryLoadFileBytes(AFileName, bytes, AMaxBytes, AOutcome))
         return false;
     AText = text::withCrLf(text::decode(bytes));
     return true;
 }
 
-bool TryLoadTextFileIfAny(const QString& AFileName, QString& AText)
+bool TryLoadTextFileIfAny(const QString& AFileName, QString& AText, qint64 AMaxBytes)
 {
-    AText.clear();
-    if (!QFileInfo::exists(AFileName) || TryLoadTextFile(AFileName, AText))
-        return true;
-    // Removed while it was read: as good as never there.
-    if (!QFileInfo::exists(AFileName))
+    FileRead outcome = FileRead::Failed;
+    // Missing, or removed while it was read: as good as never there.
+    if (TryLoadTextFile(AFileName, AText, AMaxBytes, &outcome) || outcome == FileRead::Missing)
         return true;
     qCWarning(lcFrame) << "File there but not readable, so left as it is:" << AFileName;
     return false;
@@ -121,12 +111,27 @@ bool TrySaveTextFile(const QString& AFileName, const QString& AText)
                             text::encode(text::withCrLf(AText), text::Encoding::Utf16LE));
 }
 
-bool TryLoadFileBytes(const QString& AFileName, QByteArray& ABytes)
+bool TryLoadFileBytes(const QString& AFileName, QByteArray& ABytes, qint64 AMaxBytes,
+                      FileRead* AOutcome)
 {
     ABytes.resize(0);
-    if (!IsFullPath(AFileName) || !QFileInfo(AFileName).isFile())
-        return false;
-    return withRetries([&] { return loadBytesOnce(AFileName, ABytes); });
+    FileRead outcome = FileRead::Failed;
+    bool read = false;
+    if (IsFullPath(AFileName)) {
+        const QFileInfo fi(AFileName);
+        const QString folder = fi.absolutePath();
+        const QString name = fi.fileName();
+        read = withRetries([&] { return loadBytesOnce(folder, name, AMaxBytes, ABytes, outcome); });
+    }
+    if (outcome == FileRead::NotRegular || outcome == FileRead::TooLarge)
+        qCWarning(lcFrame).noquote()
+            << (outcome == FileRead::TooLarge
+                    ? QStringLiteral("Not read, larger than %1 bytes:").arg(AMaxBytes)
+                    : QStringLiteral("Not read, not a regular file:"))
+            << AFileName;
+    if (AOutcome)
+        *AOutcome = outcome;
+    return read;
 }
 
 bool TrySaveFileBytes(const QString& AFileName, const QByteArray& ABytes)

@@ -404,15 +404,31 @@ ConfinedFolder::Read readFailure(int err)
 // The whole of the regular file fd, at most maxBytes; closes fd.
 ConfinedFolder::Read readBounded(int fd, qint64 maxBytes, QByteArray* out)
 {
-    using Read = ConfinedFolder::Read;
+    const ConfinedFolder::Read r = ConfinedFolder::readOpen(fd, maxBytes, out);
+    closeKeepingErrno(fd);
+    return r;
+}
+
+} // namespace
+
+ConfinedFolder::Read ConfinedFolder::readOpen(int fd, qint64 maxBytes, QByteArray* out)
+{
+    out->resize(0);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size > maxBytes) {
-        const bool large = st.st_size > maxBytes;
-        ::close(fd);
-        return large ? Read::TooLarge : Read::Failed;
+    if (::fstat(fd, &st) != 0)
+        return Read::Failed;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        return Read::NotRegular;
     }
-    // The file may grow while read: one byte past the bound tells.
-    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    if (st.st_size > maxBytes) {
+        errno = EFBIG;
+        return Read::TooLarge;
+    }
+    // The file may grow while read: one byte past the bound tells. The
+    // caller's buffer is filled in place, so one it reuses keeps its memory.
+    QByteArray& bytes = *out;
+    bytes.resize(qsizetype(st.st_size) + 1);
     qsizetype got = 0;
     for (;;) {
         if (got == bytes.size()) {
@@ -424,27 +440,28 @@ ConfinedFolder::Read readBounded(int fd, qint64 maxBytes, QByteArray* out)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            closeKeepingErrno(fd);
+            const int err = errno;
+            bytes.resize(0);
+            errno = err;
             return Read::Failed;
         }
         if (n == 0)
             break;
         got += n;
     }
-    ::close(fd);
-    if (got > maxBytes)
+    if (got > maxBytes) {
+        bytes.resize(0);
+        errno = EFBIG;
         return Read::TooLarge;
+    }
     bytes.truncate(got);
-    *out = bytes;
     return Read::Ok;
 }
-
-} // namespace
 
 ConfinedFolder::Read ConfinedFolder::readRegular(const QString& name, qint64 maxBytes,
                                                  QByteArray* out) const
 {
-    out->clear();
+    out->resize(0);
     const int fd = openRegular(name, O_RDONLY);
     return fd < 0 ? readFailure(errno) : readBounded(fd, maxBytes, out);
 }
@@ -480,7 +497,7 @@ bool ConfinedFolder::stillHolds(const QString& name, const FileStamp& expected) 
 ConfinedFolder::Read ConfinedFolder::readRegularPath(const QString& path, qint64 maxBytes,
                                                      QByteArray* out)
 {
-    out->clear();
+    out->resize(0);
     if (path.isEmpty())
         return Read::Missing;
     const int fd =

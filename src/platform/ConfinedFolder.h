@@ -117,12 +117,17 @@ public:
     int createExclusive(const QString& name, int flags = O_WRONLY, mode_t mode = 0666) const;
 
     enum class Read { Ok, Missing, NotRegular, TooLarge, Failed };
-    // The whole of a regular file of at most maxBytes.
+    // The whole of a regular file of at most maxBytes. out's memory is
+    // reused when large enough; it is empty unless the read was Ok.
     Read readRegular(const QString& name, qint64 maxBytes, QByteArray* out) const;
 
     // The same for a file by path in any folder: the user's own links are
     // followed, but only to a regular file, and nothing blocks.
     static Read readRegularPath(const QString& path, qint64 maxBytes, QByteArray* out);
+
+    // The same for a file open as fd and not read from yet; fd stays open
+    // (for a file that is read and then added to through one descriptor).
+    static Read readOpen(int fd, qint64 maxBytes, QByteArray* out);
 
     // An unnamed file in this folder (O_TMPFILE): -1 where the file system
     // has none (or tests said so).

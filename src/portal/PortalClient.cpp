@@ -237,6 +237,7 @@ void TRaRavadu::Initialize()
         FBatchSignInUsed = true;
     }
     s.PortalSignInFailure = SignInFailure::None;
+    s.PortalSignInRefusal.clear();
     // Nothing to sign in with: no request, and no failed login either.
     if (s.PortalUserName.isEmpty()) {
         s.PortalAccessToken.clear();
@@ -298,6 +299,9 @@ void TRaRavadu::Initialize()
         s.PortalAccessToken.clear();
         s.PortalSignInFailure = SignInFailure::Cancelled;
     }
+    // Every unreachable step is the last request made.
+    if (s.PortalSignInFailure == SignInFailure::Unreachable)
+        s.PortalSignInRefusal = FTransport->lastResult().refusal;
     s.PortalLoginFailed = s.PortalAccessToken.isEmpty();
     s.PortalInitialized = !s.PortalAccessToken.isEmpty() && s.PortalAccount.ID > 0 &&
                           s.PortalAccount.Enabled && s.PortalSignInFailure == SignInFailure::None;

@@ -336,12 +336,17 @@ protected:
     // JSON value of kind AKind, or none (FRecError and the reply flags say why).
     std::optional<json> parseReply(const QString& jStr, const QString& AErrorMsg,
                                    json::value_t AKind);
-    // After a list's reply gave nothing: a reply that came but is no JSON
-    // fails the list with AMessage and its detail; AStatusShown: its read
-    // reported an error status already.
-    void reportUnreadableList(const QString& AMessage, bool AStatusShown = false);
-    // The last list read came but could not be read.
-    bool lastListUnreadable() const { return FReplyWasNotJson || FReplyWasHttpFailure; }
+    // After a list's reply gave nothing: a reply that came but cannot be
+    // read (no JSON, an error status, a refusal, JSON of another kind)
+    // fails the list with AMessage and its detail, a refused token aside;
+    // AShown: its read showed AMessage already (for all but a reply that
+    // is no JSON).
+    void reportUnreadableList(const QString& AMessage, bool AShown = false);
+    // The last list read came but could not be used (a refusal included).
+    bool lastListUnreadable() const
+    {
+        return FReplyWasNotJson || FReplyWasHttpFailure || FReplyWasWrongKind || FReplyWasRefusal;
+    }
 
     TRecError FRecError;
     std::shared_ptr<PortalSession> FSession;
@@ -352,6 +357,10 @@ protected:
     bool FReplyWasHttpFailure = false;
     // The last reply GetJSONObject saw was not JSON, under a status below 400.
     bool FReplyWasNotJson = false;
+    // The last reply read was JSON of the other kind (an object where a list
+    // was due, or the reverse), or an error object.
+    bool FReplyWasWrongKind = false;
+    bool FReplyWasRefusal = false;
     ListingEnd FLastListing = ListingEnd::Complete;
     bool FIsListing = false;
     std::function<void(int page)> FPageReadHook;
@@ -370,10 +379,12 @@ protected:
     }
     // Token refusals noted so far: a file's try that met one is worth another.
     int FTokenRefusals = 0;
-    enum class BatchFile { Done, Failed, BatchEnded };
+    enum class BatchFile { Done, Failed, Refused, BatchEnded };
     // One file of a batch through ATry (true: it went through). A refused
     // token is renewed first; a try that met a refused token is made once
-    // more with the new one. BatchEnded: signed out, nothing more may go.
+    // more with the new one. Refused: the new token was refused too (the
+    // batch ends signed out, and its box says why). BatchEnded: signed out,
+    // nothing more may go.
     BatchFile transferBatchFile(const std::function<bool()>& ATry);
 
 private:
@@ -432,6 +443,20 @@ private:
     void noteUploadError(const QString& AText);
     // The service said the folder the uploads go to is gone.
     bool FUploadFolderGone = false;
+    // The name of the entry the upload in hand made.
+    QString FUploadEntryName;
+    // The entry request of the file in hand that met a refused token: the
+    // entry may have been made all the same (attempt 0: none).
+    struct RefusedEntry {
+        qint32 parent = 0;
+        int attempt = 0; // whose name it asked for
+    };
+    RefusedEntry FRefusedEntry;
+    // The try in hand left on the service what a second try would double:
+    // an entry it could not remove, or one a refused request may have made.
+    // It is not made again, and its reason is its own, though the token was
+    // refused.
+    bool FLeftOnService = false;
     // Deletes the entry of an upload whose data failed; a token found
     // expired only here is renewed and the delete sent once more. True
     // when the entry is gone.

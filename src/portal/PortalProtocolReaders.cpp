@@ -70,9 +70,13 @@ std::optional<json> TRaRavadu::parseReply(const QString& jStr, const QString& AE
     FRecError = TRecError{};
     FReplyWasHttpFailure = false;
     FReplyWasNotJson = false;
+    FReplyWasWrongKind = false;
+    FReplyWasRefusal = false;
     // A reply nested beyond reason counts as no reply.
     if (IsWebRequestError(jStr) || jsonNestedTooDeep(jStr)) {
-        FRecError.Name = QStringLiteral("Web Request Failed");
+        // A refused certificate or proxy is named as such.
+        const QString refusal = FTransport->lastResult().refusal;
+        FRecError.Name = refusal.isEmpty() ? QStringLiteral("Web Request Failed") : refusal;
         if (!AErrorMsg.isEmpty())
             showErrorWithDetail(AErrorMsg);
         return std::nullopt;
@@ -94,7 +98,15 @@ std::optional<json> TRaRavadu::parseReply(const QString& jStr, const QString& AE
         return std::nullopt;
     }
     if (value.type() != AKind) {
+        // A refusal where a list is due is a refusal, with its reason.
+        if (IsJSONError(value)) {
+            FReplyWasRefusal = true;
+            if (!AErrorMsg.isEmpty())
+                showErrorWithDetail(AErrorMsg);
+            return std::nullopt;
+        }
         FRecError.Name = kindFailed;
+        FReplyWasWrongKind = true;
         if (!AErrorMsg.isEmpty())
             showPortalError(AErrorMsg);
         return std::nullopt;
@@ -106,6 +118,7 @@ std::optional<json> TRaRavadu::GetJSONObject(const QString& jStr, const QString&
 {
     std::optional<json> value = parseReply(jStr, AErrorMsg, json::value_t::object);
     if (value && IsJSONError(*value)) {
+        FReplyWasRefusal = true;
         if (!AErrorMsg.isEmpty())
             showErrorWithDetail(AErrorMsg);
         return std::nullopt;
@@ -118,11 +131,20 @@ std::optional<json> TRaRavadu::GetJSONArray(const QString& jStr, const QString& 
     return parseReply(jStr, AErrorMsg, json::value_t::array);
 }
 
-void TRaRavadu::reportUnreadableList(const QString& AMessage, bool AStatusShown)
+void TRaRavadu::reportUnreadableList(const QString& AMessage, bool AShown)
 {
     // Not JSON at all (an HTML page under status 200, a number out of
     // range): as much a failure as a list that did not arrive.
-    if (FReplyWasNotJson || (FReplyWasHttpFailure && !AStatusShown))
+    if (FReplyWasNotJson) {
+        showErrorWithDetail(AMessage);
+        return;
+    }
+    // A refused token is the sign-in's to handle, whatever its reply held.
+    if (AShown || FTransport->lastResult().httpStatus == 401 ||
+        FRecError.Error.compare(QLatin1String("invalid_token"), Qt::CaseInsensitive) == 0)
+        return;
+    // An error status, a refusal in JSON, JSON of another kind.
+    if (FReplyWasHttpFailure || FReplyWasRefusal || FReplyWasWrongKind)
         showErrorWithDetail(AMessage);
 }
 

@@ -34,6 +34,9 @@ public:
     // Initialize signs in again with the saved credentials.
     bool PortalTokenRefused = false;
     SignInFailure PortalSignInFailure = SignInFailure::None;
+    // When no reply came because a certificate or a proxy refused the
+    // connection: that refusal in the user's words; empty otherwise.
+    QString PortalSignInRefusal;
     // Whose account, quota and group the values above are; empty when none.
     QString PortalSignedInUser;
 

@@ -68,7 +68,7 @@ bool isControlChar(QChar c)
     return c.unicode() < 0x20 || c.category() == QChar::Other_Control;
 }
 
-// Marks a run of transfers for the length of the scope.
+// Marks a run of transfers for the length of the scope, or until end().
 class BatchScope {
 public:
     BatchScope(bool& inBatch, bool& signInUsed) : m_inBatch(inBatch)
@@ -76,7 +76,8 @@ public:
         m_inBatch = true;
         signInUsed = false;
     }
-    ~BatchScope() { m_inBatch = false; }
+    ~BatchScope() { end(); }
+    void end() { m_inBatch = false; }
     BatchScope(const BatchScope&) = delete;
     BatchScope& operator=(const BatchScope&) = delete;
 
@@ -84,19 +85,35 @@ private:
     bool& m_inBatch;
 };
 
+// The lines of a batch's box below the names: the reasons of the files that
+// failed on the network or at the service, after the usual guess when a
+// file failed here.
+QStringList reasonLines(const QStringList& reasons, bool localFailure, const QString& guess)
+{
+    QStringList lines = reasons;
+    if (localFailure)
+        lines.prepend(guess);
+    return lines;
+}
+
 // The one box of a batch that ended signed out: every file that did not get
-// through, those that failed before it included. Either the sign-in failed,
-// or it worked and the service refused its token before any file went.
-void showSignInFailed(const QStringList& names, bool signInWorked, const QString& verb,
-                      const QString& caption, QObject* owner)
+// through, those that failed before it included, with the reasons of those
+// that failed for their own. Either the sign-in failed, or it worked and the
+// service refused its token before any file went.
+void showSignInFailed(const QStringList& names, const QStringList& lines, bool signInWorked,
+                      const QString& verb, const QString& caption, QObject* owner)
 {
     const QString what = signInWorked
                              ? QStringLiteral("The Portal refused the new sign-in at once.")
                              : QStringLiteral("Signing in to the Portal again failed.");
     ShowMessageBox(what + QStringLiteral(" These files were not ") + verb +
-                       QStringLiteral(":\n\n") + names.join(u'\n'),
+                       QStringLiteral(":\n\n") + names.join(u'\n') +
+                       (lines.isEmpty() ? QString() : QStringLiteral("\n\n") + lines.join(u'\n')),
                    caption, 0, owner);
 }
+
+const QString kUploadGuess = QStringLiteral("Files may be locked or in use.");
+const QString kDownloadGuess = QStringLiteral("Check the permissions on the destination folder.");
 
 } // namespace
 
@@ -134,14 +151,18 @@ TRaRavadu::BatchFile TRaRavadu::transferBatchFile(const std::function<bool()>& A
         if (batchSignInFailed())
             return BatchFile::BatchEnded;
         const int refusals = FTokenRefusals;
+        FLeftOnService = false;
         if (ATry()) {
             // The token works: a later refusal may sign in again.
             FBatchSignInUsed = false;
             return BatchFile::Done;
         }
-        // A file that met an expired token did not fail for itself.
-        if (tries > 1 || FTokenRefusals == refusals || FCancel)
+        // A file that met an expired token did not fail for itself, unless
+        // its try left what a second one would double.
+        if (FTokenRefusals == refusals || FCancel || FLeftOnService)
             return BatchFile::Failed;
+        if (tries > 1)
+            return BatchFile::Refused;
     }
 }
 
@@ -180,6 +201,7 @@ void TRaRavadu::UploadFiles()
         const QString& path = files[i];
         const QString name = fileNameOf(path);
         bool gone = false;
+        FRefusedEntry = RefusedEntry{};
         const BatchFile outcome = transferBatchFile([&] {
             FUploadReason.clear();
             FTransferAborted = false;
@@ -202,9 +224,11 @@ void TRaRavadu::UploadFiles()
             localFailure = true;
         } else if (!FTransferAborted) {
             failed.append(name);
-            if (FUploadReason.isEmpty())
+            // Refused with the batch's last token, it needs no line: the
+            // batch's box says why.
+            if (outcome == BatchFile::Failed && FUploadReason.isEmpty())
                 localFailure = true;
-            else
+            else if (outcome == BatchFile::Failed)
                 reasons.append(name + QStringLiteral(": ") + FUploadReason);
         }
         ProcessPendingMessages();
@@ -213,14 +237,31 @@ void TRaRavadu::UploadFiles()
             break;
         }
     }
+    FRefusedEntry = RefusedEntry{};
 
     if (batchSignInFailed()) {
-        // Signed out: nothing more goes to the service.
+        // Signed out: nothing more goes to the service within the batch.
         FireProgress();
         FIsUploading = false;
-        showSignInFailed(failed, FSession->PortalSignInFailure == SignInFailure::None,
+        showSignInFailed(failed, reasonLines(reasons, localFailure, kUploadGuess),
+                         FSession->PortalSignInFailure == SignInFailure::None,
                          QStringLiteral("uploaded"), QStringLiteral("Upload Problems"),
                          FMessageOwner);
+        // What did arrive belongs in the list. After the batch a sign-in may
+        // be tried once more, as any later look at the folder would, but not
+        // with a password refused just now (a service locks the account after
+        // a few); without one the folder is fetched at its next look.
+        const QPersistentModelIndex node =
+            FUploadFolderGone ? folderNode.parent() : QModelIndex(folderNode);
+        if (succeeded > 0) {
+            batch.end();
+            if (FSession->PortalSignInFailure != SignInFailure::Rejected)
+                Initialize();
+            if (FSession->PortalInitialized)
+                LoadFolders(node, true);
+            else if (node.isValid())
+                FFolders->setRequestedChildern(node, false);
+        }
         return;
     }
     // The folder the upload went to, even when the user picked another
@@ -241,12 +282,10 @@ void TRaRavadu::UploadFiles()
     if (!failed.isEmpty()) {
         // The usual guess only for a file that failed here; the others have
         // their reasons (a full quota, a dropped connection, say).
-        QStringList lines = reasons;
-        if (localFailure)
-            lines.prepend(QStringLiteral("Files may be locked or in use."));
         ShowMessageBox(
             QStringLiteral("The following files could not be uploaded to the Portal:\n\n") +
-                failed.join(u'\n') + QStringLiteral("\n\n") + lines.join(u'\n'),
+                failed.join(u'\n') + QStringLiteral("\n\n") +
+                reasonLines(reasons, localFailure, kUploadGuess).join(u'\n'),
             QStringLiteral("Upload Problems"), 0, FMessageOwner);
     }
 }
@@ -263,6 +302,7 @@ bool TRaRavadu::RequestUploadFile(const QString& AFileName, const QString& AFrie
     // entry, which the next sign-in deletes.
     UploadNotes::Note note = uploadNotes().add(id);
 
+    const int refusals = FTokenRefusals;
     const HttpResult r =
         FTransport->HttpPostFile(FileDataUrl(*FSession, QString::number(id)), AFileName);
     bool ok = r.succeeded();
@@ -288,8 +328,20 @@ bool TRaRavadu::RequestUploadFile(const QString& AFileName, const QString& AFrie
         noteTokenRefused();
     // The entry without its data must not stay behind; when the delete
     // fails, its note leaves it to the next sign-in.
-    if (deleteFailedUploadEntry(id))
+    if (deleteFailedUploadEntry(id)) {
         note.settle();
+        return false;
+    }
+    // The service may have kept the data before it refused the token: sent
+    // again with the new one, the file could be there twice. (Signed out,
+    // the batch ends anyway, and its box tells why.)
+    if (FTokenRefusals != refusals && !batchSignInFailed()) {
+        FLeftOnService = true;
+        FUploadReason = QStringLiteral("the portal refused the sign-in after the upload, and its "
+                                       "entry \"%1\" could not be removed; it was not sent "
+                                       "again, so that it is not stored twice")
+                            .arg(FUploadEntryName);
+    }
     return false;
 }
 
@@ -325,27 +377,57 @@ qint32 TRaRavadu::GetNewFileID(qint32 AParentFileID, const QString& AFileName,
     const QString friendly = AFriendlyName.isEmpty() ? fileNameOf(AFileName) : AFriendlyName;
     const QString contentType = GetUploadContentType(AFileName);
     const QString url = FilesPostUrl(*FSession, QString::number(AParentFileID));
-    for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+    // A request that met a refused token may have made its entry all the
+    // same: this try asks for that name first, and when it is taken the file
+    // is not sent (it could be there twice).
+    const int refusedAttempt = FRefusedEntry.parent == AParentFileID ? FRefusedEntry.attempt : 0;
+    FRefusedEntry = RefusedEntry{};
+    FUploadEntryName.clear();
+    for (int attempt = std::max(refusedAttempt, 1); attempt <= kMaxNameAttempts; ++attempt) {
         const QString name = attempt == 1
                                  ? friendly
                                  : AddFileNameSuffix(friendly, QStringLiteral("_%1").arg(attempt));
+        const int refusals = FTokenRefusals;
         const QString reply = FTransport->HttpPost(url, EntryBody(name, contentType));
         const HttpResult r = FTransport->lastResult();
         if (r.cancelled) {
             FTransferAborted = true;
             return 0;
         }
-        // The error object decides, whatever the status: a clash is worth
-        // the next name, a vanished folder or a refused access is not.
-        if (!IsWebRequestError(reply)) {
-            qint32 id = 0;
+        const bool answered = !IsWebRequestError(reply);
+        qint32 id = 0;
+        if (answered)
             if (const auto obj = GetJSONObject(reply, {}))
                 JsonObjectReader(*obj).int32("id", id);
-            if (id > 0)
-                return id;
-            if (FRecError.IsError) {
-                if (!isFinalRefusal(r.httpStatus, FRecError.Error))
-                    continue;
+        if (id > 0) {
+            FUploadEntryName = name;
+            return id;
+        }
+        const bool errorObject = answered && FRecError.IsError;
+        if (FTokenRefusals != refusals) {
+            // The file's next try comes with a new token.
+            FRefusedEntry = RefusedEntry{AParentFileID, attempt};
+            noteUploadError(errorObject
+                                ? (FRecError.Name.isEmpty() ? FRecError.Error : FRecError.Name)
+                                : transferFailureReason(r, QStringLiteral("upload")));
+            return 0;
+        }
+        // The error object decides, whatever the status: a clash is worth
+        // the next name, a vanished folder or a refused access is not.
+        if (answered) {
+            if (errorObject) {
+                if (!isFinalRefusal(r.httpStatus, FRecError.Error)) {
+                    if (attempt != refusedAttempt)
+                        continue;
+                    FLeftOnService = true;
+                    noteUploadError(
+                        QStringLiteral("the portal refused the sign-in when asked for the entry "
+                                       "\"%1\", and that name is taken now (perhaps by the "
+                                       "refused request); the file was not sent again, so that "
+                                       "it is not stored twice")
+                            .arg(name));
+                    return 0;
+                }
                 noteUploadError(FRecError.Name.isEmpty() ? FRecError.Error : FRecError.Name);
                 if (r.httpStatus == 404 ||
                     FRecError.Error.compare(QLatin1String("not_found"), Qt::CaseInsensitive) == 0)
@@ -462,11 +544,12 @@ void TRaRavadu::DownloadFiles()
                 failed.append(LocalDownloadName(files[j].Name));
             break;
         }
-        if (outcome == BatchFile::Failed && !cancelled) {
+        if ((outcome == BatchFile::Failed || outcome == BatchFile::Refused) && !cancelled) {
             failed.append(localName);
-            if (reason.isEmpty())
+            // Refused with the batch's last token, it needs no line.
+            if (outcome == BatchFile::Failed && reason.isEmpty())
                 localFailure = true;
-            else
+            else if (outcome == BatchFile::Failed)
                 reasons.append(localName + QStringLiteral(": ") + reason);
         }
         ProcessPendingMessages();
@@ -477,7 +560,8 @@ void TRaRavadu::DownloadFiles()
     }
 
     if (batchSignInFailed()) {
-        showSignInFailed(failed, FSession->PortalSignInFailure == SignInFailure::None,
+        showSignInFailed(failed, reasonLines(reasons, localFailure, kDownloadGuess),
+                         FSession->PortalSignInFailure == SignInFailure::None,
                          QStringLiteral("downloaded"), QStringLiteral("Downloads Incomplete"),
                          FMessageOwner);
     } else if (failed.isEmpty()) {
@@ -489,11 +573,9 @@ void TRaRavadu::DownloadFiles()
         for (const QString& n : failed)
             names += n + u'\n';
         // The folder's permissions are worth a look only when a local file failed.
-        QStringList lines = reasons;
-        if (localFailure)
-            lines.prepend(QStringLiteral("Check the permissions on the destination folder."));
         ShowMessageBox(QStringLiteral("Could not download the following files:\n\n") + names +
-                           QStringLiteral("\n\n") + lines.join(u'\n'),
+                           QStringLiteral("\n\n") +
+                           reasonLines(reasons, localFailure, kDownloadGuess).join(u'\n'),
                        QStringLiteral("Downloads Incomplete"), 0, FMessageOwner);
     }
     FireProgress();

@@ -1,9 +1,9 @@
 // The empty entries that killed uploads leave on the portal.
 #include "portal/PortalCore.h"
 
-#include "platform/Clock.h"
 #include "portal/net/PortalUrls.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 
 #include <vector>
@@ -14,8 +14,27 @@ Q_LOGGING_CATEGORY(lcUploadCleanup, "qs.portal.uploads")
 
 namespace {
 
-// The time a sign-in gives old notes: no request is begun after it.
+// The time a sign-in gives old notes: each request ends within what is
+// left of it, however slowly the service answers.
 constexpr qint64 kCleanUpBudgetMs = 3000;
+
+// The transport's requests capped for the length of the scope.
+class DeadlineCap {
+public:
+    explicit DeadlineCap(PortalTransport& transport) : m_transport(transport) {}
+    ~DeadlineCap() { m_transport.setDeadlineCap(0); }
+    DeadlineCap(const DeadlineCap&) = delete;
+    DeadlineCap& operator=(const DeadlineCap&) = delete;
+    // False when nothing is left.
+    bool setLeft(qint64 ms)
+    {
+        m_transport.setDeadlineCap(ms);
+        return ms > 0;
+    }
+
+private:
+    PortalTransport& m_transport;
+};
 
 // Only a size the service gives as the number 0 counts as empty: a delete
 // must not rest on a guess.
@@ -41,10 +60,14 @@ UploadNotes TRaRavadu::uploadNotes() const
 void TRaRavadu::deleteEntriesOfKilledUploads()
 {
     // A sign-in pays for a few notes only; the rest wait for later ones.
-    const qint64 started = clock().monotonicMs();
+    // Real time, as the transport's deadlines are.
+    QElapsedTimer started;
+    started.start();
+    const auto left = [&] { return kCleanUpBudgetMs - started.elapsed(); };
+    DeadlineCap cap(*FTransport);
     std::vector<UploadNotes::Note> notes = uploadNotes().takeAbandoned(UploadNotes::kMaxPerSignIn);
     for (UploadNotes::Note& note : notes) {
-        if (clock().monotonicMs() - started > kCleanUpBudgetMs)
+        if (!cap.setLeft(left()))
             return;
         const QString id = QString::number(note.fileID());
         const QString reply = FTransport->HttpGet(FileUrl(*FSession, id));
@@ -62,6 +85,8 @@ void TRaRavadu::deleteEntriesOfKilledUploads()
         int status = got.httpStatus;
         bool settled = obj.is_object() && !isError && got.httpStatus < 300;
         if (settled && listedEmptyFile(obj)) {
+            if (!cap.setLeft(left()))
+                return;
             const QString deleted = FTransport->HttpDelete(FileDeleteUrl(*FSession, id));
             const HttpResult del = FTransport->lastResult();
             if (!del.transportOk || !del.complete || del.httpStatus == 401)

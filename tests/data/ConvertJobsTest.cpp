@@ -9,6 +9,7 @@
 #include "frame/MyUtilsFiles.h"
 #include "platform/Clock.h"
 #include "platform/TextCodec.h"
+#include "support/OtherUser.h"
 #include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
@@ -155,6 +156,28 @@ TEST_F(ConvertJobsStore, QueueDropsMissingFilesAndLeavesYoungOnes)
     EXPECT_EQ(in.Path, young);
     EXPECT_FALSE(modified);
     EXPECT_EQ(count, 0);
+}
+
+// A queue file of a terabyte (sparse, so another user leaves it at no cost)
+// is no queue: nothing is taken from it or written to it, and the take
+// neither aborts nor waits.
+TEST_F(ConvertJobsStore, AQueueFarPastAnyQueuesSizeIsLeftAlone)
+{
+    TConvertJob* job = addJob(QStringLiteral("Job"), 26, 2, test::tempPath(QStringLiteral("src")));
+    ASSERT_TRUE(job);
+    const qint64 terabyte = qint64(1) << 40;
+    const QString queue = test::writeSparseFile(job->GetPathQueueList(), terabyte);
+    const auto take = [&] {
+        TRecInput in;
+        int count = -1;
+        bool modified = true;
+        job->GetNextInputInQueue(false, count, in, modified);
+        return in.Path.isEmpty() && count == 0 && !modified;
+    };
+    // In a child first: an abort ends the child, not the test run.
+    ASSERT_EQ(test::runInChild([&] { return take() ? 0 : 1; }), 0);
+    EXPECT_TRUE(take());
+    EXPECT_EQ(QFileInfo(queue).size(), terabyte);
 }
 
 // A line with a NUL names no file, even when the text before the NUL does:

@@ -236,8 +236,7 @@ TEST(IpcItemStore, AStaleItemLeavesTheFileOfTheItemThatTookItsID)
         // While the file is its own, a save replaces it, time after time.
         for (int i = 0; i < 2; ++i) {
             stale->Data().Example = QStringLiteral("before %1").arg(i);
-            ASSERT_TRUE(f.items->AddUpdateItem(stale, false, true));
-            ASSERT_FALSE(stale->SavedAsNew());
+            ASSERT_EQ(f.items->AddUpdateItem(stale, false, true).kind, SaveOutcome::Kind::Saved);
             ASSERT_EQ(recordIn(f.dir, 3).Example, stale->Data().Example);
         }
         test::PeerProcess peer(QStringLiteral("itemstore"));
@@ -249,23 +248,27 @@ TEST(IpcItemStore, AStaleItemLeavesTheFileOfTheItemThatTookItsID)
 
         if (save) {
             stale->Data().Example = QStringLiteral("edited here");
-            EXPECT_TRUE(f.items->AddUpdateItem(stale, false, true));
-            EXPECT_TRUE(stale->SavedAsNew());
+            const SaveOutcome outcome = f.items->AddUpdateItem(stale, false, true);
+            EXPECT_EQ(outcome.kind, SaveOutcome::Kind::SavedAsNew);
+            EXPECT_EQ(outcome.oldName, QStringLiteral("S-3"));
+            EXPECT_EQ(outcome.name, QStringLiteral("S-3_1"));
             EXPECT_NE(stale->ID(), 3);
+            EXPECT_EQ(outcome.file, stale->GetDataFileName());
             const TRecNaming edited = recordIn(f.dir, stale->ID());
-            EXPECT_EQ(edited.Name, QStringLiteral("S-3"));
+            EXPECT_EQ(edited.Name, QStringLiteral("S-3_1"));
             EXPECT_EQ(edited.Example, QStringLiteral("edited here"));
         } else {
             EXPECT_EQ(f.items->DeleteItem(stale), DeleteOutcome::NotOurs);
         }
         const Scan scan = scanFolder(f.dir);
         EXPECT_EQ(scan.nameOfID.value(3), QStringLiteral("NEW-B"));
-        EXPECT_EQ(scan.byName.value(QStringLiteral("S-3")).size(), save ? 1 : 0);
+        EXPECT_EQ(scan.byName.value(QStringLiteral("S-3_1")).size(), save ? 1 : 0);
         EXPECT_EQ(scan.files, save ? 4 : 3);
         EXPECT_TRUE(scan.misnamed.isEmpty()) << scan.misnamed.join(u' ').toStdString();
         f.load();
         EXPECT_TRUE(f.items->GetItem(QStringLiteral("NEW-B")));
-        EXPECT_EQ(f.items->GetItem(QStringLiteral("S-3")) != nullptr, save);
+        EXPECT_EQ(f.items->GetItem(QStringLiteral("S-3_1")) != nullptr, save);
+        EXPECT_FALSE(f.items->GetItem(QStringLiteral("S-3")));
     }
 }
 

@@ -16,8 +16,12 @@
 
 namespace qs::itemfiles {
 
-// The item class of the store tests' naming rules.
+// The item classes of the store tests' naming rules and cabinets.
 class TNamingItem : public TDataItemOf<TRecNaming> {
+public:
+    using TDataItemOf::TDataItemOf;
+};
+class TCabinetItem : public TDataItemOf<TRecCabinet> {
 public:
     using TDataItemOf::TDataItemOf;
 };

@@ -1,13 +1,16 @@
 // The item store and what else lies in its folders: names that something
-// else holds, and files this program could not read for a while.
+// else holds, files that are no item (planted, or swapped in while a load
+// runs), and files this program could not read for a while.
 #include "data/ItemFiles.h"
 #include "data/core/BasicDataCoreAccess.h"
 #include "data/store/DataItems.h"
 #include "data/store/DataUtils.h"
 #include "frame/MyFile.h"
+#include "frame/MyLogFile.h"
 #include "frame/MyUtilsFiles.h"
 #include "platform/Clock.h"
 #include "platform/ConfinedFolder.h"
+#include "support/OtherUser.h"
 #include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
@@ -16,7 +19,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
+#include <atomic>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -61,11 +71,138 @@ protected:
         return rec.ID == AID ? rec.Name : QStringLiteral("<ID %1>").arg(rec.ID);
     }
 
+    QString errorsLog() const
+    {
+        return GetLogFile().GetLogFileText(GetLogFile().GetFileName(lfConvertErrors));
+    }
+
     std::unique_ptr<DataModel> model;
     std::unique_ptr<TDataItems> items;
     QString local;
     QString shared;
 };
+
+constexpr qint64 kTerabyte = qint64(1) << 40;
+
+// Beside the namings, what another user may plant or a fault leave: a
+// sparse file of a terabyte (no disk used), a FIFO, a link to /dev/zero, a
+// link to an item file elsewhere. None is waited on, read without end or
+// followed; those the listing takes for files are logged as holding no
+// item, once, and the load lists the namings.
+TEST_F(ItemStoreFiles, AnItemFolderListsItsItemsWhateverElseLiesThere)
+{
+    writeItem(local, itNaming, 1, itemText(itNaming, 1, QStringLiteral("One")), baseTime());
+    writeItem(local, itNaming, 2, itemText(itNaming, 2, QStringLiteral("Two")), baseTime());
+    const QString elsewhere = test::tempPath(QStringLiteral("home/ann")) + "/Naming-00003.ini";
+    ASSERT_TRUE(writeText(elsewhere, itemText(itNaming, 3, QStringLiteral("Private")), baseTime()));
+    const QString sparse = test::writeSparseFile(local + QStringLiteral("/a.ini"), kTerabyte);
+    const QString link = local + QStringLiteral("/d.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(local + QStringLiteral("/b.ini")).constData(), 0666), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), local + QStringLiteral("/c.ini")));
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+    const auto listed = [this] {
+        QStringList names;
+        for (qsizetype i = 0; i < items->Count(); ++i)
+            names << items->Items.Name(i);
+        return names;
+    };
+
+    // In a child first: a load that hangs or aborts fails here instead of
+    // taking the test run with it.
+    ASSERT_EQ(test::runInChild([&] {
+                  load();
+                  return listed() == QStringList{"One", "Two"} && test::messages().shown().isEmpty()
+                             ? 0
+                             : 1;
+              }),
+              0);
+    load();
+    EXPECT_EQ(listed(), (QStringList{"One", "Two"}));
+    const auto logged = [this](const QString& path) {
+        return errorsLog().count(QStringLiteral("SKIPPED SETTINGS - ") + path);
+    };
+    const int sparseLogged = logged(sparse);
+    const int linkLogged = logged(link);
+    EXPECT_GE(sparseLogged, 1);
+    EXPECT_GE(linkLogged, 1);
+    load();
+    EXPECT_EQ(logged(sparse), sparseLogged) << "logged once per change";
+    EXPECT_EQ(logged(link), linkLogged);
+    EXPECT_EQ(QFileInfo(sparse).size(), kTerabyte);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+// The conversion-errors log may be anything another user left there too: a
+// repair that writes its line to it neither aborts the load nor ends it
+// with a box, the item is repaired, and the log is left as it is.
+TEST_F(ItemStoreFiles, ARepairLogsPastAnyConversionErrorsLog)
+{
+    const QString misnumbered =
+        writeItem(local, itNaming, 7, itemText(itNaming, 3, QStringLiteral("Seven")), baseTime());
+    const QString log = test::writeSparseFile(GetLogFile().GetFileName(lfConvertErrors), kTerabyte);
+    ASSERT_EQ(test::runInChild([&] {
+                  load();
+                  return items->GetItem(QStringLiteral("Seven")) &&
+                                 test::messages().shown().isEmpty()
+                             ? 0
+                             : 1;
+              }),
+              0);
+    load();
+    const TDataItem* seven = items->GetItem(QStringLiteral("Seven"));
+    ASSERT_NE(seven, nullptr);
+    EXPECT_EQ(seven->GetDataFileName(), local + QStringLiteral("/Naming-00001.ini"));
+    EXPECT_FALSE(QFileInfo::exists(misnumbered));
+    EXPECT_EQ(QFileInfo(log).size(), kTerabyte);
+}
+
+// Another program swaps a FIFO, or a link to /dev/zero, in for an item file
+// while loads run (the listing saw a regular file): no load waits on the
+// FIFO or reads the device without end, and each lists the other items.
+TEST_F(ItemStoreFiles, FilesSwappedForAFifoOrADeviceWhileLoadsRunHoldNoLoadUp)
+{
+    writeItem(local, itNaming, 1, itemText(itNaming, 1, QStringLiteral("One")), baseTime());
+    const QString two =
+        writeItem(local, itNaming, 2, itemText(itNaming, 2, QStringLiteral("Two")), baseTime());
+    const QString three =
+        writeItem(local, itNaming, 3, itemText(itNaming, 3, QStringLiteral("Three")), baseTime());
+    // The stand-ins wait beside, under names no load lists.
+    const QString fifo = local + QStringLiteral("/.fifo");
+    const QString zero = local + QStringLiteral("/.zero");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QByteArray swaps[][2] = {{QFile::encodeName(two), QFile::encodeName(fifo)},
+                                   {QFile::encodeName(three), QFile::encodeName(zero)}};
+
+    ASSERT_EQ(test::runInChild([&] {
+                  std::atomic<bool> stop{false};
+                  std::atomic<int> exchanged{0};
+                  // Each pair changes places twice per round: between rounds
+                  // every name holds what it held at the start.
+                  std::thread swapper([&] {
+                      while (!stop) {
+                          for (const auto& s : swaps) {
+                              for (int i = 0; i < 2; ++i)
+                                  if (::renameat2(AT_FDCWD, s[0].constData(), AT_FDCWD,
+                                                  s[1].constData(), RENAME_EXCHANGE) == 0)
+                                      ++exchanged;
+                          }
+                      }
+                  });
+                  bool listedOne = true;
+                  for (int i = 0; i < 300 && listedOne; ++i) {
+                      TDataItems fresh(*model, itNaming);
+                      fresh.LoadItems(fresh.MakeLoader<TNamingItem>());
+                      listedOne = fresh.GetItem(QStringLiteral("One")) != nullptr;
+                  }
+                  stop = true;
+                  swapper.join();
+                  return listedOne && exchanged > 0 && test::messages().shown().isEmpty() ? 0 : 1;
+              }),
+              0);
+    load();
+    EXPECT_EQ(items->Count(), 3);
+}
 
 // Names that are no item file (a folder, a link to nothing, a FIFO) are not
 // counted as taken IDs, just as a file another program creates after the
@@ -109,6 +246,54 @@ TEST_F(ItemStoreFiles, NewItemFilesNeverReplaceAName)
     EXPECT_FALSE(QFileInfo::exists(misnumbered));
     untouched();
     EXPECT_TRUE(QFileInfo(shared + QStringLiteral("/Naming-00001.ini")).isDir());
+}
+
+// Two programs have the same item loaded; one saves an edit, then the other.
+// The second edit goes to a new file under a free name, and every load lists
+// both: none waits unlisted behind the other, so deleting one never brings
+// back the other's edit under its name.
+TEST_F(ItemStoreFiles, AStaleSaveKeepsBothEditsListedUnderTheirOwnNames)
+{
+    for (const QString& name : {QStringLiteral("S-1"), QStringLiteral("S-2"), QStringLiteral("S-3"),
+                                QStringLiteral("S-3_1")})
+        ASSERT_NE(add(name), nullptr);
+    TDataItems other(*model, itNaming);
+    other.LoadItems(other.MakeLoader<TNamingItem>());
+    const auto edit = [](TDataItems& AItems, const QString& AExample) {
+        auto* item = static_cast<TNamingItem*>(AItems.GetItem(QStringLiteral("S-3")));
+        item->Data().Example = AExample;
+        return AItems.AddUpdateItem(item, false, true);
+    };
+    ASSERT_EQ(edit(other, QStringLiteral("theirs")).kind, SaveOutcome::Kind::Saved);
+
+    const SaveOutcome ours = edit(*items, QStringLiteral("ours"));
+    EXPECT_EQ(ours.kind, SaveOutcome::Kind::SavedAsNew);
+    EXPECT_EQ(ours.oldName, QStringLiteral("S-3"));
+    // The next name that no listed item bears.
+    EXPECT_EQ(ours.name, QStringLiteral("S-3_2"));
+    EXPECT_EQ(ours.file, local + QStringLiteral("/Naming-00005.ini"));
+    EXPECT_EQ(nameIn(local, 3), QStringLiteral("S-3"));
+    EXPECT_EQ(nameIn(local, 5), QStringLiteral("S-3_2"));
+    const TDataItem* moved = items->GetItem(QStringLiteral("S-3_2"));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->ID(), 5);
+
+    const auto example = [](const TDataItems& AItems, const QString& AName) {
+        const auto* item = static_cast<const TNamingItem*>(AItems.GetItem(AName));
+        return item ? item->Data().Example : QStringLiteral("<none>");
+    };
+    TDataItems fresh(*model, itNaming);
+    for (TDataItems* list : {items.get(), &other, &fresh}) {
+        list->LoadItems(list->MakeLoader<TNamingItem>());
+        EXPECT_EQ(list->Count(), 5);
+        EXPECT_EQ(list->TempItems.Count(), 0);
+        EXPECT_EQ(example(*list, QStringLiteral("S-3")), QStringLiteral("theirs"));
+        EXPECT_EQ(example(*list, QStringLiteral("S-3_2")), QStringLiteral("ours"));
+    }
+    other.DeleteItem(other.GetItem(QStringLiteral("S-3")));
+    fresh.LoadItems(fresh.MakeLoader<TNamingItem>());
+    EXPECT_EQ(example(fresh, QStringLiteral("S-3")), QStringLiteral("<none>"));
+    EXPECT_EQ(example(fresh, QStringLiteral("S-3_2")), QStringLiteral("ours"));
 }
 
 // An item's file is rewritten under its lock, as the suite's other
@@ -352,15 +537,16 @@ TEST_F(ItemStoreFiles, AFileNumberedAnewIsTheItemsOwnOnlyWithItsBytes)
                 const QStringList own{QStringLiteral("Naming-00003.ini")};
                 if (save) {
                     static_cast<TNamingItem*>(item)->Data().Example = QStringLiteral("edited");
-                    EXPECT_TRUE(items->AddUpdateItem(item, false, true));
-                    EXPECT_EQ(item->SavedAsNew(), !sameBytes);
+                    EXPECT_EQ(items->AddUpdateItem(item, false, true).kind,
+                              sameBytes ? SaveOutcome::Kind::Saved : SaveOutcome::Kind::SavedAsNew);
                     const QStringList both{QStringLiteral("Naming-00001.ini"),
                                            QStringLiteral("Naming-00003.ini")};
                     EXPECT_EQ(QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files),
                               sameBytes ? own : both);
                     EXPECT_EQ(nameIn(local, 3),
                               sameBytes ? QStringLiteral("S-3") : QStringLiteral("S-4"));
-                    EXPECT_EQ(nameIn(local, item->ID()), QStringLiteral("S-3"));
+                    EXPECT_EQ(nameIn(local, item->ID()),
+                              sameBytes ? QStringLiteral("S-3") : QStringLiteral("S-3_1"));
                     QString text;
                     EXPECT_TRUE(TryLoadTextFile(item->SourceFileName(), text));
                     EXPECT_TRUE(text.contains(QStringLiteral("Example=edited")));
@@ -463,6 +649,87 @@ TEST_F(ItemStoreFiles, AFileThatCouldNotBeReadIsReadAtTheNextLoad)
 
     load();
     EXPECT_NE(items->GetItem(QStringLiteral("One")), nullptr);
+}
+
+// A load that did not read its folder whole (a file it could not read, an
+// error that ended it early) lists fewer items than there are. Saving the
+// view after it keeps what the view holds of the others: their hidden
+// marks, their places in the order and their own view files.
+TEST(ItemUserTexts, AViewSavedAfterAPartialLoadKeepsTheItemsItDidNotSee)
+{
+    const auto idSet = [](const QString& list) {
+        QSet<int> ids;
+        for (const QString& entry : list.split(u',', Qt::SkipEmptyParts))
+            ids.insert(entry.toInt());
+        return ids;
+    };
+    const struct {
+        const char* what;
+        std::function<void(TDataItems&, const TOnLoadItems&)> load;
+    } partialLoads[] = {
+        {"a file it could not read",
+         [](TDataItems& cabinets, const TOnLoadItems& loader) {
+             const QString staff =
+                 cabinets.GetSettingsDir(false, false) + QStringLiteral("/Cabinet-00002.ini");
+             ASSERT_TRUE(QFile::setPermissions(staff, {}));
+             {
+                 NoReadOverride lowered;
+                 ASSERT_TRUE(lowered.ok());
+                 cabinets.LoadItems(loader);
+             }
+             ASSERT_TRUE(QFile::setPermissions(staff, QFile::ReadOwner | QFile::WriteOwner));
+         }},
+        {"an error that ended it",
+         [](TDataItems& cabinets, const TOnLoadItems& loader) {
+             test::messages().expect(QStringLiteral("Error in LoadItemsCore [Cabinet] at Line F"),
+                                     IDOK);
+             cabinets.LoadItems([&](const void* data, bool shared) {
+                 if (static_cast<const TRecCabinet*>(data)->Name == u"Staff")
+                     throw std::runtime_error("cut short");
+                 return loader(data, shared);
+             });
+         }},
+    };
+    int row = 0;
+    for (const auto& partial : partialLoads) {
+        SCOPED_TRACE(partial.what);
+        const DataServices s = test::DataModelBuilder()
+                                   .program(ProgramKind::Main)
+                                   .dataRoot(test::tempPath(QStringLiteral("data%1").arg(++row)))
+                                   .services();
+        QStringList views;
+        {
+            DataModel model(s);
+            TDataItems cabinets(model, itCabinet);
+            for (const char* name : {"Clients", "Staff", "Suppliers"}) {
+                auto cab = std::make_unique<TCabinetItem>(&cabinets);
+                cab->Data().Name = QString::fromLatin1(name);
+                cab->Data().LastPath = QStringLiteral("/srv/") + cab->Data().Name;
+                TDataItem* item = cabinets.AddNewItem(std::move(cab), false, false);
+                ASSERT_NE(item, nullptr);
+                item->Hidden = item->ID() != 1;
+                views << item->GetUserDataFileName();
+            }
+            cabinets.MoveEx(cabinets.GetItem(QStringLiteral("Suppliers")),
+                            cabinets.GetItem(QStringLiteral("Clients")));
+            cabinets.SaveUserSettings();
+        }
+
+        DataModel model(s);
+        TDataItems cabinets(model, itCabinet);
+        partial.load(cabinets, cabinets.MakeLoader<TCabinetItem>());
+        test::messages().verifyAndReset();
+        ASSERT_LT(cabinets.Count(), 3);
+        cabinets.SaveUserSettings();
+        QString text;
+        ASSERT_TRUE(TryLoadTextFile(cabinets.GetItemsFileName(), text));
+        TRecDataItems saved;
+        TDataUtils::TextToRecDataItems(itCabinet, text, saved);
+        EXPECT_EQ(idSet(saved.HiddenIDs), (QSet<int>{2, 3}));
+        EXPECT_EQ(idSet(saved.SortOrderIDs), (QSet<int>{1, 2, 3}));
+        for (const QString& view : views)
+            EXPECT_TRUE(QFileInfo::exists(view)) << view.toStdString();
+    }
 }
 
 } // namespace

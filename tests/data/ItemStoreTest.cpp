@@ -496,10 +496,7 @@ TEST_F(ItemStore, GroupBitsAndAdmission)
 namespace qs {
 namespace {
 
-class TCabinetItem : public TDataItemOf<TRecCabinet> {
-public:
-    using TDataItemOf::TDataItemOf;
-};
+using itemfiles::TCabinetItem;
 
 TEST(ItemUserTexts, CabinetsKeepAViewPerUser)
 {

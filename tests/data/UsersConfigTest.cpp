@@ -5,6 +5,7 @@
 #include "data/core/ConfigFile.h"
 #include "data/core/DataAppCore.h"
 #include "data/core/Users.h"
+#include "data/settings/Settings.h"
 
 #include "frame/MyUtilsFiles.h"
 #include "platform/Registry.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace qs {
@@ -68,6 +70,56 @@ TEST_F(UsersGroups, EmptySharedFolderGetsSixteenGroups)
     EXPECT_EQ(groups.NextGroup(), nullptr);
     groups.AddGroup(QStringLiteral("One too many"));
     EXPECT_EQ(groups.GetItemID(QStringLiteral("One too many")), 0);
+}
+
+// Another program saved group 3 after this one loaded the groups. A group
+// keeps its slot, so this program's save writes nothing and says so; the
+// group is read again, and the next save goes over the group as read anew,
+// keeping the other program's change. A group file that is gone is made
+// anew by the next save.
+TEST_F(UsersGroups, AGroupAnotherProgramChangedIsReadAgainAndSavedOverNextTime)
+{
+    model->Groups().LoadGroups();
+    std::unique_ptr<DataModel> other =
+        test::DataModelBuilder().user(QStringLiteral("bob")).sharedDir().build();
+    other->Groups().LoadGroups();
+    other->Groups().GroupFromID(3)->SetName(QStringLiteral("Accounting"));
+    other->Settings().POLData.DenyScanning = true;
+    ASSERT_EQ(other->Settings().SaveGroupPOLData(3).kind, SaveOutcome::Kind::Saved);
+
+    const auto stored = [] {
+        std::unique_ptr<DataModel> fresh = test::DataModelBuilder().sharedDir().build();
+        fresh->Groups().LoadGroups();
+        return fresh->Groups().GroupFromID(3)->Data();
+    };
+    const QString file = groupsDir + u'/' + ItemFileName(itGroup, 3);
+    TSettings& settings = model->Settings();
+    settings.COMData.DateFormatsText = QStringLiteral("yy");
+    SaveOutcome outcome = settings.SaveGroupCOMData(3);
+    EXPECT_EQ(outcome.kind, SaveOutcome::Kind::Changed);
+    EXPECT_EQ(outcome.name, QStringLiteral("<Group 3>"));
+    EXPECT_EQ(outcome.file, file);
+    EXPECT_FALSE(stored().COMDataText.contains(QStringLiteral("yy")));
+    const TGroup* group = model->Groups().GroupFromID(3);
+    EXPECT_EQ(group->Name(), QStringLiteral("Accounting"));
+    EXPECT_EQ(model->Groups().GetItemID(QStringLiteral("Accounting")), 3);
+    EXPECT_EQ(group->Data().POLDataText, stored().POLDataText);
+
+    EXPECT_EQ(settings.SaveGroupCOMData(3).kind, SaveOutcome::Kind::Saved);
+    TRecGroup now = stored();
+    EXPECT_EQ(now.Name, QStringLiteral("Accounting"));
+    EXPECT_TRUE(now.COMDataText.contains(QStringLiteral("\r\nyy\r\n")))
+        << now.COMDataText.toStdString();
+    EXPECT_TRUE(now.POLDataText.contains(QStringLiteral("DenyScanning=1")));
+
+    ASSERT_TRUE(QFile::remove(file));
+    settings.COMData.DateFormatsText = QStringLiteral("mm");
+    EXPECT_EQ(settings.SaveGroupCOMData(3).kind, SaveOutcome::Kind::Changed);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(settings.SaveGroupCOMData(3).kind, SaveOutcome::Kind::Saved);
+    now = stored();
+    EXPECT_TRUE(now.COMDataText.contains(QStringLiteral("\r\nmm\r\n")));
+    EXPECT_EQ(now.Name, QStringLiteral("Accounting"));
 }
 
 TEST_F(UsersGroups, GroupFilesAndUserMembership)

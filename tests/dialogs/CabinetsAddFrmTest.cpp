@@ -7,6 +7,7 @@
 #include "data/core/DataCore.h"
 #include "data/settings/Settings.h"
 #include "dialogs/CabinetsAddFrm.h"
+#include "dialogs/SaveOutcomeBox.h"
 #include "frame/AppCore.h"
 #include "frame/IniFileEx.h"
 #include "frame/MyUtilsPaths.h"
@@ -15,6 +16,7 @@
 #include "support/FakeComponents.h"
 #include "support/FakeMailClient.h"
 #include "support/FakeShell.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -488,6 +490,83 @@ TEST_F(CabinetsAddFrm, EditShowsTheCabinetAndStoresTheChanges)
     EXPECT_EQ(docs->Data().TypeID, ctStandard);
     EXPECT_EQ(docs->Data().FilterCabID, adv->IDEx());
     EXPECT_EQ(cabs().ItemName, QStringLiteral("DOCS"));
+}
+
+// Another program saved the cabinet after this one loaded it: OK saves the
+// edit as a new cabinet under a free name, says which, and hands that name
+// back; every load lists both cabinets.
+TEST_F(CabinetsAddFrm, OkOnACabinetAnotherProgramChangedSavesItUnderANewName)
+{
+    std::unique_ptr<DataModel> other = otherProgram();
+    other->Cabinets().LoadCabinets();
+    TCabinet* theirs = other->Cabinets().Get_Item(QStringLiteral("Docs"));
+    ASSERT_NE(theirs, nullptr);
+    theirs->Data().NoDelete = true;
+    ASSERT_TRUE(other->Cabinets().AddUpdateItem(theirs, false, false));
+
+    QString name = QStringLiteral("Docs");
+    test::dialogs().expect(QStringLiteral("frmCabinetsAdd"), [](QDialog& d) {
+        combo(d, "cbShowCabFiles")->setCurrentIndex(2);
+        button(d, "btnOK")->click();
+        return d.result();
+    });
+    test::messages().expect(
+        SaveOutcomeText::SavedAsNew.arg(QStringLiteral("\"Docs\""), QStringLiteral("Docs_1")), IDOK,
+        SaveOutcomeText::SavedAsNewCaption);
+    EXPECT_TRUE(EditCabinetDialog(nullptr, false, name, 0));
+    test::messages().verifyAndReset();
+    EXPECT_EQ(name, QStringLiteral("Docs_1"));
+    EXPECT_EQ(cabs().ItemName, QStringLiteral("Docs_1"));
+
+    std::unique_ptr<DataModel> fresh = otherProgram();
+    for (TCabinets* list : {&cabs(), &fresh->Cabinets()}) {
+        list->LoadCabinets();
+        EXPECT_EQ(list->TempItems.Count(), 0);
+        const TCabinet* kept = list->Get_Item(QStringLiteral("Docs"));
+        const TCabinet* ours = list->Get_Item(QStringLiteral("Docs_1"));
+        ASSERT_TRUE(kept && ours);
+        EXPECT_TRUE(kept->Data().NoDelete);
+        EXPECT_EQ(kept->Data().ShowCabFiles, 0);
+        EXPECT_FALSE(ours->Data().NoDelete);
+        EXPECT_EQ(ours->Data().ShowCabFiles, 2);
+    }
+}
+
+// A cabinet whose folder of item files cannot be written: OK names the
+// cabinet and its file and keeps the dialog open with what was entered; the
+// cabinet stays as its file has it, and a new one is not listed.
+TEST_F(CabinetsAddFrm, OkOnACabinetThatCannotBeSavedSaysSoAndStaysOpen)
+{
+    const QString file = docs->GetDataFileName();
+    const QString dir = cabs().GetSettingsDir(false, false);
+    const QString newPath = tempPath(QStringLiteral("cabs/Fresh"));
+    test::ReadOnlyFolder readOnly(dir);
+    if (!readOnly.readOnly())
+        GTEST_SKIP() << "no read-only folder here (root without the right to mount)";
+
+    auto d = open(caEdit, QStringLiteral("Docs"));
+    combo(*d, "cbShowCabFiles")->setCurrentIndex(2);
+    edit(*d, "edtName")->setText(QStringLiteral("Papers"));
+    test::messages().expect(SaveOutcomeText::CouldNotSave.arg(QStringLiteral("\"Papers\""), file),
+                            IDOK, SaveOutcomeText::CouldNotSaveCaption);
+    button(*d, "btnOK")->click();
+    test::messages().verifyAndReset();
+    EXPECT_EQ(d->result(), 0) << "the dialog stays open";
+    EXPECT_EQ(edit(*d, "edtName")->text(), QStringLiteral("Papers"));
+    EXPECT_EQ(docs->Name(), QStringLiteral("Docs"));
+    EXPECT_EQ(cabs().IndexOf(QStringLiteral("Docs")), 0);
+    EXPECT_EQ(docs->Data().ShowCabFiles, 0);
+
+    auto a = open(caCabAdd);
+    edit(*a, "edtName")->setText(QStringLiteral("Fresh"));
+    edit(*a, "edtPath")->setText(newPath);
+    test::messages().expect(QStringLiteral("Could not save \"Fresh\" to \"") + dir, IDOK,
+                            SaveOutcomeText::CouldNotSaveCaption);
+    button(*a, "btnOK")->click();
+    test::messages().verifyAndReset();
+    EXPECT_EQ(a->result(), 0) << "the dialog stays open";
+    EXPECT_EQ(cabs().IndexOf(QStringLiteral("Fresh")), -1);
+    EXPECT_EQ(cabs().Count(), 1);
 }
 
 TEST_F(CabinetsAddFrm, EditKeepsAnAdvancedCabinetsAndOutlookBindings)

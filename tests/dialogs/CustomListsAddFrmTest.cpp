@@ -4,6 +4,8 @@
 #include "data/naming/CustomLists.h"
 #include "data/settings/Settings.h"
 #include "dialogs/CustomListsAddFrm.h"
+#include "dialogs/SaveOutcomeBox.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -82,6 +84,68 @@ TEST_F(CustomListsAdd, ValidatesTheNameAndStoresTrimmedValues)
     // Unknown names are not edited; nothing is shown.
     name = QStringLiteral("Nowhere");
     EXPECT_FALSE(ShowEditCustomList(nullptr, false, name));
+}
+
+// OK tells what the save did: a list another program changed meanwhile is
+// saved as a new list under a free name, which the caller gets back; a list
+// whose folder cannot be written is named with its file, the editor stays
+// open, and the list stays as its file has it (a new one is not added).
+TEST_F(CustomListsAdd, OkSaysWhereTheValuesWentOrThatTheyCouldNotBeSaved)
+{
+    TCustomList* clients =
+        GetCustomLists().AddCustomList(QStringLiteral("Clients"), QStringLiteral("Smith"), false);
+    ASSERT_NE(clients, nullptr);
+    std::unique_ptr<DataModel> other = otherProgram();
+    other->CustomLists().LoadCustomLists();
+    TCustomList* theirs = other->CustomLists().GetCustomList(QStringLiteral("Clients"));
+    ASSERT_NE(theirs, nullptr);
+    theirs->Data().ListText = QStringLiteral("Theirs");
+    ASSERT_TRUE(other->CustomLists().AddUpdateItem(theirs, false, false));
+
+    const auto runOnce = [](bool AAdd, QString& AName, const QString& AValues) {
+        test::dialogs().expect(QStringLiteral("frmCustomListsAdd"), [AValues](QDialog& d) {
+            if (d.findChild<QLineEdit*>(QStringLiteral("edtName"))->text().isEmpty())
+                d.findChild<QLineEdit*>(QStringLiteral("edtName"))->setText(QStringLiteral("New"));
+            d.findChild<QPlainTextEdit*>(QStringLiteral("memListText"))->setPlainText(AValues);
+            d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+            const int result = d.result();
+            return result == QDialog::Accepted ? result : int(QDialog::Rejected);
+        });
+        const bool ok = AAdd ? ShowAddCustomList(nullptr, false, AName)
+                             : ShowEditCustomList(nullptr, false, AName);
+        test::dialogs().verifyAndReset();
+        test::messages().verifyAndReset();
+        return ok;
+    };
+    QString name = QStringLiteral("Clients");
+    test::messages().expect(
+        SaveOutcomeText::SavedAsNew.arg(QStringLiteral("\"Clients\""), QStringLiteral("Clients_1")),
+        IDOK, SaveOutcomeText::SavedAsNewCaption);
+    EXPECT_TRUE(runOnce(false, name, QStringLiteral("Ours")));
+    EXPECT_EQ(name, QStringLiteral("Clients_1"));
+    std::unique_ptr<DataModel> fresh = otherProgram();
+    fresh->CustomLists().LoadCustomLists();
+    EXPECT_EQ(fresh->CustomLists().TempItems.Count(), 0);
+    const TCustomList* kept = fresh->CustomLists().GetCustomList(QStringLiteral("Clients"));
+    const TCustomList* ours = fresh->CustomLists().GetCustomList(QStringLiteral("Clients_1"));
+    ASSERT_TRUE(kept && ours);
+    EXPECT_EQ(kept->ListText(), QStringLiteral("Theirs"));
+    EXPECT_EQ(ours->ListText(), QStringLiteral("Ours"));
+
+    const QString dir = GetCustomLists().GetSettingsDir(false, false);
+    test::ReadOnlyFolder readOnly(dir);
+    if (!readOnly.readOnly())
+        GTEST_SKIP() << "no read-only folder here (root without the right to mount)";
+    test::messages().expect(SaveOutcomeText::CouldNotSave.arg(QStringLiteral("\"Clients_1\""),
+                                                              clients->GetDataFileName()),
+                            IDOK, SaveOutcomeText::CouldNotSaveCaption);
+    EXPECT_FALSE(runOnce(false, name, QStringLiteral("Lost")));
+    EXPECT_EQ(clients->ListText(), QStringLiteral("Ours"));
+    QString added;
+    test::messages().expect(QStringLiteral("Could not save \"New\" to \"") + dir, IDOK,
+                            SaveOutcomeText::CouldNotSaveCaption);
+    EXPECT_FALSE(runOnce(true, added, QStringLiteral("Lost")));
+    EXPECT_EQ(GetCustomLists().GetCustomList(QStringLiteral("New")), nullptr);
 }
 
 TEST_F(CustomListsAdd, SortsAndAddsFieldsAtTheRememberedCaret)

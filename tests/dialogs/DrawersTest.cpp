@@ -3,7 +3,9 @@
 #include "DrawersFixture.h"
 
 #include "dialogs/Drawers.h"
+#include "dialogs/SaveOutcomeBox.h"
 #include "frame/MyUtilsFiles.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <QTreeView>
 
@@ -188,6 +190,39 @@ TEST_F(HubDrawers, EditsRefusedByAChangedFileLeaveListAndFlagAlone)
     messages().expect(QStringLiteral("Could not remove the drawers. Please refresh and try again."),
                       IDOK, QStringLiteral("Could Not Remove Drawers"));
     EXPECT_FALSE(hub.RemoveAllDrawers(nullptr));
+
+    EXPECT_EQ(cabinetNames(c), QStringList({"Ann", "Bob"}));
+    EXPECT_EQ(rowNames(), QStringList({"Ann", "Bob"}));
+    EXPECT_FALSE(hub.HasChanged());
+}
+
+// The same edits where the cabinet's file cannot be written: each names the
+// cabinet and its file, and the cabinet keeps the drawers its file has.
+TEST_F(HubDrawers, EditsThatCannotBeSavedNameTheFileAndLeaveListAndFlagAlone)
+{
+    TCabinet* c = cabinet("Clients", ctAdvanced, {{"Ann", "/srv/ann"}, {"Bob", ""}});
+    hub.BuildDrawers(c, QStringLiteral("Ann"));
+    test::ReadOnlyFolder readOnly(GetCabinets().GetSettingsDir(false, false));
+    if (!readOnly.readOnly())
+        GTEST_SKIP() << "no read-only folder here (root without the right to mount)";
+    const QString box =
+        SaveOutcomeText::CouldNotSave.arg(QStringLiteral("\"Clients\""), c->GetDataFileName());
+    const QString caption = SaveOutcomeText::CouldNotSaveCaption;
+
+    answerDrawerDialog(QStringLiteral("Cid"), tempPath(QStringLiteral("cid")));
+    messages().expect(box, IDOK, caption);
+    EXPECT_EQ(hub.AddDrawer(nullptr), QString());
+    answerDrawerDialog(QStringLiteral("Anna"), QStringLiteral("/srv/ann"));
+    messages().expect(box, IDOK, caption);
+    hub.EditDrawer(nullptr, true);
+    select({"Ann", "Bob"});
+    messages().expect(box, IDOK, caption);
+    hub.RemoveSelDrawers(false);
+    messages().expect(QStringLiteral("remove all the Drawers from this Cabinet?"), IDYES,
+                      QStringLiteral("Confirm Remove All"));
+    messages().expect(box, IDOK, caption);
+    EXPECT_FALSE(hub.RemoveAllDrawers(nullptr));
+    messages().verifyAndReset();
 
     EXPECT_EQ(cabinetNames(c), QStringList({"Ann", "Bob"}));
     EXPECT_EQ(rowNames(), QStringList({"Ann", "Bob"}));

@@ -5,9 +5,12 @@
 
 #include "data/settings/Settings.h"
 #include "dialogs/NamingsAddFrm.h"
+#include "dialogs/SaveOutcomeBox.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -185,6 +188,90 @@ TEST_F(NamingsAdd, ValidatesAndStores)
     });
     EXPECT_TRUE(ShowAddNamingOption(nullptr, scratch));
     ASSERT_NE(GetNamings().GetNamingOption(QStringLiteral("Memo «USER Name»")), nullptr);
+}
+
+// Another program saved the rule after this one loaded it: OK saves the
+// edit as a new rule under a free name, says which, and hands that name
+// back; every load lists both rules.
+TEST_F(NamingsAdd, OkOnARuleAnotherProgramChangedSavesItUnderANewName)
+{
+    addNaming(QStringLiteral("S-3"), ncFile);
+    std::unique_ptr<DataModel> other = otherProgram();
+    other->Namings().LoadNamings();
+    TNaming* theirs = other->Namings().GetNamingOption(QStringLiteral("S-3"));
+    ASSERT_NE(theirs, nullptr);
+    theirs->Data().FoldersText = QStringLiteral("Theirs");
+    ASSERT_TRUE(other->Namings().AddUpdateItem(theirs, false, false));
+
+    QString name = QStringLiteral("S-3");
+    test::dialogs().expect(QStringLiteral("frmNamingsAdd"), [](QDialog& d) {
+        child<QPlainTextEdit>(d, "memFolders")->setPlainText(QStringLiteral("Ours"));
+        child<QPushButton>(d, "btnOK")->click();
+        return d.result();
+    });
+    test::messages().expect(
+        SaveOutcomeText::SavedAsNew.arg(QStringLiteral("\"S-3\""), QStringLiteral("S-3_1")), IDOK,
+        SaveOutcomeText::SavedAsNewCaption);
+    EXPECT_TRUE(ShowEditNamingOption(nullptr, name));
+    test::messages().verifyAndReset();
+    EXPECT_EQ(name, QStringLiteral("S-3_1"));
+
+    std::unique_ptr<DataModel> fresh = otherProgram();
+    for (TNamings* namings : {&GetNamings(), &fresh->Namings()}) {
+        namings->LoadNamings();
+        EXPECT_EQ(namings->TempItems.Count(), 0);
+        ASSERT_NE(namings->GetNamingOption(QStringLiteral("S-3")), nullptr);
+        ASSERT_NE(namings->GetNamingOption(QStringLiteral("S-3_1")), nullptr);
+        EXPECT_EQ(namings->GetNamingOption(QStringLiteral("S-3"))->Data().FoldersText,
+                  QStringLiteral("Theirs"));
+        EXPECT_EQ(namings->GetNamingOption(QStringLiteral("S-3_1"))->Data().FoldersText,
+                  QStringLiteral("Ours"));
+    }
+}
+
+// A rule whose file cannot be written: OK names the rule and its file and
+// keeps the editor open; Cancel then leaves the rule as it was. A new rule
+// that cannot be written is not added.
+TEST_F(NamingsAdd, OkOnARuleThatCannotBeSavedSaysSoAndStaysOpen)
+{
+    TNaming* rule = addNaming(QStringLiteral("Memo"), ncFile);
+    ASSERT_NE(rule, nullptr);
+    const QString dir = GetNamings().GetSettingsDir(false, false);
+    const QString file = rule->GetDataFileName();
+    const QByteArray before = test::readFile(file);
+    test::ReadOnlyFolder readOnly(dir);
+    if (!readOnly.readOnly())
+        GTEST_SKIP() << "no read-only folder here (root without the right to mount)";
+
+    QString name = QStringLiteral("Memo");
+    test::dialogs().expect(QStringLiteral("frmNamingsAdd"), [&](QDialog& d) {
+        child<QPlainTextEdit>(d, "memFolders")->setPlainText(QStringLiteral("Letters"));
+        test::messages().expect(SaveOutcomeText::CouldNotSave.arg(QStringLiteral("\"Memo\""), file),
+                                IDOK, SaveOutcomeText::CouldNotSaveCaption);
+        child<QPushButton>(d, "btnOK")->click();
+        EXPECT_NE(d.result(), QDialog::Accepted) << "the editor stays open";
+        EXPECT_EQ(test::messages().shown().size(), 1);
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(ShowEditNamingOption(nullptr, name));
+    test::messages().verifyAndReset();
+    EXPECT_EQ(GetNamings().GetNamingOption(QStringLiteral("Memo")), rule);
+    EXPECT_TRUE(rule->Data().FoldersText.isEmpty());
+    EXPECT_EQ(test::readFile(file), before);
+
+    TNaming* scratch = GetNamings().CreateTemp();
+    test::dialogs().expect(QStringLiteral("frmNamingsAdd"), [&](QDialog& d) {
+        child<QLineEdit>(d, "edtExpression")->setText(QStringLiteral("Fax"));
+        test::messages().expect(QStringLiteral("Could not save \"Fax\" to \"") + dir, IDOK,
+                                SaveOutcomeText::CouldNotSaveCaption);
+        child<QPushButton>(d, "btnOK")->click();
+        EXPECT_NE(d.result(), QDialog::Accepted) << "the editor stays open";
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(ShowAddNamingOption(nullptr, scratch));
+    test::messages().verifyAndReset();
+    EXPECT_EQ(GetNamings().GetNamingOption(QStringLiteral("Fax")), nullptr);
+    EXPECT_TRUE(scratch->Data().Name.isEmpty());
 }
 
 TEST_F(NamingsAdd, ASharedRuleKeepsAllButItsFolderFilterForNonAdministrators)

@@ -50,6 +50,7 @@ TSetsRec request(TSetsGroupTypes AGroup, bool AIsAdmin = false)
     TSetsRec rec;
     rec.GroupType = AGroup;
     rec.IsAdmin = AIsAdmin;
+    rec.AdminGroupID = AIsAdmin ? 3 : 0;
     return rec;
 }
 
@@ -527,6 +528,7 @@ TEST_F(OutlookPage, WithoutAMailClientTheBoxIsOffAndTheRegistrationPanelShows)
 {
     components.everything = false;
     GetCOMData().OutlookDisable = false;
+    loadGroups();
     TfrmSuiteSettings w(nullptr);
     w.Initialize(request(sgtOutlook, true));
     w.SelectTab(sttOutlook);
@@ -668,6 +670,7 @@ TEST_F(SettingsProgramPages, EveryListedPageOpensAndSavesForAdministratorsAndLoc
     // Folders the path checks accept without a question.
     GetCOMData().IndexRootPath = test::tempPath(QStringLiteral("indexes"));
     GetCOMData().CabRootPath = test::tempPath(QStringLiteral("cabs"));
+    loadGroups();
     for (const bool admin : {true, false}) {
         SCOPED_TRACE(admin ? "administrator" : "user");
         TPOLData& pol = GetPOLData();

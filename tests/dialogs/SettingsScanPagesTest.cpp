@@ -343,7 +343,9 @@ TEST_F(ScanPages, EveryPageOpensForAdministratorsAndDeniedUsers)
             SetUp();
             if (installed)
                 components.all();
-            if (!admin)
+            if (admin)
+                loadGroups();
+            else
                 denyEverything();
             // A cabinet root the path checks accept without a question.
             GetCOMData().CabRootPath = test::tempPath(QStringLiteral("cabs"));

@@ -2,10 +2,12 @@
 #include "SettingsPagesFixture.h"
 
 #include "data/cabinets/Cabinets.h"
+#include "dialogs/SaveOutcomeBox.h"
 #include "dialogs/settings/SettingsIndexerPage.h"
 #include "dialogs/settings/SettingsPreviewPage.h"
 #include "dialogs/settings/SettingsSearchPage.h"
 #include "frame/AppCoreEnvironment.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -339,6 +341,39 @@ TEST_F(IndexerPage, CabinetListCheckAllAndSave)
     // Rows are disabled with the indexer.
     child<QCheckBox>(*window, "cbxAutoIndexEnabled")->click();
     EXPECT_FALSE(list->item(alpha)->flags() & Qt::ItemIsEnabled);
+}
+
+// A cabinet whose file cannot be written: OK names it with its file and
+// keeps the window open, the cabinet as its file has it; the next OK, once
+// the file can be written, stores the choice.
+TEST_F(IndexerPage, OkKeepsTheWindowOpenWhileACabinetCannotBeSaved)
+{
+    TCabinets& cabs = GetCabinets();
+    TCabinet* alpha = cabs.AddCabinet("Alpha", test::tempPath("cabs/Alpha"), 0, false);
+    ASSERT_NE(alpha, nullptr);
+    GetCOMData().IndexAutoDisabled = false;
+    GetCOMData().IndexRootPath = test::tempPath(QStringLiteral("indexes"));
+    QDir().mkpath(GetCOMData().IndexRootPath);
+    open();
+    window->SelectTab(sttIndexer);
+    window->MarkCurrentPageChanged();
+    child<QListWidget>(*window, "lbAutoCabinets")->item(0)->setCheckState(Qt::Checked);
+    {
+        test::ReadOnlyFolder readOnly(cabs.GetSettingsDir(false, false));
+        if (!readOnly.readOnly())
+            GTEST_SKIP() << "no read-only folder here (root without the right to mount)";
+        test::messages().expect(SaveOutcomeText::CouldNotSave.arg(QStringLiteral("\"Alpha\""),
+                                                                  alpha->GetDataFileName()),
+                                IDOK, SaveOutcomeText::CouldNotSaveCaption);
+        child<QPushButton>(*window, "btnOK")->click();
+        test::messages().verifyAndReset();
+        EXPECT_NE(window->result(), QDialog::Accepted) << "the window stays open";
+        EXPECT_FALSE(alpha->Data().AutoIndex);
+    }
+    child<QPushButton>(*window, "btnOK")->click();
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+    cabs.LoadCabinets();
+    EXPECT_TRUE(cabs.Get_Item(QStringLiteral("Alpha"))->Data().AutoIndex);
 }
 
 TEST_F(IndexerPage, ForcedAndDeniedControls)

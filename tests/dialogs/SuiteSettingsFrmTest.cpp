@@ -7,6 +7,7 @@
 #include "data/settings/Settings.h"
 #include "data/settings/SettingsText.h"
 #include "dialogs/NamingsAddFrm.h"
+#include "dialogs/SaveOutcomeBox.h"
 #include "dialogs/settings/SettingsFormatsPage.h"
 #include "dialogs/settings/SettingsPage.h"
 #include "dialogs/settings/SuiteSettingsFrm.h"
@@ -437,6 +438,49 @@ TEST_F(SuiteSettings, AdministratorStoresIntoTheGroup)
     GetSettings().LoadGroupCOMData(3, &group);
     EXPECT_TRUE(group.DateFormatsText.startsWith(QStringLiteral("yy\r\n")));
     EXPECT_EQ(userCOMFile(), before);
+}
+
+// Another program saved group 3 after this one loaded the groups. OK says
+// the group's settings changed meanwhile and were not saved, and the window
+// stays open; the next OK saves over the group as read anew, keeping what
+// the other program stored.
+TEST_F(SuiteSettings, AdministratorsOkOnAGroupAnotherProgramChangedSavesOnlyTheNextTime)
+{
+    loadGroups();
+    std::unique_ptr<DataModel> other = otherProgram();
+    other->Groups().LoadGroups();
+    TGroup* theirs = other->Groups().GroupFromID(3);
+    theirs->SetName(QStringLiteral("Accounting"));
+    TPOLData policy;
+    policy.DenyScanning = true;
+    theirs->Data().POLDataText = POLDataToText(policy);
+    ASSERT_TRUE(other->Groups().AddUpdateItem(theirs, false, false));
+    const QString file = GetDataModel().Groups().GroupFromID(3)->GetDataFileName();
+    const QByteArray stored = test::readFile(file);
+
+    test::dialogs().expect(QStringLiteral("frmSuiteSettings"), [&](QDialog& d) {
+        enter(child<QLineEdit>(d, "edtDate"));
+        child<QLineEdit>(d, "edtDate")->setText(QStringLiteral("yy"));
+        click(d, "btnAdd");
+        test::messages().expect(SaveOutcomeText::Changed.arg(SuiteSettingsText::GroupByName.arg(
+                                    QStringLiteral("<Group 3>"))),
+                                IDOK, SaveOutcomeText::ChangedCaption);
+        click(d, "btnOK");
+        EXPECT_NE(d.result(), QDialog::Accepted) << "the window stays open";
+        EXPECT_EQ(test::messages().shown().size(), 1);
+        EXPECT_EQ(test::readFile(file), stored);
+        click(d, "btnOK");
+        return d.result();
+    });
+    EXPECT_TRUE(ShowSuiteSettings(nullptr, request(sgtFormats, true, 3)));
+    std::unique_ptr<DataModel> fresh = otherProgram();
+    fresh->Groups().LoadGroups();
+    const TRecGroup& now = fresh->Groups().GroupFromID(3)->Data();
+    EXPECT_EQ(now.Name, QStringLiteral("Accounting"));
+    EXPECT_TRUE(now.POLDataText.contains(QStringLiteral("DenyScanning=1")));
+    TCOMData group;
+    TextToCOMData(now.COMDataText, group, &GetDataModel());
+    EXPECT_TRUE(group.DateFormatsText.startsWith(QStringLiteral("yy\r\n")));
 }
 
 TEST_F(SuiteSettings, RefusalStoresNothingAndCancelReloads)

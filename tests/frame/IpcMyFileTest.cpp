@@ -50,6 +50,40 @@ TEST(IpcMyFile, TwoProcessesAddingLinesLoseNone)
     EXPECT_FALSE(QFileInfo::exists(TMyFile::LockFileName(path)));
 }
 
+// Two programs hide files of one folder at the same moment: each name is
+// in the folder's ".hidden" list once, whoever added it.
+TEST(IpcMyFile, TwoProcessesHidingFilesLoseNoLine)
+{
+    constexpr int kFiles = 300;
+    const QString folder = qs::test::tempPath(QStringLiteral("hide"));
+    const QString go = qs::test::tempRoot() + QStringLiteral("/hide.go");
+    QSet<QString> names;
+    for (int p = 0; p < 2; ++p) {
+        for (int i = 0; i < kFiles; ++i) {
+            names.insert(QStringLiteral("p%1_%2.pdf").arg(p).arg(i));
+            qs::test::writeFile(folder + u'/' + QStringLiteral("p%1_%2.pdf").arg(p).arg(i), "x");
+        }
+    }
+    qs::test::PeerProcess first(QStringLiteral("myfile"));
+    qs::test::PeerProcess second(QStringLiteral("myfile"));
+    ASSERT_TRUE(first.start(
+        {QStringLiteral("hide"), folder, QStringLiteral("p0_"), QString::number(kFiles), go}));
+    ASSERT_TRUE(second.start(
+        {QStringLiteral("hide"), folder, QStringLiteral("p1_"), QString::number(kFiles), go}));
+    ASSERT_EQ(first.waitForLine(QStringLiteral("ready")), QStringLiteral("ready"));
+    ASSERT_EQ(second.waitForLine(QStringLiteral("ready")), QStringLiteral("ready"));
+    qs::test::writeFile(go, {});
+    const QString done = QStringLiteral("done %1").arg(kFiles);
+    EXPECT_EQ(first.waitForLine(QStringLiteral("done")), done);
+    EXPECT_EQ(second.waitForLine(QStringLiteral("done")), done);
+
+    const QStringList listed =
+        QString::fromUtf8(qs::test::readFile(folder + QStringLiteral("/.hidden")))
+            .split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(listed.size(), 2 * kFiles);
+    EXPECT_EQ(QSet<QString>(listed.begin(), listed.end()), names);
+}
+
 namespace {
 
 // Another program holds the list's lock (alive) and keeps it past our wait;

@@ -34,13 +34,20 @@ namespace qs {
 namespace {
 
 const QString kDemoPassword = QStringLiteral("demo-portal-1");
+const QString kNoInternet =
+    QStringLiteral("You must have a valid Internet connection to use the Client Portal.");
 
 class E2ePortalFrame : public testing::Test {
 protected:
     // host: the emulator's address when empty, a name alone with the emulator's port.
-    void start(const QString& host = {})
+    void start(const QString& host = {},
+               test::ServerCertificate certificate = test::ServerCertificate::Valid)
     {
-        emu = std::make_unique<test::PortalEmulator>(test::PortalEmulator::demoSeed());
+        // Only the emulator's own certificate lets the seed in.
+        emu = std::make_unique<test::PortalEmulator>(certificate == test::ServerCertificate::Valid
+                                                         ? test::PortalEmulator::demoSeed()
+                                                         : std::string(),
+                                                     0, certificate);
         const QString address = host.isEmpty()        ? emu->host()
                                 : host.contains(u':') ? host
                                                       : host + u':' + QString::number(emu->port());
@@ -130,6 +137,15 @@ protected:
     QWidget* page() { return frame->ui().pgcMain->currentWidget(); }
     QString loginResult() { return frame->ui().lblLoginResult->text(); }
     bool noInternetShown() { return !frame->ui().pnlNoInternet->isHidden(); }
+    // The lines the no-connection strip shows.
+    QStringList stripLines()
+    {
+        QStringList lines;
+        for (const QLabel* l : frame->ui().pnlNoInternet->findChildren<QLabel*>())
+            if (!l->isHidden())
+                lines.append(l->text());
+        return lines;
+    }
 
     std::unique_ptr<test::PortalEmulator> emu;
     std::unique_ptr<test::PortalHostEnv> env;
@@ -415,7 +431,7 @@ TEST_F(E2ePortalFrame, UnreachableServiceShowsTheConnectionStrip)
 TEST_F(E2ePortalFrame, DeadProxyShowsTheConnectionStrip)
 {
     test::ProxyEnvironment proxy;
-    proxy.set("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(test::closedLocalPort()));
+    proxy.set("https_proxy", QStringLiteral("http://127.0.0.1:%1").arg(test::closedLocalPort()));
     // Straight to the service the name would work.
     test::PrivateHostsEntry hosts(test::kProxiedHostName);
     start(test::kProxiedHostName);
@@ -425,6 +441,48 @@ TEST_F(E2ePortalFrame, DeadProxyShowsTheConnectionStrip)
     EXPECT_EQ(loginResult(), QStringLiteral("LOGIN FAILED"));
     EXPECT_TRUE(noInternetShown());
     EXPECT_EQ(requests(), QStringList());
+}
+
+// A refused certificate or proxy still leaves the portal out of reach, and
+// the strip names it under its own words: after Login and at start-up.
+TEST_F(E2ePortalFrame, ARefusedCertificateIsNamedUnderTheConnectionStrip)
+{
+    start({}, test::ServerCertificate::Expired);
+    startUp();
+    typeLogin(QStringLiteral("demo"), kDemoPassword);
+    EXPECT_EQ(session().PortalSignInFailure, SignInFailure::Unreachable);
+    EXPECT_EQ(loginResult(), QStringLiteral("LOGIN FAILED"));
+    EXPECT_TRUE(noInternetShown());
+    EXPECT_EQ(
+        stripLines(),
+        QStringList({kNoInternet, QStringLiteral("The certificate of 127.0.0.1 has expired.")}));
+}
+
+TEST_F(E2ePortalFrame, ARefusingProxyIsNamedUnderTheConnectionStripAtStartUp)
+{
+    test::ConnectProxy proxy(test::kProxiedHostName);
+    ASSERT_TRUE(proxy.listening());
+    proxy.requireCredentials("agent", "s3cret");
+    test::ProxyEnvironment environment;
+    environment.set("https_proxy", proxy.url());
+    test::credentials().write(portalCredentialKey(QStringLiteral("demo")), kDemoPassword);
+    TrySaveTextFile(GetDataRootPath() + QStringLiteral("/RaRavadu.ini"),
+                    QStringLiteral("[Settings]\r\nUserName=demo\r\n"));
+    start(test::kProxiedHostName);
+    startUp();
+    EXPECT_EQ(session().PortalSignInFailure, SignInFailure::Unreachable);
+    EXPECT_EQ(page(), frame->ui().tsLogin);
+    EXPECT_TRUE(noInternetShown());
+    EXPECT_EQ(
+        stripLines(),
+        QStringList({kNoInternet,
+                     QStringLiteral("The proxy 127.0.0.1 asks for a user name and password.")}));
+    // A later failure of another kind leaves no stale cause.
+    environment.set("https_proxy",
+                    QStringLiteral("http://127.0.0.1:%1").arg(test::closedLocalPort()));
+    typeLogin(QStringLiteral("demo"), kDemoPassword);
+    EXPECT_TRUE(noInternetShown());
+    EXPECT_EQ(stripLines(), QStringList({kNoInternet}));
 }
 
 TEST_F(E2ePortalFrame, SavedCredentialsSignInAtStartUp)

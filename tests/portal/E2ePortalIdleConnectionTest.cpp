@@ -4,6 +4,7 @@
 #include "portal/PortalCore.h"
 #include "portal/net/PortalUrls.h"
 
+#include "support/ConnectProxy.h"
 #include "support/PortalClientFixture.h"
 
 #include <QComboBox>
@@ -37,23 +38,36 @@ protected:
     }
 };
 
+// Behind a proxy the kept connection is a tunnel, and the new one begins
+// with the proxy's own answer to CONNECT, which is no byte of the reply.
 TEST_F(E2ePortalIdleConnection, AGetAfterTheServiceClosedTheIdleConnectionGoesOnce)
 {
     emu = std::make_unique<test::PortalEmulator>(std::string(), kIdleSeconds);
-    PortalTransport transport(emulatorConfig());
+    test::ConnectProxy proxy(test::kProxiedHostName);
+    ASSERT_TRUE(proxy.listening());
     PortalSignInValues owner;
     owner.PortalUserName = QStringLiteral("owner");
     owner.PortalPassword = QStringLiteral("owner-pass");
     const QString token = TokenUrl(owner, QStringLiteral("client"));
-    const auto get = [&] {
-        transport.HttpGet(token);
-        const HttpResult& r = transport.lastResult();
-        EXPECT_TRUE(r.succeeded()) << r.errorText.toStdString() << " code " << r.errorCode;
-    };
-    get();
-    idle();
-    get();
-    EXPECT_EQ(emu->takeLog().lines(), QStringList(2, QStringLiteral("GET /oauth/token")));
+    for (const bool throughProxy : {false, true}) {
+        SCOPED_TRACE(throughProxy ? "through a proxy" : "direct");
+        test::ProxyEnvironment environment;
+        if (throughProxy)
+            environment.set("https_proxy", proxy.url());
+        PortalTransport transport(emulatorConfig(
+            throughProxy ? QStringLiteral("%1:%2").arg(test::kProxiedHostName).arg(emu->port())
+                         : QString()));
+        const auto get = [&] {
+            transport.HttpGet(token);
+            const HttpResult& r = transport.lastResult();
+            EXPECT_TRUE(r.succeeded()) << r.errorText.toStdString() << " code " << r.errorCode;
+        };
+        get();
+        idle();
+        get();
+        EXPECT_EQ(emu->takeLog().lines(), QStringList(2, QStringLiteral("GET /oauth/token")));
+        EXPECT_EQ(proxy.tunnelled().isEmpty(), !throughProxy);
+    }
 }
 
 TEST_F(E2ePortalIdleConnection, EveryCommandAfterAQuietSpellWorks)

@@ -235,6 +235,32 @@ TEST_F(E2ePortalMainWindow, UploadButtonSendsTheSelectedLocalFiles)
     EXPECT_TRUE(frame()->progressPanel()->isHidden());
 }
 
+// An entry the service made and then refused with an expired token: the
+// file is not sent again under another name, and the window's box says why.
+TEST_F(E2ePortalMainWindow, UploadButtonReportsAFileThatWouldBeStoredTwice)
+{
+    selectPortal(PortalTree::Folders, {1});
+    const qint32 folder = portal()->GetSelectedFolder().FileID;
+    selectLocal(1);
+    emu->injectFault({{"match", "/files/" + std::to_string(folder) + "$"},
+                      {"verb", "POST"},
+                      {"count", 1},
+                      {"kind", "expire_after"}});
+    test::messages().expect(
+        QStringLiteral("The following files could not be uploaded to the Portal:\n\na.txt\n\n"
+                       "a.txt: the portal refused the sign-in when asked for the entry \"a.txt\", "
+                       "and that name is taken now (perhaps by the refused request); the file "
+                       "was not sent again, so that it is not stored twice"),
+        IDOK, QStringLiteral("Upload Problems"));
+    ui().tbnUpload->click();
+    test::messages().verifyAndReset();
+    QStringList names;
+    for (const TRecFile& f : portal()->vstFiles()->rows())
+        names.append(f.Name);
+    EXPECT_EQ(names.count(QStringLiteral("a.txt")), 1) << names.join(u',').toStdString();
+    EXPECT_FALSE(names.contains(QStringLiteral("a_2.txt")));
+}
+
 TEST_F(E2ePortalMainWindow, CloseDuringAnOperationWaitsForItToUnwind)
 {
     bool visibleAfterClose = false;

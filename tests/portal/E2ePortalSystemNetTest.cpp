@@ -7,6 +7,7 @@
 #include "support/LogCapture.h"
 #include "support/PortalClientFixture.h"
 
+#include "E2ePortalTransferFixture.h"
 #include "PortalFrameSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,21 +30,35 @@ using test::kDemoPassword;
 const QByteArray kProxyUser = QByteArrayLiteral("agent");
 const QByteArray kProxyPassword = QByteArrayLiteral("pr0xy:s3cret");
 
-using E2ePortalSystemNet = test::PortalClientFixture;
+class E2ePortalSystemNet : public test::PortalClientFixture {
+protected:
+    // A new session signs in as the demo user through a client of config.
+    bool signInAfresh(const PortalConfig& config)
+    {
+        session = std::make_shared<PortalSession>();
+        client = std::make_unique<TRaRavadu>(session, config);
+        session->PortalUserName = QStringLiteral("demo");
+        session->PortalPassword = kDemoPassword;
+        client->Initialize();
+        client.reset();
+        return session->PortalInitialized;
+    }
+};
 
 // A proxy's address with its credentials, as the variables carry them.
-QString proxyAddress(quint16 port)
+QString proxyAddress(quint16 port, const QString& scheme = QStringLiteral("http://"))
 {
     // The password's ":" goes percent-encoded.
-    return QStringLiteral("http://") + QString::fromLatin1(kProxyUser) + u':' +
+    return scheme + QString::fromLatin1(kProxyUser) + u':' +
            QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(kProxyPassword))) +
            QStringLiteral("@127.0.0.1:") + QString::number(port);
 }
 
 // The portal's host is a name that only the proxy knows, so a request that
 // reached the emulator went through it; for the cases that go direct, a
-// hosts entry of this process alone leads the name to the emulator.
-TEST_F(E2ePortalSystemNet, SignInAndListsTakeTheSystemsProxy)
+// hosts entry of this process alone leads the name to the emulator. The
+// variables are read as libcurl reads them.
+TEST_F(E2ePortalSystemNet, SignInAndListsTakeTheEnvironmentsProxy)
 {
     test::LogCapture log("qs.portal.transport");
     startEmulator();
@@ -62,19 +77,31 @@ TEST_F(E2ePortalSystemNet, SignInAndListsTakeTheSystemsProxy)
         bool signsIn;
     };
     const Case cases[] = {
-        // An HTTPS host takes http_proxy when https_proxy is not set.
-        {"http_proxy only", {{"http_proxy", live}}, true, true},
-        {"HTTP_PROXY only", {{"HTTP_PROXY", live}}, true, true},
+        // What curl, wget and most tools take as an HTTP proxy.
+        {"https_proxy without a scheme",
+         {{"https_proxy", proxyAddress(proxy.port(), {})}},
+         true,
+         true},
+        {"HTTPS_PROXY", {{"HTTPS_PROXY", live}}, true, true},
         {"https_proxy before http_proxy",
          {{"https_proxy", live}, {"http_proxy", dead}},
          true,
          true},
+        {"all_proxy", {{"all_proxy", live}}, true, true},
+        // An HTTPS host never takes the proxy of plain HTTP.
+        {"http_proxy only", {{"http_proxy", dead}}, false, true},
+        {"HTTP_PROXY only", {{"HTTP_PROXY", dead}}, false, true},
         {"no_proxy names the host",
          {{"https_proxy", live}, {"no_proxy", test::kProxiedHostName}},
          false,
          true},
-        {"all_proxy is no system setting", {{"all_proxy", live}}, false, true},
+        {"no_proxy=*", {{"https_proxy", live}, {"no_proxy", QStringLiteral("*")}}, false, true},
         {"a dead proxy", {{"https_proxy", dead}}, false, false},
+        // Never round the proxy the user set.
+        {"a proxy of a scheme libcurl lacks",
+         {{"https_proxy", QStringLiteral("ftp://127.0.0.1:%1").arg(proxy.port())}},
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,7 +109,7 @@ TEST_F(E2ePortalSystemNet, SignInAndListsTakeTheSystemsProxy)
             std::cout << "skipped \"" << c.name << "\": no hosts entry of this process's own\n";
             continue;
         }
-        // Qt asks libproxy at every lookup, which reads the variables afresh.
+        // Every request reads the variables afresh.
         test::ProxyEnvironment environment;
         for (const auto& [name, value] : c.environment)
             environment.set(name, value);
@@ -127,6 +154,142 @@ TEST_F(E2ePortalSystemNet, SignInAndListsTakeTheSystemsProxy)
     }
 }
 
+// A certificate or proxy that refuses the connection ends the sign-in as
+// unreachable, and says which refused and why; so does the log line, which
+// keeps the proxy's credentials out.
+TEST_F(E2ePortalSystemNet, ARefusedCertificateOrProxyIsNamed)
+{
+    startEmulator();
+    test::PortalEmulator expired({}, 0, test::ServerCertificate::Expired);
+    test::PortalEmulator otherName({}, 0, test::ServerCertificate::OtherName);
+    test::ConnectProxy proxy(test::kProxiedHostName);
+    ASSERT_TRUE(proxy.listening());
+    proxy.requireCredentials(kProxyUser, kProxyPassword);
+    const QString proxied = QStringLiteral("%1:%2").arg(test::kProxiedHostName).arg(emu->port());
+    const QString wrongPassword =
+        QStringLiteral("http://agent:n0t-it@127.0.0.1:%1").arg(proxy.port());
+
+    struct Case {
+        const char* name;
+        QString host;
+        bool trustEmulatorCa;
+        QString httpsProxy;
+        QString refusal;
+        QString logged; // the code in the log line
+    };
+    const Case cases[] = {
+        {"expired",
+         expired.host(),
+         true,
+         {},
+         QStringLiteral("The certificate of 127.0.0.1 has expired."),
+         QStringLiteral("code 60")},
+        {"another name",
+         otherName.host(),
+         true,
+         {},
+         QStringLiteral("The certificate of 127.0.0.1 is issued for another name."),
+         QStringLiteral("code 60")},
+        {"unknown issuer",
+         emu->host(),
+         false,
+         {},
+         QStringLiteral(
+             "The certificate of 127.0.0.1 is from an issuer not trusted on this computer."),
+         QStringLiteral("code 60")},
+        {"proxy asks for credentials", proxied, true, proxy.url(),
+         QStringLiteral("The proxy 127.0.0.1 asks for a user name and password."),
+         QStringLiteral("code 56 through proxy 127.0.0.1")},
+        {"proxy refuses the credentials", proxied, true, wrongPassword,
+         QStringLiteral("The proxy 127.0.0.1 did not accept the user name and password."),
+         QStringLiteral("code 56 through proxy 127.0.0.1")},
+        {"proxy refuses CONNECT", QStringLiteral("elsewhere.test:%1").arg(emu->port()), true,
+         proxyAddress(proxy.port()),
+         QStringLiteral("The proxy 127.0.0.1 refused the connection (HTTP 502)."),
+         QStringLiteral("code 56 through proxy 127.0.0.1")},
+        {"a proxy that cannot be used", proxied, true,
+         QStringLiteral("ftp://agent:n0t-it@127.0.0.1:%1").arg(proxy.port()),
+         QStringLiteral("The proxy set in https_proxy cannot be used."), QStringLiteral("code 0")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogCapture log("qs.portal.transport");
+        test::ProxyEnvironment environment;
+        if (!c.httpsProxy.isEmpty())
+            environment.set("https_proxy", c.httpsProxy);
+        PortalConfig config = emulatorConfig(c.host);
+        if (!c.trustEmulatorCa)
+            config.caFile.clear();
+        EXPECT_FALSE(signInAfresh(config));
+        EXPECT_EQ(session->PortalSignInFailure, SignInFailure::Unreachable);
+        EXPECT_EQ(session->PortalSignInRefusal, c.refusal);
+
+        const QString logged = log.warnings().join(u'\n');
+        EXPECT_TRUE(logged.contains(c.logged + QStringLiteral(" (") + c.refusal + u')'))
+            << logged.toStdString();
+        EXPECT_FALSE(logged.contains(QStringLiteral("n0t-it"))) << logged.toStdString();
+        EXPECT_FALSE(logged.contains(QStringLiteral("s3cret"))) << logged.toStdString();
+    }
+    EXPECT_EQ(requests(), QStringList());
+}
+
+// A list that the proxy refuses after the sign-in says so in its box.
+TEST_F(E2ePortalSystemNet, AListTheProxyRefusesNamesTheProxy)
+{
+    startEmulator();
+    test::ConnectProxy proxy(test::kProxiedHostName);
+    ASSERT_TRUE(proxy.listening());
+    proxy.requireCredentials(kProxyUser, kProxyPassword);
+    test::ProxyEnvironment environment;
+    environment.set("https_proxy", proxy.url());
+    client = makeClient(QStringLiteral("%1:%2").arg(test::kProxiedHostName).arg(emu->port()));
+    session->PortalInitialized = true;
+    session->PortalAccessToken = QStringLiteral("token");
+    session->PortalAccount.ID = 4711;
+    session->PortalAccount.Enabled = true;
+    session->PortalGroupID = QStringLiteral("8801");
+
+    const QString refusal =
+        QStringLiteral("\n\nThe proxy 127.0.0.1 asks for a user name and password.");
+    test::messages().expect(QStringLiteral("Error in Loading Guests. Check User Account Rights.") +
+                                refusal,
+                            IDOK, QStringLiteral("Portal Error"));
+    test::messages().expect(QStringLiteral("Error in Loading Folders. Check User Account Rights.") +
+                                refusal,
+                            IDOK, QStringLiteral("Portal Error"));
+    client->LoadFolders({}, true);
+    test::messages().verifyAndReset();
+    EXPECT_EQ(requests(), QStringList());
+}
+
+// A download that the proxy refuses after the sign-in gives that reason in
+// its box.
+using E2ePortalProxyRefusesLater = e2e::E2ePortalTransfer;
+
+TEST_F(E2ePortalProxyRefusesLater, TheDownloadBoxNamesTheProxy)
+{
+    start(e2e::seedWithFilesIn("Internal", json::array({{{"name", "a.txt"}, {"content", "a"}}})));
+    selectFolder(QStringLiteral("Internal"));
+    localFolder = test::tempPath(QStringLiteral("down"));
+    selectFiles({QStringLiteral("a.txt")});
+    test::ConnectProxy proxy(test::kProxiedHostName);
+    ASSERT_TRUE(proxy.listening());
+    proxy.requireCredentials(kProxyUser, kProxyPassword);
+    test::ProxyEnvironment environment;
+    environment.set("https_proxy", proxy.url());
+    PortalConfig config = client->transport().config();
+    config.apiHost = QStringLiteral("%1:%2").arg(test::kProxiedHostName).arg(emu->port());
+    client->transport().setConfig(config);
+
+    test::messages().expect(QStringLiteral("a.txt: the download failed (the proxy 127.0.0.1 asks "
+                                           "for a user name and password)"),
+                            IDOK, QStringLiteral("Downloads Incomplete"));
+    client->DownloadFiles();
+    test::messages().verifyAndReset();
+    EXPECT_EQ(e2e::entries(localFolder), QStringList());
+    EXPECT_EQ(requests(), QStringList());
+}
+
 // The subject hash under which a certificate folder lists a CA (what
 // "openssl rehash" names its links by); empty when the file holds none.
 QString subjectHash(const QByteArray& pem)
@@ -160,15 +323,7 @@ TEST_F(E2ePortalSystemNet, CertificateFolderIsTrusted)
 
     PortalConfig config = emulatorConfig();
     config.caFile.clear();
-    const auto signIn = [&] {
-        session = std::make_shared<PortalSession>();
-        client = std::make_unique<TRaRavadu>(session, config);
-        session->PortalUserName = QStringLiteral("demo");
-        session->PortalPassword = kDemoPassword;
-        client->Initialize();
-        client.reset();
-        return session->PortalInitialized;
-    };
+    const auto signIn = [&] { return signInAfresh(config); };
     // Unknown to the system, the emulator is refused.
     EXPECT_FALSE(signIn());
     EXPECT_EQ(session->PortalSignInFailure, SignInFailure::Unreachable);

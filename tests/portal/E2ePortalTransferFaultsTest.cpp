@@ -159,6 +159,71 @@ TEST_F(E2ePortalTransfer, AnUploadRefusedBeforeItsBodyIsReadLeavesNoEntry)
     }
 }
 
+// A batch that ends signed out: its box gives the files that failed before
+// for their own reasons those reasons, and the folder shows what arrived,
+// at once when a sign-in after the batch works, else at its next look.
+TEST_F(E2ePortalTransfer, ABatchThatEndsSignedOutKeepsReasonsAndShowsWhatArrived)
+{
+    start();
+    const qint32 internal = selectFolder(QStringLiteral("Internal"));
+    const QModelIndex node = folderNode(QStringLiteral("Internal"));
+    // Room for the small files, not for q.txt.
+    const std::int64_t used = emu->state()["quota"]["storageUsed"].get<std::int64_t>();
+    emu->control("POST", "/_emulator/account", json{{"storage", used + 16}}.dump());
+    const QString full = QStringLiteral("q.txt: The account's storage quota is exceeded.");
+    const struct {
+        const char* name;
+        bool signInFails; // else the new token is refused at once
+        QString box;
+        bool listedAtOnce;
+    } cases[] = {
+        {"sign-in fails", true,
+         QStringLiteral("Signing in to the Portal again failed. These files were not uploaded:"
+                        "\n\nq.txt\nr.txt\ns.txt\n\n") +
+             full,
+         false},
+        {"new token refused", false,
+         QStringLiteral("The Portal refused the new sign-in at once. These files were not "
+                        "uploaded:\n\nq.txt\nr.txt\ns.txt\n\n") +
+             full,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        localFiles = QStringList{test::writeFile(QStringLiteral("up/q.txt"), QByteArray(100, 'q')),
+                                 test::writeFile(QStringLiteral("up/ok.txt"), "ok"),
+                                 test::writeFile(QStringLiteral("up/r.txt"), "r"),
+                                 test::writeFile(QStringLiteral("up/s.txt"), "s")};
+        // q.txt fails for itself; the token goes as r.txt starts.
+        if (c.signInFails)
+            emu->injectFault({{"match", "/oauth/token$"}, {"count", 10}, {"kind", "html500"}});
+        onProgress = [&](const QString& msg, bool&) {
+            if (msg == QStringLiteral("Uploading r.txt ..."))
+                emu->injectFault({{"match", "/data$"},
+                                  {"count", c.signInFails ? 1 : 10},
+                                  {"kind", "revoke_token"}});
+        };
+        test::messages().expect(c.box, IDOK, QStringLiteral("Upload Problems"));
+        client->UploadFiles();
+        onProgress = nullptr;
+        test::messages().verifyAndReset();
+        EXPECT_EQ(portalChildren(internal).count("ok.txt"), 1u);
+        EXPECT_EQ(names(client->vstFiles()).contains(QStringLiteral("ok.txt")), c.listedAtOnce);
+
+        emu->control("DELETE", "/_emulator/faults");
+        client->VstNodeClick(PortalTree::Folders, node);
+        EXPECT_TRUE(names(client->vstFiles()).contains(QStringLiteral("ok.txt")));
+        EXPECT_TRUE(session->PortalInitialized);
+        const json state = emu->state();
+        for (const json& e : state["files"])
+            if (e.value("parentId", 0) == internal)
+                for (const char* name : {"ok.txt", "r.txt"})
+                    if (e["friendlyName"] == name)
+                        ASSERT_TRUE(client->RequestDeleteFolderOrFile(e["id"].get<qint32>()));
+        requests();
+    }
+}
+
 TEST_F(E2ePortalTransfer, ADownloadWhoseKeptConnectionDiesGoesOnceMoreOnANewOne)
 {
     start(seedWithFilesIn("Internal", json::array({{{"name", "a.txt"}, {"content", "a"}},

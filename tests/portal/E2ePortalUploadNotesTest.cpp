@@ -8,10 +8,12 @@
 #include "support/PeerProcess.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTimer>
 
 #include <atomic>
+#include <cstring>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -363,6 +365,133 @@ TEST_F(E2ePortalUploadNotes, ASignInHandlesABoundedShareOfTheNotes)
     EXPECT_LE(entryGets(signInAgain()).size(), 2);
 }
 
+// A sign-in waits for old notes no longer than its budget for them, however
+// long the service holds a request: the note stays for the next sign-in.
+TEST_F(E2ePortalUploadNotes, ASignInWaitsForOldNotesOnlyWithinItsBudget)
+{
+    start();
+    internal = selectFolder(QStringLiteral("Internal"));
+    const qint32 id = emptyEntry(QStringLiteral("held.txt"));
+    ASSERT_GT(id, 0);
+    leaveNotes({id});
+    emu->injectFault({{"match", "/files/" + std::to_string(id) + "$"},
+                      {"verb", "GET"},
+                      {"count", 1},
+                      {"kind", "hold"},
+                      {"ms", 20000}});
+    QElapsedTimer took;
+    took.start();
+    const QStringList got = signInAgain();
+    // The budget is 3 s; the bound only has to tell it from the 20 s hold.
+    EXPECT_LT(took.elapsed(), 10000) << got.join(u'\n').toStdString();
+    EXPECT_EQ(noteFiles(), QStringList{QStringLiteral("%1.note").arg(id)});
+
+    signInAgain();
+    EXPECT_EQ(portalChildren(internal).count("held.txt"), 0u);
+    EXPECT_TRUE(noteFiles().isEmpty());
+}
+
+// A token refused after the service acted on the request (the data stored,
+// or the entry made, before the 401): the file goes once more only where the
+// service shows that nothing of the refused try stays, and is otherwise
+// reported; an entry with a known id keeps its note for the next sign-in.
+TEST_F(E2ePortalUploadNotes, AnUploadRefusedAfterTheServiceActedIsNeverStoredTwice)
+{
+    start();
+    internal = selectFolder(QStringLiteral("Internal"));
+    const QString entryPath = "/files/" + QString::number(internal) + u'$';
+    const json deleteFails = {
+        {"match", "/files/[0-9]+$"}, {"verb", "DELETE"}, {"count", 1}, {"kind", "html500"}};
+    const QString notRemoved =
+        QStringLiteral("the portal refused the sign-in after the upload, and its entry \"up.txt\" "
+                       "could not be removed; it was not sent again, so that it is not stored "
+                       "twice");
+    const QString madeAnyway =
+        QStringLiteral("the portal refused the sign-in when asked for the entry \"up.txt\", and "
+                       "that name is taken now (perhaps by the refused request); the file was "
+                       "not sent again, so that it is not stored twice");
+    const struct {
+        const char* name;
+        std::vector<json> faults;
+        bool deleteBox;           // the failed delete's own box comes first
+        QString reason;           // up.txt's line in the batch's box; empty: it arrived
+        std::int64_t size;        // up.txt's size on the portal after the batch
+        int notes;                // notes left after the batch
+        std::int64_t afterSignIn; // up.txt's size after the next sign-in (-1: gone)
+    } cases[] = {
+        {"data stored, then refused; the delete fails",
+         {{{"match", "/data$"}, {"count", 1}, {"kind", "expire_after"}}, deleteFails},
+         true,
+         notRemoved,
+         4,
+         1,
+         4},
+        {"data refused; the delete fails",
+         {{{"match", "/data$"}, {"count", 1}, {"kind", "revoke_token"}}, deleteFails},
+         true,
+         notRemoved,
+         0,
+         1,
+         -1},
+        {"entry made, then refused",
+         {{{"match", entryPath.toStdString()},
+           {"verb", "POST"},
+           {"count", 1},
+           {"kind", "expire_after"}}},
+         false,
+         madeAnyway,
+         0,
+         0,
+         0},
+        {"entry refused, nothing made",
+         {{{"match", entryPath.toStdString()},
+           {"verb", "POST"},
+           {"count", 1},
+           {"kind", "revoke_token"}}},
+         false,
+         QString(),
+         4,
+         0,
+         4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        localFiles = QStringList{test::writeFile(QStringLiteral("up/up.txt"), "data"),
+                                 test::writeFile(QStringLiteral("up/next.txt"), "next")};
+        for (const json& f : c.faults)
+            emu->injectFault(f);
+        if (c.deleteBox)
+            test::messages().expect(
+                QStringLiteral("Error in Delete Folder/File\n\nHTTP Status 500"), IDOK,
+                QStringLiteral("Portal Error"));
+        if (!c.reason.isEmpty())
+            test::messages().expect(
+                QStringLiteral("The following files could not be uploaded to the Portal:\n\n"
+                               "up.txt\n\nup.txt: ") +
+                    c.reason,
+                IDOK, QStringLiteral("Upload Problems"));
+        client->UploadFiles();
+        test::messages().verifyAndReset();
+
+        auto children = portalChildren(internal);
+        EXPECT_EQ(children.count("up_2.txt"), 0u) << "stored twice";
+        EXPECT_EQ(children.count("up.txt") ? children.at("up.txt") : -1, c.size);
+        EXPECT_EQ(children.count("next.txt") ? children.at("next.txt") : -1, 4)
+            << "the batch goes on";
+        EXPECT_EQ(noteFiles().size(), c.notes);
+
+        signInAgain();
+        children = portalChildren(internal);
+        EXPECT_EQ(children.count("up.txt") ? children.at("up.txt") : -1, c.afterSignIn);
+        EXPECT_TRUE(noteFiles().isEmpty());
+        const json state = emu->state();
+        for (const json& e : state["files"])
+            if (e["friendlyName"] == "up.txt" || e["friendlyName"] == "next.txt")
+                ASSERT_TRUE(client->RequestDeleteFolderOrFile(e["id"].get<qint32>()));
+        requests();
+    }
+}
+
 // Calls of flock in this program pass through here. While a folder is
 // watched, a lock taken on a file that is already one of its notes counts
 // as a note seen unlocked.
@@ -373,6 +502,9 @@ struct WatchedNotes {
     int seenUnlocked = 0;
 };
 std::atomic<WatchedNotes*> g_watched{nullptr};
+// While set, an unnamed file cannot be linked: as without /proc, and
+// without the right to link a descriptor.
+std::atomic<bool> g_noProc{false};
 
 void checkLock(WatchedNotes& w, int fd)
 {
@@ -402,28 +534,54 @@ extern "C" int flock(int fd, int operation) noexcept
     return real(fd, operation);
 }
 
+extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) noexcept
+{
+    using Real = int (*)(int, const char*, int, const char*, int);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "linkat"));
+    if (qs::g_noProc.load() &&
+        ((flags & AT_EMPTY_PATH) != 0 || std::strncmp(from, "/proc/", 6) == 0)) {
+        errno = ENOENT;
+        return -1;
+    }
+    return real(fromDir, from, toDir, to, flags);
+}
+
 namespace qs {
 namespace {
 
 // A new note has no name until it is locked, so another copy of the program
 // never takes the note of an upload under way for an abandoned one: on file
-// systems with unnamed files and on those without.
+// systems with unnamed files, on those without, and where an unnamed file
+// cannot be linked (no /proc), which takes the way of a temporary name too.
 TEST(PortalUploadNotes, ANoteIsLockedBeforeItHasAName)
 {
-    for (const bool namedOnly : {false, true}) {
-        SCOPED_TRACE(namedOnly ? "temporary name" : "unnamed file");
-        setFileWriteHooksForTests({}, namedOnly);
-        UploadNotes notes(QStringLiteral("portal.example"),
-                          QStringLiteral("7/ann%1").arg(int(namedOnly)));
+    const struct {
+        const char* what;
+        bool namedOnly;
+        bool noProc;
+        int locks; // taken for three notes
+        int named; // of them under some name
+    } ways[] = {
+        {"unnamed file", false, false, 3, 0},
+        {"temporary name", true, false, 3, 3},
+        {"unnamed file that cannot be linked", false, true, 6, 3},
+    };
+    int n = 0;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        setFileWriteHooksForTests({}, way.namedOnly);
+        UploadNotes notes(QStringLiteral("portal.example"), QStringLiteral("7/ann%1").arg(++n));
         WatchedNotes watch{notes.folder()};
         std::vector<UploadNotes::Note> held;
         g_watched = &watch;
+        g_noProc = way.noProc;
         for (qint32 id = 1; id <= 3; ++id)
             held.push_back(notes.add(id));
+        g_noProc = false;
         g_watched = nullptr;
         setFileWriteHooksForTests({}, false);
-        EXPECT_EQ(watch.locks, 3);
-        EXPECT_EQ(watch.named, namedOnly ? 3 : 0);
+        EXPECT_EQ(watch.locks, way.locks);
+        EXPECT_EQ(watch.named, way.named);
         EXPECT_EQ(watch.seenUnlocked, 0);
         for (const UploadNotes::Note& note : held) {
             ASSERT_TRUE(note.isValid());
@@ -432,6 +590,9 @@ TEST(PortalUploadNotes, ANoteIsLockedBeforeItHasAName)
         EXPECT_TRUE(notes.takeAbandoned(10).empty()) << "every note is held";
         held.clear();
         EXPECT_EQ(notes.takeAbandoned(10).size(), 3u);
+        EXPECT_TRUE(QDir(notes.folder())
+                        .entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden)
+                        .isEmpty());
     }
 }
 

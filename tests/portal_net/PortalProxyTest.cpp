@@ -53,6 +53,156 @@ TEST(PortalProxy, QtsAnswerBecomesLibcurlsProxy)
     EXPECT_FALSE(p.address.contains("agent"));
 }
 
+// The proxy variables as libcurl reads them. Each row: the variables set,
+// the request's address, and what comes of them ("" direct, "desktop" when
+// the environment leaves it to the desktop's settings, "unusable").
+TEST(PortalProxy, EnvironmentIsReadAsLibcurlReadsIt)
+{
+    struct Case {
+        const char* name;
+        QList<std::pair<const char*, QByteArray>> variables;
+        const char* url;
+        QByteArray expected;
+    };
+    const char* https = "https://api.example.net/v2";
+    const char* http = "http://api.example.net/v2";
+    const Case cases[] = {
+        {"nothing set", {}, https, "desktop"},
+        {"no scheme is an HTTP proxy",
+         {{"https_proxy", "127.0.0.1:3128"}},
+         https,
+         "http://127.0.0.1:3128"},
+        {"a name without scheme", {{"http_proxy", "proxy:3128"}}, http, "http://proxy:3128"},
+        {"no port: libcurl's default", {{"https_proxy", "proxy"}}, https, "http://proxy"},
+        {"https_proxy before HTTPS_PROXY",
+         {{"https_proxy", "http://lower:1"}, {"HTTPS_PROXY", "http://upper:2"}},
+         https,
+         "http://lower:1"},
+        {"HTTPS_PROXY alone", {{"HTTPS_PROXY", "http://upper:2"}}, https, "http://upper:2"},
+        // HTTPS never takes the proxy of plain HTTP.
+        {"http_proxy does not serve https", {{"http_proxy", "http://web:3"}}, https, ""},
+        {"http_proxy serves http", {{"http_proxy", "http://web:3"}}, http, "http://web:3"},
+        {"HTTP_PROXY is never read", {{"HTTP_PROXY", "http://web:3"}}, http, ""},
+        {"all_proxy when no other",
+         {{"all_proxy", "socks5h://all:4"}, {"ALL_PROXY", "http://every:5"}},
+         https,
+         "socks5h://all:4"},
+        {"ALL_PROXY alone", {{"ALL_PROXY", "http://every:5"}}, http, "http://every:5"},
+        {"https_proxy before all_proxy",
+         {{"all_proxy", "http://all:4"}, {"https_proxy", "http://s:6"}},
+         https,
+         "http://s:6"},
+        {"an empty value counts as unset",
+         {{"https_proxy", ""}, {"HTTPS_PROXY", "http://upper:2"}},
+         https,
+         "http://upper:2"},
+        {"an HTTPS proxy", {{"https_proxy", "HTTPS://secure:443"}}, https, "https://secure:443"},
+        {"an IPv6 proxy", {{"https_proxy", "[fd00::5]:3128"}}, https, "http://[fd00::5]:3128"},
+        {"an unknown scheme", {{"https_proxy", "ftp://proxy:21"}}, https, "unusable"},
+        {"no host", {{"https_proxy", "http://:3128"}}, https, "unusable"},
+        {"no_proxy=* alone", {{"https_proxy", "http://p:1"}, {"no_proxy", "*"}}, https, ""},
+        {"no_proxy before NO_PROXY",
+         {{"https_proxy", "http://p:1"}, {"no_proxy", "other.net"}, {"NO_PROXY", "*"}},
+         https,
+         "http://p:1"},
+        {"NO_PROXY alone", {{"https_proxy", "http://p:1"}, {"NO_PROXY", "example.net"}}, https, ""},
+        // Without a proxy variable the desktop decides, but the exemption holds.
+        {"no_proxy without a proxy variable", {{"no_proxy", "other.net"}}, https, "desktop"},
+        {"no_proxy exempts from the desktop's", {{"no_proxy", "*"}}, https, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = [&c](const char* name) {
+            for (const auto& [variable, value] : c.variables)
+                if (qstrcmp(variable, name) == 0)
+                    return value;
+            return QByteArray();
+        };
+        const std::optional<CurlProxy> p =
+            environmentProxyFor(QUrl(QString::fromLatin1(c.url)), read);
+        if (c.expected == "desktop") {
+            EXPECT_FALSE(p.has_value());
+            continue;
+        }
+        ASSERT_TRUE(p.has_value());
+        if (c.expected == "unusable") {
+            EXPECT_EQ(p->unusableVariable, QStringLiteral("https_proxy"));
+            EXPECT_FALSE(p->isDirect());
+            EXPECT_TRUE(p->address.isEmpty());
+        } else {
+            EXPECT_EQ(p->address, c.expected);
+            EXPECT_EQ(p->isDirect(), c.expected.isEmpty());
+        }
+    }
+}
+
+// Credentials in a variable's address go to the proxy, decoded, and leave
+// the address and host, which the log may show.
+TEST(PortalProxy, CredentialsLeaveTheAddress)
+{
+    const CurlProxy p = curlProxyFromValue(
+        "http://agent:pr0xy%3As3cret%40x@proxy.example.net:3128/", "https_proxy");
+    EXPECT_EQ(p.address, QByteArrayLiteral("http://proxy.example.net:3128"));
+    EXPECT_EQ(p.host, QStringLiteral("proxy.example.net"));
+    EXPECT_EQ(p.user, QByteArrayLiteral("agent"));
+    EXPECT_EQ(p.password, QByteArrayLiteral("pr0xy:s3cret@x"));
+    // Without a scheme too.
+    const CurlProxy bare = curlProxyFromValue("agent:pw@127.0.0.1:3128", "https_proxy");
+    EXPECT_EQ(bare.address, QByteArrayLiteral("http://127.0.0.1:3128"));
+    EXPECT_EQ(bare.user, QByteArrayLiteral("agent"));
+    EXPECT_EQ(bare.password, QByteArrayLiteral("pw"));
+}
+
+TEST(PortalProxy, NoProxyEntries)
+{
+    struct Case {
+        const char* host;
+        const char* noProxy;
+        bool exempt;
+    };
+    const Case cases[] = {
+        {"api.example.net", "*", true},
+        {"api.example.net", "", false},
+        // "*" is a wildcard only alone.
+        {"api.example.net", "*.example.net", false},
+        {"api.example.net", "api.example.net", true},
+        {"API.Example.NET", "api.example.net", true},
+        {"api.example.net.", "api.example.net", true},
+        {"api.example.net", "api.example.net.", true},
+        // A domain and what lies below it, with or without the leading dot.
+        {"api.example.net", "example.net", true},
+        {"api.example.net", ".example.net", true},
+        {"example.net", ".example.net", true},
+        {"myexample.net", "example.net", false},
+        {"example.net", "api.example.net", false},
+        // Several entries, apart by commas and blanks.
+        {"api.example.net", "localhost, other.org ,example.net", true},
+        {"api.example.net", "localhost other.org\texample.net", true},
+        {"api.example.net", ",,other.org,,", false},
+        // The request's port plays no part; an entry with a port matches nothing.
+        {"api.example.net", "api.example.net:8443", false},
+        // Addresses: exactly, or by a range.
+        {"10.1.2.3", "10.1.2.3", true},
+        {"10.1.2.3", "10.1.2.4", false},
+        {"10.1.2.3", "10.0.0.0/8", true},
+        {"10.1.2.3", "10.1.0.0/16", true},
+        {"10.1.2.3", "192.168.0.0/16", false},
+        {"10.1.2.3", "10.1.2.0/33", false},
+        {"10.1.2.3", "10/8", false},
+        {"fd00::5", "fd00::5", true},
+        {"fd00::5", "fd00::/16", true},
+        {"fd00::5", "fe80::/10", false},
+        // A name entry never matches an address, nor the other way round.
+        {"10.1.2.3", "1.2.3", false},
+        {"fd00::5", "10.0.0.0/8", false},
+        {"api.example.net", "10.0.0.0/8", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " / " + c.noProxy);
+        EXPECT_EQ(noProxyMatches(QString::fromLatin1(c.host), c.noProxy), c.exempt);
+    }
+}
+
 TEST(PortalProxy, LoopbackGoesDirectWhateverTheSystemSays)
 {
     test::ProxyEnvironment environment;

@@ -9,7 +9,9 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +19,27 @@
 namespace qs::test {
 
 namespace {
+
+// Caps the data memory of this process at what it has now plus extra, so
+// that a read without end fails in it instead of taking the machine's
+// memory. What it has counts the sanitizers' reserved shadow too.
+bool capDataMemory(unsigned long long extra)
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return false;
+    unsigned long long kb = 0;
+    bool found = false;
+    char line[256];
+    while (!found && std::fgets(line, sizeof line, status))
+        found = std::sscanf(line, "VmData: %llu kB", &kb) == 1;
+    std::fclose(status);
+    if (!found)
+        return false;
+    const rlim_t cap = rlim_t(kb * 1024 + extra);
+    const rlimit limit{cap, cap};
+    return ::setrlimit(RLIMIT_DATA, &limit) == 0;
+}
 
 int runForked(const std::function<int()>& body, bool asOtherUser)
 {
@@ -26,6 +49,8 @@ int runForked(const std::function<int()>& body, bool asOtherUser)
     if (pid == 0) {
         if (asOtherUser && (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUserId) != 0 ||
                             ::setuid(kOtherUserId) != 0 || ::getuid() != kOtherUserId))
+            ::_exit(255);
+        if (!asOtherUser && !capDataMemory(2ULL << 30))
             ::_exit(255);
         ::_exit(body() & 0xff);
     }

@@ -19,7 +19,9 @@ constexpr unsigned kOtherUserId = 65534;
 int runAsOtherUser(const std::function<int()>& body);
 
 // The same without dropping rights: for a call that might hang or eat
-// memory without end, which the test must see fail rather than share.
+// memory without end, which the test must see fail rather than share. The
+// child may take 2 GiB of memory beyond what it starts with; past that its
+// allocations fail.
 int runInChild(const std::function<int()>& body);
 
 // Lets the other user reach path: every folder from the test's temporary

@@ -65,15 +65,19 @@ const CertFolder& certs()
 
 } // namespace
 
-PortalEmulator::PortalEmulator(const std::string& seedJson, int idleSeconds)
+PortalEmulator::PortalEmulator(const std::string& seedJson, int idleSeconds,
+                               ServerCertificate certificate)
     : m_idleSeconds(idleSeconds)
 {
     const std::string dir = certs().dir;
+    const std::string cert = certificate == ServerCertificate::Expired     ? "/server-expired.pem"
+                             : certificate == ServerCertificate::OtherName ? "/server-othername.pem"
+                                                                           : "/server.pem";
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The emulator must not outlive a test process that dies.
     m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    QStringList args{QStringLiteral("--cert"), QString::fromStdString(dir + "/server.pem"),
+    QStringList args{QStringLiteral("--cert"), QString::fromStdString(dir + cert),
                      QStringLiteral("--key"),  QString::fromStdString(dir + "/server.key"),
                      QStringLiteral("--port"), QStringLiteral("0")};
     if (idleSeconds > 0)

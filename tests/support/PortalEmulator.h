@@ -54,12 +54,22 @@ private:
     nlohmann::json m_entries = nlohmann::json::array();
 };
 
+// The certificate the emulator shows: its own, or one a client must refuse.
+enum class ServerCertificate {
+    Valid,
+    Expired,   // for the emulator's names, expired yesterday
+    OtherName, // for elsewhere.test alone
+};
+
 class PortalEmulator {
 public:
     // Starts the emulator and waits until it listens; throws std::runtime_error
     // when it does not come up. With idleSeconds (0: the emulator's 30) it
     // closes connections idle that long, sending a TLS close_notify first.
-    explicit PortalEmulator(const std::string& seedJson = {}, int idleSeconds = 0);
+    // With a certificate other than Valid, control requests (and so a seed)
+    // fail, as the control client checks the certificate too.
+    explicit PortalEmulator(const std::string& seedJson = {}, int idleSeconds = 0,
+                            ServerCertificate certificate = ServerCertificate::Valid);
     ~PortalEmulator();
     PortalEmulator(const PortalEmulator&) = delete;
     PortalEmulator& operator=(const PortalEmulator&) = delete;
@@ -93,7 +103,9 @@ public:
     // served an earlier one; others pass it by) | "negative_size" (files in
     // the reply are listed with the size -1) | "hold" (logged on arrival,
     // then held unanswered for ms and dropped) | "forbidden" (a 403 error
-    // object), "ms": delay}
+    // object) | "expire_after" (done, then every token expires and the
+    // answer is their 401) | "wrong_kind" (an object comes as a list holding
+    // it, a list as an object), "ms": delay}
     // Kinds without bound or sense: "json_flood" (a page whose array never
     // closes, 128 MiB), "header_flood" (16 MiB of header lines), "endless_pages"
     // (every page full of new folders, and another announced), "same_page"

@@ -39,6 +39,14 @@ QString writeFile(const QString& relative, const QByteArray& bytes)
     return p;
 }
 
+QString writeSparseFile(const QString& relative, qint64 size)
+{
+    const QString p = writeFile(relative, {});
+    if (!QFile::resize(p, size))
+        ADD_FAILURE() << "cannot make " << p.toStdString() << " " << size << " bytes long";
+    return p;
+}
+
 QByteArray readFile(const QString& path)
 {
     QFile f(path);

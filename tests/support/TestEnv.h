@@ -20,6 +20,9 @@ QString tempRoot();
 QString tempPath(const QString& relative);
 // Writes bytes to a file below tempRoot() (folders created) and returns its path.
 QString writeFile(const QString& relative, const QByteArray& bytes);
+// The same for a file of size bytes that is one hole and takes no disk:
+// what any user may leave in a folder others read, at no cost.
+QString writeSparseFile(const QString& relative, qint64 size);
 QByteArray readFile(const QString& path);
 
 // Message boxes answered from a script. A box nobody scripted fails the test

@@ -12,7 +12,13 @@
 // qs_peer_myfile <log> add-once <file> <line>
 // One Add on a fake clock (the test may start it as another user). Logs
 // "done <success> <sleeps> <info>".
+//
+// qs_peer_myfile <log> hide <folder> <prefix> <count> <go-file>
+// Plays a program that hides files: logs "ready", waits until go-file
+// exists, then hides <folder>/<prefix>0.pdf and on up to count - 1. Logs
+// "done <calls that reported success>".
 #include "frame/MyFile.h"
+#include "frame/MyUtilsFiles.h"
 #include "platform/Clock.h"
 #include "support/QuickClock.h"
 
@@ -69,10 +75,27 @@ int addOnce(const QString& logPath, const QString& file, const QString& line)
     return 0;
 }
 
+int hide(const QString& logPath, const QString& folder, const QString& prefix, int count,
+         const QString& goFile)
+{
+    logLine(logPath, QStringLiteral("ready"));
+    for (int i = 0; i < 3000 && !QFileInfo::exists(goFile); ++i)
+        QThread::msleep(2);
+    int hidden = 0;
+    for (int i = 0; i < count; ++i)
+        hidden += qs::SetFileHidden(folder + u'/' + prefix + QString::number(i) + ".pdf") ? 1 : 0;
+    logLine(logPath, QStringLiteral("done %1").arg(hidden));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 7 && qstrcmp(argv[2], "hide") == 0)
+        return hide(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[3]),
+                    QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5]).toInt(),
+                    QString::fromLocal8Bit(argv[6]));
     if (argc == 5 && qstrcmp(argv[2], "add-once") == 0)
         return addOnce(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[3]),
                        QString::fromLocal8Bit(argv[4]));

@@ -40,7 +40,8 @@ bool addExt(X509* cert, X509* issuer, int nid, const char* value)
     return ok;
 }
 
-CertPtr newCert(EVP_PKEY* key, const char* commonName, long days)
+// Valid from notBefore to notAfter, in seconds from now.
+CertPtr newCert(EVP_PKEY* key, const char* commonName, long notBefore, long notAfter)
 {
     CertPtr cert(X509_new());
     if (!cert)
@@ -53,8 +54,8 @@ CertPtr newCert(EVP_PKEY* key, const char* commonName, long days)
     if (!bn || !BN_to_ASN1_INTEGER(bn.get(), X509_get_serialNumber(cert.get())))
         return nullptr;
     X509_set_version(cert.get(), 2);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), days * 24 * 3600);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), notBefore);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), notAfter);
     X509_NAME* name = X509_get_subject_name(cert.get());
     X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
                                reinterpret_cast<const unsigned char*>("Quillstack Portal Emulator"),
@@ -82,6 +83,27 @@ bool writeFile(const std::string& path, mode_t mode, X509* cert, EVP_PKEY* key)
     return std::fclose(f) == 0 && ok;
 }
 
+constexpr long kDay = 24 * 3600;
+
+// A server certificate for the names in altNames, signed by the CA.
+CertPtr serverCert(EVP_PKEY* key, X509* ca, EVP_PKEY* caKey, const char* commonName,
+                   const char* altNames, long notBefore, long notAfter)
+{
+    CertPtr server = newCert(key, commonName, notBefore, notAfter);
+    if (!server)
+        return nullptr;
+    X509_set_issuer_name(server.get(), X509_get_subject_name(ca));
+    if (!addExt(server.get(), ca, NID_basic_constraints, "critical,CA:FALSE") ||
+        !addExt(server.get(), ca, NID_key_usage, "critical,digitalSignature,keyEncipherment") ||
+        !addExt(server.get(), ca, NID_ext_key_usage, "serverAuth") ||
+        !addExt(server.get(), ca, NID_subject_alt_name, altNames) ||
+        !addExt(server.get(), ca, NID_subject_key_identifier, "hash") ||
+        !addExt(server.get(), ca, NID_authority_key_identifier, "keyid:always") ||
+        X509_sign(server.get(), caKey, EVP_sha256()) == 0)
+        return nullptr;
+    return server;
+}
+
 } // namespace
 
 std::string makeCerts(const std::string& dir)
@@ -92,7 +114,7 @@ std::string makeCerts(const std::string& dir)
     if (!caKey || !serverKey)
         return "cannot generate keys";
 
-    CertPtr ca = newCert(caKey.get(), "Quillstack Portal Emulator Test CA", 3650);
+    CertPtr ca = newCert(caKey.get(), "Quillstack Portal Emulator Test CA", -3600, 3650 * kDay);
     if (!ca)
         return "cannot build the CA certificate";
     X509_set_issuer_name(ca.get(), X509_get_subject_name(ca.get()));
@@ -102,25 +124,24 @@ std::string makeCerts(const std::string& dir)
         X509_sign(ca.get(), caKey.get(), EVP_sha256()) == 0)
         return "cannot sign the CA certificate";
 
-    CertPtr server = newCert(serverKey.get(), "localhost", 825);
-    if (!server)
-        return "cannot build the server certificate";
-    X509_set_issuer_name(server.get(), X509_get_subject_name(ca.get()));
-    if (!addExt(server.get(), ca.get(), NID_basic_constraints, "critical,CA:FALSE") ||
-        !addExt(server.get(), ca.get(), NID_key_usage,
-                "critical,digitalSignature,keyEncipherment") ||
-        !addExt(server.get(), ca.get(), NID_ext_key_usage, "serverAuth") ||
-        // portal.test: a name no resolver knows, which tests reach through a
-        // stand-in proxy.
-        !addExt(server.get(), ca.get(), NID_subject_alt_name,
-                "IP:127.0.0.1,DNS:localhost,DNS:portal.test") ||
-        !addExt(server.get(), ca.get(), NID_subject_key_identifier, "hash") ||
-        !addExt(server.get(), ca.get(), NID_authority_key_identifier, "keyid:always") ||
-        X509_sign(server.get(), caKey.get(), EVP_sha256()) == 0)
-        return "cannot sign the server certificate";
+    // portal.test: a name no resolver knows, which tests reach through a
+    // stand-in proxy.
+    const char* names = "IP:127.0.0.1,DNS:localhost,DNS:portal.test";
+    CertPtr server =
+        serverCert(serverKey.get(), ca.get(), caKey.get(), "localhost", names, -3600, 825 * kDay);
+    // Two a client must refuse: one that expired yesterday, one for
+    // another name.
+    CertPtr expired =
+        serverCert(serverKey.get(), ca.get(), caKey.get(), "localhost", names, -30 * kDay, -kDay);
+    CertPtr otherName = serverCert(serverKey.get(), ca.get(), caKey.get(), "elsewhere.test",
+                                   "DNS:elsewhere.test", -3600, 825 * kDay);
+    if (!server || !expired || !otherName)
+        return "cannot sign the server certificates";
 
     if (!writeFile(dir + "/ca.pem", 0644, ca.get(), nullptr) ||
         !writeFile(dir + "/server.pem", 0644, server.get(), nullptr) ||
+        !writeFile(dir + "/server-expired.pem", 0644, expired.get(), nullptr) ||
+        !writeFile(dir + "/server-othername.pem", 0644, otherName.get(), nullptr) ||
         !writeFile(dir + "/server.key", 0600, nullptr, serverKey.get()))
         return "cannot write the certificate files into " + dir;
     return {};

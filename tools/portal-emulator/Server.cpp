@@ -218,8 +218,14 @@ int Server::bind(int port)
     return m_http.bind_to_port("127.0.0.1", port) ? port : -1;
 }
 
-void Server::send(httplib::Response& res, const Reply& reply)
+void Server::send(httplib::Response& res, const Reply& done)
 {
+    Reply reply = done;
+    // Done, and then the token expires (every caller holds the mutex).
+    if (t_ctx.fault == "expire_after" && reply.status < 300) {
+        m_portal->revokeTokens();
+        reply = errorReply(401, "invalid_token", "The access token expired");
+    }
     res.status = reply.status;
     // Some services answer a refusal with status 200 and the error object.
     if (t_ctx.fault == "status200" && reply.body.is_object() && reply.body.contains("error"))

@@ -15,11 +15,14 @@ void listSizeAsNegative(Json& file)
 
 bool isTransferFaultKind(const std::string& kind)
 {
-    return kind == "negative_size" || kind == "hold";
+    return kind == "negative_size" || kind == "hold" || kind == "expire_after" ||
+           kind == "wrong_kind";
 }
 
 Json withTransferFault(const std::string& kind, const Json& body)
 {
+    if (kind == "wrong_kind")
+        return body.is_array() ? Json{{"items", body}} : Json::array({body});
     Json out = body;
     if (kind == "negative_size") {
         listSizeAsNegative(out);

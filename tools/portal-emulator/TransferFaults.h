@@ -4,6 +4,10 @@
 //   "hold": the request is logged as it arrives (so a test sees that it is
 //     on its way), then held without an answer for ms, then its connection
 //     is dropped; nothing of it is done.
+//   "expire_after": the request is done, then every token issued so far
+//     expires and the answer is the 401 of an expired token.
+//   "wrong_kind": JSON of the other kind: an object comes as a list holding
+//     it, a list as an object holding it under "items".
 
 #include "Portal.h"
 

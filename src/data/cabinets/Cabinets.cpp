@@ -338,17 +338,19 @@ void TCabinets::SyncNames()
 // ---- changes ----
 
 TCabinet* TCabinets::AddCabinet(const QString& ACabinetName, const QString& ACabinetPath,
-                                int ATypeID, bool AShared)
+                                int ATypeID, bool AShared, SaveOutcome* AOutcome)
 {
     TRecCabinet rec;
     rec.Name = ACabinetName;
     rec.Path = ACabinetPath;
     rec.TypeID = ATypeID;
-    return AddCabinetEx(rec, AShared);
+    return AddCabinetEx(rec, AShared, AOutcome);
 }
 
-TCabinet* TCabinets::AddCabinetEx(const TRecCabinet& AData, bool AShared)
+TCabinet* TCabinets::AddCabinetEx(const TRecCabinet& AData, bool AShared, SaveOutcome* AOutcome)
 {
+    if (AOutcome)
+        *AOutcome = SaveOutcome::failed(AData.Name, QString());
     if (AData.Name.trimmed().isEmpty() || IndexOf(AData.Name) >= 0)
         return nullptr;
     auto cab = std::make_unique<TCabinet>(this);
@@ -358,7 +360,14 @@ TCabinet* TCabinets::AddCabinetEx(const TRecCabinet& AData, bool AShared)
         return nullptr;
     TCabinet* p = cab.get();
     Items.Add(p->Name(), std::move(cab));
-    AddUpdateCabinet(p);
+    const SaveOutcome outcome = AddUpdateCabinet(p);
+    if (AOutcome)
+        *AOutcome = outcome;
+    // A cabinet that is in no file is not added.
+    if (!outcome.stored()) {
+        Items.Take(Items.IndexOfItem(p));
+        return nullptr;
+    }
     return p;
 }
 
@@ -400,16 +409,17 @@ bool TCabinets::prepareNew(TCabinet* AItem)
     return true;
 }
 
-void TCabinets::AddUpdateCabinet(TCabinet* AItem)
+SaveOutcome TCabinets::AddUpdateCabinet(TCabinet* AItem)
 {
     if (!AItem)
-        return;
+        return SaveOutcome::failed(QString(), QString());
     if (Items.IndexOfItem(AItem) < 0 && TempItems.IndexOfItem(AItem) < 0 && !prepareNew(AItem))
-        return;
-    AddUpdateItem(AItem, false, false);
+        return SaveOutcome::failed(AItem->Name(), QString());
+    const SaveOutcome outcome = AddUpdateItem(AItem, false, false);
     LoadCabinetDrawers(AItem);
     LoadFilterCabinetDrawers(AItem);
     AItem->UpdateLinkedDrawer(false);
+    return outcome;
 }
 
 DeleteOutcome TCabinets::DeleteCabinet(const QString& AName)

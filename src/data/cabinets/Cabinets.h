@@ -83,11 +83,15 @@ public:
     void CreateDefaultVirtDrawerPaths();
     // Edits of an advanced cabinet's list. Refused (false) while the item
     // file changed on disk since it was read; other kinds are left alone.
-    bool AddUpdateDrawer(TRecDrawer& ADwrRec, int AIndex);
-    bool AddDrawer(const QString& ADwrName, const QString& ADwrPath, bool AForcePath);
+    // False too when the cabinet's save stored nothing: its list is then as
+    // before. AOutcome, when given, receives what the save did (untouched
+    // when none was tried).
+    bool AddUpdateDrawer(TRecDrawer& ADwrRec, int AIndex, SaveOutcome* AOutcome = nullptr);
+    bool AddDrawer(const QString& ADwrName, const QString& ADwrPath, bool AForcePath,
+                   SaveOutcome* AOutcome = nullptr);
     void AddDrawers(const QStringList& ANameList, const QStringList& APathList, bool AForcePath);
-    bool RemoveDrawer(const QString& ADwrName);
-    bool RemoveAllDrawers();
+    bool RemoveDrawer(const QString& ADwrName, SaveOutcome* AOutcome = nullptr);
+    bool RemoveAllDrawers(SaveOutcome* AOutcome = nullptr);
 
     // ---- drawer map and the cabinet-files link ----
     QString GetDrawerFromMap(const QString& AAppID) const;
@@ -153,7 +157,9 @@ public:
 private:
     // The item file changed on disk since it was read or written.
     bool changedOnDisk() const;
-    void saveSelf();
+    // Saves the cabinet after its drawer list changed from ABefore; a save
+    // that stored nothing puts that list back.
+    bool saveDrawers(const TRecDrawers& ABefore, SaveOutcome* AOutcome);
 
     QString FIndexOwnerCabPath;
     bool FIndexOwnerCabPathCached = false;
@@ -211,10 +217,12 @@ public:
     void SyncNames();
 
     // ---- changes ----
+    // The new cabinet, saved; null when the name is taken or empty, the
+    // path names no folder, or it is in no file (AOutcome says why).
     TCabinet* AddCabinet(const QString& ACabinetName, const QString& ACabinetPath, int ATypeID,
-                         bool AShared);
-    TCabinet* AddCabinetEx(const TRecCabinet& AData, bool AShared);
-    void AddUpdateCabinet(TCabinet* AItem);
+                         bool AShared, SaveOutcome* AOutcome = nullptr);
+    TCabinet* AddCabinetEx(const TRecCabinet& AData, bool AShared, SaveOutcome* AOutcome = nullptr);
+    SaveOutcome AddUpdateCabinet(TCabinet* AItem);
     // The index folder goes only with the cabinet's file.
     DeleteOutcome DeleteCabinet(const QString& AName);
     DeleteOutcome DeleteCabinet(int AIndex);

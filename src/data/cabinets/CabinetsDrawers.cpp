@@ -109,29 +109,37 @@ bool TCabinet::changedOnDisk() const
     return HasChanged();
 }
 
-void TCabinet::saveSelf()
+bool TCabinet::saveDrawers(const TRecDrawers& ABefore, SaveOutcome* AOutcome)
 {
-    if (TCabinets* cabs = Cabs())
-        cabs->AddUpdateCabinet(this);
+    TCabinets* cabs = Cabs();
+    if (!cabs)
+        return true;
+    const SaveOutcome outcome = cabs->AddUpdateCabinet(this);
+    if (AOutcome)
+        *AOutcome = outcome;
+    if (outcome.kind == SaveOutcome::Kind::Failed)
+        FData.Drawers = ABefore;
+    return outcome.stored();
 }
 
-bool TCabinet::AddUpdateDrawer(TRecDrawer& ADwrRec, int AIndex)
+bool TCabinet::AddUpdateDrawer(TRecDrawer& ADwrRec, int AIndex, SaveOutcome* AOutcome)
 {
     if (!IsAdvanced() || ADwrRec.Name.isEmpty())
         return true;
     if (changedOnDisk())
         return false;
+    const TRecDrawers before = FData.Drawers;
     if (AIndex < 0)
         FData.Drawers.append(ADwrRec);
     else if (AIndex < FData.Drawers.size())
         FData.Drawers[AIndex] = ADwrRec;
     else
         return false;
-    saveSelf();
-    return true;
+    return saveDrawers(before, AOutcome);
 }
 
-bool TCabinet::AddDrawer(const QString& ADwrName, const QString& ADwrPath, bool AForcePath)
+bool TCabinet::AddDrawer(const QString& ADwrName, const QString& ADwrPath, bool AForcePath,
+                         SaveOutcome* AOutcome)
 {
     if (!IsAdvanced())
         return false;
@@ -140,7 +148,7 @@ bool TCabinet::AddDrawer(const QString& ADwrName, const QString& ADwrPath, bool 
     TRecDrawer d;
     d.Name = ADwrName;
     d.Path = ADwrPath;
-    return AddUpdateDrawer(d, -1);
+    return AddUpdateDrawer(d, -1, AOutcome);
 }
 
 void TCabinet::AddDrawers(const QStringList& ANameList, const QStringList& APathList,
@@ -151,7 +159,7 @@ void TCabinet::AddDrawers(const QStringList& ANameList, const QStringList& APath
         AddDrawer(ANameList[i], APathList[i], AForcePath);
 }
 
-bool TCabinet::RemoveDrawer(const QString& ADwrName)
+bool TCabinet::RemoveDrawer(const QString& ADwrName, SaveOutcome* AOutcome)
 {
     if (!IsAdvanced())
         return true;
@@ -160,20 +168,20 @@ bool TCabinet::RemoveDrawer(const QString& ADwrName)
         return true;
     if (changedOnDisk())
         return false;
+    const TRecDrawers before = FData.Drawers;
     FData.Drawers.removeAt(i);
-    saveSelf();
-    return true;
+    return saveDrawers(before, AOutcome);
 }
 
-bool TCabinet::RemoveAllDrawers()
+bool TCabinet::RemoveAllDrawers(SaveOutcome* AOutcome)
 {
     if (!IsAdvanced())
         return true;
     if (changedOnDisk())
         return false;
+    const TRecDrawers before = FData.Drawers;
     FData.Drawers.clear();
-    saveSelf();
-    return true;
+    return saveDrawers(before, AOutcome);
 }
 
 QString TCabinet::GetDrawerFromMap(const QString& AAppID) const

@@ -79,10 +79,9 @@ TFavorite* TFavorites::AddFavorite(const TRecFavorite& AData, bool AShared)
     return static_cast<TFavorite*>(AddNewItem(std::move(item), false, false));
 }
 
-void TFavorites::AddUpdateFavorite(TFavorite* AItem)
+SaveOutcome TFavorites::AddUpdateFavorite(TFavorite* AItem)
 {
-    if (AItem)
-        AddUpdateItem(AItem, false, false);
+    return AddUpdateItem(AItem, false, false);
 }
 
 DeleteOutcome TFavorites::DeleteFavorite(const QString& AName)

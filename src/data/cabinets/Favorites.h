@@ -34,7 +34,7 @@ public:
 
     void LoadFavorites();
     TFavorite* AddFavorite(const TRecFavorite& AData, bool AShared);
-    void AddUpdateFavorite(TFavorite* AItem);
+    SaveOutcome AddUpdateFavorite(TFavorite* AItem);
     DeleteOutcome DeleteFavorite(const QString& AName);
     bool ShareFavorite(TFavorite* AItem);
     // Renames in memory; the caller saves the favourite.

@@ -121,9 +121,9 @@ TFolderTemplate* TTemplates::AddTemplateEx(const TRecTemplate& AData, bool AShar
     return static_cast<TFolderTemplate*>(AddNewItem(std::move(item), false, false));
 }
 
-void TTemplates::AddUpdateTemplate(TFolderTemplate* AItem)
+SaveOutcome TTemplates::AddUpdateTemplate(TFolderTemplate* AItem)
 {
-    AddUpdateItem(AItem, false, false);
+    return AddUpdateItem(AItem, false, false);
 }
 
 DeleteOutcome TTemplates::DeleteTemplate(const QString& AName)

@@ -48,7 +48,7 @@ public:
     TFolderTemplate* AddTemplateFromFile(const QString& AName, const QString& AFileName,
                                          bool AShared);
     TFolderTemplate* AddTemplateEx(const TRecTemplate& AData, bool AShared);
-    void AddUpdateTemplate(TFolderTemplate* AItem);
+    SaveOutcome AddUpdateTemplate(TFolderTemplate* AItem);
     DeleteOutcome DeleteTemplate(const QString& AName);
     bool ShareTemplate(TFolderTemplate* AItem);
     TFolderTemplate* GetTemplate(const QString& ATemplateName) const;

@@ -5,6 +5,7 @@
 #include "data/cabinets/HL7PID.h"
 #include "data/store/DataUtils.h"
 
+#include "frame/MyUtilsFiles.h"
 #include "frame/TextFileEncoding.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextCodec.h"
@@ -82,8 +83,8 @@ bool writeVerified(const QString& APath, const QByteArray& ABytes)
 {
     if (!saveFileAtomically(APath, ABytes))
         return false;
-    QFile back(APath);
-    return back.open(QIODevice::ReadOnly) && back.readAll() == ABytes;
+    QByteArray back;
+    return TryLoadFileBytes(APath, back, ABytes.size()) && back == ABytes;
 }
 
 } // namespace
@@ -95,11 +96,10 @@ bool TDataUtils::XLinkXMLFileToQuillstackDataFile(const QString& ADrawerPath)
     const QString dataPath = QDir(dir).filePath(kQuillstackDataFileName);
     if (!QFileInfo(xmlPath).isFile() || QFileInfo(dataPath).isFile())
         return false;
-    QFile in(xmlPath);
-    if (!in.open(QIODevice::ReadOnly))
+    QByteArray xml;
+    if (!TryLoadFileBytes(xmlPath, xml, kItemFileMax))
         return false;
-    const std::optional<TRecHL7PID> patient = readPatient(in.readAll());
-    in.close();
+    const std::optional<TRecHL7PID> patient = readPatient(xml);
     if (!patient)
         return false;
     TMyDataUtils data;

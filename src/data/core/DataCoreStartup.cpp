@@ -143,16 +143,12 @@ bool TDataCore::AddQuillstackToScanSnap()
         const QString cfg = Components().scanSnapCommonCfg();
         if (cfg.isEmpty())
             return false;
-        QFile f(cfg);
-        if (!f.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray bytes = f.readAll();
+        QByteArray bytes;
         // Half a file read is no file to write back.
-        if (f.error() != QFileDevice::NoError) {
+        if (!TryLoadFileBytes(cfg, bytes)) {
             qCWarning(lcData) << "Scanner settings not read, so left as they are:" << cfg;
             return false;
         }
-        f.close();
         const text::Encoding encoding = keptEncoding(bytes);
         const QString content = text::decode(bytes);
         const QString eol = content.contains(QStringLiteral("\r\n")) || !content.contains(u'\n')

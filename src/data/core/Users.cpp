@@ -89,14 +89,23 @@ TGroup* TGroups::NextGroup() const
     return nullptr;
 }
 
-void TGroups::AddGroup(const QString& AName)
+SaveOutcome TGroups::AddGroup(const QString& AName)
 {
     TGroup* group = NextGroup();
     if (!group)
-        return;
+        return SaveOutcome::failed(AName, QString());
+    const QString name = group->Name();
+    const int status = group->StatusID();
     group->SetName(AName);
     group->SetStatusID(0);
-    AddUpdateItem(group, false, false);
+    const SaveOutcome outcome = AddUpdateItem(group, false, false);
+    if (outcome.kind == SaveOutcome::Kind::Failed) {
+        // The slot stays free, as its file says.
+        group->SetName(name);
+        group->SetStatusID(status);
+        AddUpdateItem(group, true, true);
+    }
+    return outcome;
 }
 
 QString TGroups::GetGroupNames() const

@@ -41,7 +41,8 @@ public:
     void AddDefaultGroups();
     // The first free slot (StatusID 1); nullptr when all 16 are in use.
     TGroup* NextGroup() const;
-    void AddGroup(const QString& AName);
+    // Failed, with no file, when every slot is in use.
+    SaveOutcome AddGroup(const QString& AName);
     // The names of the current user's groups, ", "-joined; "All Users" when none.
     QString GetGroupNames() const;
     // The group with that ID, whatever its place in the list.

@@ -331,9 +331,12 @@ void TConvertJob::GetNextInputInQueue(bool ASingleThreadProcess, int& ACount, TR
         // per line, which on a long queue takes longer than others wait.
         // The bytes go to the buffer that the locked edit reads into again,
         // so that its memory is ready by then.
+        FileRead read = FileRead::Missing;
         if (!QFileInfo::exists(queue))
             FQueueBytes.resize(0);
-        else if (!TryLoadFileBytes(queue, FQueueBytes) && !TryLoadFileBytes(queue, FQueueBytes))
+        else if (!TryLoadFileBytes(queue, FQueueBytes, kListFileMax, &read) &&
+                 (read != FileRead::Failed ||
+                  !TryLoadFileBytes(queue, FQueueBytes, kListFileMax, &read)))
             return;
         const QStringList lines = text::splitLines(text::decode(FQueueBytes));
         if (lines.isEmpty())

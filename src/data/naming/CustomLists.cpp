@@ -16,12 +16,13 @@ void TCustomLists::LoadCustomLists()
     LoadItems(MakeLoader<TCustomList>());
 }
 
-TCustomList* TCustomLists::AddCustomList(const QString& AName, const QString& AText, bool AShared)
+TCustomList* TCustomLists::AddCustomList(const QString& AName, const QString& AText, bool AShared,
+                                         SaveOutcome* AOutcome)
 {
     TRecCustomList data;
     data.Name = AName;
     data.ListText = AText;
-    return AddCustomListEx(data, AShared);
+    return AddCustomListEx(data, AShared, AOutcome);
 }
 
 TCustomList* TCustomLists::AddCustomListFromFile(const QString& AName, const QString& AFileName,
@@ -37,18 +38,18 @@ TCustomList* TCustomLists::AddCustomListFromFile(const QString& AName, const QSt
     }
 }
 
-TCustomList* TCustomLists::AddCustomListEx(const TRecCustomList& AData, bool AShared)
+TCustomList* TCustomLists::AddCustomListEx(const TRecCustomList& AData, bool AShared,
+                                           SaveOutcome* AOutcome)
 {
     auto list = std::make_unique<TCustomList>(this);
     list->Data() = AData;
     list->Shared = AShared;
-    return static_cast<TCustomList*>(AddNewItem(std::move(list), false, false));
+    return static_cast<TCustomList*>(AddNewItem(std::move(list), false, false, AOutcome));
 }
 
-void TCustomLists::AddUpdateCustomList(TCustomList* AItem)
+SaveOutcome TCustomLists::AddUpdateCustomList(TCustomList* AItem)
 {
-    if (AItem)
-        AddUpdateItem(AItem, false, false);
+    return AddUpdateItem(AItem, false, false);
 }
 
 DeleteOutcome TCustomLists::DeleteCustomList(const QString& AName)

@@ -20,13 +20,16 @@ public:
     explicit TCustomLists(DataModel& AModel);
 
     void LoadCustomLists();
-    // A new list, saved; a name that exists already gives a second item of it.
-    TCustomList* AddCustomList(const QString& AName, const QString& AText, bool AShared);
+    // A new list, saved; a name that exists already gives a second item of
+    // it. Null when it is in no file (AOutcome says why).
+    TCustomList* AddCustomList(const QString& AName, const QString& AText, bool AShared,
+                               SaveOutcome* AOutcome = nullptr);
     // The file's whole text as the values; nullptr when it cannot be read.
     TCustomList* AddCustomListFromFile(const QString& AName, const QString& AFileName,
                                        bool AShared);
-    TCustomList* AddCustomListEx(const TRecCustomList& AData, bool AShared);
-    void AddUpdateCustomList(TCustomList* AItem);
+    TCustomList* AddCustomListEx(const TRecCustomList& AData, bool AShared,
+                                 SaveOutcome* AOutcome = nullptr);
+    SaveOutcome AddUpdateCustomList(TCustomList* AItem);
     DeleteOutcome DeleteCustomList(const QString& AName);
     bool ShareCustomList(TCustomList* AItem);
 

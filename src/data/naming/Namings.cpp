@@ -210,12 +210,12 @@ void TNamings::LoadNamings()
     LoadItems(MakeLoader<TNaming>());
 }
 
-TNaming* TNamings::AddNamingEx(const TRecNaming& AData, bool AShared)
+TNaming* TNamings::AddNamingEx(const TRecNaming& AData, bool AShared, SaveOutcome* AOutcome)
 {
     auto naming = std::make_unique<TNaming>(this);
     naming->Data() = AData;
     naming->Shared = AShared;
-    return static_cast<TNaming*>(AddNewItem(std::move(naming), false, false));
+    return static_cast<TNaming*>(AddNewItem(std::move(naming), false, false, AOutcome));
 }
 
 void TNamings::AddDefault()
@@ -224,10 +224,9 @@ void TNamings::AddDefault()
         AddNewItem(TNaming::CreateDefault(this), false, false);
 }
 
-void TNamings::AddUpdateNaming(TNaming* AItem)
+SaveOutcome TNamings::AddUpdateNaming(TNaming* AItem)
 {
-    if (AItem)
-        AddUpdateItem(AItem, false, false);
+    return AddUpdateItem(AItem, false, false);
 }
 
 DeleteOutcome TNamings::DeleteNaming(const QString& AName)

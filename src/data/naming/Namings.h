@@ -170,10 +170,11 @@ public:
     void FreeTemp(TNaming* ATemp);
     qsizetype TempCount() const { return qsizetype(FTemps.size()); }
     void LoadNamings();
-    TNaming* AddNamingEx(const TRecNaming& AData, bool AShared);
+    // The new rule, saved; null when it is in no file (AOutcome says why).
+    TNaming* AddNamingEx(const TRecNaming& AData, bool AShared, SaveOutcome* AOutcome = nullptr);
     // Adds and saves the default rule when there is none.
     void AddDefault();
-    void AddUpdateNaming(TNaming* AItem);
+    SaveOutcome AddUpdateNaming(TNaming* AItem);
     DeleteOutcome DeleteNaming(const QString& AName);
     bool ShareNaming(TNaming* AItem);
 

@@ -1,10 +1,10 @@
 #include "data/outlook/OutlookFolders.h"
 
 #include "frame/MyLogFile.h"
+#include "frame/MyUtilsFiles.h"
 #include "platform/AtomicFile.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -147,10 +147,10 @@ void writeElement(QXmlStreamWriter& w, const XmlElement& e)
 bool ReadXmlFile(const QString& AFileName, XmlElement& ARoot)
 {
     ARoot = XmlElement();
-    QFile f(AFileName);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!TryLoadFileBytes(AFileName, bytes, kTextFileMax))
         return fail(AFileName, QStringLiteral("cannot be read"));
-    QXmlStreamReader r(&f);
+    QXmlStreamReader r(bytes);
     XmlElement root;
     // Each open element with all of its text; only an element without
     // children keeps whitespace-only text, elsewhere that is indentation.

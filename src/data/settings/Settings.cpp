@@ -376,20 +376,27 @@ void TSettings::LoadGroupPOLData(int AGroupID)
         TextToPOLData(group->Data().POLDataText, POLData, &FModel);
 }
 
-void TSettings::SaveGroupCOMData(int AGroupID)
+SaveOutcome TSettings::saveGroupText(int AGroupID, QString TRecGroup::*AField, const QString& AText)
 {
-    if (TGroup* group = groupOf(FModel, AGroupID)) {
-        group->Data().COMDataText = COMDataToText(COMData);
-        FModel.Groups().AddUpdateItem(group, false, false);
-    }
+    TGroup* group = groupOf(FModel, AGroupID);
+    if (!group)
+        return SaveOutcome::failed(QString(), QString());
+    const QString before = group->Data().*AField;
+    group->Data().*AField = AText;
+    const SaveOutcome outcome = FModel.Groups().AddUpdateItem(group, false, false);
+    if (outcome.kind == SaveOutcome::Kind::Failed)
+        group->Data().*AField = before;
+    return outcome;
 }
 
-void TSettings::SaveGroupPOLData(int AGroupID)
+SaveOutcome TSettings::SaveGroupCOMData(int AGroupID)
 {
-    if (TGroup* group = groupOf(FModel, AGroupID)) {
-        group->Data().POLDataText = POLDataToText(POLData);
-        FModel.Groups().AddUpdateItem(group, false, false);
-    }
+    return saveGroupText(AGroupID, &TRecGroup::COMDataText, COMDataToText(COMData));
+}
+
+SaveOutcome TSettings::SaveGroupPOLData(int AGroupID)
+{
+    return saveGroupText(AGroupID, &TRecGroup::POLDataText, POLDataToText(POLData));
 }
 
 TSettings& GetSettings()

@@ -3,6 +3,7 @@
 #include "data/core/DataModel.h"
 #include "data/settings/SettingsData.h"
 #include "data/store/ItemTypes.h"
+#include "data/store/SaveOutcome.h"
 
 #include <QSet>
 #include <QString>
@@ -65,8 +66,13 @@ public:
     // Group AGroupID's stored settings into ACOMData (COMData when null).
     void LoadGroupCOMData(int AGroupID, TCOMData* ACOMData);
     void LoadGroupPOLData(int AGroupID);
-    void SaveGroupCOMData(int AGroupID);
-    void SaveGroupPOLData(int AGroupID);
+    // The record's text into the group's item, saved. Failed (no name, no
+    // file) when there is no such group. When another program changed the
+    // group's file meanwhile nothing is written (Changed) and the group
+    // holds that file as read again: the next call saves over it. A save
+    // that failed leaves the group as it was.
+    SaveOutcome SaveGroupCOMData(int AGroupID);
+    SaveOutcome SaveGroupPOLData(int AGroupID);
 
     // The record's own text and its reader.
     QString ObjectText(TItemType AType);
@@ -78,6 +84,7 @@ public:
 private:
     bool sharedDisabled() const;
     bool isAdminExempt(const TCOMData& AGroup) const;
+    SaveOutcome saveGroupText(int AGroupID, QString TRecGroup::*AField, const QString& AText);
     TCOMData freshCOMData() const;
     // Moves an older file's clear-text vendor password into the credential
     // store (once) and takes the stored one into ADMData.

@@ -130,15 +130,22 @@ bool TDataItem::CanModifyIniFile() const
     return Owner && Owner->Model().dataCore().IsAdmin();
 }
 
-bool TDataItem::UpdatePDataFromFile()
+bool TDataItem::UpdatePDataFromFile(FileRead* AOutcome)
 {
+    FileRead ignored = FileRead::Failed;
+    FileRead& outcome = AOutcome ? *AOutcome : ignored;
+    outcome = FileRead::Failed;
     if (!Owner || !PData)
         return false;
     const QString dataFile = GetDataFileName();
     const QString path = FSourceFileName.isEmpty() ? dataFile : FSourceFileName;
     QString text;
     FileStamp stamp;
-    if (path.isEmpty() || !QFileInfo(path).isFile() || !readTextFile(path, text, &stamp))
+    if (path.isEmpty()) {
+        outcome = FileRead::Missing;
+        return false;
+    }
+    if (!readTextFile(path, text, &stamp, &outcome))
         return false;
     if (!TDataItems::HoldsItem(Owner->ItemType(), text))
         return false;
@@ -152,20 +159,21 @@ bool TDataItem::UpdatePDataFromFile()
     return true;
 }
 
-bool TDataItem::SaveDataToFile(bool AOnlyIfNotExists)
+SaveOutcome TDataItem::SaveDataToFile(bool AOnlyIfNotExists)
 {
     if (!Owner || !PData)
-        return false;
+        return SaveOutcome::failed(QString(), QString());
     // An ID the store picks moves on when another program takes its name
     // first; one the caller gave (a group's slot) stays, and the save fails.
-    FSavedAsNew = false;
     bool pickID = ID() == 0;
     if (pickID)
         SetID(Owner->GetNextID(Shared, true));
     const QString file = GetDataFileName();
     if (file.isEmpty())
-        return false;
+        return SaveOutcome::failed(Name(), file);
     const int oldID = ID();
+    const QString oldName = Name();
+    bool movedAside = false;
     if (file == FSourceFileName && !AOnlyIfNotExists) {
         FileStamp now;
         // Under the file's lock, for which the suite's other programs wait
@@ -180,17 +188,20 @@ bool TDataItem::SaveDataToFile(bool AOnlyIfNotExists)
         case Checked::Done:
             setSource(file, now);
             LastDataFileDateTime = stampTime(now);
-            return true;
+            return SaveOutcome::saved(oldName, file);
         case Checked::Failed:
-            return false;
+            return SaveOutcome::failed(oldName, file);
         case Checked::NotOurs:
-            // The name is another's now (or nobody's): what it holds stays,
-            // and this item becomes a new one.
+            // The name is another's now (or nobody's): what it holds stays.
+            // A group keeps its slot, so its edit is not saved; any other
+            // item becomes a new one, under a name of its own, so that both
+            // versions stay listed wherever the folder is loaded.
             if (Owner->ItemType() == itGroup)
-                return false;
-            FSavedAsNew = true;
+                return {SaveOutcome::Kind::Changed, oldName, QString(), file};
+            movedAside = true;
             pickID = true;
             SetID(Owner->GetNextID(Shared, true, {oldID}));
+            SetName(Owner->GetNextName(oldName, true));
             break;
         }
     }
@@ -203,11 +214,16 @@ bool TDataItem::SaveDataToFile(bool AOnlyIfNotExists)
     };
     const NewFile made = ID() > 0 ? createDataFile(pickID ? std::function<bool()>(moveOn) : nullptr)
                                   : NewFile::Failed;
-    if (made != NewFile::Created && FSavedAsNew) {
-        FSavedAsNew = false;
+    if (made == NewFile::Created && movedAside)
+        return {SaveOutcome::Kind::SavedAsNew, Name(), oldName, GetDataFileName()};
+    if (made == NewFile::Created || (made == NewFile::NameTaken && AOnlyIfNotExists))
+        return SaveOutcome::saved(Name(), GetDataFileName());
+    const QString tried = ID() > 0 ? GetDataFileName() : file;
+    if (movedAside) {
         SetID(oldID);
+        SetName(oldName);
     }
-    return made == NewFile::Created || (made == NewFile::NameTaken && AOnlyIfNotExists);
+    return SaveOutcome::failed(Name(), tried);
 }
 
 NewFile TDataItem::createDataFile(const std::function<bool()>& AMoveOn)
@@ -234,7 +250,7 @@ void TDataItem::LoadUserSettings()
 {
     const QString file = GetUserDataFileName();
     QString text;
-    if (file.isEmpty() || !QFileInfo(file).isFile() || !TryLoadTextFile(file, text))
+    if (file.isEmpty() || !QFileInfo(file).isFile() || !TryLoadTextFile(file, text, kItemFileMax))
         return;
     text = text.trimmed();
     if (!text.isEmpty())

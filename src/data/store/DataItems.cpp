@@ -134,9 +134,9 @@ bool TDataItems::DataFileExists(const QString& AFileName) const
     return false;
 }
 
-QString TDataItems::GetNextName(const QString& AName) const
+QString TDataItems::GetNextName(const QString& AName, bool ATaken) const
 {
-    if (!GetItem(AName))
+    if (!ATaken && !GetItem(AName))
         return AName;
     for (int n = 1;; ++n) {
         const QString candidate = AName + u'_' + QString::number(n);
@@ -201,6 +201,7 @@ void TDataItems::showLoadError(const QString& AWhere, const QString& AStep) cons
 void TDataItems::LoadItems(const TOnLoadItems& AOnLoadItems)
 {
     QString step = QStringLiteral("A");
+    FLoadSawAll = true;
     try {
         for (TItemList* list : {&Items, &TempItems}) {
             for (qsizetype i = 0; i < list->Count(); ++i)
@@ -234,6 +235,7 @@ void TDataItems::LoadItems(const TOnLoadItems& AOnLoadItems)
         if (FItemType != itGroup)
             HasUpdated = true;
     } catch (const std::exception&) {
+        FLoadSawAll = false;
         showLoadError(QStringLiteral("Error in LoadItems"), step);
     }
 }
@@ -306,14 +308,15 @@ struct TDataItems::ListedFile {
     TDataItem* item = nullptr; // the listed item the file changed under
 };
 
-std::vector<TDataItems::ListedFile> TDataItems::matchListing(const QString& ADir, bool AShared)
+std::vector<TDataItems::ListedFile> TDataItems::matchListing(const QString& ADir, bool AShared,
+                                                             bool* AListed)
 {
     const QString prefix = IncludePathDelimiter(ADir);
     const SourceIndex index(*this, AShared, sourceFolder(prefix, false), prefix.size());
     // Unchanged files are settled at once; new and changed ones are handled
     // in name order, which decides who waits on a name clash.
     std::vector<ListedFile> files;
-    forEachIniFile(ADir, [&](const IniFile& fi) {
+    *AListed = forEachIniFile(ADir, [&](const IniFile& fi) {
         TDataItem* item = index.find(fi.name);
         if (item && item->LastDataFileDateTime.isValid() &&
             item->LastDataFileDateTime.toMSecsSinceEpoch() == fi.modifiedMs) {
@@ -341,10 +344,16 @@ std::vector<TDataItems::ListedFile> TDataItems::matchListing(const QString& ADir
 void TDataItems::rereadChanged(TDataItem* AItem, QString& AStep)
 {
     AStep = QStringLiteral("B");
-    const bool read = AItem->UpdatePDataFromFile();
+    FileRead outcome = FileRead::Failed;
+    const bool read = AItem->UpdatePDataFromFile(&outcome);
     AStep = QStringLiteral("CC");
-    if (!read)
+    if (!read) {
+        // Its file holds no item now, or is gone; one that could not be
+        // read may still hold it.
+        if (outcome == FileRead::Failed)
+            FLoadSawAll = false;
         return;
+    }
     AddUpdateItem(AItem, true, true);
     // A changed file may now exclude the user's groups.
     const bool admitted = !AItem->Shared || FItemType == itUser || FItemType == itGroup ||
@@ -357,16 +366,31 @@ void TDataItems::readNewFile(const ListedFile& AFile, bool AShared,
 {
     QString text;
     FileStamp stamp;
-    // A failed read judged nothing (a file of mode 000, a passing error on a
-    // file share): the next load tries again.
-    if (!readTextFile(AFile.path, text, &stamp) && !readTextFile(AFile.path, text, &stamp))
+    FileRead outcome = FileRead::Failed;
+    if (!readTextFile(AFile.path, text, &stamp, &outcome) &&
+        (outcome != FileRead::Failed || !readTextFile(AFile.path, text, &stamp, &outcome))) {
+        switch (outcome) {
+        case FileRead::NotRegular:
+        case FileRead::TooLarge:
+            // A link, FIFO or device under the name, or far more than an
+            // item: no item, and never waited on or read without end.
+            logSkipped(AFile.path, AFile.modifiedMs, AFile.size);
+            break;
+        case FileRead::Failed:
+            // Judged nothing (a file of mode 000, a passing error on a file
+            // share): the next load tries again.
+            FLoadSawAll = false;
+            break;
+        case FileRead::Missing:
+        case FileRead::Ok:
+            break;
+        }
         return;
+    }
     if (!HoldsItem(FItemType, text)) {
         // Half-written, foreign or of the older layout: never parsed into
-        // defaults, never renumbered or deleted; logged once per change of
-        // the file.
-        GetLogFile().ConvertErrorsWrite(QStringLiteral("SKIPPED SETTINGS - ") + AFile.path);
-        FSkippedFiles.insert(AFile.path, {AFile.modifiedMs, AFile.size});
+        // defaults, never renumbered or deleted.
+        logSkipped(AFile.path, AFile.modifiedMs, AFile.size);
         return;
     }
     FSkippedFiles.remove(AFile.path);
@@ -400,6 +424,13 @@ void TDataItems::readNewFile(const ListedFile& AFile, bool AShared,
     LoadItem(std::move(created));
 }
 
+// Logged once per change of the file.
+void TDataItems::logSkipped(const QString& APath, qint64 AModifiedMs, qint64 ASize)
+{
+    GetLogFile().ConvertErrorsWrite(QStringLiteral("SKIPPED SETTINGS - ") + APath);
+    FSkippedFiles.insert(APath, {AModifiedMs, ASize});
+}
+
 void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, bool AImport)
 {
     if (!AOnLoadItems)
@@ -419,7 +450,10 @@ void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, b
         bool read = false;
         const QString dir = GetSettingsDir(AShared, AImport);
         if (!dir.isEmpty() && FolderExists(dir)) {
-            const std::vector<ListedFile> files = matchListing(dir, AShared);
+            bool listed = true;
+            const std::vector<ListedFile> files = matchListing(dir, AShared, &listed);
+            if (!listed)
+                FLoadSawAll = false;
             read = !files.empty();
             if (read) {
                 for (qsizetype i = 0; i < Items.Count(); ++i)
@@ -448,6 +482,7 @@ void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, b
             RedoProblemItems();
     } catch (const std::exception&) {
         // What was loaded so far stays listed.
+        FLoadSawAll = false;
         endAdmission();
         showLoadError(QStringLiteral("Error in LoadItemsCore"), step);
     }

@@ -3,6 +3,8 @@
 #include "data/core/DataModel.h"
 #include "data/store/ItemFileIO.h"
 #include "data/store/ItemTypes.h"
+#include "data/store/SaveOutcome.h"
+#include "frame/MyUtilsFiles.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -27,7 +29,10 @@
 // wrote (device, inode, size, time): its name is replaced by a save, or
 // deleted, only while it still leads to that file, since another program
 // may have deleted the item and given its ID to a new one. A stale item's
-// save goes to a new file under a new ID instead. Item files are replaced
+// save goes to a new file under a new ID and a free name instead, so that
+// every load lists both versions; a stale group (its slot cannot move) is
+// read again and not saved. What a save did goes back to the caller as a
+// SaveOutcome, up to the window that asked. Item files are replaced
 // atomically, checked and renamed in the folder opened once (ItemFileIO.h).
 //
 // Other programs add and repair items in the same folders at the same
@@ -95,15 +100,16 @@ public:
 
     bool HasChanged() const;
     bool CanModifyIniFile() const;
-    bool UpdatePDataFromFile();
-    // False when nothing was written (no folder or ID, a failed write, or
+    // AOutcome tells how the read of the file ended.
+    bool UpdatePDataFromFile(FileRead* AOutcome = nullptr);
+    // Failed when nothing was written (no folder or ID, a failed write, or
     // the name taken for an ID the caller gave). When its file's name leads
-    // to another file by now (another program deleted the item and its ID
-    // went to a new item), that file stays and the item is written as a new
-    // file under a new ID: SavedAsNew tells so until the next save. A group
-    // keeps its slot: its save fails then.
-    bool SaveDataToFile(bool AOnlyIfNotExists);
-    bool SavedAsNew() const { return FSavedAsNew; }
+    // to another file by now (another program changed or deleted the item,
+    // and its ID may have gone to a new item), that file stays and the item
+    // is written as a new file under a new ID and a free name (SavedAsNew);
+    // both versions stay listed at every load. A group keeps its slot: its
+    // save is not done then (Changed).
+    SaveOutcome SaveDataToFile(bool AOnlyIfNotExists);
     void LoadUserSettings();
     // Writes the item's view text to its own file, replaced whole. False
     // when that failed; AWritten receives the file's name once written.
@@ -130,7 +136,6 @@ private:
     int FSourceFolder = -1;
     int FSourceNumber = -1;
     FileStamp FSourceStamp;
-    bool FSavedAsNew = false;
 };
 
 // An item holding its record R in FData.
@@ -237,8 +242,9 @@ public:
     // item files on disk count as taken, and so do AAlsoTaken (IDs whose
     // names were found taken). 0 when no ID up to 10000 is free.
     int GetNextID(bool AShared, bool AFillGaps, const QSet<int>& AAlsoTaken = {}) const;
-    // AName, or AName_1, AName_2, ... whichever no item bears.
-    QString GetNextName(const QString& AName) const;
+    // AName, or AName_1, AName_2, ... whichever no item bears. With
+    // ATaken, AName counts as borne even when no listed item bears it.
+    QString GetNextName(const QString& AName, bool ATaken = false) const;
 
     // ---- loading ----
     void LoadItems(const TOnLoadItems& AOnLoadItems);
@@ -251,12 +257,16 @@ public:
     static bool HoldsItem(TItemType AType, const QString& AText);
 
     // ---- changes ----
-    // False when a save was asked for and nothing was written; the item's
-    // SavedAsNew tells whether it went to a new file under a new ID.
-    bool AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASkipUpdateMsg);
-    // Takes a new item into the list and saves it.
+    // What the save did (Saved when none was asked for). An item saved as
+    // a new one has its line under its new name; one whose save was not
+    // done because another program changed its file (a group) holds that
+    // file's record as read again, so the next save goes over it; when
+    // that file is gone, the next save makes it anew.
+    SaveOutcome AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASkipUpdateMsg);
+    // Takes a new item into the list and saves it; null when it is in no
+    // file (AOutcome, when given, says why).
     TDataItem* AddNewItem(std::unique_ptr<TDataItem> AItem, bool ASkipSaveToFile,
-                          bool ASkipUpdateMsg);
+                          bool ASkipUpdateMsg, SaveOutcome* AOutcome = nullptr);
     // Removes the item's file, only while its name leads to the file the
     // item read or wrote, then frees the item; AOnDeleted runs in between
     // (what goes with the item, such as a cabinet's index). A group only
@@ -279,7 +289,9 @@ public:
     void LoadUserSettings();
     // The items' view files are written first; only after every write
     // succeeded do the old ones that were not rewritten go, so a save cut
-    // short loses no view.
+    // short loses no view. Unless the last load saw every file of its
+    // folders, what the saved view holds of items not listed stays: their
+    // hidden marks and places in the order are kept, and no view file goes.
     void SaveUserSettings();
     void SaveSortOrder() { SaveUserSettings(); }
     void ApplySortOrder();
@@ -308,6 +320,11 @@ private:
     void showLoadError(const QString& AWhere, const QString& AStep) const;
     void postNotice(bool AShared) const;
     void sortIfSorted();
+    // The item's line (in Items or TempItems) takes AName.
+    void renameLine(TDataItem* AItem, const QString& AName);
+    // After a save refused because another program changed the item's file:
+    // the item takes that file's record and stamp.
+    void readAgain(TDataItem* AItem);
     QSet<int> takenIDs(bool AShared) const;
     // The repair's first step: renumbered items whose record a well-numbered
     // file of their folder holds already lose their old file and their line.
@@ -326,7 +343,7 @@ private:
     // handled), a changed file read again, a new file read and admitted.
     struct ListedFile;
     class SourceIndex;
-    std::vector<ListedFile> matchListing(const QString& ADir, bool AShared);
+    std::vector<ListedFile> matchListing(const QString& ADir, bool AShared, bool* AListed);
     // The folders (with their delimiter) that items' files lie in, each
     // once (TDataItem::setSource); -1 for one not there unless AAdd.
     friend class TDataItem;
@@ -341,8 +358,15 @@ private:
     bool FRedoWaiting = false;
     // Files a load read and found no item in, with the modification time
     // and size they had: read again only once changed. A file whose read
-    // failed is not here; it is tried again at every load.
+    // failed is not here; it is tried again at every load. A file left
+    // unread (no regular file under its name, or past an item's bound) is
+    // one without an item.
     QHash<QString, std::pair<qint64, qint64>> FSkippedFiles;
+    // The last load listed its folders and read every file it had to: no
+    // error ended it early and no read failed. Otherwise the list may lack
+    // items, so the view state keeps what it holds of items not listed.
+    bool FLoadSawAll = true;
+    void logSkipped(const QString& APath, qint64 AModifiedMs, qint64 ASize);
 };
 
 } // namespace qs

@@ -30,28 +30,49 @@ void TDataItems::sortIfSorted()
         Items.SortByName();
 }
 
-bool TDataItems::AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASkipUpdateMsg)
+void TDataItems::renameLine(TDataItem* AItem, const QString& AName)
+{
+    if (const qsizetype i = Items.IndexOfItem(AItem); i >= 0) {
+        if (FLoadNames) {
+            --(*FLoadNames)[fold(Items.Name(i))];
+            ++(*FLoadNames)[fold(AName)];
+        }
+        Items.SetName(i, AName);
+    } else if (const qsizetype t = TempItems.IndexOfItem(AItem); t >= 0) {
+        TempItems.SetName(t, AName);
+    }
+}
+
+void TDataItems::readAgain(TDataItem* AItem)
+{
+    if (!AItem->UpdatePDataFromFile() && !QFileInfo::exists(AItem->SourceFileName())) {
+        // Nothing left to read: the next save makes the file anew, never
+        // replacing one another program puts there meanwhile.
+        AItem->setSource(QString(), FileStamp());
+    }
+    renameLine(AItem, AItem->Name());
+}
+
+SaveOutcome TDataItems::AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASkipUpdateMsg)
 {
     if (!AItem || !AItem->PData)
-        return false;
-    bool saved = true;
+        return SaveOutcome::failed(QString(), QString());
+    SaveOutcome outcome = SaveOutcome::saved(AItem->Name(), AItem->GetDataFileName());
     QString step = QStringLiteral("A");
     try {
         const QString name = AItem->Name();
         if (!name.isEmpty()) {
-            const qsizetype i = Items.IndexOfItem(AItem);
-            if (i >= 0) {
-                if (FLoadNames) {
-                    --(*FLoadNames)[fold(Items.Name(i))];
-                    ++(*FLoadNames)[fold(name)];
-                }
-                Items.SetName(i, name);
-            } else if (const qsizetype t = TempItems.IndexOfItem(AItem); t >= 0) {
-                TempItems.SetName(t, name);
-            }
+            renameLine(AItem, name);
             step = QStringLiteral("B");
-            if (!ASkipSaveToFile)
-                saved = AItem->SaveDataToFile(false);
+            if (!ASkipSaveToFile) {
+                outcome = AItem->SaveDataToFile(false);
+                // The item took a free name, or holds what another program
+                // stored: its line follows.
+                if (outcome.kind == SaveOutcome::Kind::SavedAsNew)
+                    renameLine(AItem, AItem->Name());
+                else if (outcome.kind == SaveOutcome::Kind::Changed)
+                    readAgain(AItem);
+            }
             step = QStringLiteral("C");
             if (Data.Sorted) {
                 step = QStringLiteral("D");
@@ -60,7 +81,8 @@ bool TDataItems::AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASki
             step = QStringLiteral("E");
         }
         step = QStringLiteral("F");
-        if (!ASkipUpdateMsg && AItem->Shared && !FModel.IsAdminProgram() && FItemType != itGroup) {
+        if (!ASkipUpdateMsg && outcome.stored() && AItem->Shared && !FModel.IsAdminProgram() &&
+            FItemType != itGroup) {
             step = QStringLiteral("G");
             FModel.dataCore().PostTransactionUpdateMessage();
         }
@@ -69,20 +91,29 @@ bool TDataItems::AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASki
         r.text = step;
         r.caption = QStringLiteral("Message");
         FModel.showMessage(r);
-        return false;
+        return SaveOutcome::failed(AItem->Name(), AItem->GetDataFileName());
     }
-    return saved;
+    return outcome;
 }
 
 TDataItem* TDataItems::AddNewItem(std::unique_ptr<TDataItem> AItem, bool ASkipSaveToFile,
-                                  bool ASkipUpdateMsg)
+                                  bool ASkipUpdateMsg, SaveOutcome* AOutcome)
 {
-    if (!AItem || !AItem->PData || AItem->Name().isEmpty())
+    if (!AItem || !AItem->PData || AItem->Name().isEmpty()) {
+        if (AOutcome)
+            *AOutcome =
+                SaveOutcome::failed(AItem && AItem->PData ? AItem->Name() : QString(), QString());
         return nullptr;
+    }
     TDataItem* item = AItem.get();
     Items.Add(item->Name(), std::move(AItem));
+    SaveOutcome outcome = SaveOutcome::saved(item->Name(), item->GetDataFileName());
+    if (!ASkipSaveToFile)
+        outcome = item->SaveDataToFile(false);
+    if (AOutcome)
+        *AOutcome = outcome;
     // An item that is in no file is not added.
-    if (!ASkipSaveToFile && !item->SaveDataToFile(false)) {
+    if (!outcome.stored()) {
         Items.Take(Items.IndexOfItem(item));
         return nullptr;
     }
@@ -99,7 +130,11 @@ DeleteOutcome TDataItems::DeleteItem(TDataItem* AItem,
         // Group slots stay: a deleted group becomes a free one.
         AItem->SetName(QStringLiteral("<Group %1>").arg(AItem->ID()));
         AItem->SetStatusID(1);
-        return AddUpdateItem(AItem, false, false) ? DeleteOutcome::Deleted : DeleteOutcome::Failed;
+        const SaveOutcome saved = AddUpdateItem(AItem, false, false);
+        if (saved.stored())
+            return DeleteOutcome::Deleted;
+        return saved.kind == SaveOutcome::Kind::Changed ? DeleteOutcome::NotOurs
+                                                        : DeleteOutcome::Failed;
     }
     const bool shared = AItem->Shared;
     // The file the item was read from or saved to, and only while its name
@@ -279,7 +314,7 @@ void TDataItems::LoadUserSettings()
     // No file means no saved view: the collection keeps its own defaults.
     const QString file = GetItemsFileName();
     QString text;
-    if (QFileInfo(file).isFile() && TryLoadTextFile(file, text))
+    if (QFileInfo(file).isFile() && TryLoadTextFile(file, text, kItemFileMax))
         TDataUtils::TextToRecDataItems(FItemType, text, Data);
     for (const QString& entry : Data.HiddenIDs.split(u',', Qt::SkipEmptyParts)) {
         if (TDataItem* item = GetItemFromID(entry.trimmed().toInt(), false))
@@ -291,10 +326,38 @@ void TDataItems::LoadUserSettings()
     }
 }
 
+namespace {
+
+// The entries of a comma list of IDEx values that name no listed item, in
+// their order.
+QStringList unlistedEntries(const QString& AList, const QSet<int>& AListed)
+{
+    QStringList out;
+    for (const QString& entry : AList.split(u',', Qt::SkipEmptyParts)) {
+        const int n = entry.trimmed().toInt();
+        if (n > 0 && !AListed.contains(n) && !out.contains(QString::number(n)))
+            out.append(QString::number(n));
+    }
+    return out;
+}
+
+} // namespace
+
 void TDataItems::SaveUserSettings()
 {
     if (!IsUserSettingsEnabled)
         return;
+    // A load that did not see every file may have left items out: what the
+    // saved view holds of them is read again now and kept. A view that
+    // cannot be read is not written over.
+    TRecDataItems saved;
+    const bool sawAll = FLoadSawAll;
+    if (!sawAll) {
+        QString text;
+        if (!TryLoadTextFileIfAny(GetItemsFileName(), text, kItemFileMax))
+            return;
+        TDataUtils::TextToRecDataItems(FItemType, text, saved);
+    }
     QSet<QString> written;
     bool complete = true;
     if (HasItemUserTexts()) {
@@ -307,17 +370,24 @@ void TDataItems::SaveUserSettings()
     }
     QStringList hidden;
     QStringList order;
+    QSet<int> listed;
     for (qsizetype i = 0; i < Items.Count(); ++i) {
         const TDataItem* item = Items.Item(i);
         if (item->Hidden)
             hidden.append(QString::number(item->IDEx()));
         order.append(QString::number(item->IDEx()));
+        listed.insert(item->IDEx());
+    }
+    if (!sawAll) {
+        hidden += unlistedEntries(saved.HiddenIDs, listed);
+        order += unlistedEntries(saved.SortOrderIDs, listed);
     }
     Data.HiddenIDs = hidden.join(u',');
     Data.SortOrderIDs = order.join(u',');
     complete = writeTextFile(GetItemsFileName(), TDataUtils::RecDataItemsToText(FItemType, Data)) &&
                complete;
-    if (complete)
+    // The view files of items not listed go only when no item was missed.
+    if (complete && sawAll)
         DeleteUserTxtFiles(written);
 }
 

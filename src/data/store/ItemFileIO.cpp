@@ -83,14 +83,15 @@ QDateTime stampTime(const FileStamp& AStamp)
     return fromMSecs(AStamp.mtimeNs / 1000000);
 }
 
-bool readTextFile(const QString& path, QString& text, FileStamp* AStamp)
+bool readTextFile(const QString& path, QString& text, FileStamp* AStamp,
+                  ConfinedFolder::Read* AOutcome)
 {
     text.clear();
     // Taken before the read: a file replaced meanwhile is not the one read,
     // unless it holds the very bytes read.
     FileStamp stamp = stampOf(path);
     QByteArray bytes;
-    if (!TryLoadFileBytes(path, bytes))
+    if (!TryLoadFileBytes(path, bytes, kItemFileMax, AOutcome))
         return false;
     stamp.digest = FileStamp::digestOf(bytes);
     text = text::withCrLf(text::decode(bytes));
@@ -174,15 +175,23 @@ QDateTime modifiedTime(const QString& path)
     return fromMSecs(msecsOf(st));
 }
 
-void forEachIniFile(const QString& dir, const std::function<void(const IniFile&)>& AOnFile,
+bool forEachIniFile(const QString& dir, const std::function<void(const IniFile&)>& AOnFile,
                     bool ATimes)
 {
     DIR* d = ::opendir(QFile::encodeName(dir).constData());
     if (!d)
-        return;
+        return false;
     const int fd = ::dirfd(d);
     QString name;
-    while (const dirent* e = ::readdir(d)) {
+    for (;;) {
+        // Only errno tells the end of the listing from a failed read.
+        errno = 0;
+        const dirent* e = ::readdir(d);
+        if (!e) {
+            const bool whole = errno == 0;
+            ::closedir(d);
+            return whole;
+        }
         if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
             continue;
         const size_t len = std::strlen(e->d_name);
@@ -202,7 +211,6 @@ void forEachIniFile(const QString& dir, const std::function<void(const IniFile&)
         }
         AOnFile(IniFile{QStringView(name), msecsOf(st), qint64(st.st_size)});
     }
-    ::closedir(d);
 }
 
 bool writeTextFile(const QString& path, const QString& text)

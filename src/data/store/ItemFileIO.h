@@ -32,8 +32,9 @@ struct IniFile {
 // stat per file, so a reload that finds nothing changed reads no file. The
 // name lives in one reused buffer: matching a file to its item allocates
 // nothing. Without ATimes a file the directory entry shows as regular is not
-// stat'ed, and its time and size are 0.
-void forEachIniFile(const QString& dir, const std::function<void(const IniFile&)>& AOnFile,
+// stat'ed, and its time and size are 0. False when the folder could not be
+// opened or read to its end.
+bool forEachIniFile(const QString& dir, const std::function<void(const IniFile&)>& AOnFile,
                     bool ATimes = true);
 
 // The number of a file named exactly as a data file of the type whose
@@ -51,10 +52,11 @@ bool writeTextFile(const QString& path, const QString& text);
 // and bytes is the same file.
 // The entry at path itself (a link is not followed); invalid when none.
 FileStamp stampOf(const QString& path);
-// The whole text of the file at path, read as TryLoadTextFile reads it, and
-// in AStamp the file as it was looked at right before the read, with the
-// digest of the bytes read.
-bool readTextFile(const QString& path, QString& text, FileStamp* AStamp);
+// The whole text of the item file at path, read as TryLoadTextFile reads it
+// (at most kItemFileMax bytes), and in AStamp the file as it was looked at
+// right before the read, with the digest of the bytes read.
+bool readTextFile(const QString& path, QString& text, FileStamp* AStamp,
+                  ConfinedFolder::Read* AOutcome = nullptr);
 // Whether path still leads to the file AWas describes
 // (ConfinedFolder::stillHolds, in the folder opened once).
 bool stillHolds(const QString& path, const FileStamp& AWas);

@@ -3,6 +3,7 @@
 #include "data/cabinets/Cabinets.h"
 #include "data/core/DataCore.h"
 #include "data/settings/Settings.h"
+#include "dialogs/SaveOutcomeBox.h"
 #include "dialogs/settings/SuiteSettingsFrm.h"
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsFiles.h"
@@ -132,7 +133,14 @@ void TSettingsIndexerPage::SavePage()
         const bool checked = row->checkState() == Qt::Checked;
         if (cab && cab->Data().AutoIndex != checked) {
             cab->Data().AutoIndex = checked;
-            cabinets.AddUpdateCabinet(cab);
+            const SaveOutcome outcome = cabinets.AddUpdateCabinet(cab);
+            if (!outcome.stored()) {
+                // The cabinet stays as its file has it; the row keeps the
+                // choice for the next OK.
+                cab->Data().AutoIndex = !checked;
+                Form().PageNotSaved();
+            }
+            ReportSaveOutcome(outcome, this);
         }
     }
 }

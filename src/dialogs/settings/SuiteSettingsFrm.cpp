@@ -2,6 +2,7 @@
 
 #include "data/core/DataCore.h"
 #include "data/settings/Settings.h"
+#include "dialogs/SaveOutcomeBox.h"
 #include "dialogs/settings/SettingsPage.h"
 #include "frame/AppCore.h"
 #include "frame/AppCorePrograms.h"
@@ -359,6 +360,7 @@ void TfrmSuiteSettings::SaveSettings()
 {
     FHasSaved = false;
     FHasValidated = true;
+    FPagesNotSaved = false;
     // Every entered page is checked before any is stored, so a refusal
     // leaves the settings as they were.
     for (int i = 0; i < ui->lbItems->count(); ++i) {
@@ -373,13 +375,19 @@ void TfrmSuiteSettings::SaveSettings()
         if (!data->HasChanged)
             continue;
         TSettingsPage* page = Page(data->TabType);
+        FPageNotSaved = false;
         if (page->HasSave()) {
             FHasSaved = true;
             page->Save();
             if (data->TabType == sttIndexer)
                 RefreshSuitePrograms(false, QString());
         }
-        data->HasChanged = false;
+        // A page that could not store everything is saved again on the
+        // next OK.
+        if (FPageNotSaved)
+            FPagesNotSaved = true;
+        else
+            data->HasChanged = false;
     }
 }
 
@@ -387,8 +395,11 @@ bool TfrmSuiteSettings::SaveCOMData()
 {
     TSettings& settings = GetSettings();
     if (FRec.IsAdmin) {
-        settings.SaveGroupCOMData(FRec.AdminGroupID);
-        return true;
+        const SaveOutcome outcome = settings.SaveGroupCOMData(FRec.AdminGroupID);
+        const QString group = outcome.name.isEmpty()
+                                  ? SuiteSettingsText::GroupByID.arg(FRec.AdminGroupID)
+                                  : SuiteSettingsText::GroupByName.arg(outcome.name);
+        return ReportSaveOutcome(outcome, this, group);
     }
     if (settings.SaveSettings(itCOMData))
         return true;
@@ -420,7 +431,8 @@ bool TfrmSuiteSettings::ApplySettings()
     if (FRec.OnApplySettings)
         FRec.OnApplySettings();
     RefreshSuitePrograms(false, QString());
-    return FHasValidated;
+    // What the pages could not store keeps the window open; it was named.
+    return FHasValidated && !FPagesNotSaved;
 }
 
 void TfrmSuiteSettings::RestoreCOMData()

@@ -19,6 +19,9 @@ namespace SuiteSettingsText {
 inline const QString CouldNotSave =
     QStringLiteral("Could not save the settings to \"%1\". Please try again.");
 inline const QString CouldNotSaveCaption = QStringLiteral("Could Not Save Settings");
+// How the save-outcome boxes name a group's settings.
+inline const QString GroupByName = QStringLiteral("the settings of the group \"%1\"");
+inline const QString GroupByID = QStringLiteral("the settings of group %1");
 } // namespace SuiteSettingsText
 
 class TSettingsPage;
@@ -52,7 +55,8 @@ public:
     bool ApplySettings();
     // Writes the common settings to the user's file, or to the group's when
     // an administrator edits a group. A file that was not written is named
-    // in a message box; false then.
+    // in a message box; false then. So is a group that another program
+    // changed meanwhile: it is read again, and the next call saves over it.
     bool SaveCOMData();
     void SelectTab(TSetsTabTypes ATabType);
     // Shows the page last shown (the first for the scan groups).
@@ -78,6 +82,9 @@ public:
     void MarkCurrentPageChanged();
     // Pages set it while they refill their own controls.
     void SetStopMarkAsChanged(bool AValue) { FStopMarkAsChanged = AValue; }
+    // A page being saved could not store something (and said so): OK
+    // leaves the window open and saves that page again next time.
+    void PageNotSaved() { FPageNotSaved = true; }
     bool HasValidated() const { return FHasValidated; }
     bool HasSaved() const { return FHasSaved; }
     // The common settings as they were when the pages were loaded.
@@ -108,6 +115,8 @@ private:
     bool FHasSaved = false;
     // The pages were saved but their file was not written: OK tries again.
     bool FSavePending = false;
+    bool FPageNotSaved = false;
+    bool FPagesNotSaved = false;
     std::array<TSettingsPage*, SetsTabCount> FPages{};
     QSet<TSetsTabTypes> FSetOfReadOnlyTabs;
     bool FInitialized = false;

@@ -9,10 +9,12 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QLoggingCategory>
+#include <QUrl>
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 
 #include <dlfcn.h>
 
@@ -260,6 +262,64 @@ size_t onSend(char* buffer, size_t size, size_t count, void* user)
     return static_cast<size_t>(got);
 }
 
+// What refused the connection, in the user's words, naming hosts only (so
+// fit for the log too); empty when nothing did. A certificate is judged by
+// OpenSSL's verdict on its chain: libcurl checks the name only once the
+// chain has passed, and leaves the verdict unset when the name fails.
+QString refusalOf(const Job& job)
+{
+    const CurlLib& lib = curlLib();
+    const CurlProxy& proxy = job.request->proxy;
+    long connectStatus = 0;
+    lib.easy_getinfo(job.easy, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    if (!proxy.isDirect() && connectStatus >= 300) {
+        const QString by = QStringLiteral("The proxy ") + proxy.host;
+        if (connectStatus == 407)
+            return by + (proxy.user.isEmpty()
+                             ? QStringLiteral(" asks for a user name and password.")
+                             : QStringLiteral(" did not accept the user name and password."));
+        return by + QStringLiteral(" refused the connection (HTTP %1).").arg(connectStatus);
+    }
+    if (job.code != CURLE_PEER_FAILED_VERIFICATION)
+        return {};
+    // An HTTPS proxy's own certificate is checked before any CONNECT.
+    const bool proxyTls = proxy.address.startsWith("https:") && connectStatus == 0;
+    long verdict = X509_V_OK;
+    lib.easy_getinfo(
+        job.easy, proxyTls ? CURLINFO_PROXY_SSL_VERIFYRESULT : CURLINFO_SSL_VERIFYRESULT, &verdict);
+    const QString certificate = QStringLiteral("The certificate of ") +
+                                (proxyTls ? QStringLiteral("the proxy ") + proxy.host
+                                          : QUrl::fromEncoded(job.request->url).host());
+    switch (verdict) {
+    case X509_V_OK:
+    case X509_V_ERR_UNSPECIFIED:
+        return certificate + QStringLiteral(" is issued for another name.");
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return certificate + QStringLiteral(" has expired.");
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return certificate + QStringLiteral(" is not valid yet.");
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        return certificate + QStringLiteral(" is from an issuer not trusted on this computer.");
+    default:
+        return certificate + QStringLiteral(" was refused (") +
+               withoutQueries(QString::fromLocal8Bit(job.errorBuffer)) + QStringLiteral(").");
+    }
+}
+
+// A sentence as a part of another: "the upload failed (the proxy ...)".
+QString asPhrase(QString sentence)
+{
+    if (sentence.endsWith(u'.'))
+        sentence.chop(1);
+    if (!sentence.isEmpty())
+        sentence[0] = sentence[0].toLower();
+    return sentence;
+}
+
 // libcurl sends a request a second time, on a new connection, when a kept
 // connection turns out dead before any byte of the reply came: most often
 // the service closed it while it was idle, and the first one never reached
@@ -478,6 +538,10 @@ HeaderList setOptions(CURL* easy, Job& job)
     lib.easy_setopt(easy, CURLOPT_WRITEDATA, &job);
     lib.easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
     lib.easy_setopt(easy, CURLOPT_HEADERDATA, &job);
+    // A proxy's answer to CONNECT is no byte of the service's reply: were
+    // it counted, a GET could not go again after a kept tunnel died.
+    // (libcurl bounds that answer itself.)
+    lib.easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     lib.easy_setopt(easy, CURLOPT_PREREQDATA, &job);
     // A libcurl without the hook cannot refuse its own repeat: then no
     // request may go out on a kept connection.
@@ -579,6 +643,8 @@ HttpResult outcome(Job& job)
     result.transportOk =
         job.finished && job.code == CURLE_OK && status > 0 && !result.timedOut && !job.cancelled;
     result.complete = result.transportOk && !job.writeFailed;
+    if (!result.complete)
+        result.refusal = refusalOf(job);
     if (result.complete && request.stream && successStatus(status) &&
         !sizeMatches(request.expectedSize, result.bytesReceived, true)) {
         result.complete = false;
@@ -589,6 +655,8 @@ HttpResult outcome(Job& job)
             result.errorText = QStringLiteral("the request timed out");
         else if (job.cancelled)
             result.errorText = QStringLiteral("the request was cancelled");
+        else if (!result.refusal.isEmpty())
+            result.errorText = asPhrase(result.refusal);
         else if (job.bodyFailed)
             result.errorText = QStringLiteral("the file could not be read to its end");
         else if (job.repeatRefused)
@@ -610,6 +678,14 @@ HttpResult CurlTransfer::run(const Request& request)
         HttpResult failed;
         failed.errorText =
             lib.loaded ? QStringLiteral("libcurl could not start a transfer") : lib.error;
+        return failed;
+    }
+    // Never round the proxy the user set, even one that cannot be used.
+    if (!request.proxy.unusableVariable.isEmpty()) {
+        HttpResult failed;
+        failed.refusal = QStringLiteral("The proxy set in %1 cannot be used.")
+                             .arg(request.proxy.unusableVariable);
+        failed.errorText = asPhrase(failed.refusal);
         return failed;
     }
     h.cancel = false;

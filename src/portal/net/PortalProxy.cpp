@@ -2,9 +2,14 @@
 
 #include "portal/net/PortalTransportDetail.h"
 
+#include <QHostAddress>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QUrl>
+
+#include <arpa/inet.h>
+
+#include <initializer_list>
 
 namespace qs {
 
@@ -27,7 +32,154 @@ QByteArray curlScheme(const QNetworkProxy& proxy, const QUrl& url)
     }
 }
 
+// "scheme://host[:port]", an IPv6 host in brackets; without a port libcurl
+// takes its default.
+CurlProxy proxyAt(const QString& scheme, const QString& host, int port)
+{
+    QUrl address;
+    address.setScheme(scheme);
+    address.setHost(host);
+    if (port > 0)
+        address.setPort(port);
+    CurlProxy out;
+    out.address = address.toEncoded();
+    out.host = address.host();
+    return out;
+}
+
+// An address in the strict forms libcurl reads (a dotted quad, IPv6
+// text); a null address for anything else, "127.1" included.
+QHostAddress strictAddress(const QByteArray& text)
+{
+    in_addr v4{};
+    in6_addr v6{};
+    if (::inet_pton(AF_INET, text.constData(), &v4) == 1)
+        return QHostAddress(ntohl(v4.s_addr));
+    if (::inet_pton(AF_INET6, text.constData(), &v6) == 1)
+        return QHostAddress(v6.s6_addr);
+    return {};
+}
+
+bool addressEntryMatches(const QHostAddress& host, const QByteArray& entry)
+{
+    const qsizetype slash = entry.indexOf('/');
+    const QHostAddress network = strictAddress(slash < 0 ? entry : entry.left(slash));
+    if (network.isNull() || network.protocol() != host.protocol())
+        return false;
+    bool ok = true;
+    const uint bits = slash < 0 ? 0 : entry.mid(slash + 1).toUInt(&ok);
+    const uint width = host.protocol() == QAbstractSocket::IPv4Protocol ? 32 : 128;
+    if (!ok || bits > width)
+        return false;
+    // As in libcurl, no width (or 0) means the one address.
+    if (bits == 0 || bits == width)
+        return host.isEqual(network);
+    return host.isInSubnet(network, int(bits));
+}
+
+bool nameEntryMatches(const QByteArray& name, QByteArray entry)
+{
+    if (entry.endsWith('.'))
+        entry.chop(1);
+    if (entry.startsWith('.'))
+        entry.remove(0, 1);
+    if (entry.isEmpty() || entry.size() > name.size())
+        return false;
+    if (entry.size() < name.size() && name.at(name.size() - entry.size() - 1) != '.')
+        return false;
+    return name.right(entry.size()).compare(entry, Qt::CaseInsensitive) == 0;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArray firstSet(const EnvironmentReader& read, std::initializer_list<const char*> names,
+                    QString* which)
+{
+    for (const char* name : names) {
+        const QByteArray value = read(name);
+        if (!value.isEmpty()) {
+            *which = QString::fromLatin1(name);
+            return value;
+        }
+    }
+    return {};
+}
+
 } // namespace
+
+bool noProxyMatches(const QString& host, const QByteArray& noProxy)
+{
+    if (host.isEmpty() || noProxy.isEmpty())
+        return false;
+    if (noProxy == "*")
+        return true;
+    const QHostAddress address = strictAddress(host.toLatin1());
+    QByteArray name = host.toUtf8();
+    if (name.endsWith('.'))
+        name.chop(1);
+    qsizetype i = 0;
+    while (i < noProxy.size()) {
+        while (i < noProxy.size() && (isBlank(noProxy[i]) || noProxy[i] == ','))
+            ++i;
+        const qsizetype start = i;
+        while (i < noProxy.size() && !isBlank(noProxy[i]) && noProxy[i] != ',')
+            ++i;
+        const QByteArray entry = noProxy.mid(start, i - start);
+        if (entry.isEmpty())
+            continue;
+        if (address.isNull() ? nameEntryMatches(name, entry) : addressEntryMatches(address, entry))
+            return true;
+    }
+    return false;
+}
+
+CurlProxy curlProxyFromValue(const QByteArray& value, const QString& variable)
+{
+    const QByteArray text = value.trimmed();
+    const QUrl url = QUrl::fromEncoded(text.contains("://") ? text : "http://" + text);
+    const QString scheme = url.scheme().toLower();
+    static const QStringList kSchemes{"http",   "https",   "socks4", "socks4a",
+                                      "socks5", "socks5h", "socks"};
+    if (!url.isValid() || url.host().isEmpty() || !kSchemes.contains(scheme)) {
+        CurlProxy unusable;
+        unusable.unusableVariable = variable;
+        return unusable;
+    }
+    CurlProxy out = proxyAt(scheme, url.host(), url.port());
+    out.user = url.userName(QUrl::FullyDecoded).toUtf8();
+    out.password = url.password(QUrl::FullyDecoded).toUtf8();
+    return out;
+}
+
+std::optional<CurlProxy> environmentProxyFor(const QUrl& url, const EnvironmentReader& read)
+{
+    QString which;
+    if (noProxyMatches(url.host(), firstSet(read, {"no_proxy", "NO_PROXY"}, &which)))
+        return CurlProxy{};
+    // HTTP_PROXY counts although it is never used: the desktop's lookup
+    // would read it as a proxy.
+    if (firstSet(
+            read,
+            {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"},
+            &which)
+            .isEmpty())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    // Never the upper-case HTTP_PROXY, as in libcurl: a web request's
+    // "Proxy:" header may set it (in a CGI program).
+    QByteArray value = scheme == QLatin1String("https")
+                           ? firstSet(read, {"https_proxy", "HTTPS_PROXY"}, &which)
+                       : scheme == QLatin1String("http") ? firstSet(read, {"http_proxy"}, &which)
+                                                         : QByteArray();
+    if (value.isEmpty())
+        value = firstSet(read, {"all_proxy", "ALL_PROXY"}, &which);
+    if (value.isEmpty())
+        return CurlProxy{};
+    return curlProxyFromValue(value, which);
+}
 
 CurlProxy curlProxyFrom(const QList<QNetworkProxy>& proxies, const QUrl& url)
 {
@@ -37,17 +189,9 @@ CurlProxy curlProxyFrom(const QList<QNetworkProxy>& proxies, const QUrl& url)
         const QByteArray scheme = curlScheme(proxy, url);
         if (scheme.isEmpty() || proxy.hostName().isEmpty())
             continue;
-        QUrl address;
-        address.setScheme(QString::fromLatin1(scheme));
-        address.setHost(proxy.hostName());
-        // Without a port libcurl takes its default.
-        if (proxy.port() > 0)
-            address.setPort(proxy.port());
-        CurlProxy out;
-        out.address = address.toEncoded();
+        CurlProxy out = proxyAt(QString::fromLatin1(scheme), proxy.hostName(), proxy.port());
         out.user = proxy.user().toUtf8();
         out.password = proxy.password().toUtf8();
-        out.host = address.host();
         return out;
     }
     return {};
@@ -57,6 +201,9 @@ CurlProxy systemProxyFor(const QUrl& url)
 {
     if (transport_detail::isLoopbackHost(url.host()))
         return {};
+    const auto read = [](const char* name) { return qgetenv(name); };
+    if (std::optional<CurlProxy> fromEnvironment = environmentProxyFor(url, read))
+        return *fromEnvironment;
     return curlProxyFrom(QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url)), url);
 }
 

@@ -4,6 +4,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class QNetworkProxy;
 class QUrl;
 
@@ -11,19 +14,48 @@ namespace qs {
 
 // The proxy one request goes through, as libcurl takes it.
 struct CurlProxy {
-    QByteArray address;  // "http://host:port" or "socks5h://host:port"; empty: straight to the host
+    QByteArray address;  // "http://host:port", "socks5h://host", ...; empty: straight to the host
     QByteArray user;     // the proxy's credentials; never logged
     QByteArray password; // (every other field may be)
     QString host;        // for the log
+    // The variable whose proxy cannot be used (an unknown scheme, no host):
+    // the request fails rather than go round the proxy the user set.
+    QString unusableVariable;
 
-    bool isDirect() const { return address.isEmpty(); }
+    bool isDirect() const { return address.isEmpty() && unusableVariable.isEmpty(); }
 };
 
-// The system's proxy for url, as Qt finds it: the desktop's settings, a
-// PAC file, http_proxy, https_proxy and no_proxy. A loopback host goes
-// direct. Called on the thread that starts the request, never on the
-// transfer's worker (Qt's lookup may run the desktop's PAC script).
+// The proxy for url. Where the environment names a proxy (http_proxy,
+// https_proxy, all_proxy, in either case), it decides, read as libcurl
+// reads it (environmentProxyFor); otherwise the desktop's settings do,
+// through Qt (a PAC file included), unless no_proxy exempts the host. A
+// loopback host goes direct. Called on the thread that starts the request,
+// never on the transfer's worker (Qt's lookup may run the desktop's PAC
+// script).
 CurlProxy systemProxyFor(const QUrl& url);
+
+// One environment variable's value; empty when unset.
+using EnvironmentReader = std::function<QByteArray(const char* name)>;
+
+// What the proxy variables say for url, as libcurl reads them: for https
+// https_proxy, else HTTPS_PROXY; for http http_proxy alone (never the upper
+// case); then all_proxy, else ALL_PROXY; an empty value counts as unset.
+// no_proxy, else NO_PROXY, exempts hosts (noProxyMatches). nullopt when no
+// variable names a proxy and none exempts the host: the desktop decides.
+std::optional<CurlProxy> environmentProxyFor(const QUrl& url, const EnvironmentReader& read);
+
+// libcurl's no_proxy rule: "*" alone matches every host; otherwise entries
+// apart by commas or blanks. A name matches itself and every name below it
+// ("example.net" and ".example.net" match "api.example.net", not
+// "myexample.net"), case aside and a trailing dot aside; an address entry
+// matches an address host exactly or, with "/bits", by its range. The
+// request's port plays no part, so an entry with a port matches nothing.
+bool noProxyMatches(const QString& host, const QByteArray& noProxy);
+
+// One variable's proxy as libcurl takes it: a value without a scheme is an
+// HTTP proxy; the credentials before "@" leave the address, decoded; a
+// scheme libcurl has no proxy for makes it unusable.
+CurlProxy curlProxyFromValue(const QByteArray& value, const QString& variable);
 
 // The first of Qt's answers that serves url (a tunnel for HTTPS); direct
 // when it is "no proxy" or none serves.

@@ -73,8 +73,8 @@ qint64 PortalTransport::deadlineMs(qint64 transferBytes) const
     qint64 ms = 0;
     if (qMulOverflow(std::max<qint64>(transferBytes, 0), qint64(1000), &ms) ||
         qAddOverflow(ms / m_minBytesPerSecond, qint64(m_requestDeadlineMs), &ms))
-        return std::numeric_limits<qint64>::max();
-    return ms;
+        ms = std::numeric_limits<qint64>::max();
+    return m_deadlineCapMs > 0 ? std::min(ms, m_deadlineCapMs) : ms;
 }
 
 void PortalTransport::cancel()
@@ -185,16 +185,23 @@ HttpResult PortalTransport::run(const QUrl& url, const QByteArray& verb,
     HttpResult result = m_curl->run(request);
     m_busy = false;
     result.cancelled = result.cancelled && m_cancelRequested;
-    // The path and the codes only: error texts may quote the address.
-    if (!result.complete)
-        qCWarning(lcTransport).noquote()
-            << verb << pathForLog(url.path()) << "failed: status" << result.httpStatus << "code"
-            << result.errorCode
-            << (result.cancelled  ? "(cancelled)"
-                : result.timedOut ? "(timed out)"
-                                  : "")
-            << (request.proxy.isDirect() ? QString()
-                                         : QStringLiteral("through proxy ") + request.proxy.host);
+    // The path, the codes and what refused: error texts may quote the
+    // address, and the proxy's credentials stay out.
+    if (!result.complete) {
+        QString line = QStringLiteral("%1 %2 failed: status %3 code %4")
+                           .arg(QString::fromLatin1(verb), pathForLog(url.path()))
+                           .arg(result.httpStatus)
+                           .arg(result.errorCode);
+        if (result.cancelled)
+            line += QStringLiteral(" (cancelled)");
+        else if (result.timedOut)
+            line += QStringLiteral(" (timed out)");
+        if (!request.proxy.host.isEmpty())
+            line += QStringLiteral(" through proxy ") + request.proxy.host;
+        if (!result.refusal.isEmpty())
+            line += QStringLiteral(" (") + result.refusal + u')';
+        qCWarning(lcTransport).noquote() << line;
+    }
     finish(result);
     return result;
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -29,6 +30,11 @@ struct HttpResult {
     QByteArray body;               // the reply; for a streamed success it stays empty
     qint64 bytesReceived = 0;
     QString errorText; // empty when nothing went wrong on the way
+    // What refused the connection, in the user's words: the service's
+    // certificate ("... has expired."), the proxy ("... asks for a user name
+    // and password."), a proxy setting that cannot be used. Empty when the
+    // failure was of another kind. Names hosts only.
+    QString refusal;
 
     bool succeeded() const
     {
@@ -64,6 +70,9 @@ public:
     // in: requestMs, plus for a transfer one second per minBytesPerSecond of
     // the file.
     void setDeadline(int requestMs, qint64 minBytesPerSecond);
+    // A caller's own budget: no request runs longer than capMs, whatever its
+    // deadline (0: no cap).
+    void setDeadlineCap(qint64 capMs) { m_deadlineCapMs = std::max<qint64>(capMs, 0); }
     qint64 deadlineMs(qint64 transferBytes) const;
 
     // Raw form: AObject is the path and query below the host, already
@@ -128,6 +137,7 @@ private:
     int m_idleTimeoutMs = 120000;
     int m_requestDeadlineMs = 300000;
     qint64 m_minBytesPerSecond = 32 * 1024;
+    qint64 m_deadlineCapMs = 0;
     HttpResult m_last;
     Transfer m_transfer; // of the download in hand
 };

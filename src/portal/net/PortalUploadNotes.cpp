@@ -47,17 +47,13 @@ QString errnoText(int err)
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
-// Why dir, opened as name in parent, is not a folder to keep notes in;
-// empty when it is one: still what the name leads to, this user's, and
-// written by nobody else.
-QString unfitFolder(const ConfinedFolder& parent, const QString& name, const ConfinedFolder& dir)
+// Why dir is not a folder to keep notes in; empty when it is one: this
+// user's, and written by nobody else.
+QString unfitFolder(const ConfinedFolder& dir)
 {
     struct stat st {};
-    struct stat named {};
-    if (::fstat(dir.fd(), &st) != 0 || !parent.stat(name, &named))
+    if (::fstat(dir.fd(), &st) != 0)
         return errnoText(errno);
-    if (st.st_dev != named.st_dev || st.st_ino != named.st_ino)
-        return QStringLiteral("it was replaced while being opened");
     if (st.st_uid != ::geteuid())
         return QStringLiteral("it belongs to another user");
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
@@ -65,9 +61,10 @@ QString unfitFolder(const ConfinedFolder& parent, const QString& name, const Con
     return {};
 }
 
-// The folder name in parent, made when missing and ACreate is set, opened
-// without following a link and checked; none when it is missing or unfit
-// (why says what, empty for a folder that is simply not there).
+// The folder name in parent, made (private) when missing and ACreate is
+// set, opened without following a link and checked; none when it is
+// missing or unfit (why says what, empty for a folder that is simply not
+// there).
 std::unique_ptr<ConfinedFolder> openPrivateFolder(const ConfinedFolder& parent, const QString& name,
                                                   bool ACreate, QString* why)
 {
@@ -76,8 +73,7 @@ std::unique_ptr<ConfinedFolder> openPrivateFolder(const ConfinedFolder& parent, 
         *why = errnoText(errno);
         return {};
     }
-    auto dir = std::make_unique<ConfinedFolder>(parent.path() + u'/' + name,
-                                                ConfinedFolder::LastStep::NoFollow);
+    auto dir = std::make_unique<ConfinedFolder>(parent.openSubFolder(name));
     if (!dir->isOpen()) {
         if (dir->openError() == ELOOP)
             *why = QStringLiteral("it is a link");
@@ -85,7 +81,7 @@ std::unique_ptr<ConfinedFolder> openPrivateFolder(const ConfinedFolder& parent, 
             *why = dir->openErrorString();
         return {};
     }
-    *why = unfitFolder(parent, name, *dir);
+    *why = unfitFolder(*dir);
     if (!why->isEmpty())
         return {};
     return dir;
@@ -107,15 +103,19 @@ int readTries(int fd)
 }
 
 // Written and locked before it has its name: as an unnamed file, or where
-// the file system has none, under a temporary name that no taker reads.
+// the file system has none (or it cannot be linked, without /proc), under a
+// temporary name that no taker reads.
 int createLockedNote(const ConfinedFolder& dir, const QString& name)
 {
     int fd = dir.createUnnamed(O_RDWR, 0600);
     if (fd >= 0) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && writeTries(fd, 0) && dir.linkUnnamed(fd, name))
             return fd;
+        const int err = errno;
         ::close(fd);
-        return -1;
+        errno = err;
+        if (err != ENOENT)
+            return -1;
     }
     const QString temp = QStringLiteral(".%1.%2.tmp")
                              .arg(name)

@@ -352,6 +352,9 @@ void TfmePortal::UpdateAccountPanel()
     // The strip speaks of the connection: only when no reply came at all.
     u.pnlNoInternet->setVisible(s.PortalLoginFailed &&
                                 s.PortalSignInFailure == SignInFailure::Unreachable);
+    // Under it, what refused the connection, when a certificate or proxy did.
+    u.lblNoInternetCause->setText(s.PortalSignInRefusal);
+    u.lblNoInternetCause->setVisible(!s.PortalSignInRefusal.isEmpty());
 
     const TRecAccount& a = s.PortalAccount;
     u.lblAccountFriendlyName->setText(a.FriendlyName);

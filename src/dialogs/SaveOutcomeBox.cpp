@@ -1,0 +1,34 @@
+#include "dialogs/SaveOutcomeBox.h"
+
+#include "frame/MyUtilsSystem.h"
+
+#include <QWidget>
+
+namespace qs {
+
+bool ReportSaveOutcome(const SaveOutcome& AOutcome, QWidget* AOwner, const QString& AWhat)
+{
+    const QString what = AWhat.isEmpty() ? u'"' + AOutcome.name + u'"' : AWhat;
+    switch (AOutcome.kind) {
+    case SaveOutcome::Kind::Saved:
+        return true;
+    case SaveOutcome::Kind::SavedAsNew:
+        ShowMessageBox(SaveOutcomeText::SavedAsNew.arg(
+                           AWhat.isEmpty() ? u'"' + AOutcome.oldName + u'"' : AWhat, AOutcome.name),
+                       SaveOutcomeText::SavedAsNewCaption, 0, AOwner);
+        return true;
+    case SaveOutcome::Kind::Changed:
+        ShowMessageBox(SaveOutcomeText::Changed.arg(what), SaveOutcomeText::ChangedCaption, 0,
+                       AOwner);
+        return false;
+    case SaveOutcome::Kind::Failed:
+        break;
+    }
+    const QString text = AOutcome.file.isEmpty()
+                             ? SaveOutcomeText::CouldNotSaveNoFile.arg(what)
+                             : SaveOutcomeText::CouldNotSave.arg(what, AOutcome.file);
+    ShowMessageBox(text, SaveOutcomeText::CouldNotSaveCaption, 0, AOwner);
+    return false;
+}
+
+} // namespace qs

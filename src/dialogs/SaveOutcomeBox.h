@@ -1,0 +1,38 @@
+#pragma once
+
+#include "data/store/SaveOutcome.h"
+
+#include <QString>
+
+class QWidget;
+
+// Tells the user what a save did, in the suite's plain message box, for
+// every window that saves an item: a window closes only on a stored edit.
+namespace qs {
+
+namespace SaveOutcomeText {
+// %1 names the item (by default its name in double quotes), %2 its file.
+inline const QString CouldNotSave =
+    QStringLiteral("Could not save %1 to \"%2\". Please try again.");
+// The item has no folder to go to (a shared one while the shared folder is
+// not there).
+inline const QString CouldNotSaveNoFile = QStringLiteral("Could not save %1. Please try again.");
+inline const QString CouldNotSaveCaption = QStringLiteral("Could Not Save");
+// %2 is the new name that holds the edit.
+inline const QString SavedAsNew = QStringLiteral(
+    "Another program changed %1 meanwhile, so your changes were saved under the new name \"%2\".");
+inline const QString SavedAsNewCaption = QStringLiteral("Saved Under a New Name");
+inline const QString Changed =
+    QStringLiteral("Another program changed %1 meanwhile, so your changes were not saved.\n\n"
+                   "Press OK again to save your changes over the other program's, or Cancel to "
+                   "keep those.");
+inline const QString ChangedCaption = QStringLiteral("Changes Not Saved");
+} // namespace SaveOutcomeText
+
+// Shows the box for an outcome other than Saved. True when the edit is
+// stored (Saved, or SavedAsNew once told), so the window may close; false
+// keeps it open. AWhat names the item in the texts; empty: its name in
+// double quotes.
+bool ReportSaveOutcome(const SaveOutcome& AOutcome, QWidget* AOwner, const QString& AWhat = {});
+
+} // namespace qs
