@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace qs {
@@ -247,9 +248,17 @@ void TDataItems::LoadItems(const TOnLoadItems& AOnLoadItems)
 // named as a data file are found by the number, any other name by the name
 // (a view into the item's path, which stays put while the listing is
 // matched). Built from what each item keeps of its file's folder and name,
-// so no item's path is read for a data file.
+// so no item's path is read for a data file; and each entry holds the
+// time the item last saw its file, so matching a file to an unchanged item
+// does not reach into the item between two system calls, where a cache
+// miss costs its whole wait.
 class TDataItems::SourceIndex {
 public:
+    struct Entry {
+        TDataItem* item = nullptr;
+        qint64 modifiedMs = std::numeric_limits<qint64>::min(); // none: never equal
+    };
+
     SourceIndex(const TDataItems& AItems, bool AShared, int AFolder, qsizetype APrefixSize)
         : m_typePrefix(AItems.FDataFilePrefix)
     {
@@ -260,13 +269,16 @@ public:
                 TDataItem* item = list->Item(i);
                 if (item->Shared != AShared || item->FSourceFolder != AFolder)
                     continue;
+                Entry entry{item};
+                if (item->LastDataFileDateTime.isValid())
+                    entry.modifiedMs = item->LastDataFileDateTime.toMSecsSinceEpoch();
                 if (const int n = item->FSourceNumber; n >= 0) {
                     // Grown in steps, not by one slot per item.
                     if (size_t(n) >= m_byNumber.size())
-                        m_byNumber.resize(std::max(size_t(n) + 1, m_byNumber.size() * 2), nullptr);
-                    m_byNumber[size_t(n)] = item;
+                        m_byNumber.resize(std::max(size_t(n) + 1, m_byNumber.size() * 2));
+                    m_byNumber[size_t(n)] = entry;
                 } else {
-                    m_byName.insert(QStringView(item->SourceFileName()).sliced(APrefixSize), item);
+                    m_byName.insert(QStringView(item->SourceFileName()).sliced(APrefixSize), entry);
                 }
             }
         }
@@ -274,18 +286,18 @@ public:
 
     // The item that came from exactly this file: a name that differs only
     // in case is another file, read as a new one.
-    TDataItem* find(QStringView AName) const
+    Entry find(QStringView AName) const
     {
         const int n = dataFileNumber(AName, m_typePrefix);
         if (n < 0)
             return m_byName.value(AName);
-        return size_t(n) < m_byNumber.size() ? m_byNumber[size_t(n)] : nullptr;
+        return size_t(n) < m_byNumber.size() ? m_byNumber[size_t(n)] : Entry{};
     }
 
 private:
     QString m_typePrefix;
-    std::vector<TDataItem*> m_byNumber;
-    QHash<QStringView, TDataItem*> m_byName;
+    std::vector<Entry> m_byNumber;
+    QHash<QStringView, Entry> m_byName;
 };
 
 int TDataItems::sourceFolder(QStringView AFolder, bool AAdd)
@@ -316,11 +328,13 @@ std::vector<TDataItems::ListedFile> TDataItems::matchListing(const QString& ADir
     // Unchanged files are settled at once; new and changed ones are handled
     // in name order, which decides who waits on a name clash.
     std::vector<ListedFile> files;
+    std::vector<TDataItem*> unchanged;
+    unchanged.reserve(size_t(Items.Count() + TempItems.Count()));
     *AListed = forEachIniFile(ADir, [&](const IniFile& fi) {
-        TDataItem* item = index.find(fi.name);
-        if (item && item->LastDataFileDateTime.isValid() &&
-            item->LastDataFileDateTime.toMSecsSinceEpoch() == fi.modifiedMs) {
-            item->CanRemove = false;
+        const SourceIndex::Entry found = index.find(fi.name);
+        TDataItem* item = found.item;
+        if (item && found.modifiedMs == fi.modifiedMs) {
+            unchanged.push_back(item);
             return;
         }
         const QString name = fi.name.toString();
@@ -334,6 +348,8 @@ std::vector<TDataItems::ListedFile> TDataItems::matchListing(const QString& ADir
         }
         files.push_back(ListedFile{fold(name), path, fi.modifiedMs, fi.size, item});
     });
+    for (TDataItem* item : unchanged)
+        item->CanRemove = false;
     // Names equal without case keep one order: the exact name decides.
     std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) {
         return a.key != b.key ? a.key < b.key : a.path < b.path;
