@@ -7,10 +7,11 @@
 // text is replaced by garbage with its old modification time, so a reload
 // that read a file would drop its item.
 //
-// Goals: a reload costs at most a tenth of a full load at every size; the
-// full load grows at most 12x for 10x the files; the reload grows no faster
-// than the folder listing it has to make (one stat per file, whose cost per
-// file itself grows with the folder), with a fifth of slack.
+// Goals: a reload costs at most 1.3 times the bare folder listing it has to
+// make (one stat per file, which is its floor) at every size, each the best
+// of a few passes; the full load grows at most 12x for 10x the files; the
+// reload grows no faster than that listing (whose cost per file itself grows
+// with the folder), with a fifth of slack.
 #include "BenchGoal.h"
 #include "data/ItemFiles.h"
 #include "data/core/BasicDataCoreAccess.h"
@@ -22,8 +23,10 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -31,7 +34,7 @@
 namespace {
 
 constexpr int kSizes[] = {500, 5000, 50000};
-constexpr double kMaxReloadShare = 0.1;
+constexpr double kMaxReloadOverListing = 1.3;
 constexpr double kMaxGrowth = 12.0;   // for 10x the files
 constexpr double kListingSlack = 1.2; // reload growth over listing growth
 
@@ -145,8 +148,13 @@ bool measure(Store& s, Figures& f)
     std::unique_ptr<qs::TDataItems> items;
     f.full = bestMs(3, [&] { items = s.load(); });
     s.spoilTexts();
-    f.reload = bestMs(5, [&] { items->LoadItems(items->MakeLoader<TNamingItem>()); });
-    f.listing = bestMs(5, [&] { s.listFolder(); });
+    // Taken in turns, so that a busy spell of the machine weighs on both.
+    f.reload = f.listing = std::numeric_limits<double>::max();
+    for (int pass = 0; pass < 5; ++pass) {
+        f.reload = std::min(f.reload,
+                            bestMs(1, [&] { items->LoadItems(items->MakeLoader<TNamingItem>()); }));
+        f.listing = std::min(f.listing, bestMs(1, [&] { s.listFolder(); }));
+    }
     const QString probe = QStringLiteral("Naming rule %1").arg(s.count * 7 / 8);
     return items->Count() == s.count && items->GetItem(probe) != nullptr;
 }
@@ -155,20 +163,20 @@ int checkGoals()
 {
     std::vector<Figures> all;
     int misses = 0;
-    std::printf("%8s %12s %12s %12s %8s\n", "files", "full ms", "reload ms", "listing ms",
-                "reload/full");
+    std::printf("%8s %12s %12s %12s %15s\n", "files", "full ms", "reload ms", "listing ms",
+                "reload/listing");
     for (int count : kSizes) {
         Figures f;
         const bool intact = measure(store(count), f);
-        std::printf("%8d %12.1f %12.1f %12.1f %8.3f\n", f.count, f.full, f.reload, f.listing,
-                    f.reload / f.full);
+        std::printf("%8d %12.1f %12.1f %12.1f %15.2f\n", f.count, f.full, f.reload, f.listing,
+                    f.reload / f.listing);
         if (!intact) {
             std::printf("MISS at %d: the reload read item files\n", count);
             ++misses;
         }
-        if (f.reload > kMaxReloadShare * f.full) {
-            std::printf("MISS at %d: the reload took more than %.1f of the full load\n", count,
-                        kMaxReloadShare);
+        if (f.reload > kMaxReloadOverListing * f.listing) {
+            std::printf("MISS at %d: the reload took more than %.1f times the listing\n", count,
+                        kMaxReloadOverListing);
             ++misses;
         }
         all.push_back(f);

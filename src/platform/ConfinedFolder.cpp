@@ -1,5 +1,6 @@
 #include "platform/ConfinedFolder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -82,7 +83,22 @@ void closeKeepingErrno(int fd)
     errno = err;
 }
 
+// The stamp of a file just written with bytes.
+FileStamp madeStamp(const struct stat& st, QByteArrayView bytes)
+{
+    FileStamp made = ConfinedFolder::stampOf(st);
+    made.digest = FileStamp::digestOf(bytes);
+    return made;
+}
+
 } // namespace
+
+QByteArray FileStamp::digestOf(QByteArrayView bytes)
+{
+    // Cryptographic, and several times faster here than SHA-256: a load
+    // takes the digest of every item file it reads.
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256);
+}
 
 void setFileWriteHooksForTests(std::function<void()> pause, bool namedOnly, bool noLinks)
 {
@@ -363,6 +379,34 @@ ConfinedFolder::Read ConfinedFolder::readRegular(const QString& name, qint64 max
     return fd < 0 ? readFailure(errno) : readBounded(fd, maxBytes, out);
 }
 
+bool ConfinedFolder::stillHolds(const QString& name, const FileStamp& expected) const
+{
+    const FileStamp now = stamp(name);
+    if (!now.valid())
+        return false;
+    if (expected.valid() && now == expected)
+        return true;
+    // The number alone changed: only the bytes can tell.
+    if (!expected.valid() || now.sameFile(expected) || now.size != expected.size ||
+        now.mtimeNs != expected.mtimeNs || expected.digest.isEmpty()) {
+        errno = ESTALE;
+        return false;
+    }
+    const int fd = openRegular(name, O_RDONLY);
+    struct stat st {};
+    QByteArray bytes;
+    // What is read must be the file that was looked at.
+    const bool same = fd >= 0 && ::fstat(fd, &st) == 0 && stampOf(st) == now;
+    if (fd >= 0 && !same)
+        ::close(fd);
+    if (!same || readBounded(fd, expected.size, &bytes) != Read::Ok ||
+        FileStamp::digestOf(bytes) != expected.digest) {
+        errno = ESTALE;
+        return false;
+    }
+    return true;
+}
+
 ConfinedFolder::Read ConfinedFolder::readRegularPath(const QString& path, qint64 maxBytes,
                                                      QByteArray* out)
 {
@@ -433,10 +477,12 @@ bool ConfinedFolder::remove(const QString& name) const
 bool ConfinedFolder::removeIfStill(const QString& name, const FileStamp& expected,
                                    bool sameFileOnly) const
 {
+    if (!sameFileOnly)
+        return stillHolds(name, expected) && remove(name);
     const FileStamp now = stamp(name);
     if (!now.valid())
         return false;
-    if (!now.sameFile(expected) || (!sameFileOnly && now != expected)) {
+    if (!now.sameFile(expected)) {
         errno = ESTALE;
         return false;
     }
@@ -572,7 +618,7 @@ bool ConfinedFolder::replaceFile(const QString& name, QByteArrayView bytes,
         ok = p.failed(QStringLiteral("Cannot write \"%1\""));
     p.fd = -1;
     // The window between this look and the rename is all that is left.
-    if (ok && onlyIfStill && stamp(name) != *onlyIfStill) {
+    if (ok && onlyIfStill && !stillHolds(name, *onlyIfStill)) {
         errno = ESTALE;
         ok = p.failed(QStringLiteral("\"%1\" is no longer the file that was read"));
     }
@@ -585,7 +631,7 @@ bool ConfinedFolder::replaceFile(const QString& name, QByteArrayView bytes,
     if (options.sync)
         sync();
     if (made)
-        *made = stampOf(p.st);
+        *made = madeStamp(p.st, bytes);
     return true;
 }
 
@@ -621,7 +667,7 @@ std::optional<ConfinedFolder::Create> ConfinedFolder::createLinked(const QString
         if (options.sync)
             sync();
         if (made)
-            *made = stampOf(p.st);
+            *made = madeStamp(p.st, bytes);
         return Create::Created;
     }
     if (linked) {
@@ -682,7 +728,7 @@ ConfinedFolder::Create ConfinedFolder::createFile(const QString& name, QByteArra
         if (options.sync)
             sync();
         if (made)
-            *made = stampOf(st);
+            *made = madeStamp(st, bytes);
         return Create::Created;
     }
     // Only the file we made goes, never one that took the name since.

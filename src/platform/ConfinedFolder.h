@@ -17,15 +17,26 @@
 namespace qs {
 
 // What a file is: found again by stamp() only while the name still leads to
-// the very same file, unchanged.
+// the very same file, unchanged. Where its bytes were read or written, their
+// digest as well: some file systems give a file a new inode number while
+// nothing in it changed (FUSE mounts without use_ino once the kernel forgot
+// the file, network mounts whose client makes the numbers up), and then only
+// the bytes tell that it is still the same file (ConfinedFolder::stillHolds).
 struct FileStamp {
     quint64 dev = 0;
     quint64 ino = 0;
     qint64 size = -1;
     qint64 mtimeNs = 0;
+    QByteArray digest; // digestOf the bytes; empty when not known
     bool valid() const { return ino != 0; }
     bool sameFile(const FileStamp& o) const { return valid() && dev == o.dev && ino == o.ino; }
-    bool operator==(const FileStamp&) const = default;
+    // The same file, unchanged; the digest is not looked at.
+    bool operator==(const FileStamp& o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mtimeNs == o.mtimeNs;
+    }
+    // A digest strong enough that no one makes other bytes that match it.
+    static QByteArray digestOf(QByteArrayView bytes);
 };
 
 struct FileWriteOptions {
@@ -125,11 +136,18 @@ public:
     bool rename(const QString& from, const QString& to) const;
     // Removes the name (a link itself, never what it leads to).
     bool remove(const QString& name) const;
+    // Whether name still leads to the file expected describes, unchanged:
+    // the same file (device and inode) of the same size and time; or, where
+    // only the number changed, a regular file of that size and time whose
+    // bytes have expected's digest (opened here without following a link,
+    // read to at most that size). Otherwise false, with errno ESTALE, or
+    // the look's own (ENOENT: nothing there). The bytes are read only where
+    // the number changed and size and time did not.
+    bool stillHolds(const QString& name, const FileStamp& expected) const;
     // Removes the name only while it still leads to the file expected
-    // (device and inode; size and time too unless sameFileOnly). Between
-    // the look and the removal no program of the suite changes it (they
-    // replace whole files under a new inode), so the window is one system
-    // call wide.
+    // (stillHolds; with sameFileOnly, device and inode alone). Between the
+    // look and the removal no program of the suite changes it (they replace
+    // whole files under a new inode), so the window is one system call wide.
     bool removeIfStill(const QString& name, const FileStamp& expected,
                        bool sameFileOnly = false) const;
     void sync() const;
@@ -139,7 +157,8 @@ public:
     // and synced without a name (or under a temporary one beside), then
     // linked to name, so no reader ever sees half of it and whoever comes
     // second gets NameTaken. Where the file system has no links, the name is
-    // created exclusively and then written. made receives the new file.
+    // created exclusively and then written. made receives the new file, with
+    // the digest of bytes.
     Create createFile(const QString& name, QByteArrayView bytes,
                       const FileWriteOptions& options = {}, FileStamp* made = nullptr,
                       QString* error = nullptr) const;
@@ -147,8 +166,9 @@ public:
     // no name, then renamed over it. On any failure the old file stays and
     // nothing is left beside it. A link under name is replaced, not followed.
     // With onlyIfStill, the name is replaced only while it still leads to
-    // that very file, looked at right before the rename; otherwise nothing
-    // is written and errno is ESTALE. made receives the new file.
+    // that very file (stillHolds), looked at right before the rename;
+    // otherwise nothing is written and errno is ESTALE. made receives the
+    // new file, with the digest of bytes.
     bool replaceFile(const QString& name, QByteArrayView bytes,
                      const FileWriteOptions& options = {}, QString* error = nullptr,
                      const FileStamp* onlyIfStill = nullptr, FileStamp* made = nullptr) const;

@@ -163,6 +163,30 @@ TEST_F(CabinetIndexTest, AdvancedCabinetIndexesDrawersOfItsCategory)
     EXPECT_EQ(cabinet(QStringLiteral("Plain"))->PathsToIndexAsText(), folder("cabinets/Plain"));
 }
 
+// A cabinet that another program saved since it was read is not deleted,
+// and neither is its index: the caller is told. Read anew, it goes with
+// its index.
+TEST_F(CabinetIndexTest, ACabinetAnotherProgramChangedKeepsItsIndex)
+{
+    TCabinet* c = cabinet(QStringLiteral("Docs"));
+    touch(c->IndexLogFilePath(), "Indexing completed");
+    ASSERT_TRUE(c->HasIndex());
+    const QString file = c->SourceFileName();
+    const QString index = c->IndexPath();
+    QString text;
+    ASSERT_TRUE(TryLoadTextFile(file, text));
+    ASSERT_TRUE(TrySaveTextFile(file, text + QStringLiteral("\r\n")));
+
+    EXPECT_EQ(cabs().DeleteCabinet(QStringLiteral("Docs")), DeleteOutcome::NotOurs);
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(FolderExists(index));
+    EXPECT_NE(cabs().IndexOf(QStringLiteral("Docs")), -1);
+
+    EXPECT_EQ(reload().DeleteCabinet(QStringLiteral("Docs")), DeleteOutcome::Deleted);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_FALSE(FolderExists(index));
+}
+
 TEST_F(CabinetIndexTest, DeleteIndexDirRefusesAnythingButAnIndexFolder)
 {
     TCabinet* other = cabinet(QStringLiteral("Other"));

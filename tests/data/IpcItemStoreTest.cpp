@@ -258,7 +258,7 @@ TEST(IpcItemStore, AStaleItemLeavesTheFileOfTheItemThatTookItsID)
             EXPECT_EQ(edited.Name, QStringLiteral("S-3_1"));
             EXPECT_EQ(edited.Example, QStringLiteral("edited here"));
         } else {
-            f.items->DeleteItem(stale);
+            EXPECT_EQ(f.items->DeleteItem(stale), DeleteOutcome::NotOurs);
         }
         const Scan scan = scanFolder(f.dir);
         EXPECT_EQ(scan.nameOfID.value(3), QStringLiteral("NEW-B"));

@@ -364,7 +364,7 @@ TEST_F(ItemStoreFiles, ARepairsLeftoverTwinGoesAtTheNextLoad)
         EXPECT_EQ(QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files), c.filesAfterLoad);
         EXPECT_EQ(items->Count() + items->TempItems.Count(), c.filesAfterLoad.size());
         while (TDataItem* item = items->GetItem(QStringLiteral("R")))
-            items->DeleteItem(item);
+            ASSERT_EQ(items->DeleteItem(item), DeleteOutcome::Deleted);
         load();
         EXPECT_EQ(items->Count(), 0);
         EXPECT_EQ(QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files), QStringList());
@@ -442,7 +442,7 @@ TEST_F(ItemStoreFiles, ItemsLoadedBeforeTheirSharedFolderWasSwappedActOnNothingE
     auto* s1 = static_cast<TNamingItem*>(items->GetItem(QStringLiteral("S1")));
     s1->Data().Example = QStringLiteral("edited");
     EXPECT_FALSE(items->AddUpdateItem(s1, false, true));
-    items->DeleteItem(items->GetItem(QStringLiteral("S2")));
+    EXPECT_EQ(items->DeleteItem(items->GetItem(QStringLiteral("S2"))), DeleteOutcome::Failed);
     EXPECT_EQ(homeFiles(), before);
     EXPECT_EQ(nameIn(home, 1), QStringLiteral("S1"));
 
@@ -524,6 +524,150 @@ TEST(ItemStoreSharedFolder, ASwappedSharedFolderMovesNoSaveElsewhere)
         ASSERT_TRUE(TryLoadTextFile(victimItems + QStringLiteral("/Naming-00001.ini"), text));
         EXPECT_FALSE(text.contains(QStringLiteral("edited")));
     }
+}
+
+// A misnumbered file whose item waits behind another of its name is
+// renumbered once its item moves up: at the next load, though that load
+// finds no file new or changed.
+TEST_F(ItemStoreFiles, AWaitingMisnumberedItemIsRepairedOnceItMovesUp)
+{
+    ASSERT_FALSE(
+        writeItem(local, itNaming, 1, itemText(itNaming, 1, QStringLiteral("A")), baseTime())
+            .isEmpty());
+    ASSERT_FALSE(
+        writeItem(local, itNaming, 5,
+                  itemText(itNaming, 7, QStringLiteral("A"), 0, {QStringLiteral("Example=second")}),
+                  baseTime().addSecs(1))
+            .isEmpty());
+    load();
+    ASSERT_EQ(items->TempItems.Count(), 1);
+    ASSERT_EQ(items->DeleteItem(items->GetItem(QStringLiteral("A"))), DeleteOutcome::Deleted);
+    ASSERT_EQ(QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files),
+              QStringList{QStringLiteral("Naming-00005.ini")});
+    load();
+    EXPECT_EQ(QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files),
+              QStringList{QStringLiteral("Naming-00001.ini")});
+    EXPECT_EQ(nameIn(local, 1), QStringLiteral("A"));
+    EXPECT_EQ(items->GetItemID(QStringLiteral("A")), 1);
+}
+
+// Puts at path a new file (a new inode number) holding bytes, with the
+// modification time of the file there: as cp -p and mv over the name would.
+void putAnewKeepingTime(const QString& path, const QByteArray& bytes)
+{
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+    const QString copy = test::writeFile(path + QStringLiteral(".copy"), bytes);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), times, 0), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()),
+              0);
+}
+
+// Some file systems give an unchanged file a new inode number (FUSE mounts
+// without use_ino, some network mounts). Under the item's name, a file with
+// a new number but the size, time and bytes that the item read or last
+// wrote is the item's own: a save replaces it, a delete removes it. One of
+// other bytes, though of the same size and time, is another program's: it
+// stays, the save goes to a new file and the delete says so.
+TEST_F(ItemStoreFiles, AFileNumberedAnewIsTheItemsOwnOnlyWithItsBytes)
+{
+    const QString file = local + QStringLiteral("/Naming-00003.ini");
+    const auto utf16 = [](const char16_t* s, int n) {
+        return QByteArray(reinterpret_cast<const char*>(s), n * 2);
+    };
+    for (const bool loaded : {true, false}) {
+        for (const bool sameBytes : {true, false}) {
+            for (const bool save : {true, false}) {
+                SCOPED_TRACE(testing::Message()
+                             << (loaded ? "read from the folder" : "written here") << ", "
+                             << (sameBytes ? "same bytes" : "other bytes") << ", "
+                             << (save ? "save" : "delete"));
+                items = std::make_unique<TDataItems>(*model, itNaming);
+                for (const QString& name : QDir(local).entryList(QDir::Files))
+                    QFile::remove(local + u'/' + name);
+                TDataItem* item = nullptr;
+                if (loaded) {
+                    ASSERT_FALSE(writeItem(local, itNaming, 3,
+                                           itemText(itNaming, 3, QStringLiteral("S-3")), baseTime())
+                                     .isEmpty());
+                    load();
+                    item = items->GetItem(QStringLiteral("S-3"));
+                } else {
+                    item = add(QStringLiteral("S-3"), 3);
+                }
+                ASSERT_NE(item, nullptr);
+                QByteArray bytes = test::readFile(file);
+                if (!sameBytes) {
+                    const qsizetype size = bytes.size();
+                    bytes.replace(utf16(u"Name=S-3", 8), utf16(u"Name=S-4", 8));
+                    ASSERT_EQ(bytes.size(), size);
+                    ASSERT_NE(bytes, test::readFile(file));
+                }
+                putAnewKeepingTime(file, bytes);
+
+                const QStringList own{QStringLiteral("Naming-00003.ini")};
+                if (save) {
+                    static_cast<TNamingItem*>(item)->Data().Example = QStringLiteral("edited");
+                    EXPECT_EQ(items->AddUpdateItem(item, false, true).kind,
+                              sameBytes ? SaveOutcome::Kind::Saved : SaveOutcome::Kind::SavedAsNew);
+                    const QStringList both{QStringLiteral("Naming-00001.ini"),
+                                           QStringLiteral("Naming-00003.ini")};
+                    EXPECT_EQ(QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files),
+                              sameBytes ? own : both);
+                    EXPECT_EQ(nameIn(local, 3),
+                              sameBytes ? QStringLiteral("S-3") : QStringLiteral("S-4"));
+                    EXPECT_EQ(nameIn(local, item->ID()),
+                              sameBytes ? QStringLiteral("S-3") : QStringLiteral("S-3_1"));
+                    QString text;
+                    EXPECT_TRUE(TryLoadTextFile(item->SourceFileName(), text));
+                    EXPECT_TRUE(text.contains(QStringLiteral("Example=edited")));
+                } else {
+                    EXPECT_EQ(items->DeleteItem(item),
+                              sameBytes ? DeleteOutcome::Deleted : DeleteOutcome::NotOurs);
+                    EXPECT_EQ(QFileInfo::exists(file), !sameBytes);
+                    // What stays is listed, as its file will be at every load.
+                    EXPECT_EQ(items->GetItem(QStringLiteral("S-3")) != nullptr, !sameBytes);
+                }
+            }
+        }
+    }
+}
+
+// The user agrees to replace a shared item of the name being shared, but
+// another program saved that shared item since it was read: its file is
+// not this program's to delete. It stays, nothing is shared, and a box
+// says why.
+TEST_F(ItemStoreFiles, ASharedItemAnotherProgramChangedIsNotReplacedBySharing)
+{
+    const QString theirs =
+        writeItem(shared, itNaming, 1, itemText(itNaming, 1, QStringLiteral("Report")), baseTime());
+    ASSERT_FALSE(
+        writeItem(local, itNaming, 1, itemText(itNaming, 1, QStringLiteral("Report")), baseTime())
+            .isEmpty());
+    load();
+    ASSERT_EQ(items->TempItems.Count(), 1);
+    auto* mine = static_cast<TNamingItem*>(items->TempItems.Item(0));
+    ASSERT_FALSE(mine->Shared);
+    ASSERT_TRUE(writeText(
+        theirs,
+        itemText(itNaming, 1, QStringLiteral("Report"), 0, {QStringLiteral("Example=theirs")}),
+        baseTime().addSecs(5)));
+
+    auto copy = std::make_unique<TNamingItem>(items.get());
+    copy->Data() = mine->Data();
+    test::messages().expect(QStringLiteral("Do you want to replace it?"), IDYES,
+                            QStringLiteral("Item Already Exists"));
+    test::messages().expect(QStringLiteral("The Item \"Report\" was not replaced: another program "
+                                           "changed its file \"") +
+                                theirs,
+                            IDOK, QStringLiteral("Item Not Replaced"));
+    EXPECT_FALSE(items->ShareItem(mine, std::move(copy)));
+    EXPECT_EQ(QDir(shared).entryList(QDir::Files), QStringList{QStringLiteral("Naming-00001.ini")});
+    QString text;
+    ASSERT_TRUE(TryLoadTextFile(theirs, text));
+    EXPECT_TRUE(text.contains(QStringLiteral("Example=theirs")));
+    EXPECT_EQ(items->TempItems.Item(0), mine);
 }
 
 // Lowers the rights to read other users' files that root has, so that a

@@ -397,3 +397,75 @@ TEST(ConfinedFolder, ACheckedReplaceSparesAFileThatTookTheNameMeanwhile)
     EXPECT_EQ(test::readFile(file), QByteArray("NEW-B"));
     EXPECT_EQ(entriesOf(folder), QStringList{QStringLiteral("Naming-00003.ini")});
 }
+
+// Some file systems give a file a new inode number while nothing in it
+// changed (FUSE mounts without use_ino, some network mounts). A file under
+// the name with a new number but the size, time and bytes of the one
+// written is that file: a checked removal removes it and a checked replace
+// replaces it. Other bytes of the same size and time are another file, and
+// so is a link that matches in size and time, whatever it leads to.
+TEST(ConfinedFolder, AFileNumberedAnewIsTheSameFileOnlyByItsBytes)
+{
+    const QByteArray written = "S-3 edited";
+    // A link's size is the length of what it names: ten characters here.
+    const QString copyName = QStringLiteral("copy-00003");
+    ASSERT_EQ(copyName.size(), written.size());
+    const struct {
+        const char* what;
+        QByteArray bytes; // what the new file under the name holds
+        bool link;        // the name is a link to such a file
+        bool same;
+    } cases[] = {
+        {"the same bytes", written, false, true},
+        {"other bytes", "S-3 EDITED", false, false},
+        {"a link to the same bytes", written, true, false},
+    };
+    for (const auto& c : cases) {
+        for (const bool remove : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.what << (remove ? ", remove" : ", replace"));
+            const QString folder = test::tempPath(
+                QStringLiteral("renumbered/%1%2").arg(QString::fromLatin1(c.what)).arg(remove));
+            const QString name = QStringLiteral("Naming-00003.ini");
+            const ConfinedFolder dir(folder);
+            FileStamp made;
+            ASSERT_TRUE(dir.replaceFile(name, written, {}, nullptr, nullptr, &made));
+
+            // As cp -p and mv would put it there: a new file, the old time.
+            const QString copy = test::writeFile(folder + u'/' + copyName, c.bytes);
+            const QString moved = c.link ? folder + QStringLiteral("/alias") : copy;
+            if (c.link)
+                ASSERT_EQ(::symlink(QFile::encodeName(copyName).constData(),
+                                    QFile::encodeName(moved).constData()),
+                          0);
+            const timespec times[2] = {
+                {0, UTIME_OMIT},
+                {time_t(made.mtimeNs / 1000000000), long(made.mtimeNs % 1000000000)}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(moved).constData(), times,
+                                  AT_SYMLINK_NOFOLLOW),
+                      0);
+            ASSERT_EQ(::rename(QFile::encodeName(moved).constData(),
+                               QFile::encodeName(folder + u'/' + name).constData()),
+                      0);
+            const FileStamp now = dir.stamp(name);
+            ASSERT_FALSE(now.sameFile(made));
+            ASSERT_EQ(now.size, made.size);
+            ASSERT_EQ(now.mtimeNs, made.mtimeNs);
+
+            errno = 0;
+            const bool done = remove ? dir.removeIfStill(name, made)
+                                     : dir.replaceFile(name, "S-3 again", {}, nullptr, &made);
+            const int err = errno;
+            EXPECT_EQ(done, c.same);
+            if (!c.same)
+                EXPECT_EQ(err, ESTALE);
+            if (remove)
+                EXPECT_EQ(dir.stamp(name).valid(), !c.same);
+            else if (!c.link)
+                EXPECT_EQ(test::readFile(folder + u'/' + name),
+                          c.same ? QByteArray("S-3 again") : c.bytes);
+            EXPECT_EQ(QFileInfo(folder + u'/' + name).isSymLink(), c.link);
+            // What a link leads to is never touched.
+            EXPECT_EQ(test::readFile(copy), c.link ? c.bytes : QByteArray());
+        }
+    }
+}

@@ -422,24 +422,23 @@ SaveOutcome TCabinets::AddUpdateCabinet(TCabinet* AItem)
     return outcome;
 }
 
-void TCabinets::DeleteCabinet(const QString& AName)
+DeleteOutcome TCabinets::DeleteCabinet(const QString& AName)
 {
-    DeleteCabinet(IndexOf(AName));
+    return DeleteCabinet(IndexOf(AName));
 }
 
-void TCabinets::DeleteCabinet(int AIndex)
+DeleteOutcome TCabinets::DeleteCabinet(int AIndex)
 {
     try {
-        TCabinet* c = Get_Item(AIndex);
-        if (!c)
-            return;
-        c->DeleteIndexDir();
-        DeleteItem(c);
+        return DeleteItem(Get_Item(AIndex), [](TDataItem* AItem) {
+            static_cast<TCabinet*>(AItem)->DeleteIndexDir();
+        });
     } catch (const std::exception&) {
         MessageRequest r;
         r.text = QStringLiteral("Erro in Delete Cabinet");
         r.caption = QStringLiteral("Message");
         Model().showMessage(r);
+        return DeleteOutcome::Failed;
     }
 }
 

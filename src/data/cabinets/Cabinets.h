@@ -223,8 +223,9 @@ public:
                          bool AShared, SaveOutcome* AOutcome = nullptr);
     TCabinet* AddCabinetEx(const TRecCabinet& AData, bool AShared, SaveOutcome* AOutcome = nullptr);
     SaveOutcome AddUpdateCabinet(TCabinet* AItem);
-    void DeleteCabinet(const QString& AName);
-    void DeleteCabinet(int AIndex);
+    // The index folder goes only with the cabinet's file.
+    DeleteOutcome DeleteCabinet(const QString& AName);
+    DeleteOutcome DeleteCabinet(int AIndex);
     bool ShareCabinet(TCabinet* AItem);
     void UpdateLinkedDrawers(bool AForceShow);
 

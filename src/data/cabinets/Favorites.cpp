@@ -84,10 +84,9 @@ SaveOutcome TFavorites::AddUpdateFavorite(TFavorite* AItem)
     return AddUpdateItem(AItem, false, false);
 }
 
-void TFavorites::DeleteFavorite(const QString& AName)
+DeleteOutcome TFavorites::DeleteFavorite(const QString& AName)
 {
-    if (TFavorite* f = GetFavorite(AName))
-        DeleteItem(f);
+    return DeleteItem(GetFavorite(AName));
 }
 
 bool TFavorites::ShareFavorite(TFavorite* AItem)

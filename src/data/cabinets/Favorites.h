@@ -35,7 +35,7 @@ public:
     void LoadFavorites();
     TFavorite* AddFavorite(const TRecFavorite& AData, bool AShared);
     SaveOutcome AddUpdateFavorite(TFavorite* AItem);
-    void DeleteFavorite(const QString& AName);
+    DeleteOutcome DeleteFavorite(const QString& AName);
     bool ShareFavorite(TFavorite* AItem);
     // Renames in memory; the caller saves the favourite.
     bool RenameFavorite(const QString& AOldName, const QString& ANewName);

@@ -126,10 +126,9 @@ SaveOutcome TTemplates::AddUpdateTemplate(TFolderTemplate* AItem)
     return AddUpdateItem(AItem, false, false);
 }
 
-void TTemplates::DeleteTemplate(const QString& AName)
+DeleteOutcome TTemplates::DeleteTemplate(const QString& AName)
 {
-    if (TFolderTemplate* t = GetTemplate(AName))
-        DeleteItem(t);
+    return DeleteItem(GetTemplate(AName));
 }
 
 bool TTemplates::ShareTemplate(TFolderTemplate* AItem)

@@ -49,7 +49,7 @@ public:
                                          bool AShared);
     TFolderTemplate* AddTemplateEx(const TRecTemplate& AData, bool AShared);
     SaveOutcome AddUpdateTemplate(TFolderTemplate* AItem);
-    void DeleteTemplate(const QString& AName);
+    DeleteOutcome DeleteTemplate(const QString& AName);
     bool ShareTemplate(TFolderTemplate* AItem);
     TFolderTemplate* GetTemplate(const QString& ATemplateName) const;
     int GetTemplateIndex(const QString& ATemplateName) const;

@@ -194,7 +194,8 @@ public:
     int DeleteOldJobs();
     void AddUpdateJob(TConvertJob* AJob, bool ASkipSave);
     TConvertJob* AddJob(const TRecConvertJob& ARec);
-    void DeleteJob(int AIndex);
+    // The job's queue, skip list and history go only with its file.
+    DeleteOutcome DeleteJob(int AIndex);
     void AddQuillstackConvertJob();
     TConvertJob* AddDefaultConvertJob();
     int EnabledCount() const;

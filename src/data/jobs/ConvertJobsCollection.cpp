@@ -103,13 +103,10 @@ TConvertJob* TConvertJobs::AddJob(const TRecConvertJob& ARec)
     return static_cast<TConvertJob*>(AddNewItem(std::move(job), rec.JobID < 2, false));
 }
 
-void TConvertJobs::DeleteJob(int AIndex)
+DeleteOutcome TConvertJobs::DeleteJob(int AIndex)
 {
-    TConvertJob* job = GetJob(AIndex);
-    if (!job)
-        return;
-    job->DeleteJob();
-    DeleteItem(job);
+    return DeleteItem(GetJob(AIndex),
+                      [](TDataItem* AItem) { static_cast<TConvertJob*>(AItem)->DeleteJob(); });
 }
 
 void TConvertJobs::AddQuillstackConvertJob()

@@ -52,10 +52,9 @@ SaveOutcome TCustomLists::AddUpdateCustomList(TCustomList* AItem)
     return AddUpdateItem(AItem, false, false);
 }
 
-void TCustomLists::DeleteCustomList(const QString& AName)
+DeleteOutcome TCustomLists::DeleteCustomList(const QString& AName)
 {
-    if (TDataItem* item = GetItem(AName))
-        DeleteItem(item);
+    return DeleteItem(GetItem(AName));
 }
 
 bool TCustomLists::ShareCustomList(TCustomList* AItem)

@@ -30,7 +30,7 @@ public:
     TCustomList* AddCustomListEx(const TRecCustomList& AData, bool AShared,
                                  SaveOutcome* AOutcome = nullptr);
     SaveOutcome AddUpdateCustomList(TCustomList* AItem);
-    void DeleteCustomList(const QString& AName);
+    DeleteOutcome DeleteCustomList(const QString& AName);
     bool ShareCustomList(TCustomList* AItem);
 
     TCustomList* GetCustomList(const QString& AName) const;

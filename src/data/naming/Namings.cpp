@@ -229,10 +229,9 @@ SaveOutcome TNamings::AddUpdateNaming(TNaming* AItem)
     return AddUpdateItem(AItem, false, false);
 }
 
-void TNamings::DeleteNaming(const QString& AName)
+DeleteOutcome TNamings::DeleteNaming(const QString& AName)
 {
-    if (TDataItem* item = GetItem(AName))
-        DeleteItem(item);
+    return DeleteItem(GetItem(AName));
 }
 
 bool TNamings::ShareNaming(TNaming* AItem)

@@ -175,7 +175,7 @@ public:
     // Adds and saves the default rule when there is none.
     void AddDefault();
     SaveOutcome AddUpdateNaming(TNaming* AItem);
-    void DeleteNaming(const QString& AName);
+    DeleteOutcome DeleteNaming(const QString& AName);
     bool ShareNaming(TNaming* AItem);
 
     QString GetName(qsizetype AIndex) const;

@@ -103,6 +103,18 @@ QString TDataItem::GetUserDataFileName() const
            Owner->TypeName() + u'-' + zeroPadded(IDEx()) + QStringLiteral(".txt");
 }
 
+void TDataItem::setSource(const QString& APath, const FileStamp& AStamp)
+{
+    FSourceFileName = APath;
+    FSourceStamp = AStamp;
+    const qsizetype slash = APath.lastIndexOf(u'/');
+    FSourceFolder =
+        Owner && slash >= 0 ? Owner->sourceFolder(QStringView(APath).first(slash + 1), true) : -1;
+    FSourceNumber = FSourceFolder >= 0 ? dataFileNumber(QStringView(APath).sliced(slash + 1),
+                                                        Owner->FDataFilePrefix)
+                                       : -1;
+}
+
 bool TDataItem::HasChanged() const
 {
     // An item renumbered only in memory is still backed by the file it came from.
@@ -128,13 +140,12 @@ bool TDataItem::UpdatePDataFromFile(FileRead* AOutcome)
     const QString dataFile = GetDataFileName();
     const QString path = FSourceFileName.isEmpty() ? dataFile : FSourceFileName;
     QString text;
-    // Taken before the read: a file replaced meanwhile is not the one read.
-    const FileStamp stamp = stampOf(path);
+    FileStamp stamp;
     if (path.isEmpty()) {
         outcome = FileRead::Missing;
         return false;
     }
-    if (!TryLoadTextFile(path, text, kItemFileMax, &outcome))
+    if (!readTextFile(path, text, &stamp, &outcome))
         return false;
     if (!TDataItems::HoldsItem(Owner->ItemType(), text))
         return false;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace qs {
@@ -19,7 +20,7 @@ using namespace itemio;
 // ---- TDataItems: basics and lookups ------------------------------------------------
 
 TDataItems::TDataItems(DataModel& AModel, TItemType AItemType)
-    : FModel(AModel), FItemType(AItemType)
+    : FModel(AModel), FItemType(AItemType), FDataFilePrefix(ItemTypeName(AItemType) + u'-')
 {
     IsUserSettingsEnabled = AModel.IsUserSettingsProgram();
     Data.Sorted = !(IsUserSettingsEnabled || AItemType == itGroup);
@@ -175,26 +176,6 @@ QString TDataItems::GetSettingsDir(bool AShared, bool AImport) const
 
 // ---- loading ---------------------------------------------------------------------------
 
-namespace {
-
-// The number of a file named exactly as a data file ("Naming-00042.ini":
-// 42); -1 for any other name.
-int dataFileNumber(QStringView AName, QStringView ATypePrefix)
-{
-    if (AName.size() != ATypePrefix.size() + 9 || !AName.startsWith(ATypePrefix) ||
-        !AName.endsWith(u".ini"))
-        return -1;
-    int n = 0;
-    for (const QChar c : AName.mid(ATypePrefix.size(), 5)) {
-        if (c < u'0' || c > u'9')
-            return -1;
-        n = n * 10 + (c.unicode() - u'0');
-    }
-    return n;
-}
-
-} // namespace
-
 bool TDataItems::HoldsItem(TItemType AType, const QString& AText)
 {
     // No header: empty, cut short or foreign. A header without a "Name" key:
@@ -262,33 +243,42 @@ void TDataItems::LoadItems(const TOnLoadItems& AOnLoadItems)
 
 // ---- one folder's load, in steps ---------------------------------------------------------
 
-namespace {
-
 // The listed items of one folder by the file they were read from, waiting
-// ones included, so none is read twice or lost by a renumbering. Keyed by
-// the file name inside the folder; the views point into the items' paths,
-// which stay put while the listing is matched. Files named as their ID's
-// data file are found by the number, which costs no string compare; any
-// other name by the name.
-class SourceIndex {
+// ones included, so none is read twice or lost by a renumbering. Files
+// named as a data file are found by the number, any other name by the name
+// (a view into the item's path, which stays put while the listing is
+// matched). Built from what each item keeps of its file's folder and name,
+// so no item's path is read for a data file; and each entry holds the
+// time the item last saw its file, so matching a file to an unchanged item
+// does not reach into the item between two system calls, where a cache
+// miss costs its whole wait.
+class TDataItems::SourceIndex {
 public:
-    SourceIndex(const TDataItems& AItems, bool AShared, const QString& APrefix)
-        : m_typePrefix(AItems.TypeName() + u'-')
+    struct Entry {
+        TDataItem* item = nullptr;
+        qint64 modifiedMs = std::numeric_limits<qint64>::min(); // none: never equal
+    };
+
+    SourceIndex(const TDataItems& AItems, bool AShared, int AFolder, qsizetype APrefixSize)
+        : m_typePrefix(AItems.FDataFilePrefix)
     {
+        if (AFolder < 0)
+            return;
         for (const TItemList* list : {&AItems.Items, &AItems.TempItems}) {
             for (qsizetype i = 0; i < list->Count(); ++i) {
                 TDataItem* item = list->Item(i);
-                const QString& source = item->SourceFileName();
-                if (item->Shared != AShared || source.size() <= APrefix.size() ||
-                    !source.startsWith(APrefix))
+                if (item->Shared != AShared || item->FSourceFolder != AFolder)
                     continue;
-                const QStringView name = QStringView(source).mid(APrefix.size());
-                if (const int n = dataFileNumber(name, m_typePrefix); n >= 0) {
+                Entry entry{item};
+                if (item->LastDataFileDateTime.isValid())
+                    entry.modifiedMs = item->LastDataFileDateTime.toMSecsSinceEpoch();
+                if (const int n = item->FSourceNumber; n >= 0) {
+                    // Grown in steps, not by one slot per item.
                     if (size_t(n) >= m_byNumber.size())
-                        m_byNumber.resize(size_t(n) + 1, nullptr);
-                    m_byNumber[size_t(n)] = item;
+                        m_byNumber.resize(std::max(size_t(n) + 1, m_byNumber.size() * 2));
+                    m_byNumber[size_t(n)] = entry;
                 } else {
-                    m_byName.insert(name, item);
+                    m_byName.insert(QStringView(item->SourceFileName()).sliced(APrefixSize), entry);
                 }
             }
         }
@@ -296,21 +286,31 @@ public:
 
     // The item that came from exactly this file: a name that differs only
     // in case is another file, read as a new one.
-    TDataItem* find(QStringView AName) const
+    Entry find(QStringView AName) const
     {
         const int n = dataFileNumber(AName, m_typePrefix);
         if (n < 0)
             return m_byName.value(AName);
-        return size_t(n) < m_byNumber.size() ? m_byNumber[size_t(n)] : nullptr;
+        return size_t(n) < m_byNumber.size() ? m_byNumber[size_t(n)] : Entry{};
     }
 
 private:
     QString m_typePrefix;
-    std::vector<TDataItem*> m_byNumber;
-    QHash<QStringView, TDataItem*> m_byName;
+    std::vector<Entry> m_byNumber;
+    QHash<QStringView, Entry> m_byName;
 };
 
-} // namespace
+int TDataItems::sourceFolder(QStringView AFolder, bool AAdd)
+{
+    for (qsizetype i = 0; i < FSourceFolders.size(); ++i) {
+        if (FSourceFolders[i] == AFolder)
+            return int(i);
+    }
+    if (!AAdd)
+        return -1;
+    FSourceFolders.append(AFolder.toString());
+    return int(FSourceFolders.size() - 1);
+}
 
 struct TDataItems::ListedFile {
     QString key; // the folded name, for the order
@@ -324,15 +324,17 @@ std::vector<TDataItems::ListedFile> TDataItems::matchListing(const QString& ADir
                                                              bool* AListed)
 {
     const QString prefix = IncludePathDelimiter(ADir);
-    const SourceIndex index(*this, AShared, prefix);
+    const SourceIndex index(*this, AShared, sourceFolder(prefix, false), prefix.size());
     // Unchanged files are settled at once; new and changed ones are handled
     // in name order, which decides who waits on a name clash.
     std::vector<ListedFile> files;
+    std::vector<TDataItem*> unchanged;
+    unchanged.reserve(size_t(Items.Count() + TempItems.Count()));
     *AListed = forEachIniFile(ADir, [&](const IniFile& fi) {
-        TDataItem* item = index.find(fi.name);
-        if (item && item->LastDataFileDateTime.isValid() &&
-            item->LastDataFileDateTime.toMSecsSinceEpoch() == fi.modifiedMs) {
-            item->CanRemove = false;
+        const SourceIndex::Entry found = index.find(fi.name);
+        TDataItem* item = found.item;
+        if (item && found.modifiedMs == fi.modifiedMs) {
+            unchanged.push_back(item);
             return;
         }
         const QString name = fi.name.toString();
@@ -346,6 +348,8 @@ std::vector<TDataItems::ListedFile> TDataItems::matchListing(const QString& ADir
         }
         files.push_back(ListedFile{fold(name), path, fi.modifiedMs, fi.size, item});
     });
+    for (TDataItem* item : unchanged)
+        item->CanRemove = false;
     // Names equal without case keep one order: the exact name decides.
     std::sort(files.begin(), files.end(), [](const ListedFile& a, const ListedFile& b) {
         return a.key != b.key ? a.key < b.key : a.path < b.path;
@@ -377,12 +381,10 @@ void TDataItems::readNewFile(const ListedFile& AFile, bool AShared,
                              const TOnLoadItems& AOnLoadItems, bool AImport, QString& AStep)
 {
     QString text;
-    // Taken before the read: a file replaced meanwhile is not the one read.
-    const FileStamp stamp = stampOf(AFile.path);
+    FileStamp stamp;
     FileRead outcome = FileRead::Failed;
-    if (!TryLoadTextFile(AFile.path, text, kItemFileMax, &outcome) &&
-        (outcome != FileRead::Failed ||
-         !TryLoadTextFile(AFile.path, text, kItemFileMax, &outcome))) {
+    if (!readTextFile(AFile.path, text, &stamp, &outcome) &&
+        (outcome != FileRead::Failed || !readTextFile(AFile.path, text, &stamp, &outcome))) {
         switch (outcome) {
         case FileRead::NotRegular:
         case FileRead::TooLarge:
@@ -461,13 +463,15 @@ void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, b
     FLoadAdded = nullptr;
     try {
         RedoItems = false;
+        bool read = false;
         const QString dir = GetSettingsDir(AShared, AImport);
         if (!dir.isEmpty() && FolderExists(dir)) {
             bool listed = true;
             const std::vector<ListedFile> files = matchListing(dir, AShared, &listed);
             if (!listed)
                 FLoadSawAll = false;
-            if (!files.empty()) {
+            read = !files.empty();
+            if (read) {
                 for (qsizetype i = 0; i < Items.Count(); ++i)
                     ++names[fold(Items.Name(i))];
                 FLoadNames = &names;
@@ -487,7 +491,11 @@ void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, b
         }
         endAdmission();
         step = QStringLiteral("H");
-        RedoProblemItems();
+        // With no file read there is nothing to repair but a waiting item;
+        // the repair's walks over every item would be most of what a reload
+        // of unchanged files costs beside its listing.
+        if (read || FRedoWaiting)
+            RedoProblemItems();
     } catch (const std::exception&) {
         // What was loaded so far stays listed.
         FLoadSawAll = false;

@@ -47,10 +47,15 @@
 // item's record in a well-numbered file and removes only the old file.
 //
 // A load lists the folder with one stat per ".ini" file and reads only files
-// that changed, so a reload costs little more than that listing. New items of
-// a sorted collection are merged in once per load, and the repair step counts
-// taken IDs and listed data file names once per pass: a load stays linear in
-// the number of files (bench/BenchItemStore.cpp, 500 to 50,000 files).
+// that changed, so a reload costs little more than that listing: files are
+// matched to items by the folder and number each item keeps of its file,
+// without reading the items' paths, and the repair step runs only after a
+// file was read or while a waiting item is to be renumbered. A file under a
+// new inode number is read only to check its bytes before a save or delete,
+// never by a load. New items of a sorted collection are merged in once per
+// load, and the repair step counts taken IDs and listed data file names once
+// per pass: a load stays linear in the number of files
+// (bench/BenchItemStore.cpp, 500 to 50,000 files).
 namespace qs {
 
 class TDataItems;
@@ -118,17 +123,18 @@ public:
 
 private:
     friend class TDataItems;
-    void setSource(const QString& APath, const FileStamp& AStamp)
-    {
-        FSourceFileName = APath;
-        FSourceStamp = AStamp;
-    }
+    void setSource(const QString& APath, const FileStamp& AStamp);
     // Writes the record to its data file, a name it has no file under yet,
     // creating the name, never replacing it. When the name is taken and
     // AMoveOn is given, AMoveOn gives the item another ID (false: none
     // left) and that name is tried. The new file becomes its source.
     itemio::NewFile createDataFile(const std::function<bool()>& AMoveOn);
     QString FSourceFileName;
+    // Where that file lies, as an index into the owner's folders, and the
+    // number its name carries ("Naming-00042.ini": 42; -1 for any other
+    // name): a load matches its listing to the items without their paths.
+    int FSourceFolder = -1;
+    int FSourceNumber = -1;
     FileStamp FSourceStamp;
 };
 
@@ -179,6 +185,13 @@ private:
     };
     std::vector<Line> m_lines;
 };
+
+// What a delete did: the item's file removed (or gone already) and the item
+// freed; or both left, since the file's name leads to another program's file
+// by now (another program changed the item, or gave its ID to a new one);
+// or both left, since the file would not go (no right to remove it, a
+// read-only share).
+enum class DeleteOutcome { Deleted, NotOurs, Failed };
 
 // Creates the item of a freshly parsed record: an item of the collection's
 // class owned by the collection, with a copy of the record and the shared flag.
@@ -254,8 +267,15 @@ public:
     // file (AOutcome, when given, says why).
     TDataItem* AddNewItem(std::unique_ptr<TDataItem> AItem, bool ASkipSaveToFile,
                           bool ASkipUpdateMsg, SaveOutcome* AOutcome = nullptr);
-    void DeleteItem(TDataItem* AItem);
-    // Shares the local AItem as ANewItem (a copy of it, not yet listed).
+    // Removes the item's file, only while its name leads to the file the
+    // item read or wrote, then frees the item; AOnDeleted runs in between
+    // (what goes with the item, such as a cabinet's index). A group only
+    // becomes a free slot.
+    DeleteOutcome DeleteItem(TDataItem* AItem,
+                             const std::function<void(TDataItem*)>& AOnDeleted = {});
+    // Shares the local AItem as ANewItem (a copy of it, not yet listed). A
+    // shared item of that name that the user agrees to replace but that
+    // cannot be deleted stays, and is named in a box; nothing is shared.
     bool ShareItem(TDataItem* AItem, std::unique_ptr<TDataItem> ANewItem);
     void SaveDataToFile(bool AOnlyIfNotExists);
     bool ConvertItemsToDB();
@@ -322,10 +342,20 @@ private:
     // they back (new and changed ones returned, in the order they are
     // handled), a changed file read again, a new file read and admitted.
     struct ListedFile;
+    class SourceIndex;
     std::vector<ListedFile> matchListing(const QString& ADir, bool AShared, bool* AListed);
+    // The folders (with their delimiter) that items' files lie in, each
+    // once (TDataItem::setSource); -1 for one not there unless AAdd.
+    friend class TDataItem;
+    int sourceFolder(QStringView AFolder, bool AAdd);
+    QStringList FSourceFolders;
+    QString FDataFilePrefix; // "<Type>-", as every data file name begins
     void rereadChanged(TDataItem* AItem, QString& AStep);
     void readNewFile(const ListedFile& AFile, bool AShared, const TOnLoadItems& AOnLoadItems,
                      bool AImport, QString& AStep);
+    // A waiting item (TempItems) still to be renumbered: the repair step
+    // runs at a load that read no file only then.
+    bool FRedoWaiting = false;
     // Files a load read and found no item in, with the modification time
     // and size they had: read again only once changed. A file whose read
     // failed is not here; it is tried again at every load. A file left

@@ -121,16 +121,20 @@ TDataItem* TDataItems::AddNewItem(std::unique_ptr<TDataItem> AItem, bool ASkipSa
     return item;
 }
 
-void TDataItems::DeleteItem(TDataItem* AItem)
+DeleteOutcome TDataItems::DeleteItem(TDataItem* AItem,
+                                     const std::function<void(TDataItem*)>& AOnDeleted)
 {
     if (!AItem || !AItem->PData)
-        return;
+        return DeleteOutcome::Deleted;
     if (FItemType == itGroup) {
         // Group slots stay: a deleted group becomes a free one.
         AItem->SetName(QStringLiteral("<Group %1>").arg(AItem->ID()));
         AItem->SetStatusID(1);
-        AddUpdateItem(AItem, false, false);
-        return;
+        const SaveOutcome saved = AddUpdateItem(AItem, false, false);
+        if (saved.stored())
+            return DeleteOutcome::Deleted;
+        return saved.kind == SaveOutcome::Kind::Changed ? DeleteOutcome::NotOurs
+                                                        : DeleteOutcome::Failed;
     }
     const bool shared = AItem->Shared;
     // The file the item was read from or saved to, and only while its name
@@ -146,6 +150,17 @@ void TDataItems::DeleteItem(TDataItem* AItem)
                 dataFile.clear();
         }
     }
+    // Another program's file, or one that would not go, stays, and so does
+    // the item: the caller tells the user.
+    if (!dataFile.isEmpty()) {
+        const Checked removed = removeFileIf(dataFile, stamp);
+        if (removed == Checked::Failed)
+            return DeleteOutcome::Failed;
+        if (removed == Checked::NotOurs && stampOf(dataFile).valid())
+            return DeleteOutcome::NotOurs;
+    }
+    if (AOnDeleted)
+        AOnDeleted(AItem);
     const QString userFile = AItem->GetUserDataFileName();
     if (const qsizetype i = Items.IndexOfItem(AItem); i >= 0) {
         const QString name = Items.Name(i);
@@ -157,11 +172,10 @@ void TDataItems::DeleteItem(TDataItem* AItem)
     } else if (const qsizetype t = TempItems.IndexOfItem(AItem); t >= 0) {
         TempItems.Take(t);
     }
-    if (!dataFile.isEmpty())
-        removeFileIf(dataFile, stamp);
     if (!userFile.isEmpty() && QFileInfo(userFile).isFile())
         DeleteFileOrFolder(userFile, true);
     postNotice(shared);
+    return DeleteOutcome::Deleted;
 }
 
 bool TDataItems::ShareItem(TDataItem* AItem, std::unique_ptr<TDataItem> ANewItem)
@@ -180,7 +194,23 @@ bool TDataItems::ShareItem(TDataItem* AItem, std::unique_ptr<TDataItem> ANewItem
             r.buttons = MessageButtons::YesNoCancel;
             if (FModel.showMessage(r) != IDYES)
                 return false;
-            DeleteItem(existing);
+            const QString file = existing->SourceFileName();
+            const DeleteOutcome deleted = DeleteItem(existing);
+            if (deleted != DeleteOutcome::Deleted) {
+                // Shared beside it, it would wait unlisted behind the one
+                // that stayed.
+                MessageRequest told;
+                told.text = deleted == DeleteOutcome::NotOurs
+                                ? QStringLiteral("The Item \"%1\" was not replaced: another "
+                                                 "program changed its file \"%2\" meanwhile.")
+                                      .arg(name, file)
+                                : QStringLiteral("The Item \"%1\" was not replaced: its file "
+                                                 "\"%2\" could not be deleted.")
+                                      .arg(name, file);
+                told.caption = QStringLiteral("Item Not Replaced");
+                FModel.showMessage(told);
+                return false;
+            }
         }
         if (GetSharedItem(name))
             return false;

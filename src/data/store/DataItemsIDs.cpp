@@ -193,7 +193,7 @@ enum class Repaired {
 Repaired removeOneOf(const QString& AOld, const FileStamp& AOldStamp, const QString& ACopy,
                      const FileStamp& ACopyStamp)
 {
-    if (!ACopyStamp.valid() || stampOf(ACopy) != ACopyStamp)
+    if (!stillHolds(ACopy, ACopyStamp))
         return Repaired::Replaced;
     if (removeFileIf(AOld, AOldStamp) == Checked::Done)
         return Repaired::OldDeleted;
@@ -342,6 +342,10 @@ void TDataItems::RedoProblemItems()
     }
     for (qsizetype i = 0; i < Items.Count(); ++i)
         Items.Item(i)->OpenFileName.clear();
+    // Every listed item is done; a waiting one may still be due.
+    FRedoWaiting = false;
+    for (qsizetype i = 0; i < TempItems.Count() && !FRedoWaiting; ++i)
+        FRedoWaiting = TempItems.Item(i)->Redo;
 }
 
 } // namespace qs

@@ -44,7 +44,31 @@ struct InFolder {
     QString name;
 };
 
+// AText begins with APrefix, compared code unit by code unit: a reload
+// matches every file by its name, and the library's general compare costs
+// more than the rest of the match.
+bool beginsWith(QStringView AText, QStringView APrefix)
+{
+    return AText.size() >= APrefix.size() &&
+           std::equal(APrefix.utf16(), APrefix.utf16() + APrefix.size(), AText.utf16());
+}
+
 } // namespace
+
+int dataFileNumber(QStringView AName, QStringView ATypePrefix)
+{
+    const qsizetype digits = ATypePrefix.size();
+    if (AName.size() != digits + 9 || !beginsWith(AName, ATypePrefix) ||
+        !beginsWith(AName.sliced(digits + 5), u".ini"))
+        return -1;
+    int n = 0;
+    for (const char16_t* c = AName.utf16() + digits; c != AName.utf16() + digits + 5; ++c) {
+        if (*c < u'0' || *c > u'9')
+            return -1;
+        n = n * 10 + (*c - u'0');
+    }
+    return n;
+}
 
 FileStamp stampOf(const QString& path)
 {
@@ -59,13 +83,36 @@ QDateTime stampTime(const FileStamp& AStamp)
     return fromMSecs(AStamp.mtimeNs / 1000000);
 }
 
+bool readTextFile(const QString& path, QString& text, FileStamp* AStamp,
+                  ConfinedFolder::Read* AOutcome)
+{
+    text.clear();
+    // Taken before the read: a file replaced meanwhile is not the one read,
+    // unless it holds the very bytes read.
+    FileStamp stamp = stampOf(path);
+    QByteArray bytes;
+    if (!TryLoadFileBytes(path, bytes, kItemFileMax, AOutcome))
+        return false;
+    stamp.digest = FileStamp::digestOf(bytes);
+    text = text::withCrLf(text::decode(bytes));
+    if (AStamp)
+        *AStamp = stamp;
+    return true;
+}
+
+bool stillHolds(const QString& path, const FileStamp& AWas)
+{
+    const InFolder in(path);
+    return in.folder.isOpen() && AWas.valid() && in.folder.stillHolds(in.name, AWas);
+}
+
 Checked replaceTextFileIf(const QString& path, const QString& text, const FileStamp& AWas,
                           FileStamp* ANow)
 {
     const InFolder in(path);
     if (!in.folder.isOpen())
         return in.failure();
-    if (!AWas.valid() || in.folder.stamp(in.name) != AWas)
+    if (!AWas.valid() || !in.folder.stillHolds(in.name, AWas))
         return Checked::NotOurs;
     const QByteArray bytes = text::encode(text::withCrLf(text), text::Encoding::Utf16LE);
     if (in.folder.replaceFile(in.name, bytes, {}, nullptr, &AWas, ANow))

@@ -37,15 +37,29 @@ struct IniFile {
 bool forEachIniFile(const QString& dir, const std::function<void(const IniFile&)>& AOnFile,
                     bool ATimes = true);
 
+// The number of a file named exactly as a data file of the type whose
+// names begin with ATypePrefix ("Naming-"): "Naming-00042.ini" gives 42;
+// -1 for any other name.
+int dataFileNumber(QStringView AName, QStringView ATypePrefix);
+
 // Through the list file's lock, replaced atomically; folders created.
 bool writeTextFile(const QString& path, const QString& text);
 
 // What a file was when an item read or wrote it (ConfinedFolder.h). A name
 // that leads to any other file, or to this one changed since, holds
 // something else now (most often another program's item that took the
-// freed ID).
+// freed ID); a file under a new inode number but of the same size, time
+// and bytes is the same file.
 // The entry at path itself (a link is not followed); invalid when none.
 FileStamp stampOf(const QString& path);
+// The whole text of the item file at path, read as TryLoadTextFile reads it
+// (at most kItemFileMax bytes), and in AStamp the file as it was looked at
+// right before the read, with the digest of the bytes read.
+bool readTextFile(const QString& path, QString& text, FileStamp* AStamp,
+                  ConfinedFolder::Read* AOutcome = nullptr);
+// Whether path still leads to the file AWas describes
+// (ConfinedFolder::stillHolds, in the folder opened once).
+bool stillHolds(const QString& path, const FileStamp& AWas);
 // Its modification time as the store keeps file times.
 QDateTime stampTime(const FileStamp& AStamp);
 
