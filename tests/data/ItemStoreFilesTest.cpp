@@ -514,7 +514,7 @@ TEST(ItemStoreSharedFolder, ASwappedSharedFolderMovesNoSaveElsewhere)
         ASSERT_TRUE(s1);
         s1->Data().Example = QStringLiteral("edited");
         EXPECT_FALSE(items.AddUpdateItem(s1, false, true));
-        items.DeleteItem(items.GetItem(QStringLiteral("S2")));
+        EXPECT_NE(items.DeleteItem(items.GetItem(QStringLiteral("S2"))), DeleteOutcome::Deleted);
         auto added = std::make_unique<TNamingItem>(&items);
         added->Data().Name = QStringLiteral("New");
         added->Shared = true;
