@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 namespace qs {
 namespace {
@@ -264,7 +265,24 @@ TEST_F(E2ePortalSystemNet, AListTheProxyRefusesNamesTheProxy)
 
 // A download that the proxy refuses after the sign-in gives that reason in
 // its box.
-using E2ePortalProxyRefusesLater = e2e::E2ePortalTransfer;
+class E2ePortalProxyRefusesLater : public e2e::E2ePortalTransfer {
+protected:
+    // From here on the client reaches the service only through a proxy that
+    // wants a user name and password, which the environment does not give.
+    void goThroughARefusingProxy()
+    {
+        proxy = std::make_unique<test::ConnectProxy>(test::kProxiedHostName);
+        ASSERT_TRUE(proxy->listening());
+        proxy->requireCredentials(kProxyUser, kProxyPassword);
+        environment.set("https_proxy", proxy->url());
+        PortalConfig config = client->transport().config();
+        config.apiHost = QStringLiteral("%1:%2").arg(test::kProxiedHostName).arg(emu->port());
+        client->transport().setConfig(config);
+    }
+
+    std::unique_ptr<test::ConnectProxy> proxy;
+    test::ProxyEnvironment environment;
+};
 
 TEST_F(E2ePortalProxyRefusesLater, TheDownloadBoxNamesTheProxy)
 {
@@ -272,14 +290,7 @@ TEST_F(E2ePortalProxyRefusesLater, TheDownloadBoxNamesTheProxy)
     selectFolder(QStringLiteral("Internal"));
     localFolder = test::tempPath(QStringLiteral("down"));
     selectFiles({QStringLiteral("a.txt")});
-    test::ConnectProxy proxy(test::kProxiedHostName);
-    ASSERT_TRUE(proxy.listening());
-    proxy.requireCredentials(kProxyUser, kProxyPassword);
-    test::ProxyEnvironment environment;
-    environment.set("https_proxy", proxy.url());
-    PortalConfig config = client->transport().config();
-    config.apiHost = QStringLiteral("%1:%2").arg(test::kProxiedHostName).arg(emu->port());
-    client->transport().setConfig(config);
+    ASSERT_NO_FATAL_FAILURE(goThroughARefusingProxy());
 
     test::messages().expect(QStringLiteral("a.txt: the download failed (the proxy 127.0.0.1 asks "
                                            "for a user name and password)"),
@@ -308,14 +319,7 @@ TEST_F(E2ePortalProxyRefusesLater, TheBatchsNewSignInNamesTheProxy)
     client->DownloadFiles();
     test::messages().verifyAndReset();
 
-    test::ConnectProxy proxy(test::kProxiedHostName);
-    ASSERT_TRUE(proxy.listening());
-    proxy.requireCredentials(kProxyUser, kProxyPassword);
-    test::ProxyEnvironment environment;
-    environment.set("https_proxy", proxy.url());
-    PortalConfig config = client->transport().config();
-    config.apiHost = QStringLiteral("%1:%2").arg(test::kProxiedHostName).arg(emu->port());
-    client->transport().setConfig(config);
+    ASSERT_NO_FATAL_FAILURE(goThroughARefusingProxy());
     selectFiles({QStringLiteral("a.txt")});
     test::messages().expect(
         box.arg(QStringLiteral(" The proxy 127.0.0.1 asks for a user name and password.")), IDOK,
