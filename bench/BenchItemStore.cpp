@@ -9,9 +9,9 @@
 //
 // Goals: a reload costs at most 1.3 times the bare folder listing it has to
 // make (one stat per file, which is its floor) at every size, each the best
-// of a few passes; the full load grows at most 12x for 10x the files; the
-// reload grows no faster than that listing (whose cost per file itself grows
-// with the folder), with a fifth of slack.
+// of a few passes (more where a pass is short); the full load grows at most 12x for 10x the files;
+// the reload grows no faster than that listing (whose cost per file itself grows with the folder),
+// with a fifth of slack.
 #include "BenchGoal.h"
 #include "data/ItemFiles.h"
 #include "data/core/BasicDataCoreAccess.h"
@@ -145,12 +145,15 @@ double bestMs(int APasses, const std::function<void()>& APass)
 bool measure(Store& s, Figures& f)
 {
     f.count = s.count;
+    // More passes where one is short: a millisecond's figure moves with
+    // every hiccup of the machine, and the growth checks divide by it.
+    const int scale = std::max(1, 5000 / s.count);
     std::unique_ptr<qs::TDataItems> items;
-    f.full = bestMs(3, [&] { items = s.load(); });
+    f.full = bestMs(3 * scale, [&] { items = s.load(); });
     s.spoilTexts();
     // Taken in turns, so that a busy spell of the machine weighs on both.
     f.reload = f.listing = std::numeric_limits<double>::max();
-    for (int pass = 0; pass < 5; ++pass) {
+    for (int pass = 0; pass < 5 * scale; ++pass) {
         f.reload = std::min(f.reload,
                             bestMs(1, [&] { items->LoadItems(items->MakeLoader<TNamingItem>()); }));
         f.listing = std::min(f.listing, bestMs(1, [&] { s.listFolder(); }));
