@@ -9,9 +9,9 @@
 //
 // Goals: a reload costs at most 1.3 times the bare folder listing it has to
 // make (one stat per file, which is its floor) at every size, each the best
-// of a few passes (more where a pass is short); the full load grows at most 12x for 10x the files;
-// the reload grows no faster than that listing (whose cost per file itself grows with the folder),
-// with a fifth of slack.
+// of a few passes (more where a pass is short); the full load grows at most
+// 12x for 10x the files; the reload grows no faster than that listing (whose
+// cost per file itself grows with the folder), with a fifth of slack.
 #include "BenchGoal.h"
 #include "data/ItemFiles.h"
 #include "data/core/BasicDataCoreAccess.h"
