@@ -38,6 +38,45 @@ QDate fromTwoDigitYear(const QString& t, const QString& format, const QLocale& l
     return QDate(year > kTwoDigitYearMax ? year - 100 : year, parts.month, parts.day);
 }
 
+// The wall time t on day d exists: neither invalid nor moved elsewhere.
+bool wallTimeExists(QDate d, QTime t)
+{
+    const QDateTime dt(d, t);
+    return dt.isValid() && dt.date() == d && dt.time() == t;
+}
+
+// Local date and time; a wall time the clock skips as it goes forward
+// (another program's zone may lack the change, or the text was edited by
+// hand) stands for the instant the clock jumped, so the day stays.
+QDateTime localDateTime(QDate d, QTime t)
+{
+    if (!d.isValid() || !t.isValid())
+        return QDateTime();
+    if (wallTimeExists(d, t))
+        return QDateTime(d, t);
+    // From t on the wall times are skipped up to the jump and exist after
+    // it: the first that exists, to the second.
+    const QTime from(t.hour(), t.minute(), t.second());
+    int skipped = 0;
+    int exists = from.secsTo(QTime(23, 59, 59));
+    if (exists == 0 || !wallTimeExists(d, from.addSecs(exists)))
+        return d.addDays(1).startOfDay();
+    while (exists - skipped > 1) {
+        const int mid = skipped + (exists - skipped) / 2;
+        (wallTimeExists(d, from.addSecs(mid)) ? exists : skipped) = mid;
+    }
+    return QDateTime(d, from.addSecs(exists));
+}
+
+// Qt's readers leave a local wall time the clock skips invalid, keeping
+// its date and time.
+QDateTime existingLocal(const QDateTime& dt)
+{
+    if (dt.isValid() || dt.timeSpec() != Qt::LocalTime)
+        return dt;
+    return localDateTime(dt.date(), dt.time());
+}
+
 // A date in a locale pattern: "yyyy" wants four digits (it takes two as the
 // year 26), "yy" alone lies in the two-digit window.
 QDate localeDateFromText(const QString& t, const QString& format, const QLocale& l)
@@ -66,7 +105,7 @@ QDateTime localeDateTimeFromText(const QString& t, const QString& dateFormat,
             continue;
         const QDate d = localeDateFromText(t.left(blank).trimmed(), dateFormat, l);
         if (d.isValid())
-            return QDateTime(d, time);
+            return localDateTime(d, time);
     }
     return QDateTime();
 }
@@ -113,7 +152,7 @@ QDateTime ownDateTimeFromText(const QString& t)
     const QTime time = QTime::fromString(timePart, kOwnTimeFormat);
     if (!time.isValid() || time.toString(kOwnTimeFormat) != timePart)
         return QDateTime();
-    return QDateTime(d, time);
+    return localDateTime(d, time);
 }
 
 bool isHeaderLine(QStringView line)
@@ -151,9 +190,10 @@ QDateTime recordDateTimeFromText(const QString& text)
     static const QRegularExpression hourFraction(
         QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[T ]\\d{2}[.,]"));
     if (!hourFraction.match(t).hasMatch()) {
-        dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+        dt = existingLocal(QDateTime::fromString(t, Qt::ISODateWithMs));
         if (!dt.isValid())
-            dt = QDateTime::fromString(QString(t).replace(u' ', u'T'), Qt::ISODateWithMs);
+            dt = existingLocal(
+                QDateTime::fromString(QString(t).replace(u' ', u'T'), Qt::ISODateWithMs));
         if (dt.isValid())
             return dt;
     }
@@ -180,7 +220,7 @@ QDateTime recordDateTimeFromText(const QString& text)
     for (const QString& f :
          {QStringLiteral("M/d/yyyy h:mm:ss AP"), QStringLiteral("M/d/yyyy H:mm:ss"),
           QStringLiteral("M/d/yyyy h:mm AP"), QStringLiteral("M/d/yyyy H:mm")}) {
-        dt = QDateTime::fromString(t, f);
+        dt = existingLocal(QDateTime::fromString(t, f));
         if (dt.isValid())
             return dt;
     }

@@ -16,7 +16,8 @@ QString recordDateTimeText(const QDateTime& value);
 // hour), then the user's locale form (a two-digit year in 1950 to 2049),
 // then the US forms other programs write (leading zeros, 24-hour, without
 // seconds, the date alone); an invalid date-time when the text is none of
-// them.
+// them. A wall time the clock skips as it goes forward reads as the instant
+// it jumped (2:30 as 3:00 on that day).
 QDateTime recordDateTimeFromText(const QString& text);
 
 // Name=Value record text: the lines of every item and settings file of the

@@ -129,4 +129,16 @@ TRecShare TRaRavadu::JSONToShare(const json& jObj)
     return s;
 }
 
+TRecQuota TRaRavadu::JSONToQuota(const json& jObj)
+{
+    TRecQuota q;
+    JsonObjectReader r(jObj);
+    // Zeros for a figure that did not come would replace the figures shown.
+    if (!r.int32("id", q.AccountID) || !r.int32("members", q.Members) ||
+        !r.int32("membersUsed", q.MembersUsed) || !r.int64("storage", q.Storage) ||
+        !r.int64("storageUsed", q.StorageUsed))
+        return TRecQuota{};
+    return q;
+}
+
 } // namespace qs

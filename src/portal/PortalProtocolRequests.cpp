@@ -65,15 +65,8 @@ TRecAccount TRaRavadu::RequestAccount()
 
 TRecQuota TRaRavadu::RequestQuota()
 {
-    TRecQuota q;
     const auto obj = GetJSONObject(FTransport->HttpGet(QuotaUrl(*FSession)), {});
-    if (!obj)
-        return q;
-    JsonObjectReader r(*obj);
-    r.int32("id", q.AccountID) && r.int32("members", q.Members) &&
-        r.int32("membersUsed", q.MembersUsed) && r.int64("storage", q.Storage) &&
-        r.int64("storageUsed", q.StorageUsed);
-    return q;
+    return obj ? JSONToQuota(*obj) : TRecQuota{};
 }
 
 QString TRaRavadu::RequestGroup()

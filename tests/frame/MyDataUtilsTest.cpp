@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QTimeZone>
 
 #include <ctime>
 
@@ -404,6 +405,136 @@ TEST(MyDataUtils, DayFirstTwelveHourTextsKeepTheirDay)
             return d.toString(Qt::ISODate) + u' ' + t.toString(Qt::ISODateWithMs);
         };
         EXPECT_EQ(text(dt.date(), dt.time()), text(c.date, c.time));
+    }
+}
+
+namespace {
+
+// Sets the time zone and the locale for one test and puts both back.
+class ZoneAndLocale {
+public:
+    ZoneAndLocale() : m_zone(qgetenv("TZ")) {}
+    ~ZoneAndLocale()
+    {
+        QLocale::setDefault(m_locale);
+        qputenv("TZ", m_zone);
+        tzset();
+    }
+    ZoneAndLocale(const ZoneAndLocale&) = delete;
+    ZoneAndLocale& operator=(const ZoneAndLocale&) = delete;
+
+    static void set(const char* zone, const char* locale)
+    {
+        qputenv("TZ", zone);
+        tzset();
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+    }
+
+private:
+    QLocale m_locale;
+    QByteArray m_zone;
+};
+
+} // namespace
+
+// A wall time the clock skips when it goes forward (written by a program in
+// a zone without that change, or by hand) still names its day: it reads as
+// the instant the clock jumped, and the next save writes that instant.
+TEST(MyDataUtils, WallTimesTheClockSkipsReadAsTheJump)
+{
+    ZoneAndLocale restore;
+    const struct {
+        const char* zone;
+        const char* locale;
+        const char* text;
+        const char* utc;     // the instant read
+        const char* written; // what a save writes back
+    } cases[] = {
+        // Berlin goes from 2:00 to 3:00 on 29 March 2026.
+        {"Europe/Berlin", "en_US", "3/29/2026 2:30:00 AM", "2026-03-29T01:00:00Z",
+         "3/29/2026 3:00:00 AM"},
+        {"Europe/Berlin", "en_US", "2026-03-29T02:30:00", "2026-03-29T01:00:00Z",
+         "3/29/2026 3:00:00 AM"},
+        {"Europe/Berlin", "en_US", "2026-03-29 02:00:00.250", "2026-03-29T01:00:00Z",
+         "3/29/2026 3:00:00 AM"},
+        {"Europe/Berlin", "de_DE", "29.03.2026 02:30:00", "2026-03-29T01:00:00Z",
+         "3/29/2026 3:00:00 AM"},
+        {"Europe/Berlin", "de_DE", "29.03.26 02:59:59", "2026-03-29T01:00:00Z",
+         "3/29/2026 3:00:00 AM"},
+        // Our pattern loosely written, where the user's form is another.
+        {"Europe/Berlin", "de_DE", "03/29/2026 02:30:00 AM", "2026-03-29T01:00:00Z",
+         "3/29/2026 3:00:00 AM"},
+        {"America/New_York", "en_US", "3/8/2026 2:30:00 AM", "2026-03-08T07:00:00Z",
+         "3/8/2026 3:00:00 AM"},
+        {"America/New_York", "en_US", "3/8/26 2:30 AM", "2026-03-08T07:00:00Z",
+         "3/8/2026 3:00:00 AM"},
+        // A clock that went forward at midnight: the day starts at 1:00.
+        {"America/Sao_Paulo", "pt_BR", "11/4/2018 12:30:00 AM", "2018-11-04T03:00:00Z",
+         "11/4/2018 1:00:00 AM"},
+        {"America/Sao_Paulo", "pt_BR", "04/11/2018 00:30:00", "2018-11-04T03:00:00Z",
+         "11/4/2018 1:00:00 AM"},
+        // Half an hour forward.
+        {"Australia/Lord_Howe", "en_AU", "10/4/2026 2:15:00 AM", "2026-10-03T15:30:00Z",
+         "10/4/2026 2:30:00 AM"},
+        // Just beside the skip: as written.
+        {"Europe/Berlin", "en_US", "3/29/2026 1:59:59 AM", "2026-03-29T00:59:59Z",
+         "3/29/2026 1:59:59 AM"},
+        {"Europe/Berlin", "en_US", "3/29/2026 3:00:00 AM", "2026-03-29T01:00:00Z",
+         "3/29/2026 3:00:00 AM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zone << " " << c.locale << " " << c.text);
+        ZoneAndLocale::set(c.zone, c.locale);
+        const QDateTime dt = recordDateTimeFromText(QString::fromLatin1(c.text));
+        EXPECT_EQ(dt.toUTC().toString(Qt::ISODate), QString::fromLatin1(c.utc));
+        // Read as a record's field and saved again.
+        TMyDataUtils read;
+        read.setText(QStringLiteral("When=") + QString::fromLatin1(c.text));
+        QDateTime field;
+        read.SetDT(QStringLiteral("When"), field, QDateTime(QDate(2000, 1, 1), QTime(12, 0)));
+        TMyDataUtils saved;
+        saved.AddDT(QStringLiteral("When"), field);
+        EXPECT_EQ(saved.value(QStringLiteral("When")), QString::fromLatin1(c.written));
+    }
+}
+
+// Every skip of 1950 to 2049 in three zones, in this program's form, ISO
+// 8601 and the locale's: the day stays, at the instant the clock jumped.
+TEST(MyDataUtils, EverySkippedWallTimeKeepsItsDay)
+{
+    ZoneAndLocale restore;
+    const QDateTime from(QDate(1950, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime to(QDate(2050, 1, 1), QTime(0, 0), Qt::UTC);
+    for (const char* zone : {"Europe/Berlin", "America/New_York", "America/Sao_Paulo"}) {
+        ZoneAndLocale::set(zone, "de_DE");
+        const QTimeZone tz(zone);
+        ASSERT_TRUE(tz.isValid()) << zone;
+        int skips = 0;
+        for (const QTimeZone::OffsetData& t : tz.transitions(from, to)) {
+            const int before = tz.offsetFromUtc(t.atUtc.addSecs(-1));
+            if (t.offsetFromUtc <= before)
+                continue;
+            ++skips;
+            // The middle of the skipped wall times.
+            const QDateTime wall = t.atUtc.addSecs(before + (t.offsetFromUtc - before) / 2);
+            const QDate day = wall.date();
+            const QTime time = wall.time();
+            const QString texts[] = {
+                day.toString(QStringLiteral("M/d/yyyy")) + u' ' +
+                    time.toString(QStringLiteral("h:mm:ss AP")),
+                day.toString(Qt::ISODate) + u'T' + time.toString(Qt::ISODate),
+                day.toString(QStringLiteral("dd.MM.yyyy")) + u' ' +
+                    time.toString(QStringLiteral("HH:mm:ss")),
+            };
+            for (const QString& text : texts) {
+                SCOPED_TRACE(testing::Message() << zone << " " << text.toStdString());
+                const QDateTime dt = recordDateTimeFromText(text);
+                ASSERT_TRUE(dt.isValid());
+                EXPECT_EQ(dt.date(), day);
+                EXPECT_EQ(dt.toUTC().toString(Qt::ISODate), t.atUtc.toString(Qt::ISODate));
+            }
+        }
+        EXPECT_GT(skips, 20) << zone;
     }
 }
 

@@ -380,5 +380,35 @@ TEST_F(E2ePortalSystemNet, CertificateFolderIsTrusted)
     EXPECT_TRUE(requests().contains(QStringLiteral("GET /v2/accounts/4711/groups")));
 }
 
+// The proxy receives the credentials' bytes as the variable encodes them
+// ("%XX" one byte, a lone "%" itself), and a password without a user name.
+TEST_F(E2ePortalSystemNet, ProxyCredentialsReachTheProxyAsBytes)
+{
+    startEmulator();
+    test::ConnectProxy proxy(test::kProxiedHostName);
+    ASSERT_TRUE(proxy.listening());
+    const QString host = QStringLiteral("%1:%2").arg(test::kProxiedHostName).arg(emu->port());
+    const struct {
+        const char* credentials; // as the variable carries them
+        QByteArray user;
+        QByteArray password;
+    } cases[] = {
+        {"a%zz%41:p%e9", "a%zzA", "p\xe9"},
+        {":s3cret", "", "s3cret"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.credentials);
+        proxy.requireCredentials(c.user, c.password);
+        test::ProxyEnvironment environment;
+        environment.set("https_proxy", QStringLiteral("http://%1@127.0.0.1:%2")
+                                           .arg(QString::fromLatin1(c.credentials))
+                                           .arg(proxy.port()));
+        const qsizetype tunnelsBefore = proxy.tunnelled().size();
+        EXPECT_TRUE(signInAfresh(emulatorConfig(host)));
+        EXPECT_EQ(session->PortalSignInRefusal, QString());
+        EXPECT_GT(proxy.tunnelled().size(), tunnelsBefore);
+    }
+}
+
 } // namespace
 } // namespace qs

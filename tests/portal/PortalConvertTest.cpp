@@ -190,6 +190,29 @@ TEST_F(PortalConvert, ShareMappingAndExpiry)
     EXPECT_EQ(withComponent.FolderName, QStringLiteral("Shared"));
 }
 
+// A quota is a record only when every figure came: one without a field
+// reads as none (no account id), so the figures shown stay rather than
+// turn into "0 of 0".
+TEST_F(PortalConvert, QuotaWithoutAFigureIsNoRecord)
+{
+    const json full = json::parse(
+        R"({"id":4711,"members":20,"membersUsed":3,"storage":1073741824,"storageUsed":5242880})");
+    const TRecQuota q = client.JSONToQuota(full);
+    EXPECT_EQ(q.AccountID, 4711);
+    EXPECT_EQ(q.Members, 20);
+    EXPECT_EQ(q.MembersUsed, 3);
+    EXPECT_EQ(q.Storage, 1073741824);
+    EXPECT_EQ(q.StorageUsed, 5242880);
+    for (const char* missing : {"id", "members", "membersUsed", "storage", "storageUsed"}) {
+        SCOPED_TRACE(missing);
+        json partial = full;
+        partial.erase(missing);
+        const TRecQuota p = client.JSONToQuota(partial);
+        EXPECT_EQ(p.AccountID, 0);
+        EXPECT_EQ(p.Storage, 0);
+    }
+}
+
 TEST(PortalSessionStatus, PasswordEmailQueue)
 {
     PortalSession s;

@@ -153,6 +153,58 @@ TEST(PortalProxy, CredentialsLeaveTheAddress)
     EXPECT_EQ(bare.password, QByteArrayLiteral("pw"));
 }
 
+// The credentials are bytes, decoded as libcurl decodes them: each "%XX" to
+// its byte, any other "%" kept as it stands. A control character makes
+// libcurl refuse the address, so the proxy is unusable rather than sent a
+// user name cut short.
+TEST(PortalProxy, CredentialsAreDecodedToBytes)
+{
+    struct Case {
+        QByteArray value;
+        QByteArray user;
+        QByteArray password;
+    };
+    const Case cases[] = {
+        {"http://a%zz%41:p@proxy:1", "a%zzA", "p"},
+        {"http://a%%41:p%@proxy:1", "a%A", "p%"},
+        {"http://%:%@proxy:1", "%", "%"},
+        {"http://a%4:p%2@proxy:1", "a%4", "p%2"},
+        // Not UTF-8, and UTF-8: the bytes as they are.
+        {"http://a%e9b:p%FF@proxy:1",
+         "a\xe9"
+         "b",
+         "p\xff"},
+        {"http://%c3%a9:x@proxy:1", "\xc3\xa9", "x"},
+        {"http://a\xe9"
+         "b:p@proxy:1",
+         "a\xe9"
+         "b",
+         "p"},
+        {"http://a%20b%7F:p%3a@proxy:1", "a b\x7f", "p:"},
+        // A password without a user name, and the other way round.
+        {"http://:secret@proxy:1", "", "secret"},
+        {"http://agent@proxy:1", "agent", ""},
+        {"http://agent:@proxy:1", "agent", ""},
+        {"agent:pw%40x@proxy:1", "agent", "pw@x"},
+        {"http://proxy:1", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        const CurlProxy p = curlProxyFromValue(c.value, QStringLiteral("https_proxy"));
+        EXPECT_EQ(p.address, QByteArrayLiteral("http://proxy:1"));
+        EXPECT_EQ(p.user.toHex(' ').toStdString(), c.user.toHex(' ').toStdString());
+        EXPECT_EQ(p.password.toHex(' ').toStdString(), c.password.toHex(' ').toStdString());
+    }
+    for (const char* value :
+         {"http://a%00b:p@proxy:1", "http://a:p%0A@proxy:1", "http://a%1f:p@proxy:1"}) {
+        SCOPED_TRACE(value);
+        const CurlProxy p = curlProxyFromValue(value, QStringLiteral("https_proxy"));
+        EXPECT_EQ(p.unusableVariable, QStringLiteral("https_proxy"));
+        EXPECT_TRUE(p.address.isEmpty());
+        EXPECT_TRUE(p.user.isEmpty());
+    }
+}
+
 TEST(PortalProxy, NoProxyEntries)
 {
     struct Case {

@@ -4,6 +4,8 @@ namespace qs::emu {
 
 namespace {
 
+const std::string kWithout = "without:";
+
 void listSizeAsNegative(Json& file)
 {
     if (file.is_object() && file.contains("size") &&
@@ -16,7 +18,7 @@ void listSizeAsNegative(Json& file)
 bool isTransferFaultKind(const std::string& kind)
 {
     return kind == "negative_size" || kind == "hold" || kind == "expire_after" ||
-           kind == "wrong_kind";
+           kind == "wrong_kind" || (kind.rfind(kWithout, 0) == 0 && kind.size() > kWithout.size());
 }
 
 Json withTransferFault(const std::string& kind, const Json& body)
@@ -24,6 +26,8 @@ Json withTransferFault(const std::string& kind, const Json& body)
     if (kind == "wrong_kind")
         return body.is_array() ? Json{{"items", body}} : Json::array({body});
     Json out = body;
+    if (kind.rfind(kWithout, 0) == 0 && out.is_object())
+        out.erase(kind.substr(kWithout.size()));
     if (kind == "negative_size") {
         listSizeAsNegative(out);
         if (out.is_object() && out.contains("page") && out["page"].is_array())

@@ -8,6 +8,7 @@
 //     expires and the answer is the 401 of an expired token.
 //   "wrong_kind": JSON of the other kind: an object comes as a list holding
 //     it, a list as an object holding it under "items".
+//   "without:KEY": an object in the reply comes without its key KEY.
 
 #include "Portal.h"
 

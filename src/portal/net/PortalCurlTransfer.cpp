@@ -494,7 +494,8 @@ void setProxyOptions(CURL* easy, const CurlProxy& proxy)
     lib.easy_setopt(easy, CURLOPT_NOPROXY, "");
     if (proxy.isDirect())
         return;
-    if (!proxy.user.isEmpty()) {
+    // A password goes to the proxy also without a user name.
+    if (!proxy.user.isEmpty() || !proxy.password.isEmpty()) {
         lib.easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user.constData());
         lib.easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password.constData());
     }

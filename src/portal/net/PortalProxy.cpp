@@ -90,6 +90,45 @@ bool nameEntryMatches(const QByteArray& name, QByteArray entry)
     return name.right(entry.size()).compare(entry, Qt::CaseInsensitive) == 0;
 }
 
+// The credentials of a proxy variable's value as written: before the last
+// "@" of the part between "://" (if any) and the path, where the address
+// reader takes the host to start.
+QByteArray userInfoOf(const QByteArray& text)
+{
+    const qsizetype scheme = text.indexOf("://");
+    const qsizetype start = scheme < 0 ? 0 : scheme + 3;
+    qsizetype end = start;
+    while (end < text.size() && text[end] != '/' && text[end] != '?' && text[end] != '#')
+        ++end;
+    const qsizetype at = end > start ? text.lastIndexOf('@', end - 1) : -1;
+    return at < start ? QByteArray() : text.mid(start, at - start);
+}
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// As libcurl decodes a proxy's credentials: each "%XX" to its byte (text or
+// not), any other "%" kept. nullopt for a control character, which makes
+// libcurl refuse the whole address.
+std::optional<QByteArray> decodedCredential(const QByteArray& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '%' && i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2])) {
+            c = char(QByteArray::fromHex(text.mid(i + 1, 2)).at(0));
+            i += 2;
+        }
+        if (uchar(c) < 0x20)
+            return std::nullopt;
+        out.append(c);
+    }
+    return out;
+}
+
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
@@ -143,14 +182,21 @@ CurlProxy curlProxyFromValue(const QByteArray& value, const QString& variable)
     const QString scheme = url.scheme().toLower();
     static const QStringList kSchemes{"http",   "https",   "socks4", "socks4a",
                                       "socks5", "socks5h", "socks"};
-    if (!url.isValid() || url.host().isEmpty() || !kSchemes.contains(scheme)) {
-        CurlProxy unusable;
-        unusable.unusableVariable = variable;
+    CurlProxy unusable;
+    unusable.unusableVariable = variable;
+    if (!url.isValid() || url.host().isEmpty() || !kSchemes.contains(scheme))
         return unusable;
-    }
+    const QByteArray userInfo = userInfoOf(text);
+    const qsizetype colon = userInfo.indexOf(':');
+    const std::optional<QByteArray> user =
+        decodedCredential(colon < 0 ? userInfo : userInfo.left(colon));
+    const std::optional<QByteArray> password =
+        decodedCredential(colon < 0 ? QByteArray() : userInfo.mid(colon + 1));
+    if (!user || !password)
+        return unusable;
     CurlProxy out = proxyAt(scheme, url.host(), url.port());
-    out.user = url.userName(QUrl::FullyDecoded).toUtf8();
-    out.password = url.password(QUrl::FullyDecoded).toUtf8();
+    out.user = *user;
+    out.password = *password;
     return out;
 }
 
