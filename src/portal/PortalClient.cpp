@@ -9,6 +9,7 @@
 #include "platform/StringList.h"
 #include "portal/PortalLog.h"
 #include "portal/PortalPump.h"
+#include "portal/PortalText.h"
 
 #include <QFileInfo>
 #include <QTreeView>
@@ -225,6 +226,19 @@ void TRaRavadu::SaveSettings()
         writeSettingsFile(path, file.text());
 }
 
+namespace {
+
+// The password itself was refused, not the service's own set-up (another
+// OAuth error, such as an unknown client) nor the service at fault.
+bool credentialsRefused(const HttpResult& ALast, const TRecError& AError)
+{
+    if (AError.IsError)
+        return AError.Error.compare(QLatin1String("invalid_grant"), Qt::CaseInsensitive) == 0;
+    return ALast.httpStatus == 400 || ALast.httpStatus == 401 || ALast.httpStatus == 403;
+}
+
+} // namespace
+
 void TRaRavadu::Initialize()
 {
     PortalSession& s = *FSession;
@@ -238,6 +252,7 @@ void TRaRavadu::Initialize()
     }
     s.PortalSignInFailure = SignInFailure::None;
     s.PortalSignInRefusal.clear();
+    s.PortalSignInCause.clear();
     // Nothing to sign in with: no request, and no failed login either.
     if (s.PortalUserName.isEmpty()) {
         s.PortalAccessToken.clear();
@@ -281,8 +296,7 @@ void TRaRavadu::Initialize()
         const HttpResult& last = FTransport->lastResult();
         if (!last.transportOk || !last.complete)
             s.PortalSignInFailure = SignInFailure::Unreachable;
-        else if (FRecError.IsError || last.httpStatus == 400 || last.httpStatus == 401 ||
-                 last.httpStatus == 403)
+        else if (credentialsRefused(last, FRecError))
             s.PortalSignInFailure = SignInFailure::Rejected;
         else
             s.PortalSignInFailure = SignInFailure::ServiceError;
@@ -299,9 +313,18 @@ void TRaRavadu::Initialize()
         s.PortalAccessToken.clear();
         s.PortalSignInFailure = SignInFailure::Cancelled;
     }
-    // Every unreachable step is the last request made.
+    // Every failed step is the last request made.
     if (s.PortalSignInFailure == SignInFailure::Unreachable)
         s.PortalSignInRefusal = FTransport->lastResult().refusal;
+    else if (s.PortalSignInFailure == SignInFailure::Rejected)
+        s.PortalSignInCause = QStringLiteral("The user name or password was not accepted.");
+    else if (s.PortalSignInFailure == SignInFailure::ServiceError)
+        s.PortalSignInCause = SignInServiceCause(FTransport->lastResult().httpStatus, FRecError,
+                                                 {s.PortalPassword, s.PortalAccessToken});
+    else if (s.PortalSignInFailure == SignInFailure::AccountDisabled)
+        s.PortalSignInCause = s.PortalAccount.ID > 0
+                                  ? QStringLiteral("The portal account is disabled.")
+                                  : QStringLiteral("The service named no account for this user.");
     s.PortalLoginFailed = s.PortalAccessToken.isEmpty();
     s.PortalInitialized = !s.PortalAccessToken.isEmpty() && s.PortalAccount.ID > 0 &&
                           s.PortalAccount.Enabled && s.PortalSignInFailure == SignInFailure::None;

@@ -37,6 +37,9 @@ public:
     // When no reply came because a certificate or a proxy refused the
     // connection: that refusal in the user's words; empty otherwise.
     QString PortalSignInRefusal;
+    // When a reply came but the sign-in failed on it (a refused password,
+    // the service's error, a disabled account): why, in the user's words.
+    QString PortalSignInCause;
     // Whose account, quota and group the values above are; empty when none.
     QString PortalSignedInUser;
 

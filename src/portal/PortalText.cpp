@@ -71,6 +71,34 @@ QString PlainToolTip(const QString& AText)
                                       : AText;
 }
 
+QString SignInServiceCause(int AStatus, const TRecError& AError, const QStringList& ASecrets)
+{
+    // The label wraps, but a page of text is no cause.
+    constexpr qsizetype kMaxSaid = 200;
+    QString said =
+        AError.IsError ? (AError.Name.trimmed().isEmpty() ? AError.Error : AError.Name) : QString();
+    for (QChar& c : said)
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    said = said.simplified();
+    for (const QString& secret : ASecrets)
+        if (!secret.isEmpty() && said.contains(secret))
+            said.clear();
+    if (said.size() > kMaxSaid) {
+        said.truncate(kMaxSaid - 3);
+        if (said.back().isHighSurrogate())
+            said.chop(1);
+        said += QStringLiteral("...");
+    }
+    const QString status = AStatus > 0 ? QStringLiteral(" (HTTP %1)").arg(AStatus) : QString();
+    if (!said.isEmpty())
+        return QStringLiteral("The service answered with an error") + status +
+               QStringLiteral(": ") + said;
+    if (AError.IsError || AStatus >= 400)
+        return QStringLiteral("The service answered with an error") + status + u'.';
+    return QStringLiteral("The service's answer could not be read") + status + u'.';
+}
+
 bool IsValidEmail(const QString& AEmail)
 {
     const qsizetype at = AEmail.indexOf(u'@');

@@ -17,6 +17,12 @@ QString GuestsToText(const TRecGuests& AGuests);
 // like markup (a guest named "<b>") for rich text.
 QString PlainToolTip(const QString& AText);
 
+// Why a sign-in failed whose reply came but would not do, for the login
+// page: the service's error (its description, else its code) with the
+// HTTP status, on one short line. Should the service quote one of
+// ASecrets (the password, the token), its words are left out.
+QString SignInServiceCause(int AStatus, const TRecError& AError, const QStringList& ASecrets);
+
 bool IsValidEmail(const QString& AEmail);
 // None of \ / : * ? " < > | and neither "." nor ".."; an empty name passes.
 bool IsValidFolderName(const QString& AName);

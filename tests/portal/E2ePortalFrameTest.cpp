@@ -139,6 +139,12 @@ protected:
     QWidget* page() { return frame->ui().pgcMain->currentWidget(); }
     QString loginResult() { return frame->ui().lblLoginResult->text(); }
     bool noInternetShown() { return !frame->ui().pnlNoInternet->isHidden(); }
+    // The line under the result that says why; empty when none shows.
+    QString loginCause()
+    {
+        const auto* cause = frame->findChild<QLabel*>(QStringLiteral("lblLoginResultCause"));
+        return cause && cause->isVisibleTo(frame) ? cause->text() : QString();
+    }
     // The lines the no-connection strip shows.
     QStringList stripLines()
     {
@@ -269,7 +275,8 @@ TEST_F(E2ePortalFrame, AfterAFailedRefreshTheLoginBoxHasTheKeyboard)
 }
 
 // A Refresh whose sign-in fails says on the login page what a failed Login
-// says, cause and all, for each cause.
+// says, cause and all, for each cause; a service at fault is not taken for
+// a wrong password.
 TEST_F(E2ePortalFrame, AFailedRefreshSaysWhatAFailedLoginSays)
 {
     // The demo user's password, changed on the service since the sign-in.
@@ -282,19 +289,26 @@ TEST_F(E2ePortalFrame, AFailedRefreshSaysWhatAFailedLoginSays)
         std::function<void()> fail;
         SignInFailure cause;
         bool strip;
+        const char* detail; // under the result
     } cases[] = {
-        {"the token call answers 500",
+        {"the token call answers 500 with a page",
          [this] {
              emu->injectFault({{"match", "/oauth/token$"}, {"count", 1}, {"kind", "html500"}});
          },
-         SignInFailure::ServiceError, false},
+         SignInFailure::ServiceError, false, "The service answered with an error (HTTP 500)."},
+        {"the token call answers 500 with an error object",
+         [this] {
+             emu->injectFault({{"match", "/oauth/token$"}, {"count", 1}, {"kind", "server_error"}});
+         },
+         SignInFailure::ServiceError, false,
+         "The service answered with an error (HTTP 500): The service is down for maintenance."},
         {"the password is refused", [&] { emu->reset(changed.dump()); }, SignInFailure::Rejected,
-         false},
+         false, "The user name or password was not accepted."},
         {"the service does not answer",
          [this] {
              emu->injectFault({{"match", "/oauth/token$"}, {"count", 5}, {"kind", "drop"}});
          },
-         SignInFailure::Unreachable, true},
+         SignInFailure::Unreachable, true, ""},
     };
     // Every text the login page shows.
     const auto loginPageSays = [this] {
@@ -319,6 +333,7 @@ TEST_F(E2ePortalFrame, AFailedRefreshSaysWhatAFailedLoginSays)
         EXPECT_EQ(page(), frame->ui().tsLogin);
         EXPECT_EQ(loginResult(), QStringLiteral("LOGIN FAILED"));
         EXPECT_EQ(noInternetShown(), c.strip);
+        EXPECT_EQ(loginCause(), QString::fromUtf8(c.detail));
         const std::string afterRefresh = loginPageSays();
 
         c.fail();
@@ -545,6 +560,38 @@ TEST_F(E2ePortalFrame, ARefusingProxyIsNamedUnderTheConnectionStripAtStartUp)
     typeLogin(QStringLiteral("demo"), kDemoPassword);
     EXPECT_TRUE(noInternetShown());
     EXPECT_EQ(stripLines(), QStringList({kNoInternet}));
+}
+
+// A proxy set for http alone leaves the portal's https without one; where
+// the proxy alone reaches the service, the strip says so, after Refresh and
+// after Login.
+TEST_F(E2ePortalFrame, AProxyForHttpAloneIsNamedUnderTheConnectionStrip)
+{
+    // Straight to the name nothing listens; through the proxy the service does.
+    test::PrivateHostsEntry hosts(test::kProxiedHostName, "127.0.0.2");
+    if (!hosts.active())
+        GTEST_SKIP() << "no private hosts entry here";
+    test::ConnectProxy proxy(test::kProxiedHostName);
+    ASSERT_TRUE(proxy.listening());
+    test::ProxyEnvironment environment;
+    environment.set("https_proxy", proxy.url());
+    start(test::kProxiedHostName);
+    signIn();
+    environment.set("https_proxy", QString());
+    environment.set("http_proxy", proxy.url());
+    const QStringList expected{
+        kNoInternet,
+        QStringLiteral("http_proxy is set, but no proxy is set for https (https_proxy or "
+                       "all_proxy).")};
+
+    frame->ui().tbnRefresh->click();
+    EXPECT_EQ(session().PortalSignInFailure, SignInFailure::Unreachable);
+    EXPECT_EQ(loginResult(), QStringLiteral("LOGIN FAILED"));
+    EXPECT_EQ(stripLines(), expected);
+    typeLogin(QStringLiteral("demo"), kDemoPassword);
+    EXPECT_EQ(session().PortalSignInFailure, SignInFailure::Unreachable);
+    EXPECT_EQ(stripLines(), expected);
+    EXPECT_EQ(loginCause(), QString()) << "the strip says it";
 }
 
 TEST_F(E2ePortalFrame, SavedCredentialsSignInAtStartUp)

@@ -166,6 +166,10 @@ TEST_F(E2ePortalSystemNet, ARefusedCertificateOrProxyIsNamed)
     test::ConnectProxy proxy(test::kProxiedHostName);
     ASSERT_TRUE(proxy.listening());
     proxy.requireCredentials(kProxyUser, kProxyPassword);
+    // Some proxies ask with 401 where 407 is due.
+    test::ConnectProxy proxy401(test::kProxiedHostName);
+    ASSERT_TRUE(proxy401.listening());
+    proxy401.requireCredentials(kProxyUser, kProxyPassword, 401);
     const QString proxied = QStringLiteral("%1:%2").arg(test::kProxiedHostName).arg(emu->port());
     const QString wrongPassword =
         QStringLiteral("http://agent:n0t-it@127.0.0.1:%1").arg(proxy.port());
@@ -202,6 +206,13 @@ TEST_F(E2ePortalSystemNet, ARefusedCertificateOrProxyIsNamed)
          QStringLiteral("The proxy 127.0.0.1 asks for a user name and password."),
          QStringLiteral("code 56 through proxy 127.0.0.1")},
         {"proxy refuses the credentials", proxied, true, wrongPassword,
+         QStringLiteral("The proxy 127.0.0.1 did not accept the user name and password."),
+         QStringLiteral("code 56 through proxy 127.0.0.1")},
+        {"proxy asks for credentials with 401", proxied, true, proxy401.url(),
+         QStringLiteral("The proxy 127.0.0.1 asks for a user name and password."),
+         QStringLiteral("code 56 through proxy 127.0.0.1")},
+        {"proxy refuses the credentials with 401", proxied, true,
+         QStringLiteral("http://agent:n0t-it@127.0.0.1:%1").arg(proxy401.port()),
          QStringLiteral("The proxy 127.0.0.1 did not accept the user name and password."),
          QStringLiteral("code 56 through proxy 127.0.0.1")},
         {"proxy refuses CONNECT", QStringLiteral("elsewhere.test:%1").arg(emu->port()), true,

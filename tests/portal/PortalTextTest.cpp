@@ -95,5 +95,46 @@ TEST(PortalText, SharesAndGuestsAsText)
     EXPECT_EQ(GuestsToText({}), QString());
 }
 
+// The service's words reach the login page on one short line, and never
+// with a secret the service chose to quote.
+TEST(PortalText, SignInServiceCause)
+{
+    const auto error = [](const char* code, const QString& description) {
+        TRecError e;
+        e.IsError = true;
+        e.Error = QString::fromLatin1(code);
+        e.Name = description;
+        return e;
+    };
+    const QString said = QStringLiteral("The service answered with an error");
+    const struct {
+        const char* what;
+        int status;
+        TRecError error;
+        QString cause;
+    } cases[] = {
+        {"a description", 500, error("server_error", QStringLiteral("Down.")),
+         said + QStringLiteral(" (HTTP 500): Down.")},
+        {"a code alone", 401, error("invalid_client", {}),
+         said + QStringLiteral(" (HTTP 401): invalid_client")},
+        {"a page, no error object", 502, TRecError{}, said + QStringLiteral(" (HTTP 502).")},
+        {"a success that would not do", 200, TRecError{},
+         QStringLiteral("The service's answer could not be read (HTTP 200).")},
+        {"lines and controls", 500, error("x", QStringLiteral("Try\r\nlater\x1b[2J.")),
+         said + QStringLiteral(" (HTTP 500): Try later [2J.")},
+        {"the password quoted", 500, error("x", QStringLiteral("no user owner pw=hunter2")),
+         said + QStringLiteral(" (HTTP 500).")},
+        {"the token quoted", 500, error("x", QStringLiteral("token tok-123 expired")),
+         said + QStringLiteral(" (HTTP 500).")},
+        {"a page of text", 500, error("x", QString(500, u'a')),
+         said + QStringLiteral(" (HTTP 500): ") + QString(197, u'a') + QStringLiteral("...")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SignInServiceCause(c.status, c.error,
+                                     {QStringLiteral("hunter2"), QStringLiteral("tok-123")}),
+                  c.cause)
+            << c.what;
+}
+
 } // namespace
 } // namespace qs

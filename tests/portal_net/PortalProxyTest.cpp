@@ -63,6 +63,7 @@ TEST(PortalProxy, EnvironmentIsReadAsLibcurlReadsIt)
         QList<std::pair<const char*, QByteArray>> variables;
         const char* url;
         QByteArray expected;
+        const char* httpOnly = ""; // the variable that serves http alone, for a failure to name
     };
     const char* https = "https://api.example.net/v2";
     const char* http = "http://api.example.net/v2";
@@ -80,9 +81,26 @@ TEST(PortalProxy, EnvironmentIsReadAsLibcurlReadsIt)
          "http://lower:1"},
         {"HTTPS_PROXY alone", {{"HTTPS_PROXY", "http://upper:2"}}, https, "http://upper:2"},
         // HTTPS never takes the proxy of plain HTTP.
-        {"http_proxy does not serve https", {{"http_proxy", "http://web:3"}}, https, ""},
+        {"http_proxy does not serve https",
+         {{"http_proxy", "http://web:3"}},
+         https,
+         "",
+         "http_proxy"},
         {"http_proxy serves http", {{"http_proxy", "http://web:3"}}, http, "http://web:3"},
         {"HTTP_PROXY is never read", {{"HTTP_PROXY", "http://web:3"}}, http, ""},
+        {"HTTP_PROXY does not serve https",
+         {{"HTTP_PROXY", "http://web:3"}},
+         https,
+         "",
+         "HTTP_PROXY"},
+        {"all_proxy serves https beside http_proxy",
+         {{"http_proxy", "http://web:3"}, {"all_proxy", "http://all:4"}},
+         https,
+         "http://all:4"},
+        {"no_proxy exempts beside http_proxy",
+         {{"http_proxy", "http://web:3"}, {"no_proxy", "*"}},
+         https,
+         ""},
         {"all_proxy when no other",
          {{"all_proxy", "socks5h://all:4"}, {"ALL_PROXY", "http://every:5"}},
          https,
@@ -125,6 +143,7 @@ TEST(PortalProxy, EnvironmentIsReadAsLibcurlReadsIt)
             continue;
         }
         ASSERT_TRUE(p.has_value());
+        EXPECT_EQ(p->httpOnlyVariable, QString::fromLatin1(c.httpOnly));
         if (c.expected == "unusable") {
             EXPECT_EQ(p->unusableVariable, QStringLiteral("https_proxy"));
             EXPECT_FALSE(p->isDirect());

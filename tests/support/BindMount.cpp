@@ -43,7 +43,7 @@ void setOwnMountNamespace(bool own)
     ownNamespace() = own;
 }
 
-PrivateHostsEntry::PrivateHostsEntry(const QString& name)
+PrivateHostsEntry::PrivateHostsEntry(const QString& name, const QByteArray& address)
 {
     const QString system = QStringLiteral("/etc/hosts");
     if (!ownMountNamespace() || !QFileInfo(system).isFile())
@@ -52,7 +52,7 @@ PrivateHostsEntry::PrivateHostsEntry(const QString& name)
     if (!hosts.open(QIODevice::ReadOnly))
         return;
     const QString copy = writeFile(QStringLiteral("private-hosts"),
-                                   hosts.readAll() + "\n127.0.0.1 " + name.toLatin1() + '\n');
+                                   hosts.readAll() + '\n' + address + ' ' + name.toLatin1() + '\n');
     m_mount = std::make_unique<BindMount>(copy, system);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -30,12 +31,13 @@ private:
 bool ownMountNamespace();
 void setOwnMountNamespace(bool own);
 
-// Makes name a host of 127.0.0.1 for this process alone: a copy of
-// /etc/hosts with the name added, mounted over it in the process's own
-// namespace. active() is false where that cannot be.
+// Makes name a host of address (127.0.0.1 unless given) for this process
+// alone: a copy of /etc/hosts with the name added, mounted over it in the
+// process's own namespace. active() is false where that cannot be.
 class PrivateHostsEntry {
 public:
-    explicit PrivateHostsEntry(const QString& name);
+    explicit PrivateHostsEntry(const QString& name,
+                               const QByteArray& address = QByteArrayLiteral("127.0.0.1"));
     ~PrivateHostsEntry();
     PrivateHostsEntry(const PrivateHostsEntry&) = delete;
     PrivateHostsEntry& operator=(const PrivateHostsEntry&) = delete;

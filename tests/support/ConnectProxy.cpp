@@ -98,10 +98,12 @@ QString ConnectProxy::url() const
     return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
 }
 
-void ConnectProxy::requireCredentials(const QByteArray& user, const QByteArray& password)
+void ConnectProxy::requireCredentials(const QByteArray& user, const QByteArray& password,
+                                      int refusalStatus)
 {
     std::lock_guard lock(m_mutex);
     m_credentials = "Basic " + (user + ':' + password).toBase64();
+    m_refusalStatus = refusalStatus;
 }
 
 QStringList ConnectProxy::tunnelled() const
@@ -161,14 +163,20 @@ void ConnectProxy::serve(int client)
                 credentials = line.mid(colon + 1).trimmed();
         }
         bool allowed = false;
+        int refusalStatus = 407;
         {
             std::lock_guard lock(m_mutex);
             allowed = m_credentials.isEmpty() || credentials == m_credentials;
+            refusalStatus = m_refusalStatus;
         }
         if (!allowed) {
-            if (!sendText(client, "HTTP/1.1 407 Proxy Authentication Required\r\n"
-                                  "Proxy-Authenticate: Basic realm=\"stand-in\"\r\n"
-                                  "Content-Length: 0\r\n\r\n"))
+            const QByteArray refusal =
+                refusalStatus == 407
+                    ? QByteArray("HTTP/1.1 407 Proxy Authentication Required\r\n"
+                                 "Proxy-Authenticate: Basic realm=\"stand-in\"\r\n")
+                    : "HTTP/1.1 " + QByteArray::number(refusalStatus) +
+                          " Unauthorized\r\nWWW-Authenticate: Basic realm=\"stand-in\"\r\n";
+            if (!sendText(client, refusal + "Content-Length: 0\r\n\r\n"))
                 return;
             continue;
         }

@@ -20,7 +20,8 @@ namespace qs::test {
 // to 127.0.0.1 for the one host name it was given (itself, never a
 // resolver), records every CONNECT's target, and refuses every other
 // target (502). With credentials set, a CONNECT without them as Basic
-// gets 407. Every tunnel closes when the proxy ends.
+// gets 407, or the status given (some proxies answer 401). Every tunnel
+// closes when the proxy ends.
 class ConnectProxy {
 public:
     explicit ConnectProxy(const QString& hostName);
@@ -32,7 +33,8 @@ public:
     quint16 port() const { return m_port; }
     // "http://127.0.0.1:<port>".
     QString url() const;
-    void requireCredentials(const QByteArray& user, const QByteArray& password);
+    void requireCredentials(const QByteArray& user, const QByteArray& password,
+                            int refusalStatus = 407);
     // "host:port" of each CONNECT that was tunnelled.
     QStringList tunnelled() const;
 
@@ -50,6 +52,7 @@ private:
     int m_wake[2] = {-1, -1}; // written once at the end: every wait sees it
     quint16 m_port = 0;
     QByteArray m_credentials; // "user:password", base64 as Basic sends it
+    int m_refusalStatus = 407;
     mutable std::mutex m_mutex;
     QStringList m_tunnelled;
     std::thread m_acceptor;

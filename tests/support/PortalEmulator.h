@@ -103,10 +103,11 @@ public:
     // served an earlier one; others pass it by) | "negative_size" (files in
     // the reply are listed with the size -1) | "hold" (logged on arrival,
     // then held unanswered for ms and dropped) | "forbidden" (a 403 error
-    // object) | "expire_after" (done, then every token expires and the
-    // answer is their 401) | "wrong_kind" (an object comes as a list holding
-    // it, a list as an object) | "without:KEY" (an object in the reply
-    // comes without KEY), "ms": delay}
+    // object) | "server_error" (a 500 error object with a description) |
+    // "expire_after" (done, then every token expires and the answer is
+    // their 401) | "wrong_kind" (an object comes as a list holding it, a
+    // list as an object) | "without:KEY" (an object in the reply comes
+    // without KEY), "ms": delay}
     // Kinds without bound or sense: "json_flood" (a page whose array never
     // closes, 128 MiB), "header_flood" (16 MiB of header lines), "endless_pages"
     // (every page full of new folders, and another announced), "same_page"

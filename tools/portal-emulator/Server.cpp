@@ -357,6 +357,9 @@ httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req,
     } else if (f.kind == "forbidden") {
         send(res, errorReply(403, "forbidden", "Access to this item is denied."));
         return httplib::Server::HandlerResponse::Handled;
+    } else if (f.kind == "server_error") {
+        send(res, errorReply(500, "server_error", "The service is down for maintenance."));
+        return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
 }

@@ -257,7 +257,7 @@ void Server::registerControlRoutes()
                         "drop",           "delay",         "html500",   "truncate",
                         "endless_paging", "expired_token", "status200", "trickle",
                         "oversize",       "revoke_token",  "drop_kept", "expired_token_unread",
-                        "forbidden"};
+                        "forbidden",      "server_error"};
                     const bool known =
                         std::find(std::begin(kinds), std::end(kinds), f.kind) != std::end(kinds) ||
                         isTransferFaultKind(f.kind) || isBoundFaultKind(f.kind);

@@ -274,14 +274,24 @@ QString refusalOf(const Job& job)
     lib.easy_getinfo(job.easy, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
     if (!proxy.isDirect() && connectStatus >= 300) {
         const QString by = QStringLiteral("The proxy ") + proxy.host;
-        if (connectStatus == 407)
+        // Some proxies ask with 401, as a web server would.
+        if (connectStatus == 407 || connectStatus == 401)
             return by + (proxy.user.isEmpty()
                              ? QStringLiteral(" asks for a user name and password.")
                              : QStringLiteral(" did not accept the user name and password."));
         return by + QStringLiteral(" refused the connection (HTTP %1).").arg(connectStatus);
     }
-    if (job.code != CURLE_PEER_FAILED_VERIFICATION)
+    if (job.code != CURLE_PEER_FAILED_VERIFICATION) {
+        // No reply straight from the host, where the user set a proxy that
+        // serves http alone: most likely the proxy was meant for this too.
+        long status = 0;
+        lib.easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
+        if (!proxy.httpOnlyVariable.isEmpty() && status == 0 && !job.cancelled)
+            return proxy.httpOnlyVariable +
+                   QStringLiteral(" is set, but no proxy is set for https (https_proxy or "
+                                  "all_proxy).");
         return {};
+    }
     // An HTTPS proxy's own certificate is checked before any CONNECT.
     const bool proxyTls = proxy.address.startsWith("https:") && connectStatus == 0;
     long verdict = X509_V_OK;

@@ -222,8 +222,12 @@ std::optional<CurlProxy> environmentProxyFor(const QUrl& url, const EnvironmentR
                                                          : QByteArray();
     if (value.isEmpty())
         value = firstSet(read, {"all_proxy", "ALL_PROXY"}, &which);
-    if (value.isEmpty())
-        return CurlProxy{};
+    if (value.isEmpty()) {
+        CurlProxy direct;
+        if (scheme == QLatin1String("https"))
+            firstSet(read, {"http_proxy", "HTTP_PROXY"}, &direct.httpOnlyVariable);
+        return direct;
+    }
     return curlProxyFromValue(value, which);
 }
 

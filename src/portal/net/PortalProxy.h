@@ -21,6 +21,10 @@ struct CurlProxy {
     // The variable whose proxy cannot be used (an unknown scheme, no host):
     // the request fails rather than go round the proxy the user set.
     QString unusableVariable;
+    // Straight to the host although http_proxy (or HTTP_PROXY) is set: it
+    // serves http alone and no variable serves this https request. A
+    // failure to connect names it; the user may have meant it for all.
+    QString httpOnlyVariable;
 
     bool isDirect() const { return address.isEmpty() && unusableVariable.isEmpty(); }
 };
@@ -40,6 +44,8 @@ using EnvironmentReader = std::function<QByteArray(const char* name)>;
 // What the proxy variables say for url, as libcurl reads them: for https
 // https_proxy, else HTTPS_PROXY; for http http_proxy alone (never the upper
 // case); then all_proxy, else ALL_PROXY; an empty value counts as unset.
+// An https request that only http_proxy or HTTP_PROXY would have served
+// goes direct with httpOnlyVariable set.
 // no_proxy, else NO_PROXY, exempts hosts (noProxyMatches). nullopt when no
 // variable names a proxy and none exempts the host: the desktop decides.
 std::optional<CurlProxy> environmentProxyFor(const QUrl& url, const EnvironmentReader& read);

@@ -361,6 +361,10 @@ void TfmePortal::UpdateAccountPanel()
     // Under it, what refused the connection, when a certificate or proxy did.
     u.lblNoInternetCause->setText(s.PortalSignInRefusal);
     u.lblNoInternetCause->setVisible(!s.PortalSignInRefusal.isEmpty());
+    // Under the login result, why the reply that came would not do.
+    const bool cause = !s.PortalInitialized && !s.PortalSignInCause.isEmpty();
+    u.lblLoginResultCause->setText(cause ? s.PortalSignInCause : QString());
+    u.lblLoginResultCause->setVisible(cause);
 
     const TRecAccount& a = s.PortalAccount;
     u.lblAccountFriendlyName->setText(a.FriendlyName);
