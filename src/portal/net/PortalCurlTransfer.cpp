@@ -276,7 +276,7 @@ QString refusalOf(const Job& job)
         const QString by = QStringLiteral("The proxy ") + proxy.host;
         // Some proxies ask with 401, as a web server would.
         if (connectStatus == 407 || connectStatus == 401)
-            return by + (proxy.user.isEmpty()
+            return by + (proxy.user.isEmpty() && proxy.password.isEmpty()
                              ? QStringLiteral(" asks for a user name and password.")
                              : QStringLiteral(" did not accept the user name and password."));
         return by + QStringLiteral(" refused the connection (HTTP %1).").arg(connectStatus);
