@@ -231,8 +231,7 @@ QString TCabinet::GetDrawerFromMap(const QString& AAppID) const
     MarkFoldersShared();
     const ConfinedFolder dir(FData.Path);
     IniDocument map;
-    FileStamp read;
-    if (!dir.isOpen() || map.loadIn(dir, kDrawerMapFileName, &read) != IniDocument::Load::Loaded)
+    if (!dir.isOpen() || map.loadIn(dir, kDrawerMapFileName, nullptr) != IniDocument::Load::Loaded)
         return {};
     // The first line of that name wherever it stands, as the suite's other
     // programs read this file.
