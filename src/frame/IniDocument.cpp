@@ -4,6 +4,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/ConfinedFolder.h"
 
+#include <cerrno>
+
 namespace qs {
 
 namespace {
@@ -39,6 +41,30 @@ IniDocument::Load IniDocument::load(const QString& path)
     default:
         return Load::Failed;
     }
+    parse(bytes);
+    return Load::Loaded;
+}
+
+IniDocument::Load IniDocument::loadIn(const ConfinedFolder& dir, const QString& name,
+                                      FileStamp* read)
+{
+    m_lines.clear();
+    m_encoding = text::Encoding::Ansi;
+    QByteArray bytes;
+    switch (dir.readRegular(name, kIniFileMax, &bytes, read)) {
+    case ConfinedFolder::Read::Ok:
+        break;
+    case ConfinedFolder::Read::Missing:
+        return Load::Missing;
+    default:
+        return Load::Failed;
+    }
+    parse(bytes);
+    return Load::Loaded;
+}
+
+void IniDocument::parse(const QByteArray& bytes)
+{
     m_encoding = keptEncoding(bytes);
     const QString t = text::decode(bytes);
 
@@ -55,10 +81,32 @@ IniDocument::Load IniDocument::load(const QString& path)
     }
     if (start < n)
         m_lines.append(Line{t.mid(start), QString()});
-    return Load::Loaded;
 }
 
 bool IniDocument::save(const QString& path, QString* error)
+{
+    return saveFileAtomically(path, encoded(), error);
+}
+
+bool IniDocument::saveIn(const ConfinedFolder& dir, const QString& name, const FileStamp* read,
+                         QString* error)
+{
+    const QByteArray bytes = encoded();
+    if (read)
+        return dir.replaceFile(name, bytes, {}, error, read);
+    switch (dir.createFile(name, bytes, {}, nullptr, error)) {
+    case ConfinedFolder::Create::Created:
+        return true;
+    case ConfinedFolder::Create::NameTaken:
+        errno = EEXIST;
+        break;
+    case ConfinedFolder::Create::Failed:
+        break;
+    }
+    return false;
+}
+
+QByteArray IniDocument::encoded()
 {
     QString t;
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
@@ -71,7 +119,7 @@ bool IniDocument::save(const QString& path, QString* error)
         t += merges ? QStringLiteral("\r\n") : l.eol;
     }
     m_encoding = encodingToWrite(t, m_encoding);
-    return saveFileAtomically(path, text::encode(t, m_encoding), error);
+    return text::encode(t, m_encoding);
 }
 
 bool IniDocument::isHeader(const QString& line, QString* name)

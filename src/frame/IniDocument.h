@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ConfinedFolder.h"
 #include "platform/TextCodec.h"
 
 #include <QList>
@@ -20,6 +21,14 @@ public:
 
     Load load(const QString& path);
     bool save(const QString& path, QString* error = nullptr);
+    // The same inside a folder that others write too, through its door:
+    // only a regular file under name is read (a link or anything else there
+    // is Failed), and read (when given) receives it. saveIn with that read
+    // replaces the file only while it is still the one read; without one,
+    // it makes the file only where the name is free.
+    Load loadIn(const ConfinedFolder& dir, const QString& name, FileStamp* read);
+    bool saveIn(const ConfinedFolder& dir, const QString& name, const FileStamp* read,
+                QString* error = nullptr);
 
     text::Encoding encoding() const { return m_encoding; }
     qsizetype lineCount() const { return m_lines.size(); }
@@ -57,6 +66,9 @@ public:
     static bool isValidIdent(const QString& ident);
 
 private:
+    void parse(const QByteArray& bytes);
+    QByteArray encoded();
+
     struct Line {
         QString text;
         QString eol;

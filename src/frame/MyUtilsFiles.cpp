@@ -35,9 +35,6 @@ QFileInfoList entries(const QString& folder, QDir::Filters filters)
 
 constexpr QDir::Filters kAllEntries = QDir::AllEntries | QDir::Hidden | QDir::System;
 
-// Far more names than a folder's ".hidden" list ever holds.
-constexpr qint64 kHiddenListMax = 1 << 20;
-
 // Wildcards "*" and "?", without regard to case.
 bool globMatch(QStringView name, QStringView pattern)
 {
@@ -235,53 +232,6 @@ bool IsFileInUse(const QString& APath)
     }
     ::close(fd);
     return inUse;
-}
-
-bool SetFileHidden(const QString& APath)
-{
-    const QFileInfo fi(APath);
-    const QString name = fi.fileName();
-    if (APath.isEmpty() || !entryExists(APath) || name.startsWith(u'.') || name.contains(u'\n'))
-        return false;
-    // Others may write the folder and plant anything under the list's name:
-    // only a regular file of a sane size, opened inside the folder as opened
-    // and never through a link, is read and added to. Anything else there
-    // is left as it is.
-    const ConfinedFolder dir(fi.absolutePath());
-    const int fd = dir.openOrCreateRegular(QStringLiteral(".hidden"), O_RDWR | O_APPEND);
-    if (fd < 0)
-        return false;
-    const auto done = [fd](bool result) {
-        ::close(fd);
-        return result;
-    };
-    struct stat st {};
-    QByteArray listed;
-    // A second name of the list could be any file of this user's.
-    if (::fstat(fd, &st) != 0 || st.st_nlink != 1 ||
-        ConfinedFolder::readOpen(fd, kHiddenListMax, &listed) != ConfinedFolder::Read::Ok)
-        return done(false);
-    const QByteArray encoded = name.toUtf8();
-    if (listed.split('\n').contains(encoded))
-        return done(false);
-    // Other programs add their names at the same moment: the line is
-    // appended in one write, never the list replaced, so none is lost.
-    QByteArray line = encoded + '\n';
-    if (!listed.isEmpty() && !listed.endsWith('\n'))
-        line.prepend('\n');
-    ssize_t n = -1;
-    do {
-        n = ::write(fd, line.constData(), size_t(line.size()));
-    } while (n < 0 && errno == EINTR);
-    if (n == line.size())
-        return done(true);
-    // Part of a line (a full disk) would join the next one added: taken
-    // back while nothing came after it.
-    struct stat now {};
-    const off_t end = n > 0 ? ::lseek(fd, 0, SEEK_CUR) : -1;
-    if (end >= n && n > 0 && ::fstat(fd, &now) == 0 && now.st_size == end)
-        (void)::ftruncate(fd, end - n);
-    return done(false);
 }
 
 QString ReadFileHeaderHex(const QString& APath, int ACount)

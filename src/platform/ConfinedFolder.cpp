@@ -372,11 +372,25 @@ ConfinedFolder::Read ConfinedFolder::readOpen(int fd, qint64 maxBytes, QByteArra
 }
 
 ConfinedFolder::Read ConfinedFolder::readRegular(const QString& name, qint64 maxBytes,
-                                                 QByteArray* out) const
+                                                 QByteArray* out, FileStamp* read) const
 {
     out->resize(0);
+    if (read)
+        *read = {};
     const int fd = openRegular(name, O_RDONLY);
-    return fd < 0 ? readFailure(errno) : readBounded(fd, maxBytes, out);
+    if (fd < 0)
+        return readFailure(errno);
+    struct stat st {};
+    if (read && ::fstat(fd, &st) != 0) {
+        closeKeepingErrno(fd);
+        return Read::Failed;
+    }
+    const Read r = readBounded(fd, maxBytes, out);
+    if (read && r == Read::Ok) {
+        *read = stampOf(st);
+        read->digest = FileStamp::digestOf(*out);
+    }
+    return r;
 }
 
 bool ConfinedFolder::stillHolds(const QString& name, const FileStamp& expected) const

@@ -113,8 +113,11 @@ public:
 
     enum class Read { Ok, Missing, NotRegular, TooLarge, Failed };
     // The whole of a regular file of at most maxBytes. out's memory is
-    // reused when large enough; it is empty unless the read was Ok.
-    Read readRegular(const QString& name, qint64 maxBytes, QByteArray* out) const;
+    // reused when large enough; it is empty unless the read was Ok. read,
+    // when given, receives the file as read, with the digest of its bytes:
+    // what a checked replace of it later expects (replaceFile).
+    Read readRegular(const QString& name, qint64 maxBytes, QByteArray* out,
+                     FileStamp* read = nullptr) const;
 
     // The same for a file by path in any folder: the user's own links are
     // followed, but only to a regular file, and nothing blocks.

@@ -16,7 +16,6 @@ namespace qs {
 namespace {
 
 const char kShortcutHeader[] = "[QuillstackShortcut]";
-constexpr qint64 kMaxShortcutBytes = 64 * 1024;
 
 Shell* g_shell = nullptr;
 
@@ -97,24 +96,20 @@ QString LinuxShell::browseForFolder(QObject*, const QString&, const QString&)
     return {};
 }
 
-bool LinuxShell::createShortcut(const QString& linkFile, const QString& target)
+QByteArray LinuxShell::shortcutBytes(const QString& target)
 {
-    if (linkFile.isEmpty() || target.isEmpty() || target.contains(u'\n') || target.contains(u'\r'))
-        return false;
+    if (target.isEmpty() || target.contains(u'\n') || target.contains(u'\r'))
+        return {};
     const QString absTarget = QFileInfo(target).absoluteFilePath();
     QByteArray body(kShortcutHeader);
     body += "\nTarget=" + absTarget.toUtf8();
     body += "\nWorkingDir=" + QFileInfo(absTarget).path().toUtf8() + "\n";
-    return saveFileAtomically(linkFile, body);
+    return body;
 }
 
-QString LinuxShell::resolveShortcut(const QString& linkFile)
+QString LinuxShell::shortcutTarget(const QByteArray& bytes)
 {
-    QFile f(linkFile);
-    if (!QFileInfo(linkFile).isFile() || f.size() > kMaxShortcutBytes ||
-        !f.open(QIODevice::ReadOnly))
-        return {};
-    const QList<QByteArray> lines = f.readAll().split('\n');
+    const QList<QByteArray> lines = bytes.split('\n');
     if (lines.isEmpty() || lines.first().trimmed() != kShortcutHeader)
         return {};
     for (const QByteArray& raw : lines) {
@@ -123,6 +118,23 @@ QString LinuxShell::resolveShortcut(const QString& linkFile)
             return QString::fromUtf8(line.mid(7));
     }
     return {};
+}
+
+bool LinuxShell::createShortcut(const QString& linkFile, const QString& target)
+{
+    const QByteArray body = shortcutBytes(target);
+    return !linkFile.isEmpty() && !body.isEmpty() && saveFileAtomically(linkFile, body);
+}
+
+QString LinuxShell::resolveShortcut(const QString& linkFile)
+{
+    // Nothing that blocks: a FIFO swapped in after a look would wait for a
+    // writer.
+    QByteArray bytes;
+    if (ConfinedFolder::readRegularPath(linkFile, kMaxShortcutBytes, &bytes) !=
+        ConfinedFolder::Read::Ok)
+        return {};
+    return shortcutTarget(bytes);
 }
 
 QString LinuxShell::contentTypeOf(const QString& fileName)

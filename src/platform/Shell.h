@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -59,6 +60,14 @@ public:
 
     // The URL openDocument() would hand to the desktop; empty when refused.
     static QString urlForDocument(const QString& pathOrUrl);
+
+    // A shortcut file's bytes for target (empty when no shortcut can name
+    // it), and the target that a shortcut file's bytes name (empty when they
+    // are none): for callers that write and read the file themselves, in a
+    // folder others write too.
+    static constexpr qint64 kMaxShortcutBytes = 64 * 1024;
+    static QByteArray shortcutBytes(const QString& target);
+    static QString shortcutTarget(const QByteArray& bytes);
 };
 
 Shell& shell();

@@ -23,6 +23,9 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qs {
 namespace {
 
@@ -525,6 +528,32 @@ TEST_F(ConvertJobsStore, FileActionsBelowASwappedDataFolderStayInIt)
         ASSERT_TRUE(QDir(victim).removeRecursively());
         ASSERT_TRUE(QDir().mkpath(victim));
     }
+}
+
+// The old skip list in the data folder that every user writes becomes the
+// job's own skip list, its source folder cut off. Another user's link in its
+// place is not read: a file of the user's it leads to is not copied.
+TEST_F(ConvertJobsStore, AnOldSkipListIsTakenOnlyWhenItIsAFile)
+{
+    const QString logs = model->dataRoot() + QStringLiteral("/VellConvert Logs");
+    ASSERT_TRUE(QDir().mkpath(logs));
+    ASSERT_EQ(::chmod(QFile::encodeName(logs).constData(), 0777), 0);
+    test::letOtherUserReach(logs);
+    const QString mine =
+        test::writeFile(QStringLiteral("home/ann/private/list.txt"), "/a/secret.pdf=4\r\n");
+    const QByteArray target = QFile::encodeName(mine);
+    const QByteArray link = QFile::encodeName(logs + QStringLiteral("/66.txt"));
+    ASSERT_EQ(test::runAsOtherUser(
+                  [&] { return ::symlink(target.constData(), link.constData()) == 0 ? 0 : 1; }),
+              0);
+    test::writeFile(logs + QStringLiteral("/65.txt"), "/a/x.pdf=4\r\n");
+
+    const TConvertJob* file = addJob(QStringLiteral("File"), 65, 1, QStringLiteral("/a"));
+    const TConvertJob* linked = addJob(QStringLiteral("Linked"), 66, 1, QStringLiteral("/a"));
+    ASSERT_TRUE(file && linked);
+    EXPECT_EQ(StringList::fromText(GetMyFile().LoadText(file->GetPathSkipList())).lines(),
+              QStringList{QStringLiteral("x.pdf=4")});
+    EXPECT_FALSE(QFileInfo::exists(linked->GetPathSkipList()));
 }
 
 TEST_F(ConvertJobsStore, UniqueJobIDsFallBackWhenTheDrawsMiss)

@@ -26,17 +26,33 @@
 namespace qs {
 namespace {
 
+// A link in the drawer map's place is not the map, wherever it leads: to a
+// file of the user's elsewhere, or to a document in the cabinet folder
+// itself. It is neither read nor written through, and stays.
 TEST_F(CabinetTest, DrawerMapIsNotWrittenThroughALink)
 {
-    const QString victim =
-        test::writeFile(QStringLiteral("home/ann/notes.ini"), "[Mine]\r\nA=1\r\n");
-    TCabinet* c =
-        cabs().AddCabinet(QStringLiteral("Clients"), folder("cabs/Clients"), ctStandard, false);
-    ASSERT_TRUE(c);
-    ASSERT_TRUE(QFile::link(victim, c->DrawerMapFilePath()));
-    c->SetDrawerMap(QStringLiteral("K1"), QStringLiteral("V1"));
-    EXPECT_EQ(test::readFile(victim), QByteArray("[Mine]\r\nA=1\r\n"));
-    EXPECT_TRUE(QFileInfo(c->DrawerMapFilePath()).isSymLink());
+    const struct {
+        const char* what;
+        QString victim; // %1: the cabinet's folder
+    } cases[] = {
+        {"elsewhere", test::tempRoot() + QStringLiteral("/home/ann/notes.ini")},
+        {"in the cabinet folder", QStringLiteral("%1/report.pdf")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("Clients%1").arg(++n);
+        TCabinet* cab =
+            cabs().AddCabinet(name, folder(QStringLiteral("cabs/") + name), ctStandard, false);
+        ASSERT_TRUE(cab);
+        const QString victim = c.victim.contains(u'%') ? c.victim.arg(cab->StoredPath()) : c.victim;
+        writeUtf8(victim, "[Drawers]\r\nK0=Mine\r\n");
+        ASSERT_TRUE(QFile::link(victim, cab->DrawerMapFilePath()));
+        EXPECT_EQ(cab->GetDrawerFromMap(QStringLiteral("K0")), QString());
+        cab->SetDrawerMap(QStringLiteral("K1"), QStringLiteral("V1"));
+        EXPECT_EQ(test::readFile(victim), QByteArray("[Drawers]\r\nK0=Mine\r\n"));
+        EXPECT_TRUE(QFileInfo(cab->DrawerMapFilePath()).isSymLink());
+    }
 }
 
 // What another user may plant in a cabinet folder, as its ".hidden" list

@@ -30,6 +30,8 @@
 #include <QSet>
 #include <QTabWidget>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -223,6 +225,46 @@ TEST_F(CabinetsAddFrm, ALocationThroughAnotherUsersLinkIsRefused)
         EXPECT_EQ(QDir(mine).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList());
     }
+}
+
+// Another user swaps the cabinet-files link in the cabinet folder, which
+// everyone may write, with a FIFO, again and again. Saving the cabinet from
+// OK never waits on the FIFO: the saves run in a child, so a wait fails
+// the test at its bound instead of holding it.
+TEST_F(CabinetsAddFrm, ACabinetFilesLinkSwappedForAFifoHoldsNoSave)
+{
+    docs->Data().ShowCabFiles = 1;
+    ASSERT_TRUE(cabs().AddUpdateCabinet(docs).stored());
+    const QString folder = docs->StoredPath();
+    const QByteArray link = QFile::encodeName(folder + u'/' + kCabinetFilesLink);
+    const QByteArray spare = QFile::encodeName(folder + QStringLiteral("/swap"));
+    ASSERT_TRUE(QFileInfo(QFile::decodeName(link)).isFile());
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    test::letOtherUserReach(folder);
+    test::OtherUserLoop swapper([&] {
+        struct stat atLink {};
+        struct stat atSpare {};
+        const bool linked = ::lstat(link.constData(), &atLink) == 0;
+        const bool spared = ::lstat(spare.constData(), &atSpare) == 0;
+        if (!spared || (linked && !S_ISFIFO(atLink.st_mode) && !S_ISFIFO(atSpare.st_mode))) {
+            ::unlink(spare.constData());
+            ::mkfifo(spare.constData(), 0666);
+        }
+        ::renameat2(AT_FDCWD, link.constData(), AT_FDCWD, spare.constData(), RENAME_EXCHANGE);
+    });
+    ASSERT_TRUE(swapper.running());
+    constexpr int kSaves = 100;
+    EXPECT_EQ(test::runInChild([&] {
+                  int saved = 0;
+                  for (int i = 0; i < kSaves; ++i) {
+                      auto d = open(caEdit, QStringLiteral("Docs"));
+                      button(*d, "btnOK")->click();
+                      saved += d->result() == QDialog::Accepted ? 1 : 0;
+                  }
+                  return saved == kSaves ? 0 : 1;
+              }),
+              0);
+    EXPECT_TRUE(swapper.running());
 }
 
 TEST_F(CabinetsAddFrm, AddStoresTheKindAndTheControls)

@@ -6,6 +6,7 @@
 #include "platform/SystemFolders.h"
 #include "support/BindMount.h"
 #include "support/FakeShell.h"
+#include "support/OtherUser.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestEnv.h"
 
@@ -17,6 +18,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace qs;
@@ -112,6 +114,44 @@ TEST(MyUtilsFiles, SetFileHiddenListsTheNameOnce)
     EXPECT_EQ(test::readFile(tempPath("h") + "/.hidden"), QByteArray("other\nreport.txt\n"));
     EXPECT_FALSE(SetFileHidden(writeFile("h/.dot", "x")));
     EXPECT_FALSE(SetFileHidden(tempPath("h") + "/missing"));
+}
+
+// A folder that several users write: whoever made its ".hidden" list,
+// another user adds a name to it. A list that only its owner may write (as
+// older programs left it) is replaced whole where the folder lets the other
+// user, since no append reaches it.
+TEST(MyUtilsFiles, AnotherUserAddsToTheHiddenList)
+{
+    const struct {
+        const char* what;
+        mode_t folderMode; // the folder's group is the other user's
+        QByteArray olderList;
+    } cases[] = {
+        {"everyone writes the folder", 0777, {}},
+        {"the group writes the folder", 02770, {}},
+        {"an older list only its owner writes", 0777, "old.pdf\n"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = tempPath(QStringLiteral("several%1").arg(++n));
+        const QString mine = writeFile(folder + QStringLiteral("/mine.pdf"), "x");
+        const QString theirs = writeFile(folder + QStringLiteral("/theirs.pdf"), "x");
+        const QByteArray native = QFile::encodeName(folder);
+        ASSERT_EQ(::chown(native.constData(), 0, test::kOtherUserId), 0);
+        ASSERT_EQ(::chmod(native.constData(), c.folderMode), 0);
+        test::letOtherUserReach(folder);
+        if (!c.olderList.isEmpty()) {
+            writeFile(folder + QStringLiteral("/.hidden"), c.olderList);
+            ASSERT_EQ(
+                ::chmod(QFile::encodeName(folder + QStringLiteral("/.hidden")).constData(), 0644),
+                0);
+        }
+        EXPECT_TRUE(SetFileHidden(mine));
+        EXPECT_EQ(test::runAsOtherUser([&] { return SetFileHidden(theirs) ? 0 : 1; }), 0);
+        EXPECT_EQ(test::readFile(folder + QStringLiteral("/.hidden")),
+                  c.olderList + "mine.pdf\ntheirs.pdf\n");
+    }
 }
 
 TEST(MyUtilsFiles, CanWriteToFolderLeavesUsersFilesAlone)

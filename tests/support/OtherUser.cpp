@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <grp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,14 +42,19 @@ bool capDataMemory(unsigned long long extra)
     return ::setrlimit(RLIMIT_DATA, &limit) == 0;
 }
 
+bool becomeOtherUser()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(kOtherUserId) == 0 &&
+           ::setuid(kOtherUserId) == 0 && ::getuid() == kOtherUserId;
+}
+
 int runForked(const std::function<int()>& body, bool asOtherUser)
 {
     const pid_t pid = ::fork();
     if (pid < 0)
         return -1;
     if (pid == 0) {
-        if (asOtherUser && (::setgroups(0, nullptr) != 0 || ::setgid(kOtherUserId) != 0 ||
-                            ::setuid(kOtherUserId) != 0 || ::getuid() != kOtherUserId))
+        if (asOtherUser && !becomeOtherUser())
             ::_exit(255);
         if (!asOtherUser && !capDataMemory(2ULL << 30))
             ::_exit(255);
@@ -82,6 +88,43 @@ int runAsOtherUser(const std::function<int()>& body)
 int runInChild(const std::function<int()>& body)
 {
     return runForked(body, false);
+}
+
+OtherUserLoop::OtherUserLoop(const std::function<void()>& step)
+{
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0) {
+        m_pid = pid;
+        return;
+    }
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent || !becomeOtherUser())
+        ::_exit(255);
+    for (;;)
+        step();
+}
+
+OtherUserLoop::~OtherUserLoop()
+{
+    stop();
+}
+
+bool OtherUserLoop::running()
+{
+    int status = 0;
+    if (m_pid > 0 && ::waitpid(m_pid, &status, WNOHANG) == m_pid)
+        m_pid = -1;
+    return m_pid > 0;
+}
+
+void OtherUserLoop::stop()
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(m_pid, SIGKILL);
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+    m_pid = -1;
 }
 
 void letOtherUserReach(const QString& path)

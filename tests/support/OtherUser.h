@@ -24,6 +24,24 @@ int runAsOtherUser(const std::function<int()>& body);
 // allocations fail.
 int runInChild(const std::function<int()>& body);
 
+// Runs step again and again in a child process as kOtherUserId, beside the
+// test, until stop() or the end of the object: for what another user does
+// while the test acts (swapping a file under a name). The child also ends
+// when the test process does.
+class OtherUserLoop {
+public:
+    explicit OtherUserLoop(const std::function<void()>& step);
+    ~OtherUserLoop();
+    OtherUserLoop(const OtherUserLoop&) = delete;
+    OtherUserLoop& operator=(const OtherUserLoop&) = delete;
+    // Whether the child dropped its rights and still runs.
+    bool running();
+    void stop();
+
+private:
+    int m_pid = -1;
+};
+
 // Lets the other user reach path: every folder from the test's temporary
 // folder down to path gets search rights for all (only the test's own
 // folders, which go with the test).

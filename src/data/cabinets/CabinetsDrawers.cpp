@@ -1,6 +1,8 @@
 #include "data/cabinets/Cabinets.h"
 
-#include "frame/IniFileEx.h"
+#include "data/DataLog.h"
+#include "frame/AdvisoryFileLock.h"
+#include "frame/IniDocument.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
 #include "frame/MyUtilsSystem.h"
@@ -12,6 +14,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 // A cabinet's drawers: finding them, their folders, drawer edits, the drawer
 // map and the cabinet-files link.
@@ -26,6 +31,41 @@ bool removeLinkFile(const QString& ALink)
     const QFileInfo fi(ALink);
     const ConfinedFolder dir(fi.absolutePath());
     return dir.isOpen() && dir.remove(fi.fileName());
+}
+
+enum class MapWrite { Done, Again, Refused };
+
+// The drawer map in the cabinet folder as opened: a regular file of that
+// name, replaced only while it is still the one read, or made where the
+// name is free. A link, FIFO or folder in its place is not ours and is
+// neither read nor written through.
+MapWrite writeDrawerMap(const QString& AFolder, const QString& AAppID, const QString& ADrawer)
+{
+    const QString section = QStringLiteral("Drawers");
+    if (!IniDocument::isValidSection(section) || !IniDocument::isValidIdent(AAppID))
+        return MapWrite::Refused;
+    const ConfinedFolder dir(AFolder);
+    if (!dir.isOpen())
+        return MapWrite::Refused;
+    const AdvisoryFileLock lock(
+        AdvisoryFileLock::lockPathFor(IncludePathDelimiter(AFolder) + kDrawerMapFileName));
+    if (!lock.isLocked())
+        return MapWrite::Again;
+    IniDocument doc;
+    FileStamp read;
+    const IniDocument::Load loaded = doc.loadIn(dir, kDrawerMapFileName, &read);
+    if (loaded == IniDocument::Load::Failed) {
+        qCWarning(lcData) << "Drawer map not read, so not written:"
+                          << IncludePathDelimiter(AFolder) + kDrawerMapFileName;
+        return MapWrite::Refused;
+    }
+    if (!doc.setValue(section, AAppID, ADrawer))
+        return MapWrite::Done;
+    if (doc.saveIn(dir, kDrawerMapFileName, loaded == IniDocument::Load::Loaded ? &read : nullptr))
+        return MapWrite::Done;
+    // Changed or made by another program meanwhile: read again.
+    return errno == ESTALE || errno == EEXIST || mayPassOnRetry(errno) ? MapWrite::Again
+                                                                       : MapWrite::Refused;
 }
 
 } // namespace
@@ -188,22 +228,18 @@ bool TCabinet::RemoveAllDrawers(SaveOutcome* AOutcome)
 
 QString TCabinet::GetDrawerFromMap(const QString& AAppID) const
 {
-    const QString file = DrawerMapFilePath();
-    QString text;
-    if (!QFileInfo(file).isFile() || !TryLoadTextFile(file, text))
+    MarkFoldersShared();
+    const ConfinedFolder dir(FData.Path);
+    IniDocument map;
+    if (!dir.isOpen() || map.loadIn(dir, kDrawerMapFileName, nullptr) != IniDocument::Load::Loaded)
         return {};
     // The first line of that name wherever it stands, as the suite's other
     // programs read this file.
-    for (const QString& line : text.split(u'\n')) {
+    for (qsizetype i = 0; i < map.lineCount(); ++i) {
+        const QString& line = map.line(i);
         const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0)
-            continue;
-        if (line.left(eq).compare(AAppID, Qt::CaseInsensitive) == 0) {
-            QString value = line.mid(eq + 1);
-            if (value.endsWith(u'\r'))
-                value.chop(1);
-            return value;
-        }
+        if (eq >= 0 && line.left(eq).compare(AAppID, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
     }
     return {};
 }
@@ -216,8 +252,10 @@ void TCabinet::SetDrawerMap(const QString& AAppID, const QString& ADrawer)
     MarkFoldersShared();
     Clock& clock = Owner ? Owner->Model().clock() : qs::clock();
     for (int attempt = 0; attempt < 5; ++attempt) {
-        TIniFileEx ini(file);
-        if (ini.WriteString(QStringLiteral("Drawers"), AAppID, ADrawer))
+        const MapWrite written = writeDrawerMap(FData.Path, AAppID, ADrawer);
+        if (written == MapWrite::Refused)
+            return;
+        if (written == MapWrite::Done)
             break;
         clock.sleep(250);
     }
@@ -241,23 +279,44 @@ void TCabinet::UpdateLinkedDrawer(bool AForceDelete)
     if (IsAdvanced())
         return;
     MarkFoldersShared();
-    const QString link = IncludePathDelimiter(FData.Path) + kCabinetFilesLink;
-    if (AForceDelete || FData.ShowCabFiles == 0) {
-        removeLinkFile(link);
+    // In the cabinet folder as opened and checked; whatever is under the
+    // link's name is changed only while it is still what was looked at.
+    const ConfinedFolder dir(FData.Path);
+    if (!dir.isOpen())
         return;
-    }
-    TCabinets* cabs = Cabs();
-    if (QFileInfo(link).exists() || QFileInfo(link).isSymLink()) {
-        const QString target = cabs ? cabs->ResolveLink(link) : QString();
-        if (ExcludePathDelimiter(target).compare(ExcludePathDelimiter(FData.Path),
-                                                 Qt::CaseInsensitive) != 0)
-            removeLinkFile(link);
+    struct stat st {};
+    const bool present = dir.stat(kCabinetFilesLink, &st);
+    const FileStamp looked = ConfinedFolder::stampOf(st);
+    if (AForceDelete || FData.ShowCabFiles == 0) {
+        if (present)
+            dir.removeIfStill(kCabinetFilesLink, looked, true);
+        return;
     }
     // Our own small link file, never a symlink: a link to its own folder would
     // be a cycle for every recursive walk.
-    if (!QFileInfo(link).exists() && !QFileInfo(link).isSymLink() && FolderExists(FData.Path) &&
-        Owner)
-        Owner->Model().shell().createShortcut(link, FData.Path);
+    const QByteArray wanted = LinuxShell::shortcutBytes(FData.Path);
+    if (wanted.isEmpty())
+        return;
+    if (!present) {
+        dir.createFile(kCabinetFilesLink, wanted);
+        return;
+    }
+    // Anything but a regular file there (a link, a FIFO) is not ours: it is
+    // replaced, never followed or opened. A regular file is read without
+    // blocking and to a bound, and replaced when it names another folder.
+    if (!S_ISREG(st.st_mode)) {
+        dir.replaceFile(kCabinetFilesLink, wanted, {}, nullptr, &looked);
+        return;
+    }
+    QByteArray bytes;
+    FileStamp read;
+    if (dir.readRegular(kCabinetFilesLink, LinuxShell::kMaxShortcutBytes, &bytes, &read) !=
+        ConfinedFolder::Read::Ok)
+        return;
+    const QString target = LinuxShell::shortcutTarget(bytes);
+    if (ExcludePathDelimiter(target).compare(ExcludePathDelimiter(FData.Path),
+                                             Qt::CaseInsensitive) != 0)
+        dir.replaceFile(kCabinetFilesLink, wanted, {}, nullptr, &read);
 }
 
 // ---- TCabinets ---------------------------------------------------------------------------

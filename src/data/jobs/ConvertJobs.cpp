@@ -124,8 +124,17 @@ void TConvertJob::migrateOldSkipList()
     const QString target = GetPathSkipList();
     if (!QFileInfo::exists(old) || QFileInfo::exists(target))
         return;
+    // The common data folder is everyone's: only a regular file under the
+    // old name is the old list, never what a link there leads to.
+    QByteArray bytes;
+    const QFileInfo from(old);
+    if (ConfinedFolder(from.absolutePath()).readRegular(from.fileName(), kSkipListMax, &bytes) !=
+        ConfinedFolder::Read::Ok)
+        return;
     ForceFolder(jobsDir());
-    if (!CopyFileThroughDoor(old, target, kSkipListMax, false))
+    const QFileInfo to(target);
+    if (ConfinedFolder(to.absolutePath()).createFile(to.fileName(), bytes) !=
+        ConfinedFolder::Create::Created)
         return;
     const QString prefix = IncludePathDelimiter(FData.SourceDir);
     GetMyFile().Update(target, [&](StringList& list) {
