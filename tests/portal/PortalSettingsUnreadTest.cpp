@@ -4,6 +4,7 @@
 
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsFiles.h"
+#include "frame/MyUtilsRegistry.h"
 #include "portal/ui/PortalSettingsFrm.h"
 #include "support/ChildWidget.h"
 #include "support/OtherUser.h"
@@ -57,6 +58,10 @@ TEST(PortalSettingsUnread, DefaultsAreNeverSavedOverTheFile)
 // and keeps the window open, and nothing is written through the link.
 TEST(PortalSettingsUnread, TheUsersOwnLinkIsReadAndWrittenThrough)
 {
+    // The user's own data folder, not the common one all users write.
+    ASSERT_TRUE(RegWriteValue(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Quillstack"),
+                              QStringLiteral("IsCurrentUser"), 1, 4));
+    ASSERT_TRUE(GetIsCurrentUser());
     const QString ini = GetDataRootPath() + QStringLiteral("/RaRavadu.ini");
     const QString kept =
         test::writeFile(QStringLiteral("dotfiles/RaRavadu.ini"),
