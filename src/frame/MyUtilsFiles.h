@@ -93,9 +93,11 @@ using FileRead = ConfinedFolder::Read;
 // may pass (mayPassOnRetry); a missing folder or a refused access fails at
 // once, so a permanent error never blocks the GUI thread for seconds.
 // A read goes through the file's folder (ConfinedFolder): only a regular
-// file under the name, never through a link at the last step, without
-// blocking, and of at most AMaxBytes; anything else there is logged and
-// left unread. AOutcome tells how the read ended.
+// file under the name, without blocking, and of at most AMaxBytes; anything
+// else there is logged and left unread. A link at the last step is followed
+// only where it is the user's own in a folder of the user's own, outside
+// the shared folders (ConfinedFolder::openByPath), as saves follow it.
+// AOutcome tells how the read ended.
 bool TryLoadTextFile(const QString& AFileName, QString& AText, qint64 AMaxBytes = kTextFileMax,
                      FileRead* AOutcome = nullptr);
 bool TrySaveTextFile(const QString& AFileName, const QString& AText);

@@ -38,18 +38,24 @@ template <typename Attempt> bool withRetries(Attempt attempt)
 }
 
 // The whole file into bytes, through its folder as opened now: a regular
-// file only, never through a link at the last step, without blocking, and
-// to the bound. Returns 0 or the errno of the failure.
-int loadBytesOnce(const QString& AFolder, const QString& AName, qint64 AMaxBytes,
-                  QByteArray& ABytes, FileRead& AOutcome)
+// file only, through no link at the last step but the user's own in a
+// folder of the user's own (ConfinedFolder::openByPath), without blocking,
+// and to the bound. Returns 0 or the errno of the failure.
+int loadBytesOnce(const QString& AFileName, qint64 AMaxBytes, QByteArray& ABytes,
+                  FileRead& AOutcome)
 {
-    const ConfinedFolder folder(AFolder);
+    const ConfinedFolder::ByPath at = ConfinedFolder::openByPath(AFileName);
+    if (!at.refusedLink.isEmpty()) {
+        AOutcome = FileRead::NotRegular;
+        return ELOOP;
+    }
+    const ConfinedFolder& folder = at.folder;
     if (!folder.isOpen()) {
         const int err = folder.openError();
         AOutcome = err == ENOENT || err == ENOTDIR ? FileRead::Missing : FileRead::Failed;
         return err;
     }
-    AOutcome = folder.readRegular(AName, AMaxBytes, &ABytes);
+    AOutcome = folder.readRegular(at.name, AMaxBytes, &ABytes);
     switch (AOutcome) {
     case FileRead::Ok:
         return 0;
@@ -117,12 +123,8 @@ bool TryLoadFileBytes(const QString& AFileName, QByteArray& ABytes, qint64 AMaxB
     ABytes.resize(0);
     FileRead outcome = FileRead::Failed;
     bool read = false;
-    if (IsFullPath(AFileName)) {
-        const QFileInfo fi(AFileName);
-        const QString folder = fi.absolutePath();
-        const QString name = fi.fileName();
-        read = withRetries([&] { return loadBytesOnce(folder, name, AMaxBytes, ABytes, outcome); });
-    }
+    if (IsFullPath(AFileName))
+        read = withRetries([&] { return loadBytesOnce(AFileName, AMaxBytes, ABytes, outcome); });
     if (outcome == FileRead::NotRegular || outcome == FileRead::TooLarge)
         qCWarning(lcFrame).noquote()
             << (outcome == FileRead::TooLarge

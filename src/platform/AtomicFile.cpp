@@ -42,23 +42,27 @@ bool saveFileAtomically(const QString& path, const QByteArray& bytes, QString* e
     };
     if (path.isEmpty())
         return fail(QStringLiteral("No file name"), ENOENT);
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    QString targetPath = absolute;
-    const QFileInfo info(absolute);
-    if (info.isSymLink() && info.exists())
-        targetPath = info.canonicalFilePath();
-    const qsizetype slash = targetPath.lastIndexOf(u'/');
-    const QString name = targetPath.mid(slash + 1);
-    const QString folder = slash <= 0 ? QStringLiteral("/") : targetPath.left(slash);
-    if (name.isEmpty())
-        return fail(QStringLiteral("No file name in \"%1\"").arg(path), EISDIR);
-
     // Everything below happens in the folder opened here, so a folder that
-    // is swapped for a link meanwhile cannot move the save; the shared
-    // folders of the path asked for are those it must stay in.
-    const ConfinedFolder dir(folder, ConfinedFolder::LastStep::Follow, absolute);
+    // is swapped for a link meanwhile cannot move the save. A link under the
+    // name leads the save only where a read follows it too.
+    const ConfinedFolder::ByPath at = ConfinedFolder::openByPath(path);
+    if (!at.refusedLink.isEmpty())
+        return fail(QStringLiteral("\"%1\" is a link that may not be followed: another user's, "
+                                   "or in a folder that others write")
+                        .arg(at.refusedLink),
+                    EACCES);
+    const ConfinedFolder& dir = at.folder;
     if (!dir.isOpen())
         return fail(dir.openErrorString(), dir.openError());
+    const QString& name = at.name;
+    if (name.isEmpty())
+        return fail(QStringLiteral("No file name in \"%1\"").arg(path), EISDIR);
+    // What a link leads to is replaced only when it is a file, as a read
+    // would take it; a device or FIFO there stays as it is.
+    struct stat st {};
+    if (at.linksFollowed > 0 && dir.stat(name, &st) && !S_ISREG(st.st_mode))
+        return fail(QStringLiteral("\"%1\" leads to something other than a file").arg(path),
+                    S_ISDIR(st.st_mode) ? EISDIR : ENXIO);
     return dir.replaceFile(name, bytes, options, error);
 }
 

@@ -16,10 +16,12 @@ using AtomicSaveOptions = FileWriteOptions;
 // renamed into place. On any failure (a full disk, a lost file server) the
 // old file stays as it was, the new file is removed and the call returns
 // false with the reason in error and its code in errno. A path that is a
-// symbolic link replaces the file it points to, unless that leads out of a
-// shared folder (see addSharedFolder): such a save fails with EACCES. Every whole-file
-// save of the program goes through here; it is ConfinedFolder::replaceFile
-// in the file's folder.
+// symbolic link replaces the regular file it leads to where reads follow
+// it (ConfinedFolder::openByPath: the user's own link in a folder of the
+// user's own, outside the shared folders); any other link there fails with
+// EACCES, and so does a path that leads out of a shared folder (see
+// addSharedFolder). Every whole-file save of the program goes through here;
+// it is ConfinedFolder::replaceFile in the file's folder.
 //
 // The new file has no name while it is written (O_TMPFILE), so a process
 // killed midway leaves nothing behind; it gets a short temporary name only

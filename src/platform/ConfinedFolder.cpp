@@ -421,25 +421,6 @@ bool ConfinedFolder::stillHolds(const QString& name, const FileStamp& expected) 
     return true;
 }
 
-ConfinedFolder::Read ConfinedFolder::readRegularPath(const QString& path, qint64 maxBytes,
-                                                     QByteArray* out)
-{
-    out->resize(0);
-    if (path.isEmpty())
-        return Read::Missing;
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return readFailure(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const bool folder = S_ISDIR(st.st_mode);
-        closeKeepingErrno(fd);
-        return readFailure(folder ? EISDIR : ENXIO);
-    }
-    return readBounded(fd, maxBytes, out);
-}
-
 int ConfinedFolder::createUnnamed(int flags, mode_t mode) const
 {
     if (hooks().namedOnly) {

@@ -119,8 +119,20 @@ public:
     Read readRegular(const QString& name, qint64 maxBytes, QByteArray* out,
                      FileStamp* read = nullptr) const;
 
-    // The same for a file by path in any folder: the user's own links are
-    // followed, but only to a regular file, and nothing blocks.
+    // A file named by path, as whole-file reads and saves by path find it:
+    // the folder it lies in, opened as the constructor does, and its name
+    // there. A link at the last step is followed only where nobody but the
+    // user can have put it: a link of this user or root, in a folder only
+    // this user writes (othersMayWrite), outside every registered shared
+    // folder; so are the links it leads to, 40 at most. Any other link
+    // there is refused: refusedLink names it, and nothing may be read or
+    // written in its place.
+    struct ByPath;
+    static ByPath openByPath(const QString& path);
+
+    // The same for a file by path in any folder (openByPath): the user's own
+    // links are followed, but only to a regular file, and nothing blocks; a
+    // refused link is NotRegular.
     static Read readRegularPath(const QString& path, qint64 maxBytes, QByteArray* out);
 
     // The same for a file open as fd and not read from yet; fd stays open
@@ -194,6 +206,15 @@ private:
     int m_fd = -1;
     int m_openError = 0;
     bool m_pathOnly = false;
+};
+
+struct ConfinedFolder::ByPath {
+    ConfinedFolder folder;
+    QString name;
+    // The link not followed; empty when none was refused.
+    QString refusedLink;
+    // How many links led to name (0: path names it itself).
+    int linksFollowed = 0;
 };
 
 // Tests: pause is called once the new bytes are written and synced, before

@@ -195,6 +195,31 @@ void addSharedFolder(const QString& folder)
                    .arg(clean, w.foreignLink);
 }
 
+bool inSharedFolder(const QString& cleanPath, int fd)
+{
+    QList<SharedFolder> folders;
+    {
+        QMutexLocker lock(&sharedMutex());
+        folders = sharedFolders();
+    }
+    QString real;
+    bool realKnown = false;
+    for (const SharedFolder& folder : std::as_const(folders)) {
+        if (isSameOrBelow(cleanPath, folder.path))
+            return true;
+        if (folder.real.isEmpty())
+            continue;
+        if (!realKnown) {
+            real = realPathOf(fd);
+            realKnown = true;
+        }
+        // Where it is cannot be told: it may well be inside.
+        if (real.isEmpty() || isSameOrBelow(real, folder.real))
+            return true;
+    }
+    return false;
+}
+
 QString sharedFolderRefusal(const QString& cleanPath, const QString& shown, int fd)
 {
     QList<SharedFolder> folders;

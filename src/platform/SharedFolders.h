@@ -26,6 +26,11 @@ bool othersMayWrite(const struct stat& st);
 // Empty when there is none.
 QString foreignLinkOn(const QString& path);
 
+// Whether the folder open as fd, reached by cleanPath (absolute, cleaned),
+// is at or below a registered shared folder, a refused one too, by name or
+// by where it really is.
+bool inSharedFolder(const QString& cleanPath, int fd);
+
 // Where an open file or folder really is, whatever names led to it.
 QString realPathOf(int fd);
 

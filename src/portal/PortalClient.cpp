@@ -49,11 +49,13 @@ std::optional<StringList> readSettingsFile(const QString& path)
 }
 
 // Nobody is there to tell when the settings are written (at start, on close
-// and on sign-out), so a failed write is logged.
-void writeSettingsFile(const QString& path, const QString& text)
+// and on sign-out), so a failed write is logged; the settings window tells.
+bool writeSettingsFile(const QString& path, const QString& text)
 {
-    if (!TrySaveTextFile(path, text))
-        qCWarning(lcPortal) << "Portal settings not written:" << path;
+    if (TrySaveTextFile(path, text))
+        return true;
+    qCWarning(lcPortal) << "Portal settings not written:" << path;
+    return false;
 }
 
 // Likewise a password the credential store refused (never the password).
@@ -164,7 +166,7 @@ void TRaRavadu::LoadSettings()
     FSession->PortalPassword = s.Password;
 }
 
-void TRaRavadu::SaveSettings()
+bool TRaRavadu::SaveSettings()
 {
     const QString path = settingsFilePath();
     if (!QFileInfo::exists(path))
@@ -178,7 +180,7 @@ void TRaRavadu::SaveSettings()
         s.Password = FSession->PortalPassword;
     }
     if (!QFileInfo::exists(path))
-        return;
+        return false;
 
     if (FIsMain) {
         CredentialStore& store = credentialStore();
@@ -193,7 +195,7 @@ void TRaRavadu::SaveSettings()
 
     std::optional<StringList> read = readSettingsFile(path);
     if (!read || FSession->PortalSettingsUnread)
-        return;
+        return false;
     StringList& file = *read;
     const QString before = file.text();
     if (file.indexOf(kSettingsHeader) < 0)
@@ -222,8 +224,7 @@ void TRaRavadu::SaveSettings()
         file.setValue(key, value);
     // The window, the frame and the client each save on close; only a
     // change is worth a write (and its sync to disk).
-    if (file.text() != before)
-        writeSettingsFile(path, file.text());
+    return file.text() == before || writeSettingsFile(path, file.text());
 }
 
 namespace {

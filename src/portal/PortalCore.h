@@ -116,7 +116,9 @@ public:
 
     // ---- settings, sign-in, events -----------------------------------
     void LoadSettings();
-    void SaveSettings();
+    // False when "RaRavadu.ini" holds other values than the session's and
+    // could not be written (or, unread, must not be).
+    bool SaveSettings();
     QString settingsFilePath() const;
     // Signs in unless signed in already; the outcome is in the session
     // (PortalInitialized, PortalLoginFailed, PortalSignInFailure).

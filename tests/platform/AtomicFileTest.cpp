@@ -97,8 +97,9 @@ TEST(AtomicSave, KilledSaveLeavesOnlyTheOldFile)
     EXPECT_EQ(test::readFile(path), QByteArray("[Drawers]\r\nK=V\r\n"));
 }
 
-// Below a shared folder a planted link never carries a save out of it; the
-// user's own folders follow links as always.
+// Below a shared folder a planted link never carries a save out of it, and
+// no link under a file's name is followed (reads do not follow it either);
+// the user's own folders follow the user's links.
 TEST(AtomicSave, SharedFolderSavesNeverLeaveIt)
 {
     const QString shared = test::tempPath(QStringLiteral("shared"));
@@ -127,7 +128,7 @@ TEST(AtomicSave, SharedFolderSavesNeverLeaveIt)
          sharedByLink + QStringLiteral("/7-Queue.txt"),
          false,
          {}},
-        {"link inside", shared + QStringLiteral("/inner.ini"), true, inner},
+        {"link inside", shared + QStringLiteral("/inner.ini"), false, {}},
         {"plain file", shared + QStringLiteral("/Settings.ini"), true,
          shared + QStringLiteral("/Settings.ini")},
         {"plain file, folder registered by link", sharedByLink + QStringLiteral("/8-Queue.txt"),
@@ -147,6 +148,7 @@ TEST(AtomicSave, SharedFolderSavesNeverLeaveIt)
         EXPECT_EQ(test::readFile(victim), QByteArray("plain ascii\n"));
         EXPECT_EQ(entriesOf(elsewhere), QStringList{QStringLiteral("notes.txt")});
     }
+    EXPECT_EQ(test::readFile(inner), QByteArray("old"));
     EXPECT_TRUE(QFileInfo(shared + QStringLiteral("/inner.ini")).isSymLink());
     EXPECT_TRUE(QFileInfo(shared + QStringLiteral("/$QuillstackDrawers$.ini")).isSymLink());
 

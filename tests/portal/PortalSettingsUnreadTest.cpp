@@ -4,13 +4,18 @@
 
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsFiles.h"
+#include "frame/MyUtilsRegistry.h"
+#include "portal/ui/PortalSettingsFrm.h"
+#include "support/ChildWidget.h"
 #include "support/OtherUser.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +50,64 @@ TEST(PortalSettingsUnread, DefaultsAreNeverSavedOverTheFile)
               }),
               0);
     EXPECT_EQ(test::readFile(ini), before);
+}
+
+// The file as a link of the user's own (as dotfile managers leave them) is
+// read through it, and the settings window's OK writes through it. Another
+// user's link there is not read: OK says the settings could not be saved
+// and keeps the window open, and nothing is written through the link.
+TEST(PortalSettingsUnread, TheUsersOwnLinkIsReadAndWrittenThrough)
+{
+    // The user's own data folder, not the common one all users write.
+    ASSERT_TRUE(RegWriteValue(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Quillstack"),
+                              QStringLiteral("IsCurrentUser"), 1, 4));
+    ASSERT_TRUE(GetIsCurrentUser());
+    const QString ini = GetDataRootPath() + QStringLiteral("/RaRavadu.ini");
+    const QString kept =
+        test::writeFile(QStringLiteral("dotfiles/RaRavadu.ini"),
+                        QStringLiteral("[Settings]\r\nUserName=ann\r\nShowShares=0\r\n").toUtf8());
+    ASSERT_TRUE(QFile::link(kept, ini));
+    const auto tickShowShares = [](QDialog& d) {
+        test::child<QCheckBox>(d, "cbxShowShares")->setChecked(true);
+        test::child<QPushButton>(d, "btnOK")->click();
+        return d.result();
+    };
+    {
+        auto session = std::make_shared<PortalSession>();
+        TRaRavadu client(session);
+        EXPECT_EQ(session->PortalSettings.UserName, QStringLiteral("ann"));
+        EXPECT_FALSE(session->PortalSettings.ShowShares);
+        test::dialogs().expect(QStringLiteral("frmPortalSettings"), tickShowShares);
+        EXPECT_TRUE(PortalSettingsDialog(nullptr, &client));
+        test::dialogs().verifyAndReset();
+    }
+    EXPECT_TRUE(QFileInfo(ini).isSymLink());
+    QString text;
+    ASSERT_TRUE(TryLoadTextFile(kept, text));
+    EXPECT_TRUE(text.contains(QStringLiteral("ShowShares=1"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("UserName=ann"))) << text.toStdString();
+
+    ASSERT_EQ(::lchown(QFile::encodeName(ini).constData(), test::kOtherUserId, test::kOtherUserId),
+              0);
+    const QByteArray before = test::readFile(kept);
+    {
+        auto session = std::make_shared<PortalSession>();
+        TRaRavadu client(session);
+        EXPECT_TRUE(session->PortalSettingsUnread);
+        test::dialogs().expect(QStringLiteral("frmPortalSettings"), [&](QDialog& d) {
+            test::messages().expect(PortalSettingsText::CouldNotSave.arg(ini), IDOK,
+                                    PortalSettingsText::CouldNotSaveCaption);
+            tickShowShares(d);
+            EXPECT_NE(d.result(), mrOk) << "the window stays open";
+            test::child<QPushButton>(d, "btnCancel")->click();
+            return d.result();
+        });
+        EXPECT_FALSE(PortalSettingsDialog(nullptr, &client));
+        test::dialogs().verifyAndReset();
+        test::messages().verifyAndReset();
+    }
+    EXPECT_EQ(test::readFile(kept), before);
+    EXPECT_TRUE(QFileInfo(ini).isSymLink());
 }
 
 } // namespace

@@ -90,6 +90,15 @@ bool readTextFile(const QString& path, QString& text, FileStamp* AStamp,
     // Taken before the read: a file replaced meanwhile is not the one read,
     // unless it holds the very bytes read.
     FileStamp stamp = stampOf(path);
+    // Item files are saved and removed under their own names, never through
+    // a link: a link there holds no item, wherever it leads.
+    struct stat st {};
+    if (!path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
+        S_ISLNK(st.st_mode)) {
+        if (AOutcome)
+            *AOutcome = ConfinedFolder::Read::NotRegular;
+        return false;
+    }
     QByteArray bytes;
     if (!TryLoadFileBytes(path, bytes, kItemFileMax, AOutcome))
         return false;

@@ -15,7 +15,7 @@ TfrmPortalSettings::TfrmPortalSettings(QWidget* AOwner, TRaRavadu* APortal)
     ui->cbxShowShares->setChecked(s.ShowShares);
     ui->cbxShowInherited->setChecked(s.ShowInherited);
     ui->cbxUploadEmail->setChecked(s.UploadEmail);
-    connect(ui->btnOK, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(ui->btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(ui->btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
 
@@ -29,14 +29,27 @@ void TfrmPortalSettings::StoreSettings()
     s.UploadEmail = ui->cbxUploadEmail->isChecked();
 }
 
+void TfrmPortalSettings::btnOKClick()
+{
+    // Stored only once written: a file that was not read, or not written,
+    // keeps the window open with the choice, as the suite's settings do.
+    TRecSettings& s = FPortal->session().PortalSettings;
+    const TRecSettings kept = s;
+    StoreSettings();
+    if (FPortal->SaveSettings()) {
+        done(mrOk);
+        return;
+    }
+    s = kept;
+    showMessage(PortalSettingsText::CouldNotSave.arg(FPortal->settingsFilePath()),
+                PortalSettingsText::CouldNotSaveCaption, MessageButtons::OK, MessageIcon::Warning,
+                this);
+}
+
 bool PortalSettingsDialog(QWidget* AOwner, TRaRavadu* APortal)
 {
     TfrmPortalSettings dialog(AOwner, APortal);
-    if (modalRunner().run(dialog) != mrOk)
-        return false;
-    dialog.StoreSettings();
-    APortal->SaveSettings();
-    return true;
+    return modalRunner().run(dialog) == mrOk;
 }
 
 } // namespace qs

@@ -2,6 +2,8 @@
 
 #include "frame/ui/AppCoreForms.h"
 
+#include <QString>
+
 #include <memory>
 
 namespace Ui {
@@ -11,6 +13,12 @@ class PortalSettingsFrm;
 namespace qs {
 
 class TRaRavadu;
+
+namespace PortalSettingsText {
+inline const QString CouldNotSave =
+    QStringLiteral("Could not save the settings to \"%1\". Please try again.");
+inline const QString CouldNotSaveCaption = QStringLiteral("Could Not Save Settings");
+} // namespace PortalSettingsText
 
 // Display and e-mail settings of "RaRavadu.ini".
 class TfrmPortalSettings : public TEscForm {
@@ -23,11 +31,16 @@ public:
     void StoreSettings();
 
 private:
+    // Stores and writes the settings; closes only once they are written.
+    void btnOKClick();
+
     std::unique_ptr<Ui::PortalSettingsFrm> ui;
     TRaRavadu* FPortal;
 };
 
-// Shows the dialog; on OK stores the settings and writes "RaRavadu.ini".
+// Shows the dialog; OK stores the settings and writes "RaRavadu.ini" (a
+// file that could not be written is named in a message box and the dialog
+// stays open).
 bool PortalSettingsDialog(QWidget* AOwner, TRaRavadu* APortal);
 
 } // namespace qs
