@@ -319,6 +319,7 @@ TEST(IpcItemStore, ThreeProgramsSavingOneItemKeepItInOneFile)
         const QStringList told = lines.filter(QRegularExpression(QStringLiteral("^saved ")));
         ASSERT_EQ(told.size(), 1) << lines.join(u'|').toStdString();
         EXPECT_EQ(told.first().section(u' ', 1, 1), QString::number(kEach));
+        changed += told.first().section(u' ', 3, 3).toInt();
         EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^failed "))).isEmpty())
             << lines.join(u'|').toStdString();
     }
@@ -335,7 +336,8 @@ TEST(IpcItemStore, ThreeProgramsSavingOneItemKeepItInOneFile)
     f.load();
     EXPECT_EQ(f.items->Count(), 3);
     EXPECT_EQ(f.items->TempItems.Count(), 0);
-    std::printf("saved %d here, %d told another program got ahead\n", saved, changed);
+    std::printf("saved %d times in each program, %d told another program got ahead\n", saved,
+                changed);
 }
 
 } // namespace
