@@ -96,7 +96,11 @@ public:
     int GetFilterCabID() const;
     int GetFilterFieldID() const;
 
-    bool ValidateCabName(const QString& AName);
+    // AExcept: the cabinet being edited, which keeps its own name.
+    bool ValidateCabName(const QString& AName, const TCabinet* AExcept = nullptr);
+    // No cabinet but AExcept bears the name, listed or in the folders; says
+    // so otherwise.
+    bool NameFree(const QString& AName, const TCabinet* AExcept);
     bool ValidateCabPath(const QString& APath);
     // What OK runs for the add modes and the edit modes; false keeps the
     // dialog open.

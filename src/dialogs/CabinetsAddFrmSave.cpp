@@ -43,18 +43,26 @@ void TfrmCabinetsAdd::box(const QString& AText, const QString& ACaption)
     showMessage(AText, ACaption, MessageButtons::OK, MessageIcon::Warning, this);
 }
 
-bool TfrmCabinetsAdd::ValidateCabName(const QString& AName)
+bool TfrmCabinetsAdd::NameFree(const QString& AName, const TCabinet* AExcept)
+{
+    // The folders are asked too: a cabinet another program saved since the
+    // last load would hide this one, or this one it.
+    if (!GetCabinets().NameTaken(AName, AExcept))
+        return true;
+    box(CabinetsAddText::NameExists1 + AName + CabinetsAddText::NameExists2,
+        CabinetsAddText::NameExistsCaption);
+    return false;
+}
+
+bool TfrmCabinetsAdd::ValidateCabName(const QString& AName, const TCabinet* AExcept)
 {
     const QString name = AName.trimmed();
     if (name.isEmpty()) {
         box(CabinetsAddText::NameRequired, CabinetsAddText::NameRequiredCaption);
         return false;
     }
-    if (GetCabinets().IndexOf(name) >= 0) {
-        box(CabinetsAddText::NameExists1 + name + CabinetsAddText::NameExists2,
-            CabinetsAddText::NameExistsCaption);
+    if (!NameFree(name, AExcept))
         return false;
-    }
     if (!IsValidName(name)) {
         GetSuiteMessage().InvalidName(this, true);
         return false;
@@ -148,7 +156,8 @@ bool TfrmCabinetsAdd::EditCabinet()
     const QString name = ui->edtName->text().trimmed();
     const QString path = ui->edtPath->text().trimmed();
     const QString altPath = ui->edtAltPath->text().trimmed();
-    if (name.compare(FInitName, Qt::CaseInsensitive) != 0 && !ValidateCabName(name))
+    if (name.compare(FInitName, Qt::CaseInsensitive) != 0 ? !ValidateCabName(name, FSelCab)
+                                                          : !NameFree(name, FSelCab))
         return false;
     if (!ValidateCabPath(path))
         return false;
@@ -204,17 +213,16 @@ bool TfrmCabinetsAdd::EditCabinet()
     if (changesAllowed()) {
         const SaveOutcome outcome = cabs.AddUpdateCabinet(FSelCab);
         if (!outcome.stored()) {
-            // The cabinet stays as its file has it; the dialog keeps what
-            // was entered for another try.
-            FSelCab->Data() = before;
-            cabs.AddUpdateItem(FSelCab, true, true);
+            // The cabinet stays as its file has it (read again when another
+            // program changed it); the dialog keeps what was entered for
+            // another try.
+            if (!outcome.reread()) {
+                FSelCab->Data() = before;
+                cabs.AddUpdateItem(FSelCab, true, true);
+            }
             ReportSaveOutcome(outcome, this);
             return false;
         }
-        ReportSaveOutcome(outcome, this);
-        // The caller takes the name that holds the changes.
-        const QSignalBlocker quiet(ui->edtName);
-        ui->edtName->setText(outcome.name);
     }
     FSelCab->SaveUserSettings();
     cabs.ItemName = FSelCab->Name();

@@ -104,12 +104,10 @@ void TfrmCustomListsAdd::SortText()
 
 bool TfrmCustomListsAdd::NameTaken() const
 {
-    const QString name = ui->edtName->text().trimmed();
-    TCustomList* found = GetCustomLists().GetCustomList(name);
-    // The edited list may keep its own name in any letter case.
-    if (!FIsAdd && (ui->edtName->text() == FInitName || (found && found == FSelList)))
-        return false;
-    return found != nullptr;
+    // The edited list may keep its own name in any letter case. The folders
+    // are asked too: a list another program saved since the last load
+    // would hide this one, or this one it.
+    return GetCustomLists().NameTaken(ui->edtName->text().trimmed(), FIsAdd ? nullptr : FSelList);
 }
 
 bool TfrmCustomListsAdd::ValidateList()
@@ -142,16 +140,15 @@ void TfrmCustomListsAdd::btnOKClick()
         FSelList->Data().ListText = values;
         FSelList->Data().Name = name;
         outcome = lists.AddUpdateCustomList(FSelList);
-        if (!outcome.stored()) {
+        if (!outcome.stored() && !outcome.reread()) {
             // The list stays as its file has it.
             FSelList->Data() = before;
             lists.AddUpdateItem(FSelList, true, true);
         }
     }
+    // Not stored: the dialog stays open with the edit for another try.
     if (!ReportSaveOutcome(outcome, this))
         return;
-    // The caller takes the name that holds the values.
-    ui->edtName->setText(outcome.name);
     accept();
 }
 

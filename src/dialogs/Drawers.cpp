@@ -130,13 +130,13 @@ void THubDrawers::message(const QString& AText, const QString& ACaption) const
 void THubDrawers::notSaved(const SaveOutcome& AOutcome, const QString& ARefused,
                            const QString& ACaption) const
 {
-    // A save that was tried names the cabinet's file; a change refused
-    // before any save (another program changed the cabinet) asks for a
-    // refresh.
-    if (AOutcome.kind == SaveOutcome::Kind::Saved)
-        message(ARefused, ACaption);
-    else
+    // A save that failed names the cabinet's file; a change refused because
+    // another program changed or deleted the cabinet, before the save or
+    // by it (the cabinet is then read again), asks for a refresh.
+    if (AOutcome.kind == SaveOutcome::Kind::Failed)
         ReportSaveOutcome(AOutcome, FTree.data());
+    else
+        message(ARefused, ACaption);
 }
 
 QModelIndex THubDrawers::node(const QModelIndex& ANode) const

@@ -327,9 +327,9 @@ bool TfrmNamingsAdd::ExpressionTaken() const
         return false;
     static const QRegularExpression leading(QStringLiteral("^\\s+"));
     const QString expr = ui->edtExpression->text().remove(leading);
-    if (FDlgType == nodEdit && expr.compare(FInitExpression, Qt::CaseInsensitive) == 0)
-        return false;
-    return GetNamings().NameExists(expr);
+    // Asks the folders too: a rule another program saved since the last
+    // load would hide this one, or this one it.
+    return GetNamings().NameTaken(expr, FDlgType == nodEdit ? FSelNaming : nullptr);
 }
 
 bool TfrmNamingsAdd::ValidateNaming()
@@ -379,11 +379,14 @@ void TfrmNamingsAdd::btnOKClick()
             outcome = GetNamings().AddUpdateNaming(FSelNaming);
     }
     if (!ReportSaveOutcome(outcome, this)) {
-        // Not stored: the rule stays as its file has it, and the dialog
-        // stays open for another try or Cancel.
-        FSelNaming->Data() = before;
-        if (FDlgType == nodEdit)
-            GetNamings().AddUpdateItem(FSelNaming, true, true);
+        // Not stored: the rule stays as its file has it (read again when
+        // another program changed it), and the dialog stays open with the
+        // edit for another try or Cancel.
+        if (!outcome.reread()) {
+            FSelNaming->Data() = before;
+            if (FDlgType == nodEdit)
+                GetNamings().AddUpdateItem(FSelNaming, true, true);
+        }
         return;
     }
     RefreshSuitePrograms(false, QString());

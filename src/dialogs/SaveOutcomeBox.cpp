@@ -12,13 +12,12 @@ bool ReportSaveOutcome(const SaveOutcome& AOutcome, QWidget* AOwner, const QStri
     switch (AOutcome.kind) {
     case SaveOutcome::Kind::Saved:
         return true;
-    case SaveOutcome::Kind::SavedAsNew:
-        ShowMessageBox(SaveOutcomeText::SavedAsNew.arg(
-                           AWhat.isEmpty() ? u'"' + AOutcome.oldName + u'"' : AWhat, AOutcome.name),
-                       SaveOutcomeText::SavedAsNewCaption, 0, AOwner);
-        return true;
     case SaveOutcome::Kind::Changed:
         ShowMessageBox(SaveOutcomeText::Changed.arg(what), SaveOutcomeText::ChangedCaption, 0,
+                       AOwner);
+        return false;
+    case SaveOutcome::Kind::Deleted:
+        ShowMessageBox(SaveOutcomeText::Deleted.arg(what), SaveOutcomeText::ChangedCaption, 0,
                        AOwner);
         return false;
     case SaveOutcome::Kind::Failed:

@@ -18,21 +18,21 @@ inline const QString CouldNotSave =
 // not there).
 inline const QString CouldNotSaveNoFile = QStringLiteral("Could not save %1. Please try again.");
 inline const QString CouldNotSaveCaption = QStringLiteral("Could Not Save");
-// %2 is the new name that holds the edit.
-inline const QString SavedAsNew = QStringLiteral(
-    "Another program changed %1 meanwhile, so your changes were saved under the new name \"%2\".");
-inline const QString SavedAsNewCaption = QStringLiteral("Saved Under a New Name");
+// %1 names the item as its file has it now.
 inline const QString Changed =
     QStringLiteral("Another program changed %1 meanwhile, so your changes were not saved.\n\n"
                    "Press OK again to save your changes over the other program's, or Cancel to "
                    "keep those.");
+inline const QString Deleted =
+    QStringLiteral("Another program deleted %1 meanwhile, so your changes were not saved.\n\n"
+                   "Press OK again to save your changes anew, or Cancel to leave it deleted.");
 inline const QString ChangedCaption = QStringLiteral("Changes Not Saved");
 } // namespace SaveOutcomeText
 
 // Shows the box for an outcome other than Saved. True when the edit is
-// stored (Saved, or SavedAsNew once told), so the window may close; false
-// keeps it open. AWhat names the item in the texts; empty: its name in
-// double quotes.
+// stored, so the window may close; false keeps it open, with the user's
+// edits for the next OK. AWhat names the item in the texts; empty: its
+// name in double quotes.
 bool ReportSaveOutcome(const SaveOutcome& AOutcome, QWidget* AOwner, const QString& AWhat = {});
 
 } // namespace qs

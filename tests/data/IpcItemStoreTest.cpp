@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 
 namespace qs {
 namespace {
@@ -218,8 +219,9 @@ TRecNaming recordIn(const QString& ADir, int AID)
 
 // The other program deleted an item that this one has loaded, and a new
 // item of its took the freed ID and file name. Saving or deleting the stale
-// item here leaves the new item's file as it is; a saved edit goes to a new
-// file under a new ID.
+// item here leaves the new item's file as it is: the save writes nothing
+// and says the file changed, naming what it holds now; the item is that
+// file's as read again.
 TEST(IpcItemStore, AStaleItemLeavesTheFileOfTheItemThatTookItsID)
 {
     for (const bool save : {true, false}) {
@@ -249,27 +251,93 @@ TEST(IpcItemStore, AStaleItemLeavesTheFileOfTheItemThatTookItsID)
         if (save) {
             stale->Data().Example = QStringLiteral("edited here");
             const SaveOutcome outcome = f.items->AddUpdateItem(stale, false, true);
-            EXPECT_EQ(outcome.kind, SaveOutcome::Kind::SavedAsNew);
-            EXPECT_EQ(outcome.oldName, QStringLiteral("S-3"));
-            EXPECT_EQ(outcome.name, QStringLiteral("S-3_1"));
-            EXPECT_NE(stale->ID(), 3);
+            EXPECT_EQ(outcome.kind, SaveOutcome::Kind::Changed);
+            EXPECT_EQ(outcome.name, QStringLiteral("NEW-B"));
+            EXPECT_EQ(stale->ID(), 3);
             EXPECT_EQ(outcome.file, stale->GetDataFileName());
-            const TRecNaming edited = recordIn(f.dir, stale->ID());
-            EXPECT_EQ(edited.Name, QStringLiteral("S-3_1"));
-            EXPECT_EQ(edited.Example, QStringLiteral("edited here"));
+            EXPECT_EQ(stale->Name(), QStringLiteral("NEW-B"));
+            EXPECT_TRUE(stale->Data().Example.isEmpty()) << "read again";
         } else {
             EXPECT_EQ(f.items->DeleteItem(stale), DeleteOutcome::NotOurs);
         }
         const Scan scan = scanFolder(f.dir);
         EXPECT_EQ(scan.nameOfID.value(3), QStringLiteral("NEW-B"));
-        EXPECT_EQ(scan.byName.value(QStringLiteral("S-3_1")).size(), save ? 1 : 0);
-        EXPECT_EQ(scan.files, save ? 4 : 3);
+        EXPECT_EQ(scan.files, 3);
         EXPECT_TRUE(scan.misnamed.isEmpty()) << scan.misnamed.join(u' ').toStdString();
         f.load();
         EXPECT_TRUE(f.items->GetItem(QStringLiteral("NEW-B")));
-        EXPECT_EQ(f.items->GetItem(QStringLiteral("S-3_1")) != nullptr, save);
         EXPECT_FALSE(f.items->GetItem(QStringLiteral("S-3")));
+        EXPECT_EQ(f.items->Count(), 3);
+        EXPECT_EQ(f.items->TempItems.Count(), 0);
     }
+}
+
+// Three programs have the same rule loaded and save an edit of it, again
+// and again. A save another program got ahead of writes nothing and is
+// made again over the rule as read again, as the window's next OK makes
+// it: every edit is saved, and the rule stays in one file, listed once.
+TEST(IpcItemStore, ThreeProgramsSavingOneItemKeepItInOneFile)
+{
+    constexpr int kEach = 300;
+    ItemFolder f;
+    for (const QString& name :
+         {QStringLiteral("S-1"), QStringLiteral("S-2"), QStringLiteral("S-3")}) {
+        auto item = std::make_unique<TNamingItem>(f.items.get());
+        item->Data().Name = name;
+        ASSERT_TRUE(f.items->AddNewItem(std::move(item), false, true));
+    }
+    const QString go = test::tempRoot() + QStringLiteral("/go");
+    test::PeerProcess b(QStringLiteral("itemstore"));
+    test::PeerProcess c(QStringLiteral("itemstore"));
+    for (auto [peer, tag] : {std::pair{&b, "B"}, std::pair{&c, "C"}}) {
+        ASSERT_TRUE(peer->start(f.args({QStringLiteral("edit"), QStringLiteral("S-3"),
+                                        QString::number(kEach), QString::fromLatin1(tag), go})));
+        ASSERT_FALSE(peer->waitForLine(QStringLiteral("loaded")).isEmpty());
+    }
+    ASSERT_TRUE(QFile(go).open(QIODevice::WriteOnly));
+
+    auto* rule = static_cast<TNamingItem*>(f.items->GetItem(QStringLiteral("S-3")));
+    int saved = 0;
+    int changed = 0;
+    for (int i = 0; i < kEach; ++i) {
+        for (int tries = 0; tries < 100000; ++tries) {
+            rule->Data().Example = QStringLiteral("A%1").arg(i);
+            const SaveOutcome outcome = f.items->AddUpdateItem(rule, false, true);
+            if (outcome.kind == SaveOutcome::Kind::Saved) {
+                ++saved;
+                break;
+            }
+            ASSERT_EQ(outcome.kind, SaveOutcome::Kind::Changed) << i;
+            ++changed;
+        }
+    }
+    ASSERT_TRUE(finished(b));
+    ASSERT_TRUE(finished(c));
+    EXPECT_EQ(saved, kEach);
+    for (const test::PeerProcess* peer : {&b, &c}) {
+        const QStringList lines = peer->lines();
+        const QStringList told = lines.filter(QRegularExpression(QStringLiteral("^saved ")));
+        ASSERT_EQ(told.size(), 1) << lines.join(u'|').toStdString();
+        EXPECT_EQ(told.first().section(u' ', 1, 1), QString::number(kEach));
+        changed += told.first().section(u' ', 3, 3).toInt();
+        EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^failed "))).isEmpty())
+            << lines.join(u'|').toStdString();
+    }
+
+    const Scan scan = scanFolder(f.dir);
+    EXPECT_EQ(scan.files, 3);
+    EXPECT_EQ(scan.byName.value(QStringLiteral("S-3")).size(), 1);
+    EXPECT_TRUE(scan.misnamed.isEmpty()) << scan.misnamed.join(u' ').toStdString();
+    const QString last = recordIn(f.dir, 3).Example;
+    EXPECT_TRUE(last == QStringLiteral("A%1").arg(kEach - 1) ||
+                last == QStringLiteral("B%1").arg(kEach - 1) ||
+                last == QStringLiteral("C%1").arg(kEach - 1))
+        << last.toStdString();
+    f.load();
+    EXPECT_EQ(f.items->Count(), 3);
+    EXPECT_EQ(f.items->TempItems.Count(), 0);
+    std::printf("saved %d times in each program, %d told another program got ahead\n", saved,
+                changed);
 }
 
 } // namespace

@@ -248,52 +248,133 @@ TEST_F(ItemStoreFiles, NewItemFilesNeverReplaceAName)
     EXPECT_TRUE(QFileInfo(shared + QStringLiteral("/Naming-00001.ini")).isDir());
 }
 
-// Two programs have the same item loaded; one saves an edit, then the other.
-// The second edit goes to a new file under a free name, and every load lists
-// both: none waits unlisted behind the other, so deleting one never brings
-// back the other's edit under its name.
-TEST_F(ItemStoreFiles, AStaleSaveKeepsBothEditsListedUnderTheirOwnNames)
+// Two programs have the same item loaded; the other changes or deletes it,
+// then this one saves an edit. That save writes nothing and says what the
+// other did; the item holds its file as read again, or is noted gone. The
+// next save goes over the file as now read, or makes it anew under the
+// item's own name (another ID when the other program took its ID
+// meanwhile). No item ever moves to another name, so every load lists the
+// item once, with the edit saved last.
+TEST_F(ItemStoreFiles, AStaleSaveWritesNothingAndTheNextGoesOverTheFileAsReadAgain)
 {
-    for (const QString& name : {QStringLiteral("S-1"), QStringLiteral("S-2"), QStringLiteral("S-3"),
-                                QStringLiteral("S-3_1")})
-        ASSERT_NE(add(name), nullptr);
+    enum class Other { Changed, Renamed, Deleted, DeletedAndIDTaken };
+    struct Case {
+        const char* what;
+        Other other;
+        SaveOutcome::Kind first;
+        QString nameThen; // the item's name after the first save
+        int idAfter;      // the file holding the edit at the end
+    };
+    const QList<Case> cases = {
+        {"changed", Other::Changed, SaveOutcome::Kind::Changed, "S-3", 3},
+        {"renamed", Other::Renamed, SaveOutcome::Kind::Changed, "S-9", 3},
+        {"deleted", Other::Deleted, SaveOutcome::Kind::Deleted, "S-3", 3},
+        {"deleted, its ID taken", Other::DeletedAndIDTaken, SaveOutcome::Kind::Deleted, "S-3", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        items = std::make_unique<TDataItems>(*model, itNaming);
+        for (const QString& name : QDir(local).entryList(QDir::Files))
+            QFile::remove(local + u'/' + name);
+        for (const QString& name :
+             {QStringLiteral("S-1"), QStringLiteral("S-2"), QStringLiteral("S-3")})
+            ASSERT_NE(add(name), nullptr);
+        TDataItems other(*model, itNaming);
+        other.LoadItems(other.MakeLoader<TNamingItem>());
+        auto* theirs = static_cast<TNamingItem*>(other.GetItem(QStringLiteral("S-3")));
+        ASSERT_NE(theirs, nullptr);
+        if (c.other == Other::Changed || c.other == Other::Renamed) {
+            theirs->Data().Example = QStringLiteral("theirs");
+            if (c.other == Other::Renamed)
+                theirs->Data().Name = QStringLiteral("S-9");
+            ASSERT_EQ(other.AddUpdateItem(theirs, false, true).kind, SaveOutcome::Kind::Saved);
+        } else {
+            ASSERT_EQ(other.DeleteItem(theirs), DeleteOutcome::Deleted);
+        }
+        const QString file = local + QStringLiteral("/Naming-00003.ini");
+        const QByteArray before = test::readFile(file);
+
+        auto* ours = static_cast<TNamingItem*>(items->GetItem(QStringLiteral("S-3")));
+        ASSERT_NE(ours, nullptr);
+        const auto edit = [&] {
+            ours->Data().Name = QStringLiteral("S-3");
+            ours->Data().Example = QStringLiteral("ours");
+            return items->AddUpdateItem(ours, false, true);
+        };
+        const SaveOutcome first = edit();
+        EXPECT_EQ(first.kind, c.first);
+        EXPECT_EQ(first.name, c.nameThen);
+        EXPECT_EQ(first.file, file);
+        EXPECT_EQ(test::readFile(file), before) << "nothing written";
+        EXPECT_EQ(QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files).size(),
+                  c.first == SaveOutcome::Kind::Changed ? 3 : 2);
+        EXPECT_EQ(items->GetItem(c.nameThen), ours) << "its line follows its name";
+        if (c.first == SaveOutcome::Kind::Changed)
+            EXPECT_EQ(ours->Data().Example, QStringLiteral("theirs")) << "read again";
+        if (c.other == Other::DeletedAndIDTaken) {
+            auto taker = std::make_unique<TNamingItem>(&other);
+            taker->Data().Name = QStringLiteral("NEW");
+            ASSERT_NE(other.AddNewItem(std::move(taker), false, true), nullptr);
+            ASSERT_EQ(nameIn(local, 3), QStringLiteral("NEW"));
+        }
+
+        const SaveOutcome second = edit();
+        EXPECT_EQ(second.kind, SaveOutcome::Kind::Saved);
+        EXPECT_EQ(ours->ID(), c.idAfter);
+        EXPECT_EQ(nameIn(local, c.idAfter), QStringLiteral("S-3"));
+        if (c.other == Other::DeletedAndIDTaken)
+            EXPECT_EQ(nameIn(local, 3), QStringLiteral("NEW"));
+
+        TDataItems fresh(*model, itNaming);
+        for (TDataItems* list : {items.get(), &other, &fresh}) {
+            list->LoadItems(list->MakeLoader<TNamingItem>());
+            EXPECT_EQ(list->Count(), c.other == Other::DeletedAndIDTaken ? 4 : 3);
+            EXPECT_EQ(list->TempItems.Count(), 0);
+            const auto* item = static_cast<const TNamingItem*>(list->GetItem("S-3"));
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->Data().Example, QStringLiteral("ours"));
+            EXPECT_EQ(list->GetItem(QStringLiteral("S-9")), nullptr);
+            EXPECT_EQ(list->GetItem(QStringLiteral("S-3_1")), nullptr);
+        }
+    }
+}
+
+// A name is taken by a listed item, and by an item file another program
+// wrote since the last load; not by the item being edited (its own file
+// included), by a file that holds no item, or by a shared item that every
+// group of the user excludes (never listed, it hides nothing).
+TEST_F(ItemStoreFiles, ANameIsTakenByTheListAndByTheFilesNotYetLoaded)
+{
+    TDataItem* memo = add(QStringLiteral("Memo"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_TRUE(items->NameTaken(QStringLiteral("memo")));
+    EXPECT_FALSE(items->NameTaken(QStringLiteral("Memo"), memo));
+    EXPECT_FALSE(items->NameTaken(QStringLiteral("Fresh")));
+
     TDataItems other(*model, itNaming);
     other.LoadItems(other.MakeLoader<TNamingItem>());
-    const auto edit = [](TDataItems& AItems, const QString& AExample) {
-        auto* item = static_cast<TNamingItem*>(AItems.GetItem(QStringLiteral("S-3")));
-        item->Data().Example = AExample;
-        return AItems.AddUpdateItem(item, false, true);
-    };
-    ASSERT_EQ(edit(other, QStringLiteral("theirs")).kind, SaveOutcome::Kind::Saved);
-
-    const SaveOutcome ours = edit(*items, QStringLiteral("ours"));
-    EXPECT_EQ(ours.kind, SaveOutcome::Kind::SavedAsNew);
-    EXPECT_EQ(ours.oldName, QStringLiteral("S-3"));
-    // The next name that no listed item bears.
-    EXPECT_EQ(ours.name, QStringLiteral("S-3_2"));
-    EXPECT_EQ(ours.file, local + QStringLiteral("/Naming-00005.ini"));
-    EXPECT_EQ(nameIn(local, 3), QStringLiteral("S-3"));
-    EXPECT_EQ(nameIn(local, 5), QStringLiteral("S-3_2"));
-    const TDataItem* moved = items->GetItem(QStringLiteral("S-3_2"));
-    ASSERT_NE(moved, nullptr);
-    EXPECT_EQ(moved->ID(), 5);
-
-    const auto example = [](const TDataItems& AItems, const QString& AName) {
-        const auto* item = static_cast<const TNamingItem*>(AItems.GetItem(AName));
-        return item ? item->Data().Example : QStringLiteral("<none>");
-    };
-    TDataItems fresh(*model, itNaming);
-    for (TDataItems* list : {items.get(), &other, &fresh}) {
-        list->LoadItems(list->MakeLoader<TNamingItem>());
-        EXPECT_EQ(list->Count(), 5);
-        EXPECT_EQ(list->TempItems.Count(), 0);
-        EXPECT_EQ(example(*list, QStringLiteral("S-3")), QStringLiteral("theirs"));
-        EXPECT_EQ(example(*list, QStringLiteral("S-3_2")), QStringLiteral("ours"));
+    for (const QString& name : {QStringLiteral("Fresh"), QStringLiteral("Renamed")}) {
+        auto item = std::make_unique<TNamingItem>(&other);
+        item->Data().Name = name;
+        ASSERT_NE(other.AddNewItem(std::move(item), false, true), nullptr);
     }
-    other.DeleteItem(other.GetItem(QStringLiteral("S-3")));
-    fresh.LoadItems(fresh.MakeLoader<TNamingItem>());
-    EXPECT_EQ(example(fresh, QStringLiteral("S-3")), QStringLiteral("<none>"));
-    EXPECT_EQ(example(fresh, QStringLiteral("S-3_2")), QStringLiteral("ours"));
+    EXPECT_TRUE(items->NameTaken(QStringLiteral("FRESH")));
+    // The other program renames the item this one edits: its own file.
+    other.GetItem(QStringLiteral("Memo"))->SetName(QStringLiteral("Letters"));
+    ASSERT_TRUE(other.AddUpdateItem(other.GetItem(QStringLiteral("Memo")), false, true));
+    EXPECT_FALSE(items->NameTaken(QStringLiteral("Letters"), memo));
+    EXPECT_TRUE(items->NameTaken(QStringLiteral("Letters")));
+
+    ASSERT_TRUE(
+        writeText(local + QStringLiteral("/cut.ini"), QStringLiteral("[Naming]\r\n"), baseTime()));
+    ASSERT_FALSE(writeItem(shared, itNaming, 1,
+                           itemText(itNaming, 1, QStringLiteral("Excluded"), 1), baseTime())
+                     .isEmpty());
+    EXPECT_FALSE(items->NameTaken(QStringLiteral("Excluded")));
+    ASSERT_FALSE(
+        writeItem(shared, itNaming, 2, itemText(itNaming, 2, QStringLiteral("Offered")), baseTime())
+            .isEmpty());
+    EXPECT_TRUE(items->NameTaken(QStringLiteral("Offered")));
 }
 
 // An item's file is rewritten under its lock, as the suite's other
@@ -569,7 +650,7 @@ void putAnewKeepingTime(const QString& path, const QByteArray& bytes)
 // a new number but the size, time and bytes that the item read or last
 // wrote is the item's own: a save replaces it, a delete removes it. One of
 // other bytes, though of the same size and time, is another program's: it
-// stays, the save goes to a new file and the delete says so.
+// stays, and the save and the delete say so.
 TEST_F(ItemStoreFiles, AFileNumberedAnewIsTheItemsOwnOnlyWithItsBytes)
 {
     const QString file = local + QStringLiteral("/Naming-00003.ini");
@@ -610,18 +691,15 @@ TEST_F(ItemStoreFiles, AFileNumberedAnewIsTheItemsOwnOnlyWithItsBytes)
                 if (save) {
                     static_cast<TNamingItem*>(item)->Data().Example = QStringLiteral("edited");
                     EXPECT_EQ(items->AddUpdateItem(item, false, true).kind,
-                              sameBytes ? SaveOutcome::Kind::Saved : SaveOutcome::Kind::SavedAsNew);
-                    const QStringList both{QStringLiteral("Naming-00001.ini"),
-                                           QStringLiteral("Naming-00003.ini")};
-                    EXPECT_EQ(QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files),
-                              sameBytes ? own : both);
+                              sameBytes ? SaveOutcome::Kind::Saved : SaveOutcome::Kind::Changed);
+                    EXPECT_EQ(QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files), own);
                     EXPECT_EQ(nameIn(local, 3),
                               sameBytes ? QStringLiteral("S-3") : QStringLiteral("S-4"));
-                    EXPECT_EQ(nameIn(local, item->ID()),
-                              sameBytes ? QStringLiteral("S-3") : QStringLiteral("S-3_1"));
+                    // Changed: the item is the file's as read again.
+                    EXPECT_EQ(item->Name(), nameIn(local, 3));
                     QString text;
                     EXPECT_TRUE(TryLoadTextFile(item->SourceFileName(), text));
-                    EXPECT_TRUE(text.contains(QStringLiteral("Example=edited")));
+                    EXPECT_EQ(text.contains(QStringLiteral("Example=edited")), sameBytes);
                 } else {
                     EXPECT_EQ(items->DeleteItem(item),
                               sameBytes ? DeleteOutcome::Deleted : DeleteOutcome::NotOurs);

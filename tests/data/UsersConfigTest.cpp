@@ -97,7 +97,8 @@ TEST_F(UsersGroups, AGroupAnotherProgramChangedIsReadAgainAndSavedOverNextTime)
     settings.COMData.DateFormatsText = QStringLiteral("yy");
     SaveOutcome outcome = settings.SaveGroupCOMData(3);
     EXPECT_EQ(outcome.kind, SaveOutcome::Kind::Changed);
-    EXPECT_EQ(outcome.name, QStringLiteral("<Group 3>"));
+    // Named as it is now.
+    EXPECT_EQ(outcome.name, QStringLiteral("Accounting"));
     EXPECT_EQ(outcome.file, file);
     EXPECT_FALSE(stored().COMDataText.contains(QStringLiteral("yy")));
     const TGroup* group = model->Groups().GroupFromID(3);
@@ -114,7 +115,7 @@ TEST_F(UsersGroups, AGroupAnotherProgramChangedIsReadAgainAndSavedOverNextTime)
 
     ASSERT_TRUE(QFile::remove(file));
     settings.COMData.DateFormatsText = QStringLiteral("mm");
-    EXPECT_EQ(settings.SaveGroupCOMData(3).kind, SaveOutcome::Kind::Changed);
+    EXPECT_EQ(settings.SaveGroupCOMData(3).kind, SaveOutcome::Kind::Deleted);
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_EQ(settings.SaveGroupCOMData(3).kind, SaveOutcome::Kind::Saved);
     now = stored();

@@ -572,43 +572,63 @@ TEST_F(CabinetsAddFrm, EditShowsTheCabinetAndStoresTheChanges)
     EXPECT_EQ(cabs().ItemName, QStringLiteral("DOCS"));
 }
 
-// Another program saved the cabinet after this one loaded it: OK saves the
-// edit as a new cabinet under a free name, says which, and hands that name
-// back; every load lists both cabinets.
-TEST_F(CabinetsAddFrm, OkOnACabinetAnotherProgramChangedSavesItUnderANewName)
+// Other programs changed or deleted the cabinet after this one loaded it:
+// OK writes nothing and says so, the dialog stays open with what was
+// entered, and the next OK saves it over what is there, or anew. Every load
+// lists the cabinet once, under its own name: no twin shares its folder or
+// its index.
+TEST_F(CabinetsAddFrm, OkOnACabinetAnotherProgramChangedOrDeletedSaysSoAndTheNextOkSavesIt)
 {
-    std::unique_ptr<DataModel> other = otherProgram();
-    other->Cabinets().LoadCabinets();
-    TCabinet* theirs = other->Cabinets().Get_Item(QStringLiteral("Docs"));
-    ASSERT_NE(theirs, nullptr);
-    theirs->Data().NoDelete = true;
-    ASSERT_TRUE(other->Cabinets().AddUpdateItem(theirs, false, false));
+    const QString index = makeIndex(docs);
+    for (const Stale how : {Stale::Changed, Stale::Deleted, Stale::ThreePrograms}) {
+        SCOPED_TRACE(staleName(how));
+        const int shown = how == Stale::Deleted ? 1 : 2;
+        const QString file = docs->GetDataFileName();
+        makeStale(
+            how,
+            [](DataModel& m) -> TDataItems& {
+                m.Cabinets().LoadCabinets();
+                return m.Cabinets();
+            },
+            QStringLiteral("Docs"),
+            [](TDataItem* theirs) { static_cast<TCabinet*>(theirs)->Data().NoDelete = true; });
+        if (HasFatalFailure())
+            return;
+        const QByteArray stored = test::readFile(file);
 
-    QString name = QStringLiteral("Docs");
-    test::dialogs().expect(QStringLiteral("frmCabinetsAdd"), [](QDialog& d) {
-        combo(d, "cbShowCabFiles")->setCurrentIndex(2);
-        button(d, "btnOK")->click();
-        return d.result();
-    });
-    test::messages().expect(
-        SaveOutcomeText::SavedAsNew.arg(QStringLiteral("\"Docs\""), QStringLiteral("Docs_1")), IDOK,
-        SaveOutcomeText::SavedAsNewCaption);
-    EXPECT_TRUE(EditCabinetDialog(nullptr, false, name, 0));
-    test::messages().verifyAndReset();
-    EXPECT_EQ(name, QStringLiteral("Docs_1"));
-    EXPECT_EQ(cabs().ItemName, QStringLiteral("Docs_1"));
+        QString name = QStringLiteral("Docs");
+        test::dialogs().expect(QStringLiteral("frmCabinetsAdd"), [&](QDialog& d) {
+            combo(d, "cbShowCabFiles")->setCurrentIndex(shown);
+            test::messages().expect(how == Stale::Deleted
+                                        ? SaveOutcomeText::Deleted.arg(QStringLiteral("\"Docs\""))
+                                        : SaveOutcomeText::Changed.arg(QStringLiteral("\"Docs\"")),
+                                    IDOK, SaveOutcomeText::ChangedCaption);
+            button(d, "btnOK")->click();
+            test::messages().verifyAndReset();
+            EXPECT_NE(d.result(), QDialog::Accepted) << "the dialog stays open";
+            EXPECT_EQ(test::readFile(file), stored) << "nothing written";
+            button(d, "btnOK")->click();
+            return d.result();
+        });
+        EXPECT_TRUE(EditCabinetDialog(nullptr, false, name, 0));
+        EXPECT_EQ(name, QStringLiteral("Docs"));
+        EXPECT_EQ(cabs().ItemName, QStringLiteral("Docs"));
 
-    std::unique_ptr<DataModel> fresh = otherProgram();
-    for (TCabinets* list : {&cabs(), &fresh->Cabinets()}) {
-        list->LoadCabinets();
-        EXPECT_EQ(list->TempItems.Count(), 0);
-        const TCabinet* kept = list->Get_Item(QStringLiteral("Docs"));
-        const TCabinet* ours = list->Get_Item(QStringLiteral("Docs_1"));
-        ASSERT_TRUE(kept && ours);
-        EXPECT_TRUE(kept->Data().NoDelete);
-        EXPECT_EQ(kept->Data().ShowCabFiles, 0);
-        EXPECT_FALSE(ours->Data().NoDelete);
-        EXPECT_EQ(ours->Data().ShowCabFiles, 2);
+        std::unique_ptr<DataModel> fresh = otherProgram();
+        for (TCabinets* list : {&cabs(), &fresh->Cabinets()}) {
+            list->LoadCabinets();
+            EXPECT_EQ(list->TempItems.Count(), 0);
+            EXPECT_EQ(list->Get_Item(QStringLiteral("Docs_1")), nullptr);
+            const TCabinet* saved = list->Get_Item(QStringLiteral("Docs"));
+            ASSERT_NE(saved, nullptr);
+            EXPECT_FALSE(saved->Data().NoDelete);
+            EXPECT_EQ(saved->Data().ShowCabFiles, shown);
+            int onItsFolder = 0;
+            for (int i = 0; i < list->Count(); ++i)
+                onItsFolder += SamePath(list->Get_Item(i)->Path(), docs->Path());
+            EXPECT_EQ(onItsFolder, 1);
+        }
+        EXPECT_TRUE(QFileInfo(index).isDir());
     }
 }
 

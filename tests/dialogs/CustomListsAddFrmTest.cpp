@@ -49,6 +49,11 @@ TEST_F(CustomListsAdd, ValidatesTheNameAndStoresTrimmedValues)
     GetCustomLists().AddCustomList(QStringLiteral("Clients"), QStringLiteral("Smith\r\nJones"),
                                    false);
     GetCustomLists().AddCustomList(QStringLiteral("Years"), QStringLiteral("2024"), false);
+    // Saved by another program since this one loaded: in the folder only.
+    std::unique_ptr<DataModel> other = otherProgram();
+    other->CustomLists().LoadCustomLists();
+    ASSERT_NE(other->CustomLists().AddCustomList(QStringLiteral("Offices"), QString(), false),
+              nullptr);
     struct Case {
         bool add;
         QString given, typed;
@@ -60,6 +65,8 @@ TEST_F(CustomListsAdd, ValidatesTheNameAndStoresTrimmedValues)
         {true, "Clients", "Clients", kExists.arg("Clients")}, // add mode given an existing name
         {false, "Clients", "", kRequired},
         {false, "Clients", "YEARS ", kExists.arg("YEARS ")},
+        {true, "", "offices", kExists.arg("offices")},
+        {false, "Clients", "Offices", kExists.arg("Offices")},
         // The edited list keeps its own name in another case or with a blank.
         {false, "Clients", "CLIENTS", ""},
         {false, "Clients", "CLIENTS ", ""},
@@ -86,22 +93,72 @@ TEST_F(CustomListsAdd, ValidatesTheNameAndStoresTrimmedValues)
     EXPECT_FALSE(ShowEditCustomList(nullptr, false, name));
 }
 
-// OK tells what the save did: a list another program changed meanwhile is
-// saved as a new list under a free name, which the caller gets back; a list
-// whose folder cannot be written is named with its file, the editor stays
-// open, and the list stays as its file has it (a new one is not added).
-TEST_F(CustomListsAdd, OkSaysWhereTheValuesWentOrThatTheyCouldNotBeSaved)
+// Other programs changed or deleted the list after this one loaded it: OK
+// writes nothing and says so, the editor stays open with the values, and
+// the next OK saves them over what is there, or anew; every load lists the
+// list once, under its own name.
+TEST_F(CustomListsAdd, OkOnAListAnotherProgramChangedOrDeletedSaysSoAndTheNextOkSavesIt)
+{
+    for (const Stale how : {Stale::Changed, Stale::Deleted, Stale::ThreePrograms}) {
+        SCOPED_TRACE(staleName(how));
+        TCustomList* clients = GetCustomLists().AddCustomList(QStringLiteral("Clients"),
+                                                              QStringLiteral("Smith"), false);
+        ASSERT_NE(clients, nullptr);
+        const QString file = clients->GetDataFileName();
+        makeStale(
+            how,
+            [](DataModel& m) -> TDataItems& {
+                m.CustomLists().LoadCustomLists();
+                return m.CustomLists();
+            },
+            QStringLiteral("Clients"),
+            [](TDataItem* theirs) {
+                static_cast<TCustomList*>(theirs)->Data().ListText = QStringLiteral("Theirs");
+            });
+        if (HasFatalFailure())
+            return;
+        const QByteArray stored = test::readFile(file);
+
+        QString name = QStringLiteral("Clients");
+        test::dialogs().expect(QStringLiteral("frmCustomListsAdd"), [&](QDialog& d) {
+            d.findChild<QPlainTextEdit*>(QStringLiteral("memListText"))
+                ->setPlainText(QStringLiteral("Ours"));
+            const QString named = QStringLiteral("\"Clients\"");
+            test::messages().expect(how == Stale::Deleted ? SaveOutcomeText::Deleted.arg(named)
+                                                          : SaveOutcomeText::Changed.arg(named),
+                                    IDOK, SaveOutcomeText::ChangedCaption);
+            d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+            test::messages().verifyAndReset();
+            EXPECT_NE(d.result(), QDialog::Accepted) << "the editor stays open";
+            EXPECT_EQ(test::readFile(file), stored) << "nothing written";
+            d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+            return d.result();
+        });
+        EXPECT_TRUE(ShowEditCustomList(nullptr, false, name));
+        EXPECT_EQ(name, QStringLiteral("Clients"));
+
+        std::unique_ptr<DataModel> fresh = otherProgram();
+        for (TCustomLists* lists : {&GetCustomLists(), &fresh->CustomLists()}) {
+            lists->LoadCustomLists();
+            EXPECT_EQ(lists->TempItems.Count(), 0);
+            EXPECT_EQ(lists->GetCustomList(QStringLiteral("Clients_1")), nullptr);
+            const TCustomList* saved = lists->GetCustomList(QStringLiteral("Clients"));
+            ASSERT_NE(saved, nullptr);
+            EXPECT_EQ(saved->ListText(), QStringLiteral("Ours"));
+        }
+        ASSERT_EQ(GetCustomLists().DeleteItem(GetCustomLists().GetCustomList("Clients")),
+                  DeleteOutcome::Deleted);
+    }
+}
+
+// A list whose folder cannot be written is named with its file, the editor
+// stays open, and the list stays as its file has it (a new one is not
+// added).
+TEST_F(CustomListsAdd, OkOnAListThatCannotBeSavedSaysSoAndStaysOpen)
 {
     TCustomList* clients =
         GetCustomLists().AddCustomList(QStringLiteral("Clients"), QStringLiteral("Smith"), false);
     ASSERT_NE(clients, nullptr);
-    std::unique_ptr<DataModel> other = otherProgram();
-    other->CustomLists().LoadCustomLists();
-    TCustomList* theirs = other->CustomLists().GetCustomList(QStringLiteral("Clients"));
-    ASSERT_NE(theirs, nullptr);
-    theirs->Data().ListText = QStringLiteral("Theirs");
-    ASSERT_TRUE(other->CustomLists().AddUpdateItem(theirs, false, false));
-
     const auto runOnce = [](bool AAdd, QString& AName, const QString& AValues) {
         test::dialogs().expect(QStringLiteral("frmCustomListsAdd"), [AValues](QDialog& d) {
             if (d.findChild<QLineEdit*>(QStringLiteral("edtName"))->text().isEmpty())
@@ -118,29 +175,15 @@ TEST_F(CustomListsAdd, OkSaysWhereTheValuesWentOrThatTheyCouldNotBeSaved)
         return ok;
     };
     QString name = QStringLiteral("Clients");
-    test::messages().expect(
-        SaveOutcomeText::SavedAsNew.arg(QStringLiteral("\"Clients\""), QStringLiteral("Clients_1")),
-        IDOK, SaveOutcomeText::SavedAsNewCaption);
-    EXPECT_TRUE(runOnce(false, name, QStringLiteral("Ours")));
-    EXPECT_EQ(name, QStringLiteral("Clients_1"));
-    std::unique_ptr<DataModel> fresh = otherProgram();
-    fresh->CustomLists().LoadCustomLists();
-    EXPECT_EQ(fresh->CustomLists().TempItems.Count(), 0);
-    const TCustomList* kept = fresh->CustomLists().GetCustomList(QStringLiteral("Clients"));
-    const TCustomList* ours = fresh->CustomLists().GetCustomList(QStringLiteral("Clients_1"));
-    ASSERT_TRUE(kept && ours);
-    EXPECT_EQ(kept->ListText(), QStringLiteral("Theirs"));
-    EXPECT_EQ(ours->ListText(), QStringLiteral("Ours"));
-
     const QString dir = GetCustomLists().GetSettingsDir(false, false);
     test::ReadOnlyFolder readOnly(dir);
     if (!readOnly.readOnly())
         GTEST_SKIP() << "no read-only folder here (root without the right to mount)";
-    test::messages().expect(SaveOutcomeText::CouldNotSave.arg(QStringLiteral("\"Clients_1\""),
+    test::messages().expect(SaveOutcomeText::CouldNotSave.arg(QStringLiteral("\"Clients\""),
                                                               clients->GetDataFileName()),
                             IDOK, SaveOutcomeText::CouldNotSaveCaption);
     EXPECT_FALSE(runOnce(false, name, QStringLiteral("Lost")));
-    EXPECT_EQ(clients->ListText(), QStringLiteral("Ours"));
+    EXPECT_EQ(clients->ListText(), QStringLiteral("Smith"));
     QString added;
     test::messages().expect(QStringLiteral("Could not save \"New\" to \"") + dir, IDOK,
                             SaveOutcomeText::CouldNotSaveCaption);

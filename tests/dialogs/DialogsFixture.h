@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QLabel>
 
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,43 @@ protected:
     static std::unique_ptr<DataModel> otherProgram()
     {
         return DataModelBuilder().user(QStringLiteral("alice")).sharedDir().groups({1}).build();
+    }
+
+    // What other programs did to an item this one has loaded since: one
+    // saved a change, or deleted it; or two saved a change each, the
+    // second told the first got ahead and saving over it next time.
+    enum class Stale { Changed, Deleted, ThreePrograms };
+    static const char* staleName(Stale AHow)
+    {
+        return AHow == Stale::Changed   ? "changed"
+               : AHow == Stale::Deleted ? "deleted"
+                                        : "three programs";
+    }
+    // The item named AName of the collection that ALoad loads in a
+    // program and returns, made stale as AHow says; AChange is the other
+    // programs' change.
+    static void makeStale(Stale AHow, const std::function<TDataItems&(DataModel&)>& ALoad,
+                          const QString& AName, const std::function<void(TDataItem*)>& AChange)
+    {
+        std::unique_ptr<DataModel> b = otherProgram();
+        std::unique_ptr<DataModel> c = otherProgram();
+        TDataItems& bItems = ALoad(*b);
+        TDataItems& cItems = ALoad(*c);
+        TDataItem* theirs = bItems.GetItem(AName);
+        TDataItem* third = cItems.GetItem(AName);
+        ASSERT_TRUE(theirs && third);
+        if (AHow == Stale::Deleted) {
+            ASSERT_EQ(bItems.DeleteItem(theirs), DeleteOutcome::Deleted);
+            return;
+        }
+        AChange(theirs);
+        ASSERT_EQ(bItems.AddUpdateItem(theirs, false, false).kind, SaveOutcome::Kind::Saved);
+        if (AHow != Stale::ThreePrograms)
+            return;
+        AChange(third);
+        ASSERT_EQ(cItems.AddUpdateItem(third, false, false).kind, SaveOutcome::Kind::Changed);
+        AChange(third);
+        ASSERT_EQ(cItems.AddUpdateItem(third, false, false).kind, SaveOutcome::Kind::Saved);
     }
 
     static TNaming* addNaming(const QString& AExpression, int AContext)

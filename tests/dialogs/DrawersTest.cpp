@@ -196,6 +196,38 @@ TEST_F(HubDrawers, EditsRefusedByAChangedFileLeaveListAndFlagAlone)
     EXPECT_FALSE(hub.HasChanged());
 }
 
+// Another program saved the cabinet, and its file kept the time this one
+// read (a clock set back, a copy keeping times): the check before the edit
+// passes, the save finds the file is not the one read. Nothing is written
+// and the edit is refused as above; the cabinet holds the other program's
+// drawers, and no load lists a second cabinet.
+TEST_F(HubDrawers, AnEditWhoseSaveFindsTheCabinetChangedIsRefused)
+{
+    TCabinet* c = cabinet("Clients", ctAdvanced, {{"Ann", "/srv/ann"}, {"Bob", ""}});
+    hub.BuildDrawers(c, QStringLiteral("Ann"));
+    std::unique_ptr<DataModel> other = otherProgram();
+    other->Cabinets().LoadCabinets();
+    TCabinet* theirs = other->Cabinets().Get_Item(QStringLiteral("Clients"));
+    ASSERT_NE(theirs, nullptr);
+    ASSERT_TRUE(theirs->AddDrawer(QStringLiteral("Zed"), QString(), false));
+    QFile f(c->GetDataFileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(c->LastDataFileDateTime, QFileDevice::FileModificationTime));
+    f.close();
+
+    answerDrawerDialog(QStringLiteral("Cid"), tempPath(QStringLiteral("cid")));
+    messages().expect(
+        QStringLiteral("Could not add the drawer \"Cid\". Please refresh and try again."), IDOK,
+        QStringLiteral("Could Not Add Drawer"));
+    EXPECT_EQ(hub.AddDrawer(nullptr), QString());
+    messages().verifyAndReset();
+    EXPECT_EQ(cabinetNames(c), QStringList({"Ann", "Bob", "Zed"}));
+    std::unique_ptr<DataModel> fresh = otherProgram();
+    fresh->Cabinets().LoadCabinets();
+    EXPECT_EQ(fresh->Cabinets().Count(), 1);
+    EXPECT_EQ(fresh->Cabinets().TempItems.Count(), 0);
+}
+
 // The same edits where the cabinet's file cannot be written: each names the
 // cabinet and its file, and the cabinet keeps the drawers its file has.
 TEST_F(HubDrawers, EditsThatCannotBeSavedNameTheFileAndLeaveListAndFlagAlone)

@@ -20,6 +20,8 @@ namespace {
 using test::child;
 
 const QString kRequired = QStringLiteral("A name is required. You must enter a name.");
+const QString kExists =
+    QStringLiteral("An item with the name '%1' already exists. You must enter another name.");
 const QString kInvalid =
     QStringLiteral("You have entered an invalid name. A name cannot be \".\" or \"..\" nor can it "
                    "include any of the following characters:\n\n\\ / : * ? \" < > \u00A6");
@@ -190,43 +192,91 @@ TEST_F(NamingsAdd, ValidatesAndStores)
     ASSERT_NE(GetNamings().GetNamingOption(QStringLiteral("Memo «USER Name»")), nullptr);
 }
 
-// Another program saved the rule after this one loaded it: OK saves the
-// edit as a new rule under a free name, says which, and hands that name
-// back; every load lists both rules.
-TEST_F(NamingsAdd, OkOnARuleAnotherProgramChangedSavesItUnderANewName)
+// Other programs changed or deleted the rule after this one loaded it. OK
+// writes nothing and says so, naming the rule as it is now; the editor
+// stays open with the edit, and the next OK saves it over what is there,
+// or anew. Every load then lists the rule once, under its own expression,
+// with the edit; no rule takes another name.
+TEST_F(NamingsAdd, OkOnARuleAnotherProgramChangedOrDeletedSaysSoAndTheNextOkSavesIt)
 {
-    addNaming(QStringLiteral("S-3"), ncFile);
+    const QString rule = QStringLiteral("Invoice «ORIGINAL Name»");
+    for (const Stale how : {Stale::Changed, Stale::Deleted, Stale::ThreePrograms}) {
+        SCOPED_TRACE(staleName(how));
+        TNaming* ours = addNaming(rule, ncFile);
+        ASSERT_NE(ours, nullptr);
+        const QString file = ours->GetDataFileName();
+        makeStale(
+            how,
+            [](DataModel& m) -> TDataItems& {
+                m.Namings().LoadNamings();
+                return m.Namings();
+            },
+            rule,
+            [](TDataItem* theirs) {
+                static_cast<TNaming*>(theirs)->Data().FoldersText = QStringLiteral("Theirs");
+            });
+        if (HasFatalFailure())
+            return;
+        const QByteArray stored = test::readFile(file);
+
+        QString name = rule;
+        test::dialogs().expect(QStringLiteral("frmNamingsAdd"), [&](QDialog& d) {
+            child<QPlainTextEdit>(d, "memFolders")->setPlainText(QStringLiteral("Ours"));
+            const QString named = u'"' + rule + u'"';
+            test::messages().expect(how == Stale::Deleted ? SaveOutcomeText::Deleted.arg(named)
+                                                          : SaveOutcomeText::Changed.arg(named),
+                                    IDOK, SaveOutcomeText::ChangedCaption);
+            child<QPushButton>(d, "btnOK")->click();
+            test::messages().verifyAndReset();
+            EXPECT_NE(d.result(), QDialog::Accepted) << "the editor stays open";
+            EXPECT_EQ(test::readFile(file), stored) << "nothing written";
+            EXPECT_EQ(child<QPlainTextEdit>(d, "memFolders")->toPlainText(),
+                      QStringLiteral("Ours"));
+            child<QPushButton>(d, "btnOK")->click();
+            return d.result();
+        });
+        EXPECT_TRUE(ShowEditNamingOption(nullptr, name));
+        EXPECT_EQ(name, rule);
+
+        std::unique_ptr<DataModel> fresh = otherProgram();
+        for (TNamings* namings : {&GetNamings(), &fresh->Namings()}) {
+            namings->LoadNamings();
+            EXPECT_EQ(namings->TempItems.Count(), 0);
+            EXPECT_EQ(namings->GetNamingOption(rule + QStringLiteral("_1")), nullptr);
+            const TNaming* saved = namings->GetNamingOption(rule);
+            ASSERT_NE(saved, nullptr);
+            EXPECT_EQ(saved->Data().FoldersText.trimmed(), QStringLiteral("Ours"));
+        }
+        ASSERT_EQ(GetNamings().DeleteNaming(rule), DeleteOutcome::Deleted);
+    }
+}
+
+// A rule another program added since this one loaded: Add refuses its
+// expression as it refuses a listed one, so neither rule would wait unseen
+// behind the other.
+TEST_F(NamingsAdd, AddRefusesAnExpressionAnotherProgramSavedMeanwhile)
+{
+    const QString rule = QStringLiteral("Memo «USER Name»");
     std::unique_ptr<DataModel> other = otherProgram();
     other->Namings().LoadNamings();
-    TNaming* theirs = other->Namings().GetNamingOption(QStringLiteral("S-3"));
-    ASSERT_NE(theirs, nullptr);
-    theirs->Data().FoldersText = QStringLiteral("Theirs");
-    ASSERT_TRUE(other->Namings().AddUpdateItem(theirs, false, false));
+    TRecNaming rec;
+    rec.Name = rule;
+    ASSERT_NE(other->Namings().AddNamingEx(rec, false), nullptr);
+    ASSERT_EQ(GetNamings().GetNamingOption(rule), nullptr) << "not loaded here";
 
-    QString name = QStringLiteral("S-3");
-    test::dialogs().expect(QStringLiteral("frmNamingsAdd"), [](QDialog& d) {
-        child<QPlainTextEdit>(d, "memFolders")->setPlainText(QStringLiteral("Ours"));
+    TNaming* scratch = GetNamings().CreateTemp();
+    test::dialogs().expect(QStringLiteral("frmNamingsAdd"), [&](QDialog& d) {
+        child<QLineEdit>(d, "edtExpression")->setText(rule);
         child<QPushButton>(d, "btnOK")->click();
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        d.reject();
         return d.result();
     });
-    test::messages().expect(
-        SaveOutcomeText::SavedAsNew.arg(QStringLiteral("\"S-3\""), QStringLiteral("S-3_1")), IDOK,
-        SaveOutcomeText::SavedAsNewCaption);
-    EXPECT_TRUE(ShowEditNamingOption(nullptr, name));
-    test::messages().verifyAndReset();
-    EXPECT_EQ(name, QStringLiteral("S-3_1"));
-
-    std::unique_ptr<DataModel> fresh = otherProgram();
-    for (TNamings* namings : {&GetNamings(), &fresh->Namings()}) {
-        namings->LoadNamings();
-        EXPECT_EQ(namings->TempItems.Count(), 0);
-        ASSERT_NE(namings->GetNamingOption(QStringLiteral("S-3")), nullptr);
-        ASSERT_NE(namings->GetNamingOption(QStringLiteral("S-3_1")), nullptr);
-        EXPECT_EQ(namings->GetNamingOption(QStringLiteral("S-3"))->Data().FoldersText,
-                  QStringLiteral("Theirs"));
-        EXPECT_EQ(namings->GetNamingOption(QStringLiteral("S-3_1"))->Data().FoldersText,
-                  QStringLiteral("Ours"));
-    }
+    expectBox(kExists.arg(rule), QStringLiteral("Item Already Exists"));
+    EXPECT_FALSE(ShowAddNamingOption(nullptr, scratch));
+    test::dialogs().verifyAndReset();
+    GetNamings().LoadNamings();
+    EXPECT_EQ(GetNamings().TempItems.Count(), 0);
 }
 
 // A rule whose file cannot be written: OK names the rule and its file and

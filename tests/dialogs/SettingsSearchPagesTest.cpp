@@ -376,6 +376,64 @@ TEST_F(IndexerPage, OkKeepsTheWindowOpenWhileACabinetCannotBeSaved)
     EXPECT_TRUE(cabs.Get_Item(QStringLiteral("Alpha"))->Data().AutoIndex);
 }
 
+// Other programs changed or deleted a cabinet after this one loaded it: OK
+// with its AutoIndex tick changed writes nothing and says so, the window
+// stays open with the tick, and the next OK saves it over what is there, or
+// anew; every load lists the cabinet once, under its own name.
+TEST_F(IndexerPage, OkOnACabinetAnotherProgramChangedOrDeletedSaysSoAndTheNextOkSavesIt)
+{
+    TCabinets& cabs = GetCabinets();
+    TCabinet* alpha = cabs.AddCabinet("Alpha", test::tempPath("cabs/Alpha"), 0, false);
+    ASSERT_NE(alpha, nullptr);
+    GetCOMData().IndexAutoDisabled = false;
+    GetCOMData().IndexRootPath = test::tempPath(QStringLiteral("indexes"));
+    QDir().mkpath(GetCOMData().IndexRootPath);
+    for (const Stale how : {Stale::Changed, Stale::Deleted, Stale::ThreePrograms}) {
+        SCOPED_TRACE(staleName(how));
+        const bool tick = !alpha->Data().AutoIndex;
+        const QString file = alpha->GetDataFileName();
+        makeStale(
+            how,
+            [](DataModel& m) -> TDataItems& {
+                m.Cabinets().LoadCabinets();
+                return m.Cabinets();
+            },
+            QStringLiteral("Alpha"),
+            [](TDataItem* theirs) { static_cast<TCabinet*>(theirs)->Data().NoDelete = true; });
+        if (HasFatalFailure())
+            return;
+        const QByteArray stored = test::readFile(file);
+
+        window = std::make_unique<TfrmSuiteSettings>(nullptr);
+        open();
+        window->SelectTab(sttIndexer);
+        window->MarkCurrentPageChanged();
+        child<QListWidget>(*window, "lbAutoCabinets")
+            ->item(0)
+            ->setCheckState(tick ? Qt::Checked : Qt::Unchecked);
+        const QString named = QStringLiteral("\"Alpha\"");
+        test::messages().expect(how == Stale::Deleted ? SaveOutcomeText::Deleted.arg(named)
+                                                      : SaveOutcomeText::Changed.arg(named),
+                                IDOK, SaveOutcomeText::ChangedCaption);
+        child<QPushButton>(*window, "btnOK")->click();
+        test::messages().verifyAndReset();
+        EXPECT_NE(window->result(), QDialog::Accepted) << "the window stays open";
+        EXPECT_EQ(test::readFile(file), stored) << "nothing written";
+        child<QPushButton>(*window, "btnOK")->click();
+        EXPECT_EQ(window->result(), QDialog::Accepted);
+
+        std::unique_ptr<DataModel> fresh = otherProgram();
+        for (TCabinets* list : {&cabs, &fresh->Cabinets()}) {
+            list->LoadCabinets();
+            EXPECT_EQ(list->TempItems.Count(), 0);
+            EXPECT_EQ(list->Get_Item(QStringLiteral("Alpha_1")), nullptr);
+            const TCabinet* saved = list->Get_Item(QStringLiteral("Alpha"));
+            ASSERT_NE(saved, nullptr);
+            EXPECT_EQ(saved->Data().AutoIndex, tick);
+        }
+    }
+}
+
 TEST_F(IndexerPage, ForcedAndDeniedControls)
 {
     struct Case {

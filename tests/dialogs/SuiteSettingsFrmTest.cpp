@@ -449,7 +449,7 @@ TEST_F(SuiteSettings, AdministratorStoresIntoTheGroup)
 // the group's settings changed meanwhile and were not saved, and the window
 // stays open; the next OK saves over the group as read anew, keeping what
 // the other program stored.
-TEST_F(SuiteSettings, AdministratorsOkOnAGroupAnotherProgramChangedSavesOnlyTheNextTime)
+TEST_F(SuiteSettings, AdministratorsOkOnAGroupAnotherProgramChangedOrDeletedSavesOnlyTheNextTime)
 {
     loadGroups();
     std::unique_ptr<DataModel> other = otherProgram();
@@ -467,8 +467,9 @@ TEST_F(SuiteSettings, AdministratorsOkOnAGroupAnotherProgramChangedSavesOnlyTheN
         enter(child<QLineEdit>(d, "edtDate"));
         child<QLineEdit>(d, "edtDate")->setText(QStringLiteral("yy"));
         click(d, "btnAdd");
+        // The group as it is named now.
         test::messages().expect(SaveOutcomeText::Changed.arg(SuiteSettingsText::GroupByName.arg(
-                                    QStringLiteral("<Group 3>"))),
+                                    QStringLiteral("Accounting"))),
                                 IDOK, SaveOutcomeText::ChangedCaption);
         click(d, "btnOK");
         EXPECT_NE(d.result(), QDialog::Accepted) << "the window stays open";
@@ -486,6 +487,29 @@ TEST_F(SuiteSettings, AdministratorsOkOnAGroupAnotherProgramChangedSavesOnlyTheN
     TCOMData group;
     TextToCOMData(now.COMDataText, group, &GetDataModel());
     EXPECT_TRUE(group.DateFormatsText.startsWith(QStringLiteral("yy\r\n")));
+
+    // Its file deleted: told, and made anew in its slot at the next OK.
+    ASSERT_TRUE(QFile::remove(file));
+    test::dialogs().expect(QStringLiteral("frmSuiteSettings"), [&](QDialog& d) {
+        d.setResult(0); // as exec() starts: the window is the one shown before
+        enter(child<QLineEdit>(d, "edtDate"));
+        child<QLineEdit>(d, "edtDate")->setText(QStringLiteral("yy-mm"));
+        click(d, "btnAdd");
+        test::messages().expect(SaveOutcomeText::Deleted.arg(SuiteSettingsText::GroupByName.arg(
+                                    QStringLiteral("Accounting"))),
+                                IDOK, SaveOutcomeText::ChangedCaption);
+        click(d, "btnOK");
+        EXPECT_NE(d.result(), QDialog::Accepted) << "the window stays open";
+        EXPECT_FALSE(QFileInfo::exists(file));
+        click(d, "btnOK");
+        return d.result();
+    });
+    EXPECT_TRUE(ShowSuiteSettings(nullptr, request(sgtFormats, true, 3)));
+    fresh = otherProgram();
+    fresh->Groups().LoadGroups();
+    EXPECT_EQ(fresh->Groups().GroupFromID(3)->Name(), QStringLiteral("Accounting"));
+    TextToCOMData(fresh->Groups().GroupFromID(3)->Data().COMDataText, group, &GetDataModel());
+    EXPECT_TRUE(group.DateFormatsText.startsWith(QStringLiteral("yy-mm\r\n")));
 }
 
 TEST_F(SuiteSettings, RefusalStoresNothingAndCancelReloads)

@@ -11,8 +11,16 @@
 //     loads the folder, deletes the rule <old name>, adds <new name>
 //     (which takes the first free ID, maybe the one just freed), logs
 //     "added <name> <id>" or "failed <name>", then "done".
+//   qs_peer_itemstore <log> <data root> edit <name> <count> <tag> <go file>
+//     loads the folder, logs "loaded", waits until the go file exists, then
+//     saves the rule <name> <count> times, its Example <tag>0, <tag>1, ...;
+//     a save another program's got ahead of is made again over the rule as
+//     read again, as a window's next OK makes it. Logs "failed <n> <kind>"
+//     for a save that ended otherwise, then "saved <count> changed <n>" and
+//     "done".
 #include "data/core/BasicDataCoreAccess.h"
 #include "data/store/DataItems.h"
+#include "data/store/SaveOutcome.h"
 #include "support/PeerLog.h"
 
 #include <QCoreApplication>
@@ -41,11 +49,14 @@ int main(int argc, char** argv)
     const QString mode = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     if (!((mode == QStringLiteral("add") && argc == 7) ||
           (mode == QStringLiteral("load") && argc == 5) ||
-          (mode == QStringLiteral("replace") && argc == 6))) {
+          (mode == QStringLiteral("replace") && argc == 6) ||
+          (mode == QStringLiteral("edit") && argc == 8))) {
         std::fprintf(stderr,
                      "usage: qs_peer_itemstore <log> <data root> add <count> <prefix> <go file>\n"
                      "       qs_peer_itemstore <log> <data root> load <go file>\n"
-                     "       qs_peer_itemstore <log> <data root> replace <old> <new>\n");
+                     "       qs_peer_itemstore <log> <data root> replace <old> <new>\n"
+                     "       qs_peer_itemstore <log> <data root> edit <name> <count> <tag> "
+                     "<go file>\n");
         return 2;
     }
     qs::test::peer::logPath() = QString::fromLocal8Bit(argv[1]);
@@ -80,6 +91,36 @@ int main(int argc, char** argv)
         if (qs::TDataItem* old = items.GetItem(QString::fromLocal8Bit(argv[4])))
             items.DeleteItem(old);
         add(QString::fromLocal8Bit(argv[5]));
+        logLine(QStringLiteral("done"));
+        return 0;
+    }
+    if (mode == QStringLiteral("edit")) {
+        load();
+        logLine(QStringLiteral("loaded"));
+        if (!waitForFile(QString::fromLocal8Bit(argv[7])))
+            return 3;
+        auto* rule = static_cast<TNamingItem*>(items.GetItem(QString::fromLocal8Bit(argv[4])));
+        const int count = QString::fromLocal8Bit(argv[5]).toInt();
+        const QString tag = QString::fromLocal8Bit(argv[6]);
+        int saved = 0;
+        int changed = 0;
+        for (int i = 0; rule && i < count; ++i) {
+            // Bounded: the others save as many times.
+            for (int tries = 0; tries < 100000; ++tries) {
+                rule->Data().Example = tag + QString::number(i);
+                const qs::SaveOutcome outcome = items.AddUpdateItem(rule, false, true);
+                if (outcome.kind == qs::SaveOutcome::Kind::Saved) {
+                    ++saved;
+                    break;
+                }
+                if (outcome.kind != qs::SaveOutcome::Kind::Changed) {
+                    logLine(QStringLiteral("failed %1 %2").arg(i).arg(int(outcome.kind)));
+                    break;
+                }
+                ++changed;
+            }
+        }
+        logLine(QStringLiteral("saved %1 changed %2").arg(saved).arg(changed));
         logLine(QStringLiteral("done"));
         return 0;
     }

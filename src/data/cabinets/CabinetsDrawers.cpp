@@ -159,7 +159,7 @@ bool TCabinet::saveDrawers(const TRecDrawers& ABefore, SaveOutcome* AOutcome)
     const SaveOutcome outcome = cabs->AddUpdateCabinet(this);
     if (AOutcome)
         *AOutcome = outcome;
-    if (outcome.kind == SaveOutcome::Kind::Failed)
+    if (!outcome.stored() && !outcome.reread())
         FData.Drawers = ABefore;
     return outcome.stored();
 }

@@ -99,8 +99,8 @@ SaveOutcome TGroups::AddGroup(const QString& AName)
     group->SetName(AName);
     group->SetStatusID(0);
     const SaveOutcome outcome = AddUpdateItem(group, false, false);
-    if (outcome.kind == SaveOutcome::Kind::Failed) {
-        // The slot stays free, as its file says.
+    if (!outcome.stored() && !outcome.reread()) {
+        // The slot stays free, as its file said.
         group->SetName(name);
         group->SetStatusID(status);
         AddUpdateItem(group, true, true);

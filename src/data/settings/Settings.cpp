@@ -384,7 +384,7 @@ SaveOutcome TSettings::saveGroupText(int AGroupID, QString TRecGroup::*AField, c
     const QString before = group->Data().*AField;
     group->Data().*AField = AText;
     const SaveOutcome outcome = FModel.Groups().AddUpdateItem(group, false, false);
-    if (outcome.kind == SaveOutcome::Kind::Failed)
+    if (!outcome.stored() && !outcome.reread())
         group->Data().*AField = before;
     return outcome;
 }

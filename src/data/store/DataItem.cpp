@@ -164,16 +164,15 @@ SaveOutcome TDataItem::SaveDataToFile(bool AOnlyIfNotExists)
     if (!Owner || !PData)
         return SaveOutcome::failed(QString(), QString());
     // An ID the store picks moves on when another program takes its name
-    // first; one the caller gave (a group's slot) stays, and the save fails.
-    bool pickID = ID() == 0;
-    if (pickID)
+    // first, and so does the ID of an item whose file another program
+    // deleted (its ID is free for anyone); one the caller gave (a group's
+    // slot) stays, and the save fails.
+    const bool pickID = ID() == 0 || (FGone && Owner->ItemType() != itGroup);
+    if (ID() == 0)
         SetID(Owner->GetNextID(Shared, true));
     const QString file = GetDataFileName();
     if (file.isEmpty())
         return SaveOutcome::failed(Name(), file);
-    const int oldID = ID();
-    const QString oldName = Name();
-    bool movedAside = false;
     if (file == FSourceFileName && !AOnlyIfNotExists) {
         FileStamp now;
         // Under the file's lock, for which the suite's other programs wait
@@ -188,25 +187,20 @@ SaveOutcome TDataItem::SaveDataToFile(bool AOnlyIfNotExists)
         case Checked::Done:
             setSource(file, now);
             LastDataFileDateTime = stampTime(now);
-            return SaveOutcome::saved(oldName, file);
+            return SaveOutcome::saved(Name(), file);
         case Checked::Failed:
-            return SaveOutcome::failed(oldName, file);
+            return SaveOutcome::failed(Name(), file);
         case Checked::NotOurs:
-            // The name is another's now (or nobody's): what it holds stays.
-            // A group keeps its slot, so its edit is not saved; any other
-            // item becomes a new one, under a name of its own, so that both
-            // versions stay listed wherever the folder is loaded.
-            if (Owner->ItemType() == itGroup)
-                return {SaveOutcome::Kind::Changed, oldName, QString(), file};
-            movedAside = true;
-            pickID = true;
-            SetID(Owner->GetNextID(Shared, true, {oldID}));
-            SetName(Owner->GetNextName(oldName, true));
-            break;
+            // Another program changed or deleted the item since it was read:
+            // what its name holds stays, and nothing is written. The caller
+            // reads the item again and tells the user, whose next save goes
+            // over what is there then.
+            return {stampOf(file).valid() ? SaveOutcome::Kind::Changed : SaveOutcome::Kind::Deleted,
+                    Name(), file};
         }
     }
     // A name this item has no file under yet, or one only to be made.
-    QSet<int> taken{oldID};
+    QSet<int> taken;
     const auto moveOn = [&] {
         taken.insert(ID());
         SetID(Owner->GetNextID(Shared, true, taken));
@@ -214,16 +208,9 @@ SaveOutcome TDataItem::SaveDataToFile(bool AOnlyIfNotExists)
     };
     const NewFile made = ID() > 0 ? createDataFile(pickID ? std::function<bool()>(moveOn) : nullptr)
                                   : NewFile::Failed;
-    if (made == NewFile::Created && movedAside)
-        return {SaveOutcome::Kind::SavedAsNew, Name(), oldName, GetDataFileName()};
     if (made == NewFile::Created || (made == NewFile::NameTaken && AOnlyIfNotExists))
         return SaveOutcome::saved(Name(), GetDataFileName());
-    const QString tried = ID() > 0 ? GetDataFileName() : file;
-    if (movedAside) {
-        SetID(oldID);
-        SetName(oldName);
-    }
-    return SaveOutcome::failed(Name(), tried);
+    return SaveOutcome::failed(Name(), ID() > 0 ? GetDataFileName() : file);
 }
 
 NewFile TDataItem::createDataFile(const std::function<bool()>& AMoveOn)
@@ -240,6 +227,7 @@ NewFile TDataItem::createDataFile(const std::function<bool()>& AMoveOn)
             // later save or delete takes that one for ours.
             LastDataFileDateTime = stampTime(stamp);
             setSource(file, stamp);
+            FGone = false;
         }
         if (made != NewFile::NameTaken || !AMoveOn || !AMoveOn())
             return made;

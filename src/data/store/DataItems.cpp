@@ -135,9 +135,9 @@ bool TDataItems::DataFileExists(const QString& AFileName) const
     return false;
 }
 
-QString TDataItems::GetNextName(const QString& AName, bool ATaken) const
+QString TDataItems::GetNextName(const QString& AName) const
 {
-    if (!ATaken && !GetItem(AName))
+    if (!GetItem(AName))
         return AName;
     for (int n = 1;; ++n) {
         const QString candidate = AName + u'_' + QString::number(n);

@@ -29,9 +29,11 @@
 // wrote (device, inode, size, time): its name is replaced by a save, or
 // deleted, only while it still leads to that file, since another program
 // may have deleted the item and given its ID to a new one. A stale item's
-// save goes to a new file under a new ID and a free name instead, so that
-// every load lists both versions; a stale group (its slot cannot move) is
-// read again and not saved. What a save did goes back to the caller as a
+// save writes nothing: the item is read again (or noted gone) and the
+// caller told "changed" or "deleted"; the next save goes over the file as
+// read then, or makes it anew under the item's own name. An item never
+// moves to another name, so no load lists two versions of it or keeps one
+// waiting unseen. What a save did goes back to the caller as a
 // SaveOutcome, up to the window that asked. Item files are replaced
 // atomically, checked and renamed in the folder opened once (ItemFileIO.h).
 //
@@ -104,11 +106,10 @@ public:
     bool UpdatePDataFromFile(FileRead* AOutcome = nullptr);
     // Failed when nothing was written (no folder or ID, a failed write, or
     // the name taken for an ID the caller gave). When its file's name leads
-    // to another file by now (another program changed or deleted the item,
-    // and its ID may have gone to a new item), that file stays and the item
-    // is written as a new file under a new ID and a free name (SavedAsNew);
-    // both versions stay listed at every load. A group keeps its slot: its
-    // save is not done then (Changed).
+    // to another file by now (another program changed the item, or deleted
+    // it and its ID went to a new item) or to none, nothing is written and
+    // that file stays: Changed or Deleted. TDataItems::AddUpdateItem then
+    // reads the item again.
     SaveOutcome SaveDataToFile(bool AOnlyIfNotExists);
     void LoadUserSettings();
     // Writes the item's view text to its own file, replaced whole. False
@@ -136,6 +137,9 @@ private:
     int FSourceFolder = -1;
     int FSourceNumber = -1;
     FileStamp FSourceStamp;
+    // Another program deleted its file: the next save makes it anew, under
+    // another ID should that one be taken meanwhile (a group's slot stays).
+    bool FGone = false;
 };
 
 // An item holding its record R in FData.
@@ -242,9 +246,15 @@ public:
     // item files on disk count as taken, and so do AAlsoTaken (IDs whose
     // names were found taken). 0 when no ID up to 10000 is free.
     int GetNextID(bool AShared, bool AFillGaps, const QSet<int>& AAlsoTaken = {}) const;
-    // AName, or AName_1, AName_2, ... whichever no item bears. With
-    // ATaken, AName counts as borne even when no listed item bears it.
-    QString GetNextName(const QString& AName, bool ATaken = false) const;
+    // AName, or AName_1, AName_2, ... whichever no item bears.
+    QString GetNextName(const QString& AName) const;
+    // A listed item other than AExcept bears AName, or an item file of the
+    // folders that no listed item was read from as it is now holds an item
+    // of that name that this user would list (another program added or
+    // changed it since the last load). AExcept's own file is not asked. A
+    // window's "already exists" check: an item saved under a name that a
+    // file holds would wait unlisted behind it at the next load.
+    bool NameTaken(const QString& AName, const TDataItem* AExcept = nullptr) const;
 
     // ---- loading ----
     void LoadItems(const TOnLoadItems& AOnLoadItems);
@@ -257,11 +267,11 @@ public:
     static bool HoldsItem(TItemType AType, const QString& AText);
 
     // ---- changes ----
-    // What the save did (Saved when none was asked for). An item saved as
-    // a new one has its line under its new name; one whose save was not
-    // done because another program changed its file (a group) holds that
-    // file's record as read again, so the next save goes over it; when
-    // that file is gone, the next save makes it anew.
+    // What the save did (Saved when none was asked for). An item whose
+    // save was not done because another program changed its file holds that
+    // file's record as read again (its line follows its name), so the next
+    // save goes over it; when that file is gone, the next save makes it
+    // anew, created, never replacing a file another program puts there.
     SaveOutcome AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASkipUpdateMsg);
     // Takes a new item into the list and saves it; null when it is in no
     // file (AOutcome, when given, says why).
@@ -323,8 +333,13 @@ private:
     // The item's line (in Items or TempItems) takes AName.
     void renameLine(TDataItem* AItem, const QString& AName);
     // After a save refused because another program changed the item's file:
-    // the item takes that file's record and stamp.
-    void readAgain(TDataItem* AItem);
+    // the item takes that file's record and stamp; or, the file gone, it
+    // is noted so.
+    // Changed, or Deleted when the file is gone.
+    SaveOutcome::Kind readAgain(TDataItem* AItem);
+    // NameTaken's look at the folders: files no listed item was read from
+    // as they are now.
+    bool fileHoldsName(const QString& AName, const TDataItem* AExcept) const;
     QSet<int> takenIDs(bool AShared) const;
     // The repair's first step: renumbered items whose record a well-numbered
     // file of their folder holds already lose their old file and their line.

@@ -43,14 +43,18 @@ void TDataItems::renameLine(TDataItem* AItem, const QString& AName)
     }
 }
 
-void TDataItems::readAgain(TDataItem* AItem)
+SaveOutcome::Kind TDataItems::readAgain(TDataItem* AItem)
 {
-    if (!AItem->UpdatePDataFromFile() && !QFileInfo::exists(AItem->SourceFileName())) {
+    SaveOutcome::Kind found = SaveOutcome::Kind::Changed;
+    if (!AItem->UpdatePDataFromFile() && !stampOf(AItem->SourceFileName()).valid()) {
         // Nothing left to read: the next save makes the file anew, never
         // replacing one another program puts there meanwhile.
         AItem->setSource(QString(), FileStamp());
+        AItem->FGone = true;
+        found = SaveOutcome::Kind::Deleted;
     }
     renameLine(AItem, AItem->Name());
+    return found;
 }
 
 SaveOutcome TDataItems::AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASkipUpdateMsg)
@@ -66,12 +70,13 @@ SaveOutcome TDataItems::AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bo
             step = QStringLiteral("B");
             if (!ASkipSaveToFile) {
                 outcome = AItem->SaveDataToFile(false);
-                // The item took a free name, or holds what another program
-                // stored: its line follows.
-                if (outcome.kind == SaveOutcome::Kind::SavedAsNew)
-                    renameLine(AItem, AItem->Name());
-                else if (outcome.kind == SaveOutcome::Kind::Changed)
-                    readAgain(AItem);
+                // The item holds what another program stored, under the
+                // name it has there, or is noted gone.
+                if (outcome.kind == SaveOutcome::Kind::Changed ||
+                    outcome.kind == SaveOutcome::Kind::Deleted) {
+                    outcome.kind = readAgain(AItem);
+                    outcome.name = AItem->Name();
+                }
             }
             step = QStringLiteral("C");
             if (Data.Sorted) {
@@ -133,8 +138,8 @@ DeleteOutcome TDataItems::DeleteItem(TDataItem* AItem,
         const SaveOutcome saved = AddUpdateItem(AItem, false, false);
         if (saved.stored())
             return DeleteOutcome::Deleted;
-        return saved.kind == SaveOutcome::Kind::Changed ? DeleteOutcome::NotOurs
-                                                        : DeleteOutcome::Failed;
+        return saved.kind != SaveOutcome::Kind::Failed ? DeleteOutcome::NotOurs
+                                                       : DeleteOutcome::Failed;
     }
     const bool shared = AItem->Shared;
     // The file the item was read from or saved to, and only while its name

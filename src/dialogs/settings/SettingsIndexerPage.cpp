@@ -135,9 +135,11 @@ void TSettingsIndexerPage::SavePage()
             cab->Data().AutoIndex = checked;
             const SaveOutcome outcome = cabinets.AddUpdateCabinet(cab);
             if (!outcome.stored()) {
-                // The cabinet stays as its file has it; the row keeps the
-                // choice for the next OK.
-                cab->Data().AutoIndex = !checked;
+                // The cabinet stays as its file has it (read again when
+                // another program changed it); the row keeps the choice for
+                // the next OK.
+                if (!outcome.reread())
+                    cab->Data().AutoIndex = !checked;
                 Form().PageNotSaved();
             }
             ReportSaveOutcome(outcome, this);
