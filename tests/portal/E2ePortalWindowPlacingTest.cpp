@@ -1,12 +1,16 @@
 // Where the main window lies and how large it is once a window manager (or
 // the user through it) has a say: maximising and restoring, and moving the
-// window onto another screen.
+// window onto another screen; and what waits for its first paint.
 #include "portal/ui/MainFrm.h"
 #include "portal/ui/PortalFme.h"
 
+#include "PortalFrameSupport.h"
 #include "frame/AppCore.h"
+#include "frame/AppCoreEnvironment.h"
+#include "frame/MyUtilsFiles.h"
 #include "support/ManagedScreen.h"
 #include "support/PeerProcess.h"
+#include "support/TestEnv.h"
 #include "support/VirtualScreen.h"
 
 #include "ui_MainFrm.h"
@@ -14,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -153,6 +158,61 @@ TEST(E2ePortalMainWindowPlacing, ScreenChangeRefitsOnlyTheSmallestSize)
     QApplication::processEvents();
     EXPECT_TRUE(near(window.pos(), QPoint(0, 0))) << text(window.frameGeometry());
     EXPECT_EQ(window.minimumSize(), first) << text(window.minimumSize());
+}
+
+// Notes what the test asks at the watched widget's first paint.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget* AWidget, std::function<void()> AAtPaint)
+        : QObject(AWidget), m_atPaint(std::move(AAtPaint))
+    {
+        AWidget->installEventFilter(this);
+    }
+    bool painted() const { return m_painted; }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            m_atPaint();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_atPaint;
+    bool m_painted = false;
+};
+
+// The window paints first and signs in afterwards, however long it took to
+// build: fitting it to the screen reads the frame's sizes without
+// finishing the frame's look, which the sign-in waits for. On the X
+// platform, where the paint waits for the server's word.
+TEST(E2ePortalMainWindowPlacing, FirstPaintComesBeforeTheSignIn)
+{
+    if (!test::onManagedScreen()) {
+        test::runOnManagedScreen({1366, 768, 96});
+        return;
+    }
+    test::PortalEmulator emu(test::PortalEmulator::demoSeed());
+    test::PortalHostEnv env(emu.host(), emu.caFile());
+    test::credentials().write(portalCredentialKey(QStringLiteral("demo")),
+                              QStringLiteral("demo-portal-1"));
+    TrySaveTextFile(GetDataRootPath() + QStringLiteral("/RaRavadu.ini"),
+                    QStringLiteral("[Settings]\r\nUserName=demo\r\n"));
+    InitAppCoreGlobals();
+    TfrmQuillstackPortal window;
+    bool busy = true;
+    size_t requests = 0;
+    auto* paint = new FirstPaint(&window, [&] {
+        busy = window.fmePortal()->IsBusy();
+        requests = emu.requestLog().size();
+    });
+    window.show();
+    ASSERT_TRUE(settles([&] { return paint->painted(); }));
+    EXPECT_FALSE(busy) << "signing in at the first paint";
+    EXPECT_EQ(requests, 0u) << "requests before the first paint";
+    EXPECT_TRUE(settles([&] { return window.fmePortal()->Portal()->session().PortalInitialized; }))
+        << "signed in after it";
 }
 
 } // namespace
