@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace qs {
 namespace {
