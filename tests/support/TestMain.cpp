@@ -136,8 +136,10 @@ int main(int argc, char** argv)
     usePrivateMounts();
     useMemoryTempFolder();
     // A test may start this program again on a virtual screen of its own
-    // ("offscreen:configfile=..."); every other run gets the default screen.
-    if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("offscreen:")))
+    // ("offscreen:configfile=...", or an X server with a window manager);
+    // every other run gets the default screen.
+    if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("offscreen:")) &&
+        !qEnvironmentVariableIsSet("QS_TEST_MANAGED_SCREEN"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TZ", "Europe/Berlin");
     tzset();

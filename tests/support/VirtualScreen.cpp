@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QStringList>
 
 namespace qs::test {
 
@@ -21,18 +22,31 @@ bool onVirtualScreen()
 
 void runOnVirtualScreen(const VirtualScreen& AScreen)
 {
-    const QString name = QStringLiteral("screen-%1x%2-%3.json")
-                             .arg(AScreen.width)
-                             .arg(AScreen.height)
-                             .arg(AScreen.dpi);
-    const QString config = writeFile(
-        name, QStringLiteral(R"({"windowFrameMargins": true, "screens": [{"name": "screen",)"
-                             R"( "x": 0, "y": 0, "width": %1, "height": %2, "logicalDpi": %3,)"
-                             R"( "logicalBaseDpi": 96, "dpr": 1}]})")
-                  .arg(AScreen.width)
-                  .arg(AScreen.height)
-                  .arg(AScreen.dpi)
-                  .toUtf8());
+    runOnVirtualScreens({AScreen});
+}
+
+void runOnVirtualScreens(std::initializer_list<VirtualScreen> AScreens)
+{
+    QString name = QStringLiteral("screen");
+    QStringList screens;
+    int x = 0;
+    for (const VirtualScreen& s : AScreens) {
+        name += QStringLiteral("-%1x%2-%3").arg(s.width).arg(s.height).arg(s.dpi);
+        screens << QStringLiteral(R"({"name": "screen%1", "x": %2, "y": 0, "width": %3,)"
+                                  R"( "height": %4, "logicalDpi": %5, "logicalBaseDpi": 96,)"
+                                  R"( "dpr": 1})")
+                       .arg(screens.size())
+                       .arg(x)
+                       .arg(s.width)
+                       .arg(s.height)
+                       .arg(s.dpi);
+        x += s.width;
+    }
+    name += QStringLiteral(".json");
+    const QString config = writeFile(name, QStringLiteral(R"({"windowFrameMargins": true,)"
+                                                          R"( "screens": [%1]})")
+                                               .arg(screens.join(QStringLiteral(", ")))
+                                               .toUtf8());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
     env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));

@@ -3,6 +3,8 @@
 // child process whose offscreen platform shows that screen, with the small
 // window frames that platform draws; the parent reports how the child went.
 
+#include <initializer_list>
+
 namespace qs::test {
 
 struct VirtualScreen {
@@ -16,5 +18,7 @@ bool onVirtualScreen();
 
 // Runs the current test in a child process on AScreen and expects it to pass.
 void runOnVirtualScreen(const VirtualScreen& AScreen);
+// The same on several screens side by side, left to right from the first.
+void runOnVirtualScreens(std::initializer_list<VirtualScreen> AScreens);
 
 } // namespace qs::test

@@ -163,30 +163,39 @@ void TfrmQuillstackPortal::fitMinimumSize()
     // up room first, down to its title row (Upload, Download) and a few
     // rows of its lists, and the portal the rest, down to its tabs, tool
     // bar and a few rows of its own.
-    const QSize portal = m_ui->pnlPortal->minimumSizeHint();
-    const QSize shell = m_ui->spnlShell->minimumSizeHint();
-    const QSize status = m_ui->pnlStatus->minimumSizeHint();
-    const int needWidth = std::max({500, portal.width(), shell.width(), status.width()});
-    const int needHeight = std::max(450, portal.height() + m_ui->splMain->handleWidth() +
-                                             shell.height() + status.height());
-    m_frameCounted = windowFrame();
-    const QSize room = screenRoom();
-    const int rows = listRowsHeight(*m_ui->jamFiles, 3);
-    const int shellFloor =
-        std::min(shell.height(), m_ui->pnlShellTop->minimumSizeHint().height() + rows);
-    const Ui::PortalFme& frame = m_fmePortal->ui();
-    const int portalFloor =
-        std::min(portal.height(), frame.pnlTop->minimumSizeHint().height() +
-                                      frame.pnlFoldersTop->minimumSizeHint().height() + rows);
-    int lack = std::max(0, needHeight - room.height());
-    const int fromShell = std::min(lack, shell.height() - shellFloor);
+    // What the controls need is taken once, as built: a pane that a small
+    // screen squeezed asks for less afterwards, and a long path or name
+    // shown later for more, so a later fit would drift.
+    if (m_needs.width == 0) {
+        const QSize portal = m_ui->pnlPortal->minimumSizeHint();
+        const QSize shell = m_ui->spnlShell->minimumSizeHint();
+        const QSize status = m_ui->pnlStatus->minimumSizeHint();
+        m_needs.width = std::max({500, portal.width(), shell.width(), status.width()});
+        m_needs.height = std::max(450, portal.height() + m_ui->splMain->handleWidth() +
+                                           shell.height() + status.height());
+        m_needs.portal = portal.height();
+        m_needs.shell = shell.height();
+        const int rows = listRowsHeight(*m_ui->jamFiles, 3);
+        m_needs.shellFloor =
+            std::min(shell.height(), m_ui->pnlShellTop->minimumSizeHint().height() + rows);
+        const Ui::PortalFme& frame = m_fmePortal->form();
+        m_needs.portalFloor =
+            std::min(portal.height(), frame.pnlTop->minimumSizeHint().height() +
+                                          frame.pnlFoldersTop->minimumSizeHint().height() + rows);
+    }
+    // A maximised window's frame is not the one it has when restored.
+    if (!frameKnown() || !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        m_frameCounted = windowFrame();
+    const QSize room = screenRoom(m_frameCounted);
+    int lack = std::max(0, m_needs.height - room.height());
+    const int fromShell = std::min(lack, m_needs.shell - m_needs.shellFloor);
     lack -= fromShell;
-    const int fromPortal = std::min(lack, portal.height() - portalFloor);
+    const int fromPortal = std::min(lack, m_needs.portal - m_needs.portalFloor);
     // The splitter squeezes neither below what is set here; 0 leaves the
     // portal at its own minimum.
-    m_ui->spnlShell->setMinimumHeight(shell.height() - fromShell);
-    m_ui->pnlPortal->setMinimumHeight(fromPortal > 0 ? portal.height() - fromPortal : 0);
-    setMinimumSize(std::min(needWidth, room.width()), needHeight - fromShell - fromPortal);
+    m_ui->spnlShell->setMinimumHeight(m_needs.shell - fromShell);
+    m_ui->pnlPortal->setMinimumHeight(fromPortal > 0 ? m_needs.portal - fromPortal : 0);
+    setMinimumSize(std::min(m_needs.width, room.width()), m_needs.height - fromShell - fromPortal);
 }
 
 QMargins TfrmQuillstackPortal::windowFrame() const
@@ -216,61 +225,59 @@ bool TfrmQuillstackPortal::frameKnown() const
     return !m.isNull() && m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0;
 }
 
-QSize TfrmQuillstackPortal::screenRoom() const
+QSize TfrmQuillstackPortal::screenRoom(const QMargins& AFrame) const
 {
     const QScreen* screen = this->screen();
     if (!screen)
         return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
-    const QMargins frame = windowFrame();
-    return (screen->availableGeometry().size().shrunkBy(frame)).expandedTo(QSize(1, 1));
+    return (screen->availableGeometry().size().shrunkBy(AFrame)).expandedTo(QSize(1, 1));
 }
 
 void TfrmQuillstackPortal::placeWindow()
 {
-    const QSize room = screenRoom();
+    const QMargins frame = windowFrame();
+    const QSize room = screenRoom(frame);
     resize(std::clamp(m_wantedSize.width(), minimumWidth(), std::max(minimumWidth(), room.width())),
            std::clamp(m_wantedSize.height(), minimumHeight(),
                       std::max(minimumHeight(), room.height())));
     m_placedSize = size();
-    m_placedForFrame = !frameKnown();
-    if (const QScreen* screen = this->screen()) {
+    m_placedScreen = screen();
+    if (m_placedScreen) {
         // A window's position is that of its frame.
-        const QRect avail = screen->availableGeometry();
-        const QSize outer = size().grownBy(windowFrame());
+        const QRect avail = m_placedScreen->availableGeometry();
+        const QSize outer = size().grownBy(frame);
         move(avail.left() + std::max(0, (avail.width() - outer.width()) / 2),
              avail.top() + std::max(0, (avail.height() - outer.height()) / 2));
     }
 }
 
-void TfrmQuillstackPortal::keepOnScreen()
+void TfrmQuillstackPortal::finishPlacing()
 {
-    const QScreen* screen = this->screen();
-    if (!screen)
+    if (!m_placing)
         return;
-    const QSize room = screenRoom();
-    if (width() > room.width() || height() > room.height())
-        resize(size().boundedTo(room));
-    const QRect avail = screen->availableGeometry();
-    const QRect outer = geometry().marginsAdded(windowFrame());
-    const int left = std::clamp(outer.left(), avail.left(),
-                                std::max(avail.left(), avail.right() + 1 - outer.width()));
-    const int top = std::clamp(outer.top(), avail.top(),
-                               std::max(avail.top(), avail.bottom() + 1 - outer.height()));
-    if (left != outer.left() || top != outer.top())
-        move(left, top);
+    // Sized or maximised before it was framed: the window manager's (or the
+    // user's) size stands.
+    const bool untouched =
+        size() == m_placedSize && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+    if (untouched && !frameKnown())
+        return;
+    m_placing = false;
+    if (QWindow* window = windowHandle())
+        window->removeEventFilter(this);
+    if (untouched && windowFrame() != m_frameCounted) {
+        fitMinimumSize();
+        placeWindow();
+    }
 }
 
-void TfrmQuillstackPortal::refitToScreen()
+void TfrmQuillstackPortal::screenChanged()
 {
-    const bool untouched = size() == m_placedSize;
+    // Until the window is framed it is still being placed, on the screen it
+    // shows on; later the user moves it (perhaps halfway across, still
+    // dragging): it stays where it is, and only its smallest size follows.
     fitMinimumSize();
-    // The window manager sizes and places a maximised window itself.
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-        return;
-    if (m_placedForFrame && untouched && frameKnown())
+    if (m_placing)
         placeWindow();
-    else
-        keepOnScreen();
 }
 
 void TfrmQuillstackPortal::SetColors()
@@ -557,28 +564,31 @@ void TfrmQuillstackPortal::showEvent(QShowEvent* event)
 {
     TMainForm::showEvent(event);
     m_shown = true;
-    // The screen it shows on is known now; the frame maybe, or it comes
-    // once the window manager has put it round the window.
-    refitToScreen();
     if (QWindow* window = windowHandle(); window && !m_followsScreen) {
         m_followsScreen = true;
-        connect(window, &QWindow::screenChanged, this, [this] { refitToScreen(); });
-        window->installEventFilter(this);
+        connect(window, &QWindow::screenChanged, this, [this] { screenChanged(); });
+        if (m_placing)
+            window->installEventFilter(this);
+    }
+    // Placed for the screen it shows on, with an assumed frame: nothing to
+    // lay out again before the first paint.
+    if (m_placing && screen() != m_placedScreen) {
+        fitMinimumSize();
+        placeWindow();
     }
 }
 
 bool TfrmQuillstackPortal::eventFilter(QObject* watched, QEvent* event)
 {
     // The frame shows in the window's position and size once the window
-    // manager has framed it; it is counted after the event is handled.
+    // manager has framed it; it is read after the event is handled.
     const QEvent::Type type = event->type();
-    if (watched == windowHandle() && !m_refitQueued &&
+    if (watched == windowHandle() && m_placing && !m_placingQueued &&
         (type == QEvent::Expose || type == QEvent::Move || type == QEvent::Resize)) {
-        m_refitQueued = true;
+        m_placingQueued = true;
         QTimer::singleShot(0, this, [this] {
-            m_refitQueued = false;
-            if (windowFrame() != m_frameCounted)
-                refitToScreen();
+            m_placingQueued = false;
+            finishPlacing();
         });
     }
     return TMainForm::eventFilter(watched, event);

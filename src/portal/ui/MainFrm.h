@@ -7,6 +7,7 @@
 
 class QAbstractFileIconProvider;
 class QFileSystemModel;
+class QScreen;
 
 namespace Ui {
 class MainFrm;
@@ -70,29 +71,38 @@ private:
     void FormActivate();
     void buildLocalPane();
     void fitMinimumSize();
+    // What the controls ask for at the smallest size (see fitMinimumSize).
+    struct {
+        int width = 0;
+        int height = 0;
+        int portal = 0;
+        int shell = 0;
+        int portalFloor = 0;
+        int shellFloor = 0;
+    } m_needs;
     // The window manager's frame round the window: as the platform reports
     // it once there is one, until then what a title bar and borders take.
     QMargins windowFrame() const;
     bool frameKnown() const;
-    // The screen's available size less the window manager's frame.
-    QSize screenRoom() const;
+    // The screen's available size less AFrame.
+    QSize screenRoom(const QMargins& AFrame) const;
     // The saved (or default) size cut to the room, frame and all centred
     // on the available area.
     void placeWindow();
-    // Moves the frame back onto the available area, cut to it when larger.
-    void keepOnScreen();
-    // The frame or the screen changed: the minimum follows, and the first
-    // placing is done again with the real frame unless the user has
-    // resized the window since.
-    void refitToScreen();
+    // The first placing counts an assumed frame; once the window manager
+    // has framed the window, it is placed again with the real one, unless
+    // it was sized or maximised meanwhile. From then on the window
+    // manager's sizes and places stand.
+    void finishPlacing();
+    void screenChanged();
+    bool m_placing = true;
+    bool m_placingQueued = false;
     bool m_followsScreen = false;
     QSize m_wantedSize;
     QSize m_placedSize;
-    // The frame that the minimum and the placing last counted.
+    const QScreen* m_placedScreen = nullptr;
+    // The frame that the smallest size last counted.
     QMargins m_frameCounted;
-    // Placed with an assumed frame; placed again once the real one is known.
-    bool m_placedForFrame = false;
-    bool m_refitQueued = false;
     // Points the tree, the list and their models at m_selPath.
     void showSelPath();
 

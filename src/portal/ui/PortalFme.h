@@ -97,6 +97,9 @@ public:
 
     // For the owner and tests; loads the icons first (see finishLook()).
     Ui::PortalFme& ui();
+    // The controls as they are: for reading sizes before the first paint,
+    // which the icons and the sign-in (see finishLook()) wait for.
+    const Ui::PortalFme& form() const { return *m_ui; }
     // The index of the tab in front.
     int currentTab() const;
     // Puts the focus in the user name box of the login page.
