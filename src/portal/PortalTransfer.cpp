@@ -178,6 +178,8 @@ void TRaRavadu::UploadFiles()
         return;
     }
 
+    FTakenNames.clear();
+    noteListedNames(FFolders->record(folderNode).FileID);
     FCancel = false;
     FireProgress(QString(), FCancel, true);
     FIsUploading = true;
@@ -230,6 +232,7 @@ void TRaRavadu::UploadFiles()
         }
     }
     FRefusedEntry = RefusedEntry{};
+    FTakenNames.clear();
 
     if (batchSignInFailed()) {
         // Signed out: nothing more goes to the service within the batch.

@@ -40,11 +40,15 @@ qint32 TRaRavadu::GetNewFileID(qint32 AParentFileID, const QString& AFileName,
     const QString url = FilesPostUrl(*FSession, QString::number(AParentFileID));
     // A request that met a refused token may have made its entry all the
     // same: this try asks for that name first, and when it is taken the file
-    // is not sent (it could be there twice).
-    const int refusedAttempt = FRefusedEntry.parent == AParentFileID ? FRefusedEntry.attempt : 0;
+    // is not sent (it could be there twice). A name taken before that
+    // request proves nothing of it: the names go on as without the refusal.
+    const bool retry = FRefusedEntry.parent == AParentFileID && FRefusedEntry.attempt > 0;
+    const int firstAttempt = retry ? FRefusedEntry.attempt : 1;
+    const int refusedAttempt = retry && !FRefusedEntry.takenBefore ? FRefusedEntry.attempt : 0;
     FRefusedEntry = RefusedEntry{};
     FUploadEntryName.clear();
-    for (int attempt = std::max(refusedAttempt, 1); attempt <= kMaxNameAttempts; ++attempt) {
+    QSet<QString>& taken = FTakenNames[AParentFileID];
+    for (int attempt = firstAttempt; attempt <= kMaxNameAttempts; ++attempt) {
         const QString name = attempt == 1
                                  ? friendly
                                  : AddFileNameSuffix(friendly, QStringLiteral("_%1").arg(attempt));
@@ -62,12 +66,13 @@ qint32 TRaRavadu::GetNewFileID(qint32 AParentFileID, const QString& AFileName,
                 JsonObjectReader(*obj).int32("id", id);
         if (id > 0) {
             FUploadEntryName = name;
+            taken.insert(name);
             return id;
         }
         const bool errorObject = answered && FRecError.IsError;
         if (FTokenRefusals != refusals) {
             // The file's next try comes with a new token.
-            FRefusedEntry = RefusedEntry{AParentFileID, attempt};
+            FRefusedEntry = RefusedEntry{AParentFileID, attempt, taken.contains(name)};
             noteUploadError(errorObject
                                 ? (FRecError.Name.isEmpty() ? FRecError.Error : FRecError.Name)
                                 : transferFailureReason(r, QStringLiteral("upload")));
@@ -78,8 +83,10 @@ qint32 TRaRavadu::GetNewFileID(qint32 AParentFileID, const QString& AFileName,
         if (answered) {
             if (errorObject) {
                 if (!isFinalRefusal(r.httpStatus, FRecError.Error)) {
-                    if (attempt != refusedAttempt)
+                    if (attempt != refusedAttempt) {
+                        taken.insert(name);
                         continue;
+                    }
                     FLeftOnService = true;
                     noteUploadError(
                         QStringLiteral("the portal refused the sign-in when asked for the entry "
@@ -107,6 +114,16 @@ qint32 TRaRavadu::GetNewFileID(qint32 AParentFileID, const QString& AFileName,
     // Every name refused: the service's word on the last one.
     noteUploadError(FRecError.Name.isEmpty() ? FRecError.Error : FRecError.Name);
     return 0;
+}
+
+void TRaRavadu::noteListedNames(qint32 AFolderID)
+{
+    QSet<QString>& taken = FTakenNames[AFolderID];
+    for (const TRecFile& f : FSession->GetFiles(AFolderID))
+        taken.insert(f.Name);
+    for (const TRecExFolder& f : FSession->PortalFolders())
+        if (f.Data.ParentID == AFolderID)
+            taken.insert(f.Data.Name);
 }
 
 } // namespace qs
