@@ -162,7 +162,63 @@ void PortalFilesModel::sort(int column, Qt::SortOrder order)
         changePersistentIndexList(before, after);
     }
     m_shown.swap(sorted);
+    m_sortColumn = column;
+    m_sortOrder = order;
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void PortalFilesModel::setRowsSorted(TRecFiles rows, int column, Qt::SortOrder order)
+{
+    std::vector<qint32> shown;
+    if (m_sortColumn == column && m_sortOrder == order && !m_rows.isEmpty()) {
+        // The row each id is shown in now (the first, should a listing
+        // repeat an id).
+        QHash<qint32, qint32> rowOf;
+        rowOf.reserve(m_rows.size());
+        for (qsizetype row = m_rows.size() - 1; row >= 0; --row)
+            rowOf.insert(m_rows[at(int(row))].FileID, qint32(row));
+        std::vector<qint32> keptAt(size_t(m_rows.size()), -1); // row shown -> index in rows
+        TRecFiles placed;                                      // new and changed
+        std::vector<qint32> placedAt;                          // their indexes in rows
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const auto it = rowOf.constFind(rows[i].FileID);
+            if (it != rowOf.cend() && keptAt[size_t(*it)] < 0 &&
+                compare(record(*it), rows[i], column) == 0) {
+                keptAt[size_t(*it)] = qint32(i);
+            } else {
+                placed.append(rows[i]);
+                placedAt.push_back(qint32(i));
+            }
+        }
+        const std::vector<qint32>& sorted = m_sorter.order(placed, {}, column, order);
+        const bool descending = order == Qt::DescendingOrder;
+        const auto before = [&](qint32 a, qint32 b) {
+            const int c = compare(rows[a], rows[b], column);
+            return descending ? c > 0 : c < 0;
+        };
+        // A merge of the two orders; on a tie the row that was there first.
+        shown.reserve(size_t(rows.size()));
+        size_t next = 0;
+        for (const qint32 kept : keptAt) {
+            if (kept < 0)
+                continue;
+            while (next < sorted.size() && before(placedAt[size_t(sorted[next])], kept))
+                shown.push_back(placedAt[size_t(sorted[next++])]);
+            shown.push_back(kept);
+        }
+        for (; next < sorted.size(); ++next)
+            shown.push_back(placedAt[size_t(sorted[next])]);
+    } else if (!rows.isEmpty()) {
+        shown.swap(m_sorter.order(rows, {}, column, order));
+    }
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_boxes.fill(false, m_rows.size());
+    m_checked.fill(false, m_rows.size());
+    m_shown.swap(shown);
+    m_sortColumn = column;
+    m_sortOrder = order;
+    endResetModel();
 }
 
 QString PortalFilesModel::text(const TRecFile& r, int column) const

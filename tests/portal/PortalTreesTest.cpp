@@ -203,6 +203,42 @@ TEST_F(PortalTrees, SortsInARowKeepTheOrderShownForTies)
     }
 }
 
+// A list filled again in the order it shows: the rows that come again
+// unchanged keep their places among each other, ties too (a fresh sort would
+// put those in the order listed); new and changed rows go where the
+// comparator puts them, after rows they tie with. In another order, or at
+// the first fill, the rows are sorted afresh.
+TEST_F(PortalTrees, FilesFilledAgainKeepTheirPlacesAndNewOnesTakeTheirs)
+{
+    PortalFilesModel* m = client->vstFiles();
+    const auto rec = [](qint32 id, const char* name, qint64 size, const char* by) {
+        TRecFile f = fileRec(id, QString::fromLatin1(name), size, id);
+        f.UploadedName = QString::fromLatin1(by);
+        return f;
+    };
+    const TRecFiles listed = {rec(1, "d.txt", 40, "kim"), rec(2, "a.txt", 10, "lee"),
+                              rec(3, "c.txt", 30, "kim"), rec(4, "b.txt", 20, "lee")};
+    m->setRowsSorted(listed, 1, Qt::AscendingOrder);
+    EXPECT_EQ(column(m, 0), (QStringList{"a.txt", "b.txt", "c.txt", "d.txt"}));
+    m->sort(3, Qt::AscendingOrder); // each uploader's rows stay in size order
+    EXPECT_EQ(column(m, 0), (QStringList{"c.txt", "d.txt", "a.txt", "b.txt"}));
+
+    TRecFiles again = listed;
+    again[1].UploadedName = QStringLiteral("ann");
+    again.append(rec(5, "e.txt", 5, "kim"));
+    again.prepend(rec(6, "f.txt", 5, "max"));
+    m->setRowsSorted(again, 3, Qt::AscendingOrder);
+    EXPECT_EQ(column(m, 0), (QStringList{"a.txt", "c.txt", "d.txt", "e.txt", "b.txt", "f.txt"}));
+
+    m->setRowsSorted(again, 3, Qt::DescendingOrder);
+    EXPECT_EQ(column(m, 0), (QStringList{"f.txt", "b.txt", "d.txt", "c.txt", "e.txt", "a.txt"}));
+    // An id listed twice is shown twice, the second as a new row.
+    again.append(again[1]);
+    m->setRowsSorted(again, 3, Qt::DescendingOrder);
+    EXPECT_EQ(column(m, 0),
+              (QStringList{"f.txt", "b.txt", "d.txt", "c.txt", "e.txt", "d.txt", "a.txt"}));
+}
+
 // Names from the service may hold any code units, lone surrogates too: the
 // sort still orders them as the comparator does, by name and by uploader.
 TEST_F(PortalTrees, SortMatchesTheComparatorOnAnyCodeUnits)
