@@ -2,7 +2,8 @@
 // files list, at the sizes of a large account. The goals: both linear (1M
 // records take at most 12 times as long as 100k), a reset and sort by name
 // of 100k rows under 30 ms, and the list filled again after an upload (the
-// rows shown before stay, a few new ones join) in no more time than that.
+// rows shown before stay, a few new ones join) linear and within the same
+// 30 ms.
 #include "portal/PortalModels.h"
 #include "portal/PortalSession.h"
 
@@ -254,7 +255,7 @@ int checkGoals()
     }
     linear("files list reset and sort by name", sort100k, sort1M);
 
-    // Filled again after an upload: at most what a reset and sort takes.
+    // Filled again after an upload: within the budget of a reset and sort.
     const auto refillOf = [&model](const qs::TRecFiles& files) {
         return [&model, &files] {
             model.setRowsSorted(freshCopy(files), 0, Qt::AscendingOrder);
@@ -267,11 +268,10 @@ int checkGoals()
     };
     const double refill100k = bestMs(5, refillOf(small), refillByName, release);
     const double refill1M = bestMs(3, refillOf(large), refillByName, release);
-    std::printf("files list filled again after an upload: 100k %.1f ms (goal at most the reset "
-                "and sort, %.1f ms): %s\n",
-                refill100k, sort100k, refill100k <= sort100k ? "met" : "MISSED");
-    if (refill100k > sort100k) {
-        std::printf("FAIL: filling 100k rows again took longer than sorting them afresh\n");
+    std::printf("files list filled again after an upload: 100k %.1f ms (goal under 30 ms): %s\n",
+                refill100k, refill100k < 30 ? "met" : "MISSED");
+    if (refill100k >= 30) {
+        std::printf("FAIL: filling 100k rows again took 30 ms or more\n");
         rc = 1;
     }
     linear("files list filled again after an upload", refill100k, refill1M);

@@ -239,6 +239,69 @@ TEST_F(PortalTrees, FilesFilledAgainKeepTheirPlacesAndNewOnesTakeTheirs)
               (QStringList{"f.txt", "b.txt", "d.txt", "c.txt", "e.txt", "d.txt", "a.txt"}));
 }
 
+// Listings that change at random between fills, in any order: every fill
+// shows the rows in the comparator's order, and the rows that come again
+// unchanged in the order they had.
+TEST_F(PortalTrees, FilesFilledAgainAtRandomStayInOrder)
+{
+    PortalFilesModel* m = client->vstFiles();
+    QRandomGenerator random(61);
+    const auto randomRow = [&](qint32 id) {
+        TRecFile f = fileRec(id, QStringLiteral("n%1").arg(random.bounded(40)), random.bounded(5),
+                             random.bounded(5));
+        f.UploadedName = random.bounded(2) ? QStringLiteral("kim") : QStringLiteral("KIM");
+        return f;
+    };
+    TRecFiles listing;
+    qint32 nextId = 1;
+    for (int i = 0; i < 60; ++i)
+        listing.append(randomRow(nextId++));
+    for (const auto& [col, order] :
+         {std::pair{0, Qt::AscendingOrder}, std::pair{1, Qt::DescendingOrder},
+          std::pair{3, Qt::AscendingOrder}, std::pair{2, Qt::AscendingOrder}}) {
+        SCOPED_TRACE(testing::Message() << "column " << col << " order " << order);
+        m->setRowsSorted(listing, col, order);
+        for (int round = 0; round < 30; ++round) {
+            const TRecFiles before = m->rows();
+            for (int change = 0; change < 8; ++change) {
+                const qsizetype at = random.bounded(listing.size());
+                switch (random.bounded(4)) {
+                case 0:
+                    listing.removeAt(at);
+                    break;
+                case 1:
+                    listing.insert(at, randomRow(nextId++));
+                    break;
+                case 2:
+                    listing[at] = randomRow(listing[at].FileID);
+                    break;
+                default:
+                    listing.move(at, random.bounded(listing.size()));
+                }
+            }
+            m->setRowsSorted(listing, col, order);
+            const TRecFiles shown = m->rows();
+            ASSERT_EQ(shown.size(), listing.size());
+            for (qsizetype r = 1; r < shown.size(); ++r) {
+                const int c = PortalFilesModel::compare(shown[r - 1], shown[r], col);
+                ASSERT_TRUE(order == Qt::AscendingOrder ? c <= 0 : c >= 0) << "row " << r;
+            }
+            // Unchanged rows seen before keep their order among each other.
+            QHash<qint32, qsizetype> placeBefore;
+            for (qsizetype r = 0; r < before.size(); ++r)
+                placeBefore.insert(before[r].FileID, r);
+            qsizetype last = -1;
+            for (const TRecFile& f : shown) {
+                const auto it = placeBefore.constFind(f.FileID);
+                if (it == placeBefore.cend() || PortalFilesModel::compare(before[*it], f, col) != 0)
+                    continue;
+                ASSERT_GT(*it, last) << f.Name.toStdString();
+                last = *it;
+            }
+        }
+    }
+}
+
 // Names from the service may hold any code units, lone surrogates too: the
 // sort still orders them as the comparator does, by name and by uploader.
 TEST_F(PortalTrees, SortMatchesTheComparatorOnAnyCodeUnits)
