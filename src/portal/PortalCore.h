@@ -222,7 +222,7 @@ public:
     void GetNestedItems(qint32 AFolderID, TRecFiles& AItems, bool AOnlyFolders);
 
     // ---- upload and download --------------------------------------------
-    // (PortalTransfer.cpp)
+    // (PortalTransfer.cpp; the entry request in PortalUploadEntry.cpp)
     // Local files named by OnGetInfo go into the selected portal folder: an
     // entry first (GetNewFileID), then the data. The data counts only with a
     // 2xx status, a complete reply and no error object; otherwise the new
