@@ -1,7 +1,9 @@
 // Merging long file listings into the session, and filling and sorting the
 // files list, at the sizes of a large account. The goals: both linear (1M
-// records take at most 12 times as long as 100k), and a reset and sort by
-// name of 100k rows under 30 ms.
+// records take at most 12 times as long as 100k), a reset and sort by name
+// of 100k rows under 30 ms, and the list filled again after an upload (the
+// rows shown before stay, a few new ones join) linear and within the same
+// 30 ms.
 #include "portal/PortalModels.h"
 #include "portal/PortalSession.h"
 
@@ -147,6 +149,45 @@ void BM_FilesModelReset(benchmark::State& state)
 }
 BENCHMARK(BM_FilesModelReset)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The listing after an upload: the rows shown before, sorted by name, and a
+// few new ones, each somewhere in the middle.
+qs::TRecFiles withUploads(const qs::TRecFiles& files, int uploads)
+{
+    qs::TRecFiles rows = freshCopy(files);
+    for (int i = 0; i < uploads; ++i) {
+        qs::TRecFile f = files[qsizetype(i) * files.size() / uploads];
+        f.FileID = -1 - i;
+        f.Name += QStringLiteral(" (%1)").arg(i + 2);
+        rows.append(f);
+    }
+    return rows;
+}
+
+void refill(qs::PortalFilesModel& model, qs::TRecFiles rows)
+{
+    model.setRowsSorted(std::move(rows), 0, Qt::AscendingOrder);
+    benchmark::DoNotOptimize(model.rowCount());
+}
+
+void BM_FilesModelRefillAfterUpload(benchmark::State& state)
+{
+    const qs::TRecFiles files = makeFiles(int(state.range(0)));
+    qs::PortalFilesModel model(nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.setRowsSorted(freshCopy(files), 0, Qt::AscendingOrder);
+        qs::TRecFiles rows = withUploads(files, 5);
+        evictCaches();
+        state.ResumeTiming();
+        refill(model, std::move(rows));
+    }
+}
+BENCHMARK(BM_FilesModelRefillAfterUpload)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
 // Wall time of the best of `passes` rounds (noise only adds time), each
 // started cold; `prepare` and `finish` run outside the timed part.
 template <class Prepare, class Run, class Finish>
@@ -213,6 +254,27 @@ int checkGoals()
         rc = 1;
     }
     linear("files list reset and sort by name", sort100k, sort1M);
+
+    // Filled again after an upload: within the budget of a reset and sort.
+    const auto refillOf = [&model](const qs::TRecFiles& files) {
+        return [&model, &files] {
+            model.setRowsSorted(freshCopy(files), 0, Qt::AscendingOrder);
+            return withUploads(files, 5);
+        };
+    };
+    const auto refillByName = [&model](qs::TRecFiles rows) {
+        refill(model, std::move(rows));
+        return 0;
+    };
+    const double refill100k = bestMs(5, refillOf(small), refillByName, release);
+    const double refill1M = bestMs(3, refillOf(large), refillByName, release);
+    std::printf("files list filled again after an upload: 100k %.1f ms (goal under 30 ms): %s\n",
+                refill100k, refill100k < 30 ? "met" : "MISSED");
+    if (refill100k >= 30) {
+        std::printf("FAIL: filling 100k rows again took 30 ms or more\n");
+        rc = 1;
+    }
+    linear("files list filled again after an upload", refill100k, refill1M);
     return rc;
 }
 

@@ -226,7 +226,7 @@ public:
     void GetNestedItems(qint32 AFolderID, TRecFiles& AItems, bool AOnlyFolders);
 
     // ---- upload and download --------------------------------------------
-    // (PortalTransfer.cpp)
+    // (PortalTransfer.cpp; the entry request in PortalUploadEntry.cpp)
     // Local files named by OnGetInfo go into the selected portal folder: an
     // entry first (GetNewFileID), then the data. The data counts only with a
     // 2xx status, a complete reply and no error object; otherwise the new
@@ -450,12 +450,20 @@ private:
     // The name of the entry the upload in hand made.
     QString FUploadEntryName;
     // The entry request of the file in hand that met a refused token: the
-    // entry may have been made all the same (attempt 0: none).
+    // entry may have been made all the same (attempt 0: none), unless its
+    // name was taken before the request.
     struct RefusedEntry {
         qint32 parent = 0;
         int attempt = 0; // whose name it asked for
+        bool takenBefore = false;
     };
     RefusedEntry FRefusedEntry;
+    // Names known taken in the batch, by folder: the upload folder's as
+    // listed when the batch began, and every name the service answered for
+    // since (made, or refused as taken). Exact names: how the service
+    // compares them is its own affair.
+    QHash<qint32, QSet<QString>> FTakenNames;
+    void noteListedNames(qint32 AFolderID);
     // The try in hand left on the service what a second try would double:
     // an entry it could not remove, or one a refused request may have made.
     // It is not made again, and its reason is its own, though the token was

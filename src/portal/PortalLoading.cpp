@@ -112,7 +112,6 @@ void TRaRavadu::LoadFolders(const QModelIndex& ANode, bool AForce)
             }
             if (!node.isValid())
                 FFolders->clear();
-            FFiles->clear();
             const QString filter = FFolderFilter;
             const bool filtered = parent == 0 && !filter.trimmed().isEmpty();
             TRecFiles folders;
@@ -126,7 +125,8 @@ void TRaRavadu::LoadFolders(const QModelIndex& ANode, bool AForce)
                 }
             }
             FFolders->appendFolders(node, folders);
-            FFiles->setRows(files);
+            // In the order the header shows; rows listed before keep their places.
+            FFiles->setRowsSorted(std::move(files), FFilesSortColumn, FFilesSortOrder);
             if (node.isValid()) {
                 FSelectingFolder = true;
                 selectIndex(PortalTree::Folders, node);

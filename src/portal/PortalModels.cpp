@@ -7,6 +7,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace qs {
 
 // ---- base ---------------------------------------------------------------
@@ -109,6 +111,21 @@ int tieBreak(const TRecFile& a, const TRecFile& b)
     return sign(qint64(a.FileID) - qint64(b.FileID));
 }
 
+// How far ahead a refill asks for the texts it compares.
+constexpr qsizetype kPrefetchAhead = 8;
+
+// The fields a column's order reads are the same, so a record sorts where
+// it did; the exact texts spare the comparison without case.
+bool sameKey(const TRecFile& a, const TRecFile& b, int column)
+{
+    const QString& x = column == 3 ? a.UploadedName : a.Name;
+    const QString& y = column == 3 ? b.UploadedName : b.Name;
+    if ((column == 1 && a.Size != b.Size) || (column == 2 && a.LastModified != b.LastModified) ||
+        a.FileID != b.FileID)
+        return false;
+    return x == y || compareNoCase(x, y) == 0;
+}
+
 QString localDate(qint64 ms)
 {
     return QLocale().toString(UnixMsToDateTime(ms).date(), QLocale::ShortFormat);
@@ -162,7 +179,105 @@ void PortalFilesModel::sort(int column, Qt::SortOrder order)
         changePersistentIndexList(before, after);
     }
     m_shown.swap(sorted);
+    m_sortColumn = column;
+    m_sortOrder = order;
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void PortalFilesModel::setRowsSorted(TRecFiles rows, int column, Qt::SortOrder order)
+{
+    std::vector<qint32> shown;
+    if (m_sortColumn == column && m_sortOrder == order && !m_rows.isEmpty()) {
+        // Where each record is shown now.
+        const size_t count = size_t(m_rows.size());
+        std::vector<qint32> rowOfRecord(count);
+        for (size_t row = 0; row < count; ++row)
+            rowOfRecord[size_t(at(int(row)))] = qint32(row);
+        // Each row's record of the last listing: a listing mostly comes in
+        // the order of the one before, so the next record is tried first;
+        // only past a gap are the records not yet passed looked up by id
+        // (the first, should a listing repeat an id).
+        QHash<qint32, qint32> recordOf;
+        size_t next = 0;    // the record the walk expects next
+        size_t indexed = 0; // records from here on are in recordOf
+        const auto recordOfRow = [&](const TRecFile& r) -> qsizetype {
+            if (next < count && m_rows[qsizetype(next)].FileID == r.FileID)
+                return qsizetype(next++);
+            if (indexed < count) {
+                recordOf.reserve(qsizetype(count - next));
+                for (size_t i = count; i-- > next;)
+                    recordOf.insert(m_rows[qsizetype(i)].FileID, qint32(i));
+                indexed = count;
+            }
+            const auto it = recordOf.constFind(r.FileID);
+            if (it == recordOf.cend())
+                return -1;
+            next = std::max(next, size_t(*it) + 1);
+            return *it;
+        };
+        std::vector<qint32> keptAt(count, -1); // row shown -> index in rows
+        TRecFiles placed;                      // new and changed
+        std::vector<qint32> placedAt;          // their indexes in rows
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            // The texts lie all over the heap; each is read once.
+            if (i + kPrefetchAhead < rows.size()) {
+                __builtin_prefetch(rows[i + kPrefetchAhead].Name.constData());
+                if (next + kPrefetchAhead < count)
+                    __builtin_prefetch(m_rows[qsizetype(next + kPrefetchAhead)].Name.constData());
+            }
+            const qsizetype record = recordOfRow(rows[i]);
+            const size_t row = record < 0 ? count : size_t(rowOfRecord[size_t(record)]);
+            if (row < count && keptAt[row] < 0 && sameKey(m_rows[record], rows[i], column)) {
+                keptAt[row] = qint32(i);
+            } else {
+                placed.append(rows[i]);
+                placedAt.push_back(qint32(i));
+            }
+        }
+        std::vector<qint32> kept;
+        kept.reserve(count);
+        for (const qint32 i : keptAt)
+            if (i >= 0)
+                kept.push_back(i);
+        const std::vector<qint32>& sorted = m_sorter.order(placed, {}, column, order);
+        const bool descending = order == Qt::DescendingOrder;
+        const auto before = [&](qint32 a, qint32 b) {
+            const int c = compare(rows[a], rows[b], column);
+            return descending ? c > 0 : c < 0;
+        };
+        // Each new row goes before the first kept row it sorts before (after
+        // those it ties with), found by galloping from the last one's place:
+        // a few new rows cost a few comparisons each, and all of them
+        // together no more than a merge.
+        shown.reserve(size_t(rows.size()));
+        size_t from = 0;
+        for (const qint32 s : sorted) {
+            const qint32 row = placedAt[size_t(s)];
+            size_t low = from, high = from, step = 1;
+            while (high < kept.size() && !before(row, kept[high])) {
+                low = high + 1;
+                high = from + step;
+                step *= 2;
+            }
+            high = std::min(high, kept.size());
+            const auto place = std::upper_bound(kept.begin() + qsizetype(low),
+                                                kept.begin() + qsizetype(high), row, before);
+            shown.insert(shown.end(), kept.begin() + qsizetype(from), place);
+            shown.push_back(row);
+            from = size_t(place - kept.begin());
+        }
+        shown.insert(shown.end(), kept.begin() + qsizetype(from), kept.end());
+    } else if (!rows.isEmpty()) {
+        shown.swap(m_sorter.order(rows, {}, column, order));
+    }
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_boxes.fill(false, m_rows.size());
+    m_checked.fill(false, m_rows.size());
+    m_shown.swap(shown);
+    m_sortColumn = column;
+    m_sortOrder = order;
+    endResetModel();
 }
 
 QString PortalFilesModel::text(const TRecFile& r, int column) const

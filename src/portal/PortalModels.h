@@ -112,6 +112,7 @@ public:
         m_boxes.resize(m_rows.size());
         m_checked.resize(m_rows.size());
         m_shown.clear();
+        m_sortColumn = -1;
         endResetModel();
     }
     void clear() { setRows({}); }
@@ -169,14 +170,22 @@ protected:
     QList<bool> m_checked;
     // Row -> index in m_rows after a sort; empty: the same.
     std::vector<qint32> m_shown;
+    // The order the rows are shown in: by this column (-1: as given).
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 
-// Files of the selected folder. Sorting happens only when asked (a header
-// click); every column's order is total, so sorting is well defined.
+// Files of the selected folder, shown as they are given (setRows), or in
+// the order of a column (sort, setRowsSorted). Ties keep the order shown.
 class PortalFilesModel : public PortalListModel<TRecFile> {
 public:
     explicit PortalFilesModel(QObject* parent);
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Replaces every row in one reset, shown in the column's order. When the
+    // rows shown are in that order already, those that come again (by id)
+    // and still compare equal keep their places among each other; only the
+    // new and changed rows are sorted, then merged in.
+    void setRowsSorted(TRecFiles rows, int column, Qt::SortOrder order);
     // Negative, never 0 for different records, positive: a before, after b.
     static int compare(const TRecFile& a, const TRecFile& b, int column);
 

@@ -19,7 +19,6 @@ Q_LOGGING_CATEGORY(lcTransfer, "qs.portal.transfer")
 
 namespace {
 
-constexpr int kMaxNameAttempts = 100;
 // The closing status stays up this long before the panel hides.
 constexpr int kEndStatusMs = 200;
 
@@ -31,17 +30,6 @@ QString fileNameOf(const QString& path)
 // Room a local name must leave for ".10000.qsportal.part" (and "_10000" on
 // commit) within the file system's limit of 255 bytes.
 constexpr int kMaxLocalNameBytes = 255 - 20;
-
-// A refusal that another name cannot mend: the folder is gone, the token or
-// the access is refused.
-bool isFinalRefusal(int httpStatus, const QString& errorCode)
-{
-    static const QStringList codes = {QStringLiteral("invalid_token"), QStringLiteral("not_found"),
-                                      QStringLiteral("access_denied"), QStringLiteral("forbidden"),
-                                      QStringLiteral("unauthorized")};
-    return httpStatus == 401 || httpStatus == 403 || httpStatus == 404 ||
-           codes.contains(errorCode, Qt::CaseInsensitive);
-}
 
 // Cuts the name (from the end of its stem, keeping the extension) until its
 // UTF-8 form fits maxBytes.
@@ -190,6 +178,8 @@ void TRaRavadu::UploadFiles()
         return;
     }
 
+    FTakenNames.clear();
+    noteListedNames(FFolders->record(folderNode).FileID);
     FCancel = false;
     FireProgress(QString(), FCancel, true);
     FIsUploading = true;
@@ -242,6 +232,7 @@ void TRaRavadu::UploadFiles()
         }
     }
     FRefusedEntry = RefusedEntry{};
+    FTakenNames.clear();
 
     if (batchSignInFailed()) {
         // Signed out: nothing more goes to the service within the batch.
@@ -379,83 +370,6 @@ bool TRaRavadu::deleteFailedUploadEntry(qint32 AFileID)
     // Any other failure of the delete has its usual box.
     GetJSONObject(reply, QStringLiteral("Error in Delete Folder/File"));
     return false;
-}
-
-qint32 TRaRavadu::GetNewFileID(qint32 AParentFileID, const QString& AFileName,
-                               const QString& AFriendlyName)
-{
-    const QString friendly = AFriendlyName.isEmpty() ? fileNameOf(AFileName) : AFriendlyName;
-    const QString contentType = GetUploadContentType(AFileName);
-    const QString url = FilesPostUrl(*FSession, QString::number(AParentFileID));
-    // A request that met a refused token may have made its entry all the
-    // same: this try asks for that name first, and when it is taken the file
-    // is not sent (it could be there twice).
-    const int refusedAttempt = FRefusedEntry.parent == AParentFileID ? FRefusedEntry.attempt : 0;
-    FRefusedEntry = RefusedEntry{};
-    FUploadEntryName.clear();
-    for (int attempt = std::max(refusedAttempt, 1); attempt <= kMaxNameAttempts; ++attempt) {
-        const QString name = attempt == 1
-                                 ? friendly
-                                 : AddFileNameSuffix(friendly, QStringLiteral("_%1").arg(attempt));
-        const int refusals = FTokenRefusals;
-        const QString reply = FTransport->HttpPost(url, EntryBody(name, contentType));
-        const HttpResult r = FTransport->lastResult();
-        if (r.cancelled) {
-            FTransferAborted = true;
-            return 0;
-        }
-        const bool answered = !IsWebRequestError(reply);
-        qint32 id = 0;
-        if (answered)
-            if (const auto obj = GetJSONObject(reply, {}))
-                JsonObjectReader(*obj).int32("id", id);
-        if (id > 0) {
-            FUploadEntryName = name;
-            return id;
-        }
-        const bool errorObject = answered && FRecError.IsError;
-        if (FTokenRefusals != refusals) {
-            // The file's next try comes with a new token.
-            FRefusedEntry = RefusedEntry{AParentFileID, attempt};
-            noteUploadError(errorObject
-                                ? (FRecError.Name.isEmpty() ? FRecError.Error : FRecError.Name)
-                                : transferFailureReason(r, QStringLiteral("upload")));
-            return 0;
-        }
-        // The error object decides, whatever the status: a clash is worth
-        // the next name, a vanished folder or a refused access is not.
-        if (answered) {
-            if (errorObject) {
-                if (!isFinalRefusal(r.httpStatus, FRecError.Error)) {
-                    if (attempt != refusedAttempt)
-                        continue;
-                    FLeftOnService = true;
-                    noteUploadError(
-                        QStringLiteral("the portal refused the sign-in when asked for the entry "
-                                       "\"%1\", and that name is taken now (perhaps by the "
-                                       "refused request); the file was not sent again, so that "
-                                       "it is not stored twice")
-                            .arg(name));
-                    return 0;
-                }
-                noteUploadError(FRecError.Name.isEmpty() ? FRecError.Error : FRecError.Name);
-                if (r.httpStatus == 404 ||
-                    FRecError.Error.compare(QLatin1String("not_found"), Qt::CaseInsensitive) == 0)
-                    FUploadFolderGone = true;
-                return 0;
-            }
-            // An answer without an id: another name would not help.
-        }
-        noteUploadError(r.succeeded() ? QStringLiteral("the portal's answer named no new file")
-                                      : transferFailureReason(r, QStringLiteral("upload")));
-        ShowMessageBox(QStringLiteral("Could not upload file \"") + fileNameOf(AFileName) +
-                           QStringLiteral("\".\n\nPlease wait a minute and try again."),
-                       QStringLiteral("Upload Error"), 0, FMessageOwner);
-        return 0;
-    }
-    // Every name refused: the service's word on the last one.
-    noteUploadError(FRecError.Name.isEmpty() ? FRecError.Error : FRecError.Name);
-    return 0;
 }
 
 bool TRaRavadu::ResendSelectedFolderShares()

@@ -264,7 +264,7 @@ TEST_F(E2ePortalClient, SelectionDuringALoadWinsWhenItEnds)
     client->VstExpanding(clients);
     ASSERT_TRUE(clicked);
     EXPECT_EQ(client->GetSelectedFolder().Name, QStringLiteral("Templates"));
-    EXPECT_EQ(names(client->vstFiles()), (QStringList{"Welcome letter.txt", "Checklist.ini"}));
+    EXPECT_EQ(names(client->vstFiles()), (QStringList{"Checklist.ini", "Welcome letter.txt"}));
     EXPECT_EQ(names(client->vstFolders(), clients).size(), 3) << "the first load still finished";
 }
 

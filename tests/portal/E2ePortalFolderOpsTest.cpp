@@ -212,8 +212,8 @@ TEST_F(E2ePortalFolderOps, DeletingFilesCountsAndSelectsTheNext)
     const QModelIndex templates = folderNode(QStringLiteral("Templates"));
     client->selectionModel(PortalTree::Folders)
         ->setCurrentIndex(templates, QItemSelectionModel::ClearAndSelect);
-    ASSERT_EQ(names(client->vstFiles()), (QStringList{"Welcome letter.txt", "Checklist.ini",
-                                                      "Notes.txt", "Old.txt", "Spare.txt"}));
+    ASSERT_EQ(names(client->vstFiles()), (QStringList{"Checklist.ini", "Notes.txt", "Old.txt",
+                                                      "Spare.txt", "Welcome letter.txt"}));
     requests();
 
     selectFiles({0, 1, 2});
@@ -227,21 +227,21 @@ TEST_F(E2ePortalFolderOps, DeletingFilesCountsAndSelectsTheNext)
                             QStringLiteral("Confirm File Delete"));
     client->DeleteSelectedFiles();
     EXPECT_EQ(requestsOf(QStringLiteral("DELETE")).size(), 3);
-    EXPECT_EQ(names(client->vstFiles()), (QStringList{"Old.txt", "Spare.txt"}));
-    EXPECT_EQ(client->GetSelectedFile().Name, QStringLiteral("Old.txt"));
+    EXPECT_EQ(names(client->vstFiles()), (QStringList{"Spare.txt", "Welcome letter.txt"}));
+    EXPECT_EQ(client->GetSelectedFile().Name, QStringLiteral("Spare.txt"));
 
     // Cancelled while the first of two goes: the second stays, and is selected.
     selectFiles({0, 1});
-    cancelOn = QStringLiteral("Deleting File Old.txt...");
+    cancelOn = QStringLiteral("Deleting File Spare.txt...");
     test::messages().expect(QStringLiteral("delete the selected 2 files?"), IDYES,
                             QStringLiteral("Confirm File Delete"));
     client->DeleteSelectedFiles();
     EXPECT_EQ(requestsOf(QStringLiteral("DELETE")).size(), 1);
-    EXPECT_EQ(names(client->vstFiles()), QStringList{"Spare.txt"});
-    EXPECT_EQ(client->GetSelectedFile().Name, QStringLiteral("Spare.txt"));
+    EXPECT_EQ(names(client->vstFiles()), QStringList{"Welcome letter.txt"});
+    EXPECT_EQ(client->GetSelectedFile().Name, QStringLiteral("Welcome letter.txt"));
 
     cancelOn.reset();
-    test::messages().expect(QStringLiteral("delete the file \"Spare.txt\"?"), IDYES,
+    test::messages().expect(QStringLiteral("delete the file \"Welcome letter.txt\"?"), IDYES,
                             QStringLiteral("Confirm File Delete"));
     client->DeleteSelectedFiles();
     EXPECT_EQ(requestsOf(QStringLiteral("DELETE")).size(), 1);

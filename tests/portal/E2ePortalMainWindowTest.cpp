@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLocale>
@@ -235,6 +236,51 @@ TEST_F(E2ePortalMainWindow, UploadButtonSendsTheSelectedLocalFiles)
     EXPECT_TRUE(names.contains(QStringLiteral("b.txt")));
     EXPECT_FALSE(frame()->IsBusy());
     EXPECT_TRUE(frame()->progressPanel()->isHidden());
+}
+
+// The files list shows its rows in the order its header shows, the folder's
+// own as they are listed (the service lists them by age) and those an upload
+// adds; after a header click, the next upload keeps to the new order.
+TEST_F(E2ePortalMainWindow, UploadButtonLeavesTheFilesInTheHeadersOrder)
+{
+    setPortalWaitHook([](int) {});
+    QTreeView* view = portal()->view(PortalTree::Files);
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->model(), portal()->vstFiles());
+    const auto shown = [&] {
+        QStringList names;
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            names.append(view->model()->index(r, 0).data().toString());
+        return names;
+    };
+    const auto expectHeaderOrder = [&] {
+        const int column = view->header()->sortIndicatorSection();
+        const bool ascending = view->header()->sortIndicatorOrder() == Qt::AscendingOrder;
+        for (int r = 1; r < view->model()->rowCount(); ++r) {
+            const int c = PortalFilesModel::compare(portal()->vstFiles()->record(r - 1),
+                                                    portal()->vstFiles()->record(r), column);
+            EXPECT_TRUE(ascending ? c <= 0 : c >= 0)
+                << "rows " << r - 1 << " and " << r << " by column " << column << ": "
+                << shown().join(u',').toStdString();
+        }
+    };
+    selectPortal(PortalTree::Folders, {1}); // "Templates": "Welcome letter.txt", "Checklist.ini"
+    selectLocal(3);
+    ui().tbnUpload->click();
+    EXPECT_EQ(shown(),
+              (QStringList{"a.txt", "b.txt", "c.txt", "Checklist.ini", "Welcome letter.txt"}));
+    expectHeaderOrder();
+
+    // Size, first click: the largest first; equal sizes by name, downwards.
+    Q_EMIT view->header()->sectionClicked(1);
+    ASSERT_EQ(view->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    test::writeFile(QStringLiteral("local/b.txt"), QByteArray(200, 'b'));
+    selectLocal(3);
+    ui().tbnUpload->click();
+    EXPECT_EQ(shown(), (QStringList{"b_2.txt", "Checklist.ini", "Welcome letter.txt", "c_2.txt",
+                                    "c.txt", "b.txt", "a_2.txt", "a.txt"}));
+    expectHeaderOrder();
+    setPortalWaitHook(nullptr);
 }
 
 // An entry the service made and then refused with an expired token: the

@@ -181,23 +181,20 @@ TEST_F(E2ePortalTransfer, EntryFailuresThatAreNotAboutTheNameAreNotRetried)
     EXPECT_TRUE(got.filter(QStringLiteral("/data")).isEmpty());
     EXPECT_EQ(portalChildren(internal).size(), 1u);
 
-    // A refused token: the new try asks for the same name. It is taken, and
-    // for all the client knows the refused request took it: no numbered copy.
+    // A refused token: the new try asks for the same name. It was listed
+    // before, so the refused request did not take it: the next name is used.
     emu->injectFault({{"match", filesUrl(internal).toStdString() + "$"},
                       {"verb", "POST"},
                       {"count", 1},
                       {"kind", "expired_token"}});
-    test::messages().expect(QStringLiteral("a.txt: the portal refused the sign-in when asked for "
-                                           "the entry \"a.txt\", and that name is taken now"),
-                            IDOK, QStringLiteral("Upload Problems"));
     client->UploadFiles();
     test::messages().verifyAndReset();
     got = requests();
-    ASSERT_GE(got.size(), 3);
+    ASSERT_GE(got.size(), 4);
     EXPECT_EQ(got[0], entryPost + QStringLiteral("401"));
     EXPECT_EQ(got[1], QStringLiteral("GET /oauth/token 200"));
-    EXPECT_EQ(got.filter(entryPost).size(), 2) << got.join(u'\n').toStdString();
-    EXPECT_EQ(portalChildren(internal).count("a_2.txt"), 0u);
+    EXPECT_EQ(got.filter(entryPost).size(), 3) << got.join(u'\n').toStdString();
+    EXPECT_EQ(portalChildren(internal).count("a_2.txt"), 1u);
 }
 
 TEST_F(E2ePortalTransfer, UploadProblemsAreListedAndLeaveNoEntry)

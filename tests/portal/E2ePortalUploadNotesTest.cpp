@@ -488,7 +488,64 @@ TEST_F(E2ePortalUploadNotes, AnUploadRefusedAfterTheServiceActedIsNeverStoredTwi
         for (const json& e : state["files"])
             if (e["friendlyName"] == "up.txt" || e["friendlyName"] == "next.txt")
                 ASSERT_TRUE(client->RequestDeleteFolderOrFile(e["id"].get<qint32>()));
+        // Listed again, as after any delete of the program's own.
+        client->LoadFolders(client->selectedFolderNode(), true);
         requests();
+    }
+}
+
+// An entry request refused for a name that was taken before it, in the
+// folder's listing or by an earlier answer of the batch, cannot have made
+// that entry: the file goes under the next free name, as without the refusal.
+TEST_F(E2ePortalUploadNotes, ARefusedEntryRequestForANameTakenBeforeItCostsNoFile)
+{
+    start(seedWithFilesIn("Internal", json::array({{{"name", "up.txt"}, {"content", "old"}},
+                                                   {{"name", "up_2.txt"}, {"content", "old"}}})));
+    internal = selectFolder(QStringLiteral("Internal"));
+    const std::string entryPath = "/files/" + std::to_string(internal) + '$';
+    // The entry requests before the refused one go through untouched.
+    const auto refuseEntryRequest = [&](int number) {
+        if (number > 1)
+            emu->injectFault(
+                {{"match", entryPath}, {"verb", "POST"}, {"count", number - 1}, {"kind", "delay"}});
+        emu->injectFault(
+            {{"match", entryPath}, {"verb", "POST"}, {"count", 1}, {"kind", "revoke_token"}});
+    };
+    const struct {
+        const char* name;
+        QStringList files; // under up/
+        int refused;       // which entry request of the batch meets the refusal
+        std::map<std::string, std::int64_t> made;
+    } cases[] = {
+        {"its first name listed", {"up.txt"}, 1, {{"up_3.txt", 4}}},
+        {"its second name listed", {"up.txt"}, 2, {{"up_3.txt", 4}}},
+        {"its name made by the batch's first file",
+         {"one/new.txt", "two/new.txt"},
+         2,
+         {{"new.txt", 4}, {"new_2.txt", 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        localFiles.clear();
+        for (const QString& f : c.files)
+            localFiles.append(test::writeFile(QStringLiteral("up/") + f, "data"));
+        refuseEntryRequest(c.refused);
+        client->UploadFiles();
+        test::messages().verifyAndReset();
+        emu->control("DELETE", "/_emulator/faults");
+
+        std::map<std::string, std::int64_t> want = c.made;
+        want["up.txt"] = 3;
+        want["up_2.txt"] = 3;
+        EXPECT_EQ(portalChildren(internal), want);
+        EXPECT_TRUE(noteFiles().isEmpty());
+        for (const auto& [name, size] : c.made) {
+            const json state = emu->state();
+            for (const json& e : state["files"]) {
+                if (e["friendlyName"] == name && e.value("parentId", 0) == internal)
+                    ASSERT_TRUE(client->RequestDeleteFolderOrFile(e["id"].get<qint32>()));
+            }
+        }
     }
 }
 

@@ -203,6 +203,105 @@ TEST_F(PortalTrees, SortsInARowKeepTheOrderShownForTies)
     }
 }
 
+// A list filled again in the order it shows: the rows that come again
+// unchanged keep their places among each other, ties too (a fresh sort would
+// put those in the order listed); new and changed rows go where the
+// comparator puts them, after rows they tie with. In another order, or at
+// the first fill, the rows are sorted afresh.
+TEST_F(PortalTrees, FilesFilledAgainKeepTheirPlacesAndNewOnesTakeTheirs)
+{
+    PortalFilesModel* m = client->vstFiles();
+    const auto rec = [](qint32 id, const char* name, qint64 size, const char* by) {
+        TRecFile f = fileRec(id, QString::fromLatin1(name), size, id);
+        f.UploadedName = QString::fromLatin1(by);
+        return f;
+    };
+    const TRecFiles listed = {rec(1, "d.txt", 40, "kim"), rec(2, "a.txt", 10, "lee"),
+                              rec(3, "c.txt", 30, "kim"), rec(4, "b.txt", 20, "lee")};
+    m->setRowsSorted(listed, 1, Qt::AscendingOrder);
+    EXPECT_EQ(column(m, 0), (QStringList{"a.txt", "b.txt", "c.txt", "d.txt"}));
+    m->sort(3, Qt::AscendingOrder); // each uploader's rows stay in size order
+    EXPECT_EQ(column(m, 0), (QStringList{"c.txt", "d.txt", "a.txt", "b.txt"}));
+
+    TRecFiles again = listed;
+    again[1].UploadedName = QStringLiteral("ann");
+    again.append(rec(5, "e.txt", 5, "kim"));
+    again.prepend(rec(6, "f.txt", 5, "max"));
+    m->setRowsSorted(again, 3, Qt::AscendingOrder);
+    EXPECT_EQ(column(m, 0), (QStringList{"a.txt", "c.txt", "d.txt", "e.txt", "b.txt", "f.txt"}));
+
+    m->setRowsSorted(again, 3, Qt::DescendingOrder);
+    EXPECT_EQ(column(m, 0), (QStringList{"f.txt", "b.txt", "d.txt", "c.txt", "e.txt", "a.txt"}));
+    // An id listed twice is shown twice, the second as a new row.
+    again.append(again[1]);
+    m->setRowsSorted(again, 3, Qt::DescendingOrder);
+    EXPECT_EQ(column(m, 0),
+              (QStringList{"f.txt", "b.txt", "d.txt", "c.txt", "e.txt", "d.txt", "a.txt"}));
+}
+
+// Listings that change at random between fills, in any order: every fill
+// shows the rows in the comparator's order, and the rows that come again
+// unchanged in the order they had.
+TEST_F(PortalTrees, FilesFilledAgainAtRandomStayInOrder)
+{
+    PortalFilesModel* m = client->vstFiles();
+    QRandomGenerator random(61);
+    const auto randomRow = [&](qint32 id) {
+        TRecFile f = fileRec(id, QStringLiteral("n%1").arg(random.bounded(40)), random.bounded(5),
+                             random.bounded(5));
+        f.UploadedName = random.bounded(2) ? QStringLiteral("kim") : QStringLiteral("KIM");
+        return f;
+    };
+    TRecFiles listing;
+    qint32 nextId = 1;
+    for (int i = 0; i < 60; ++i)
+        listing.append(randomRow(nextId++));
+    for (const auto& [col, order] :
+         {std::pair{0, Qt::AscendingOrder}, std::pair{1, Qt::DescendingOrder},
+          std::pair{3, Qt::AscendingOrder}, std::pair{2, Qt::AscendingOrder}}) {
+        SCOPED_TRACE(testing::Message() << "column " << col << " order " << order);
+        m->setRowsSorted(listing, col, order);
+        for (int round = 0; round < 30; ++round) {
+            const TRecFiles before = m->rows();
+            for (int change = 0; change < 8; ++change) {
+                const qsizetype at = random.bounded(listing.size());
+                switch (random.bounded(4)) {
+                case 0:
+                    listing.removeAt(at);
+                    break;
+                case 1:
+                    listing.insert(at, randomRow(nextId++));
+                    break;
+                case 2:
+                    listing[at] = randomRow(listing[at].FileID);
+                    break;
+                default:
+                    listing.move(at, random.bounded(listing.size()));
+                }
+            }
+            m->setRowsSorted(listing, col, order);
+            const TRecFiles shown = m->rows();
+            ASSERT_EQ(shown.size(), listing.size());
+            for (qsizetype r = 1; r < shown.size(); ++r) {
+                const int c = PortalFilesModel::compare(shown[r - 1], shown[r], col);
+                ASSERT_TRUE(order == Qt::AscendingOrder ? c <= 0 : c >= 0) << "row " << r;
+            }
+            // Unchanged rows seen before keep their order among each other.
+            QHash<qint32, qsizetype> placeBefore;
+            for (qsizetype r = 0; r < before.size(); ++r)
+                placeBefore.insert(before[r].FileID, r);
+            qsizetype last = -1;
+            for (const TRecFile& f : shown) {
+                const auto it = placeBefore.constFind(f.FileID);
+                if (it == placeBefore.cend() || PortalFilesModel::compare(before[*it], f, col) != 0)
+                    continue;
+                ASSERT_GT(*it, last) << f.Name.toStdString();
+                last = *it;
+            }
+        }
+    }
+}
+
 // Names from the service may hold any code units, lone surrogates too: the
 // sort still orders them as the comparator does, by name and by uploader.
 TEST_F(PortalTrees, SortMatchesTheComparatorOnAnyCodeUnits)
