@@ -27,40 +27,33 @@ bool isBlank(const QString& s)
 
 IniDocument::Load IniDocument::load(const QString& path)
 {
-    m_lines.clear();
-    m_encoding = text::Encoding::Ansi;
     // INI files lie in folders that others write too (a cabinet's drawer
     // map): a FIFO there would hang the read, a link to a device never end
     // it. Such a file counts as unreadable, so it is never written over.
     QByteArray bytes;
-    switch (ConfinedFolder::readRegularPath(path, kIniFileMax, &bytes)) {
-    case ConfinedFolder::Read::Ok:
-        break;
-    case ConfinedFolder::Read::Missing:
-        return Load::Missing;
-    default:
-        return Load::Failed;
-    }
-    parse(bytes);
-    return Load::Loaded;
+    return take(ConfinedFolder::readRegularPath(path, kIniFileMax, &bytes), bytes);
 }
 
 IniDocument::Load IniDocument::loadIn(const ConfinedFolder& dir, const QString& name,
                                       FileStamp* read)
 {
+    QByteArray bytes;
+    return take(dir.readRegular(name, kIniFileMax, &bytes, read), bytes);
+}
+
+IniDocument::Load IniDocument::take(ConfinedFolder::Read read, const QByteArray& bytes)
+{
     m_lines.clear();
     m_encoding = text::Encoding::Ansi;
-    QByteArray bytes;
-    switch (dir.readRegular(name, kIniFileMax, &bytes, read)) {
+    switch (read) {
     case ConfinedFolder::Read::Ok:
-        break;
+        parse(bytes);
+        return Load::Loaded;
     case ConfinedFolder::Read::Missing:
         return Load::Missing;
     default:
         return Load::Failed;
     }
-    parse(bytes);
-    return Load::Loaded;
 }
 
 void IniDocument::parse(const QByteArray& bytes)

@@ -67,6 +67,8 @@ public:
 
 private:
     void parse(const QByteArray& bytes);
+    // What a load came to, given how its read ended.
+    Load take(ConfinedFolder::Read read, const QByteArray& bytes);
     QByteArray encoded();
 
     struct Line {

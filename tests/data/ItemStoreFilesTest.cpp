@@ -309,8 +309,9 @@ TEST_F(ItemStoreFiles, AStaleSaveWritesNothingAndTheNextGoesOverTheFileAsReadAga
         EXPECT_EQ(QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files).size(),
                   c.first == SaveOutcome::Kind::Changed ? 3 : 2);
         EXPECT_EQ(items->GetItem(c.nameThen), ours) << "its line follows its name";
-        if (c.first == SaveOutcome::Kind::Changed)
+        if (c.first == SaveOutcome::Kind::Changed) {
             EXPECT_EQ(ours->Data().Example, QStringLiteral("theirs")) << "read again";
+        }
         if (c.other == Other::DeletedAndIDTaken) {
             auto taker = std::make_unique<TNamingItem>(&other);
             taker->Data().Name = QStringLiteral("NEW");
@@ -322,8 +323,9 @@ TEST_F(ItemStoreFiles, AStaleSaveWritesNothingAndTheNextGoesOverTheFileAsReadAga
         EXPECT_EQ(second.kind, SaveOutcome::Kind::Saved);
         EXPECT_EQ(ours->ID(), c.idAfter);
         EXPECT_EQ(nameIn(local, c.idAfter), QStringLiteral("S-3"));
-        if (c.other == Other::DeletedAndIDTaken)
+        if (c.other == Other::DeletedAndIDTaken) {
             EXPECT_EQ(nameIn(local, 3), QStringLiteral("NEW"));
+        }
 
         TDataItems fresh(*model, itNaming);
         for (TDataItems* list : {items.get(), &other, &fresh}) {

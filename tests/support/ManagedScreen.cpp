@@ -1,10 +1,10 @@
 #include "support/ManagedScreen.h"
 
+#include "support/ChildTestRun.h"
 #include "support/PeerProcess.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QProcess>
 
 namespace qs::test {
@@ -89,25 +89,10 @@ void runOnManagedScreen(const ManagedScreen& AScreen)
     if (AScreen.dpi != 96)
         env.insert(QStringLiteral("QT_FONT_DPI"), QString::number(AScreen.dpi));
     env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=%1.%2")
-                     .arg(QLatin1String(self->test_suite_name()), QLatin1String(self->name()))});
-    const bool ended = child.waitForFinished(processWaitMs());
-    if (!ended) {
-        child.kill();
-        child.waitForFinished(processWaitMs());
-    }
+    const ChildTestRun run = runCurrentTestInChild(env);
     stop(manager);
     stop(server);
-    const std::string out = child.readAll().toStdString();
-    ASSERT_TRUE(ended) << screen << "\n" << out;
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << screen << "\n" << out;
-    EXPECT_EQ(child.exitCode(), 0) << screen << "\n" << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << screen << "\n" << out;
+    expectChildPassed(run, screen);
 }
 
 } // namespace qs::test

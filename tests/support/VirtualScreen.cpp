@@ -1,11 +1,8 @@
 #include "support/VirtualScreen.h"
 
-#include "support/PeerProcess.h"
+#include "support/ChildTestRun.h"
 #include "support/TestEnv.h"
 
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
 #include <QProcess>
 #include <QStringList>
 
@@ -50,24 +47,7 @@ void runOnVirtualScreens(std::initializer_list<VirtualScreen> AScreens)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
     env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=%1.%2")
-                     .arg(QLatin1String(self->test_suite_name()), QLatin1String(self->name()))});
-    const bool ended = child.waitForFinished(processWaitMs());
-    if (!ended) {
-        child.kill();
-        child.waitForFinished(processWaitMs());
-    }
-    const std::string out = child.readAll().toStdString();
-    const std::string screen = name.toStdString();
-    ASSERT_TRUE(ended) << screen << "\n" << out;
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << screen << "\n" << out;
-    EXPECT_EQ(child.exitCode(), 0) << screen << "\n" << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << screen << "\n" << out;
+    expectChildPassed(runCurrentTestInChild(env), name.toStdString());
 }
 
 } // namespace qs::test
