@@ -175,19 +175,23 @@ void TfrmQuillstackPortal::fitMinimumSize()
                                            shell.height() + status.height());
         m_needs.portal = portal.height();
         m_needs.shell = shell.height();
-        const int rows = listRowsHeight(*m_ui->jamFiles, 3);
-        m_needs.shellFloor =
-            std::min(shell.height(), m_ui->pnlShellTop->minimumSizeHint().height() + rows);
-        const Ui::PortalFme& frame = m_fmePortal->form();
-        m_needs.portalFloor =
-            std::min(portal.height(), frame.pnlTop->minimumSizeHint().height() +
-                                          frame.pnlFoldersTop->minimumSizeHint().height() + rows);
     }
     // A maximised window's frame is not the one it has when restored.
     if (!frameKnown() || !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         m_frameCounted = windowFrame();
     const QSize room = screenRoom(m_frameCounted);
     int lack = std::max(0, m_needs.height - room.height());
+    // The panes' floors, only for a screen that lacks room: fixed rows, so
+    // they hold whenever they are taken.
+    if (lack > 0 && m_needs.shellFloor == 0) {
+        const int rows = listRowsHeight(*m_ui->jamFiles, 3);
+        m_needs.shellFloor =
+            std::min(m_needs.shell, m_ui->pnlShellTop->minimumSizeHint().height() + rows);
+        const Ui::PortalFme& frame = m_fmePortal->form();
+        m_needs.portalFloor =
+            std::min(m_needs.portal, frame.pnlTop->minimumSizeHint().height() +
+                                         frame.pnlFoldersTop->minimumSizeHint().height() + rows);
+    }
     const int fromShell = std::min(lack, m_needs.shell - m_needs.shellFloor);
     lack -= fromShell;
     const int fromPortal = std::min(lack, m_needs.portal - m_needs.portalFloor);
