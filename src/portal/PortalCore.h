@@ -460,8 +460,8 @@ private:
     RefusedEntry FRefusedEntry;
     // Names known taken in the batch, by folder: the upload folder's as
     // listed when the batch began, and every name the service answered for
-    // since (made, or refused as taken). Exact names: how the service
-    // compares them is its own affair.
+    // since (made, or refused as taken). Case-folded: the service compares
+    // names without case.
     QHash<qint32, QSet<QString>> FTakenNames;
     void noteListedNames(qint32 AFolderID);
     // The try in hand left on the service what a second try would double:
