@@ -70,7 +70,8 @@ public:
     TRecGuest JSONToGuest(const json& jObj, bool* AFailed = nullptr);
     TRecUser JSONToUser(const json& jObj);
     TRecShare JSONToShare(const json& jObj);
-    // A quota lacking a figure is none (account id 0).
+    // A quota lacking a figure, or with one that is no whole number, is none
+    // (account id 0).
     TRecQuota JSONToQuota(const json& jObj);
 
     // Sign-in requests; they show no box, their callers judge the result,
