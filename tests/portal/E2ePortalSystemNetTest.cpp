@@ -461,9 +461,9 @@ TEST_F(E2ePortalSystemNet, ProxyCredentialsReachTheProxyAsBytes)
         proxy.closeAfterRefusal(closes);
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.credentials) + (closes ? ", closed after 407" : ""));
-            const QString value = QStringLiteral("http://%1@127.0.0.1:%2")
-                                      .arg(QString::fromLatin1(c.credentials))
-                                      .arg(proxy.port());
+            // Joined, not arg()'d: "%2A" would take the port.
+            const QString value = QStringLiteral("http://") + QString::fromLatin1(c.credentials) +
+                                  QStringLiteral("@127.0.0.1:") + QString::number(proxy.port());
             proxy.requireCredentials(c.user, c.password);
             test::ProxyEnvironment environment;
             environment.set("https_proxy", value);
