@@ -37,7 +37,7 @@ ConfinedFolder::ByPath ConfinedFolder::openByPath(const QString& path)
         char target[PATH_MAX];
         const ssize_t n = own && at.linksFollowed < kMaxLinksFollowed &&
                                   ::fstat(at.folder.fd(), &folder) == 0 &&
-                                  !othersMayWrite(folder) &&
+                                  !othersMayWrite(folder, at.folder.fd()) &&
                                   !inSharedFolder(QDir::cleanPath(at.folder.path()), at.folder.fd())
                               ? ::readlinkat(at.folder.fd(), QFile::encodeName(at.name).constData(),
                                              target, sizeof target)

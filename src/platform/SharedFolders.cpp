@@ -2,6 +2,7 @@
 
 #include "platform/CacheReset.h"
 #include "platform/PlatformLog.h"
+#include "platform/PrivateGroup.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,10 @@
 #include <climits>
 #include <utility>
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace qs {
@@ -119,7 +123,7 @@ Walked walk(const QString& cleanAbsolute)
         }
         struct stat parent {};
         if (st.st_uid != ::geteuid() && st.st_uid != 0 && ::fstat(dir.get(), &parent) == 0 &&
-            othersMayWrite(parent)) {
+            othersMayWrite(parent, dir.get())) {
             out.foreignLink = hereWith({name});
             return out;
         }
@@ -142,9 +146,19 @@ Walked walk(const QString& cleanAbsolute)
 
 } // namespace
 
-bool othersMayWrite(const struct stat& st)
+bool othersMayWrite(const struct stat& st, int fd)
 {
-    return (st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if ((st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & S_IWOTH) != 0)
+        return true;
+    if ((st.st_mode & S_IWGRP) == 0)
+        return false;
+    // With an access list the group bits are its mask: a user the list
+    // names may write too.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const bool noAccessList =
+        ::getxattr(self.constData(), "system.posix_acl_access", nullptr, 0) < 0 &&
+        (errno == ENODATA || errno == ENOTSUP);
+    return !noAccessList || !isUsersPrivateGroup(st.st_gid);
 }
 
 QString foreignLinkOn(const QString& path)

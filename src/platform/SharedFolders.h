@@ -17,9 +17,11 @@ namespace qs {
 // harness forgets them between tests.
 void addSharedFolder(const QString& folder);
 
-// Whether anyone besides this user and root may write in the folder st
-// describes: it is another user's, or its group or everyone may write it.
-bool othersMayWrite(const struct stat& st);
+// Whether anyone besides this user and root may write in the folder open
+// as fd, which st describes: it is another user's, everyone may write it,
+// or its group may and that group is not the user's own (a private group,
+// isUsersPrivateGroup, without an access list naming others).
+bool othersMayWrite(const struct stat& st, int fd);
 
 // The first link on the way to path that another user may have planted:
 // owned by neither this user nor root, in a folder that others may write.

@@ -285,6 +285,46 @@ TEST_F(SettingsTest, VendorPasswordMovesIntoTheCredentialStore)
     EXPECT_FALSE(fileText(test::tempRoot() + u'/' + adm).contains(QStringLiteral("new")));
 }
 
+// Two programs with the settings loaded each change other keys and save:
+// the file keeps both, since a save writes only what it changed over the
+// file as it is then; of one key the later save wins. A list goes whole.
+TEST_F(SettingsTest, SavesOfTwoProgramsKeepEachOthersKeys)
+{
+    TSettings& first = model->Settings();
+    first.LoadAllUserSettings(false);
+    auto otherModel = test::DataModelBuilder()
+                          .user(QStringLiteral("ann"))
+                          .program(ProgramKind::Main)
+                          .dpi(96)
+                          .sharedDir()
+                          .build();
+    TSettings& second = otherModel->Settings();
+    second.LoadAllUserSettings(false);
+
+    first.COMData.CabRootPath = QStringLiteral("/srv/cabinets");
+    first.HUBData.WindowState = 2;
+    ASSERT_TRUE(first.SaveSettings(itCOMData));
+    ASSERT_TRUE(first.SaveSettings(itHUBData));
+    second.COMData.IndexRootPath = QStringLiteral("/srv/indexes");
+    second.COMData.BarCodesText = QStringLiteral("BT_QRCode");
+    second.HUBData.AppWidth = 1234;
+    ASSERT_TRUE(second.SaveSettings(itCOMData));
+    ASSERT_TRUE(second.SaveSettings(itHUBData));
+    first.COMData.DateFormatsText = QStringLiteral("yyyy");
+    first.COMData.IndexRootPath = QStringLiteral("/srv/later");
+    ASSERT_TRUE(first.SaveSettings(itCOMData));
+
+    build(ProgramKind::Main);
+    TSettings& fresh = model->Settings();
+    fresh.LoadAllUserSettings(false);
+    EXPECT_EQ(fresh.COMData.CabRootPath, QStringLiteral("/srv/cabinets"));
+    EXPECT_EQ(fresh.COMData.IndexRootPath, QStringLiteral("/srv/later"));
+    EXPECT_EQ(fresh.COMData.BarCodesText, QStringLiteral("BT_QRCode"));
+    EXPECT_EQ(fresh.COMData.DateFormatsText, QStringLiteral("yyyy"));
+    EXPECT_EQ(fresh.HUBData.WindowState, 2);
+    EXPECT_EQ(fresh.HUBData.AppWidth, 1234);
+}
+
 TEST_F(SettingsTest, AVendorPasswordTheStoreRefusesIsLogged)
 {
     test::LogCapture log("qs.data");

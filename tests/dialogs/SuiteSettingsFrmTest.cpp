@@ -16,6 +16,7 @@
 #include "frame/MyUtilsRegistry.h"
 #include "support/ChildWidget.h"
 #include "support/FakeComponents.h"
+#include "support/TestDataModel.h"
 #include "support/VirtualScreen.h"
 
 #include <QApplication>
@@ -391,6 +392,35 @@ TEST_F(SuiteSettings, OkStoresOnlyEnteredPagesInTheUsersFile)
     EXPECT_EQ(
         GetCOMData().DateFormatsText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).first(),
         QStringLiteral("d mmm"));
+}
+
+// Another program saved the settings after this one loaded them: OK writes
+// what the window changed over the file as it is now, so the other
+// program's keys stay.
+TEST_F(SuiteSettings, OkKeepsWhatAnotherProgramSavedMeanwhile)
+{
+    GetSettings().LoadSettings(itCOMData);
+    auto other = test::DataModelBuilder()
+                     .dataRoot(GetDataModel().dataRoot())
+                     .program(ProgramKind::Main)
+                     .build();
+    other->Settings().LoadSettings(itCOMData);
+    other->Settings().COMData.IndexRootPath = QStringLiteral("/srv/indexes");
+    ASSERT_TRUE(other->Settings().SaveSettings(itCOMData));
+
+    test::dialogs().expect(QStringLiteral("frmSuiteSettings"), [](QDialog& d) {
+        enter(child<QLineEdit>(d, "edtDate"));
+        child<QLineEdit>(d, "edtDate")->setText(QStringLiteral("d mmm"));
+        click(d, "btnAdd");
+        click(d, "btnOK");
+        return d.result();
+    });
+    EXPECT_TRUE(ShowSuiteSettings(nullptr, request(sgtFormats)));
+    TCOMData saved;
+    TextToCOMData(userCOMFile(), saved);
+    EXPECT_EQ(saved.IndexRootPath, QStringLiteral("/srv/indexes"));
+    EXPECT_TRUE(saved.DateFormatsText.startsWith(QStringLiteral("d mmm\r\n")))
+        << saved.DateFormatsText.toStdString();
 }
 
 // Enter in the entry box does what Add does; it never reaches OK, which

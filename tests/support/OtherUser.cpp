@@ -42,19 +42,25 @@ bool capDataMemory(unsigned long long extra)
     return ::setrlimit(RLIMIT_DATA, &limit) == 0;
 }
 
-bool becomeOtherUser()
+bool becomeUser(unsigned uid, unsigned gid)
 {
-    return ::setgroups(0, nullptr) == 0 && ::setgid(kOtherUserId) == 0 &&
-           ::setuid(kOtherUserId) == 0 && ::getuid() == kOtherUserId;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0 &&
+           ::getuid() == uid && uid != 0;
 }
 
-int runForked(const std::function<int()>& body, bool asOtherUser)
+bool becomeOtherUser()
+{
+    return becomeUser(kOtherUserId, kOtherUserId);
+}
+
+int runForked(const std::function<int()>& body, bool asOtherUser, unsigned uid = kOtherUserId,
+              unsigned gid = kOtherUserId)
 {
     const pid_t pid = ::fork();
     if (pid < 0)
         return -1;
     if (pid == 0) {
-        if (asOtherUser && !becomeOtherUser())
+        if (asOtherUser && !becomeUser(uid, gid))
             ::_exit(255);
         if (!asOtherUser && !capDataMemory(2ULL << 30))
             ::_exit(255);
@@ -83,6 +89,11 @@ int runForked(const std::function<int()>& body, bool asOtherUser)
 int runAsOtherUser(const std::function<int()>& body)
 {
     return runForked(body, true);
+}
+
+int runAsUser(unsigned uid, unsigned gid, const std::function<int()>& body)
+{
+    return runForked(body, true, uid, gid);
 }
 
 int runInChild(const std::function<int()>& body)

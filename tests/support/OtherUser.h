@@ -18,6 +18,10 @@ constexpr unsigned kOtherUserId = 65534;
 // built; it ends with _exit, so nothing of the test is torn down twice.
 int runAsOtherUser(const std::function<int()>& body);
 
+// The same as the user uid with gid as its only group (an account of the
+// system's own, for what depends on how the system knows that user).
+int runAsUser(unsigned uid, unsigned gid, const std::function<int()>& body);
+
 // The same without dropping rights: for a call that might hang or eat
 // memory without end, which the test must see fail rather than share. The
 // child may take 2 GiB of memory beyond what it starts with; past that its

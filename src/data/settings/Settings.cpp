@@ -4,6 +4,7 @@
 #include "data/core/DataCoreAccess.h"
 #include "data/core/Users.h"
 #include "data/settings/SettingsText.h"
+#include "data/store/RecordTable.h"
 #include "frame/MyFile.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
@@ -182,11 +183,52 @@ QString TSettings::readSettingsFile(TItemType AType, const QString& AFileName)
     QString text;
     // Unreadable: the defaults stand in for now, and this type's saves wait
     // until a later load reads the file.
-    if (AFileName.isEmpty() || TryLoadTextFileIfAny(AFileName, text))
+    if (AFileName.isEmpty() || TryLoadTextFileIfAny(AFileName, text)) {
         FUnreadable.remove(int(AType));
-    else
+        FFileText.insert(int(AType), ownText(AType, text));
+    } else {
         FUnreadable.insert(int(AType));
+    }
     return text;
+}
+
+QString TSettings::ownText(TItemType AType, const QString& AText) const
+{
+    switch (AType) {
+    case itCOMData: {
+        TCOMData c;
+        TextToCOMData(AText, c, &FModel);
+        ResetCOMData(true, c, nullptr);
+        return COMDataToText(c);
+    }
+    case itPOLData: {
+        TPOLData p;
+        TextToPOLData(AText, p, &FModel);
+        return POLDataToText(p);
+    }
+    case itHUBData: {
+        THUBData h;
+        TextToHUBData(AText, h, &FModel);
+        return HUBDataToText(h);
+    }
+    case itSAOData: {
+        TSAOData a;
+        TextToSAOData(AText, a, &FModel);
+        return SAODataToText(a);
+    }
+    case itCVTData: {
+        TCVTData c;
+        TextToCVTData(AText, c, &FModel);
+        return CVTDataToText(c);
+    }
+    case itADMData: {
+        TADMData a;
+        TextToADMData(AText, a, &FModel);
+        return ADMDataToText(a);
+    }
+    default:
+        return AText;
+    }
 }
 
 void TSettings::adoptVendorPassword(const QString& AText)
@@ -242,9 +284,23 @@ bool TSettings::SaveSettingsText(TItemType AType, const QString& AText)
         qCWarning(lcData) << "Settings not saved: their file could not be read:" << fileName;
         return false;
     }
+    // Another program may have saved the file since: only what changed
+    // here goes over it, so its other keys stay.
+    const auto read = FFileText.constFind(int(AType));
+    const QString base = read != FFileText.cend() ? *read : ownText(AType, QString());
+    const QString header = HeaderOf(ItemTypeName(AType));
     TMyFile& file = GetMyFile();
-    file.SaveText(fileName, text);
-    return file.Sucess();
+    file.Update(fileName, [&](StringList& ALines) {
+        // No file (or an empty one) holds nothing to keep.
+        const QString now = ALines.text();
+        ALines.setText(now.trimmed().isEmpty()
+                           ? text
+                           : MergeChangedSettings(header, base, text, ownText(AType, now)));
+    });
+    if (!file.Sucess())
+        return false;
+    FFileText.insert(int(AType), text);
+    return true;
 }
 
 QString TSettings::GetCOMDataText(int AGroupID)

@@ -5,6 +5,7 @@
 #include "data/store/ItemTypes.h"
 #include "data/store/SaveOutcome.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -14,6 +15,12 @@
 // settings take the values the active group forces, policy switches come
 // from the groups alone. The merge never reaches the user's own files: what
 // is saved is always the user's own values.
+//
+// A save writes over the file as it is then (read again under the file's
+// lock) only what this object changed since it last read or wrote the file:
+// the keys whose values differ, a list block whole. What another program
+// saved meanwhile under other keys stays; under the same key the later save
+// wins.
 //
 // The deny switches and group settings are advisory: a user who can write
 // their own data folder can change their own files.
@@ -40,10 +47,11 @@ public:
     // The file straight into its record: no merge, nothing written.
     void LoadSettingsEx(TItemType AType);
     // False when the record's file was not written: its write failed, or
-    // it could not be read when last loaded (see readSettingsFile). True
-    // for a type without a file here.
+    // it could not be read when last loaded or now (see readSettingsFile).
+    // True for a type without a file here.
     bool SaveSettings(TItemType AType);
-    // An empty AText stands for the record's own text.
+    // An empty AText stands for the record's own text. What AText changed
+    // from the file as last read or written goes over the file as it is.
     bool SaveSettingsText(TItemType AType, const QString& AText);
     // Empty for types without a file here (all but ADMData in the admin
     // program; ADMData while the shared folder is missing).
@@ -92,9 +100,15 @@ private:
     // The file's text ("" when there is none); a file that is there but
     // could not be read marks AType unreadable, and its saves are refused.
     QString readSettingsFile(TItemType AType, const QString& AFileName);
+    // What a save of AText's own values writes: the record's text as read
+    // from AText and written again (group switches of COMData cleared).
+    QString ownText(TItemType AType, const QString& AText) const;
 
     DataModel& FModel;
     QSet<int> FUnreadable;
+    // Per type, the file's own values (ownText) as last read or written
+    // here: what a save compares against to find what changed.
+    QHash<int, QString> FFileText;
 };
 
 // The process's settings and their records.

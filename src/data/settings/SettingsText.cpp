@@ -383,6 +383,104 @@ QString DefaultBarCodeTypes()
         QStringLiteral("BT_Code39,BT_Code39Extended,BT_MicroQRCode,BT_QRCode").split(u','));
 }
 
+namespace {
+
+// A text's blocks: the header line as written (none for the lines before
+// the first header) and the lines up to the next header.
+struct TextBlock {
+    QString header;
+    QStringList lines;
+};
+
+QList<TextBlock> blocksOf(const QString& AText)
+{
+    QList<TextBlock> blocks{{}};
+    for (QString line : AText.split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (IsHeaderLine(line))
+            blocks.append({line, {}});
+        else
+            blocks.last().lines.append(line);
+    }
+    return blocks;
+}
+
+QString textOf(const QList<TextBlock>& ABlocks)
+{
+    QStringList lines;
+    for (const TextBlock& b : ABlocks) {
+        if (!b.header.isEmpty())
+            lines << b.header;
+        lines << b.lines;
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+qsizetype blockIndex(const QList<TextBlock>& ABlocks, const QString& AHeader)
+{
+    for (qsizetype i = 0; i < ABlocks.size(); ++i)
+        if (ABlocks[i].header.trimmed() == AHeader.trimmed())
+            return i;
+    return -1;
+}
+
+qsizetype keyIndex(const QStringList& ALines, const QString& AKey)
+{
+    for (qsizetype i = 0; i < ALines.size(); ++i)
+        if (ALines[i].startsWith(AKey) && ALines[i].size() > AKey.size() &&
+            ALines[i].at(AKey.size()) == u'=')
+            return i;
+    return -1;
+}
+
+} // namespace
+
+QString MergeChangedSettings(const QString& keyedHeader, const QString& base, const QString& mine,
+                             const QString& theirs)
+{
+    QList<TextBlock> out = blocksOf(theirs);
+    const QList<TextBlock> was = blocksOf(base);
+    for (const TextBlock& now : blocksOf(mine)) {
+        const qsizetype w = blockIndex(was, now.header);
+        qsizetype t = blockIndex(out, now.header);
+        if (now.header.trimmed() != keyedHeader) {
+            if (w >= 0 && was[w].lines == now.lines)
+                continue;
+            if (t >= 0)
+                out[t].lines = now.lines;
+            else
+                out.append(now);
+            continue;
+        }
+        for (const QString& line : now.lines) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq <= 0)
+                continue;
+            const QString key = line.left(eq);
+            const qsizetype k = w >= 0 ? keyIndex(was[w].lines, key) : -1;
+            if (k >= 0 && was[w].lines[k] == line)
+                continue;
+            if (t < 0) {
+                out.append({now.header, {}});
+                t = out.size() - 1;
+            }
+            QStringList& lines = out[t].lines;
+            const qsizetype at = keyIndex(lines, key);
+            if (at >= 0) {
+                lines[at] = line;
+                continue;
+            }
+            // A key the file lacks goes after its block's last line.
+            qsizetype end = lines.size();
+            while (end > 0 && lines[end - 1].trimmed().isEmpty())
+                --end;
+            lines.insert(end, line);
+        }
+    }
+    return textOf(out);
+}
+
 QString COMDataToText(TCOMData& O)
 {
     O.HasData = true;

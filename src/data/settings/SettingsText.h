@@ -33,6 +33,13 @@ void TextToADMData(const QString& AText, TADMData& O, const DataModel* AModel = 
 // The stored RCVendorPassword of an older ADMData text, which kept it in clear.
 QString ADMDataStoredVendorPassword(const QString& AText);
 
+// theirs with what mine changed from base, three texts of one record as
+// its writer above gives them: each Key=Value line of the block under
+// keyedHeader by its key, every other block (a list) whole. Keys and blocks
+// mine left as base had them keep theirs' values.
+QString MergeChangedSettings(const QString& keyedHeader, const QString& base, const QString& mine,
+                             const QString& theirs);
+
 // The built-in date formats (27) and barcode types (4), one per line.
 QString DefaultDateFormats();
 QString DefaultBarCodeTypes();

@@ -56,7 +56,7 @@ QString unfitFolder(const ConfinedFolder& dir)
         return errnoText(errno);
     if (st.st_uid != ::geteuid())
         return QStringLiteral("it belongs to another user");
-    if (othersMayWrite(st))
+    if (othersMayWrite(st, dir.fd()))
         return QStringLiteral("other users may write in it");
     return {};
 }
