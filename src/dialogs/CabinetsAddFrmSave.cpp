@@ -220,7 +220,12 @@ bool TfrmCabinetsAdd::EditCabinet()
                 FSelCab->Data() = before;
                 cabs.AddUpdateItem(FSelCab, true, true);
             }
-            ReportSaveOutcome(outcome, this);
+            // Made anew, it found another program's cabinet of its name.
+            if (outcome.kind == SaveOutcome::Kind::NameTaken)
+                box(CabinetsAddText::NameExists1 + name + CabinetsAddText::NameExists2,
+                    CabinetsAddText::NameExistsCaption);
+            else
+                ReportSaveOutcome(outcome, this);
             return false;
         }
     }

@@ -469,10 +469,13 @@ void TfrmNamingsPick::tbnEditClick()
         if (!list)
             return;
         QString name = list->Data().Name;
-        if (!ShowEditCustomList(this, false, name))
-            return;
+        const bool saved = ShowEditCustomList(this, false, name);
+        // The rows show what is stored: an edit cancelled after another
+        // program deleted the list leaves it in no file.
+        GetCustomLists().LoadCustomLists();
         Initialize();
-        IndexOfCaption(ui->lvLists, name);
+        if (saved)
+            IndexOfCaption(ui->lvLists, name);
         return;
     }
     case lrNamingOptions:
@@ -483,9 +486,12 @@ void TfrmNamingsPick::tbnEditClick()
     if (!naming)
         return;
     QString expression = naming->Data().Name;
-    if (!ShowEditNamingOption(this, expression))
-        return;
+    const bool saved = ShowEditNamingOption(this, expression);
+    // The rows show what is stored, as after a list's edit.
+    GetNamings().LoadNamings();
     Initialize();
+    if (!saved)
+        return;
     const TNaming* edited = GetNamings().GetNamingOption(expression);
     IndexOfCaption(ui->lvItems, edited ? edited->LastValue() : QString());
 }

@@ -1,6 +1,7 @@
 #include "dialogs/SaveOutcomeBox.h"
 
 #include "frame/MyUtilsSystem.h"
+#include "frame/ui/SuiteMessages.h"
 
 #include <QWidget>
 
@@ -17,8 +18,17 @@ bool ReportSaveOutcome(const SaveOutcome& AOutcome, QWidget* AOwner, const QStri
                        AOwner);
         return false;
     case SaveOutcome::Kind::Deleted:
-        ShowMessageBox(SaveOutcomeText::Deleted.arg(what), SaveOutcomeText::ChangedCaption, 0,
-                       AOwner);
+        ShowMessageBox(AOutcome.other.isEmpty() ? SaveOutcomeText::Deleted.arg(what)
+                                                : SaveOutcomeText::DeletedOrRenamed.arg(
+                                                      what, u'"' + AOutcome.other + u'"'),
+                       SaveOutcomeText::ChangedCaption, 0, AOwner);
+        return false;
+    case SaveOutcome::Kind::Unreadable:
+        ShowMessageBox(SaveOutcomeText::Unreadable.arg(what, AOutcome.file),
+                       SaveOutcomeText::ChangedCaption, 0, AOwner);
+        return false;
+    case SaveOutcome::Kind::NameTaken:
+        GetSuiteMessage().ItemExists(AOwner, AOutcome.name);
         return false;
     case SaveOutcome::Kind::Failed:
         break;

@@ -26,13 +26,26 @@ inline const QString Changed =
 inline const QString Deleted =
     QStringLiteral("Another program deleted %1 meanwhile, so your changes were not saved.\n\n"
                    "Press OK again to save your changes anew, or Cancel to leave it deleted.");
+// %1 names the item as its file had it, %2 the other item its file holds now.
+inline const QString DeletedOrRenamed =
+    QStringLiteral("Another program deleted or renamed %1 meanwhile; its file now holds %2. Your "
+                   "changes were not saved.\n\n"
+                   "Press OK again to save your changes anew, leaving %2 as it is, or Cancel "
+                   "to leave it so.");
+// %1 names the item, %2 its file.
+inline const QString Unreadable =
+    QStringLiteral("Another program replaced the file \"%2\" of %1 meanwhile with one that cannot "
+                   "be read as it, so your changes were not saved.\n\n"
+                   "Press OK again to replace that file with your changes, or Cancel to leave "
+                   "it as it is.");
 inline const QString ChangedCaption = QStringLiteral("Changes Not Saved");
 } // namespace SaveOutcomeText
 
 // Shows the box for an outcome other than Saved. True when the edit is
 // stored, so the window may close; false keeps it open, with the user's
 // edits for the next OK. AWhat names the item in the texts; empty: its
-// name in double quotes.
+// name in double quotes. A save anew that found the name taken shows the
+// suite's "already exists" box.
 bool ReportSaveOutcome(const SaveOutcome& AOutcome, QWidget* AOwner, const QString& AWhat = {});
 
 } // namespace qs

@@ -21,6 +21,20 @@ protected:
     {
         writeUtf8(path, bytes);
     }
+    // Another program on the same folders and clock, with its own model.
+    std::unique_ptr<DataModel> otherProgram()
+    {
+        auto other = test::DataModelBuilder()
+                         .program(ProgramKind::Other)
+                         .clock(fakeClock)
+                         .shell(test::shell())
+                         .registry(registry)
+                         .sharedDir()
+                         .groups({1})
+                         .build();
+        other->Settings().COMData = model->Settings().COMData;
+        return other;
+    }
 };
 
 TEST_F(CabinetIndexTest, IndexerListGoesThroughTheIniFilePast200Characters)
@@ -177,14 +191,86 @@ TEST_F(CabinetIndexTest, ACabinetAnotherProgramChangedKeepsItsIndex)
     ASSERT_TRUE(TryLoadTextFile(file, text));
     ASSERT_TRUE(TrySaveTextFile(file, text + QStringLiteral("\r\n")));
 
-    EXPECT_EQ(cabs().DeleteCabinet(QStringLiteral("Docs")), DeleteOutcome::NotOurs);
+    EXPECT_EQ(cabs().DeleteCabinet(c), DeleteOutcome::NotOurs);
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_TRUE(FolderExists(index));
     EXPECT_NE(cabs().IndexOf(QStringLiteral("Docs")), -1);
 
-    EXPECT_EQ(reload().DeleteCabinet(QStringLiteral("Docs")), DeleteOutcome::Deleted);
+    TCabinets& reloaded = reload();
+    EXPECT_EQ(reloaded.DeleteCabinet(reloaded.Get_Item(QStringLiteral("Docs"))),
+              DeleteOutcome::Deleted);
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_FALSE(FolderExists(index));
+}
+
+// Another program renamed the cabinet, or deleted it and gave its ID to a
+// new cabinet. This program's save of it writes nothing and names the
+// cabinet its file holds now; the next save makes it anew under its own name
+// with an index folder of its own, leaving the other cabinet as it is, and
+// a third program that then saves it anew too is told the name is taken: no
+// two cabinets share an index folder.
+TEST_F(CabinetIndexTest, ACabinetRenamedOrReplacedElsewhereIsMadeAnewWithAnIndexOfItsOwn)
+{
+    for (const bool renamed : {true, false}) {
+        SCOPED_TRACE(renamed ? "renamed" : "replaced");
+        QDir(cabs().GetSettingsDir(false, false)).removeRecursively();
+        build(ProgramKind::Other);
+        TCabinet* docs = cabinet(QStringLiteral("Docs"));
+        ASSERT_NE(docs, nullptr);
+        const QString file = docs->SourceFileName();
+        const QString index = docs->IndexName();
+        std::unique_ptr<DataModel> b = otherProgram();
+        std::unique_ptr<DataModel> c = otherProgram();
+        b->Cabinets().LoadCabinets();
+        c->Cabinets().LoadCabinets();
+        TCabinet* theirs = b->Cabinets().Get_Item(QStringLiteral("Docs"));
+        TCabinet* third = c->Cabinets().Get_Item(QStringLiteral("Docs"));
+        ASSERT_TRUE(theirs && third);
+        const QString other = renamed ? QStringLiteral("Files") : QStringLiteral("Tax");
+        if (renamed) {
+            theirs->Data().Name = other;
+            ASSERT_TRUE(b->Cabinets().AddUpdateCabinet(theirs).stored());
+        } else {
+            ASSERT_EQ(b->Cabinets().DeleteCabinet(theirs), DeleteOutcome::Deleted);
+            TCabinet* tax = b->Cabinets().AddCabinet(other, folder(QStringLiteral("cabinets/Tax")),
+                                                     ctStandard, false);
+            ASSERT_NE(tax, nullptr);
+            ASSERT_EQ(tax->SourceFileName(), file) << "the freed ID taken";
+        }
+        const QByteArray stored = test::readFile(file);
+
+        docs->Data().AutoIndex = true;
+        const SaveOutcome first = cabs().AddUpdateCabinet(docs);
+        EXPECT_EQ(first.kind, SaveOutcome::Kind::Deleted);
+        EXPECT_EQ(first.name, QStringLiteral("Docs"));
+        EXPECT_EQ(first.other, other);
+        EXPECT_EQ(test::readFile(file), stored) << "nothing written";
+        EXPECT_EQ(c->Cabinets().AddUpdateCabinet(third).kind, SaveOutcome::Kind::Deleted);
+
+        EXPECT_EQ(cabs().AddUpdateCabinet(docs).kind, SaveOutcome::Kind::Saved);
+        EXPECT_NE(docs->SourceFileName(), file);
+        EXPECT_EQ(test::readFile(file), stored) << "the other cabinet stays";
+        const QStringList files = QDir(cabs().GetSettingsDir(false, false))
+                                      .entryList({QStringLiteral("*.ini")}, QDir::Files);
+        EXPECT_EQ(c->Cabinets().AddUpdateCabinet(third).kind, SaveOutcome::Kind::NameTaken);
+        EXPECT_EQ(QDir(cabs().GetSettingsDir(false, false))
+                      .entryList({QStringLiteral("*.ini")}, QDir::Files),
+                  files)
+            << "nothing written";
+
+        TCabinets& all = reload();
+        EXPECT_EQ(all.Count(), 2);
+        EXPECT_EQ(all.TempItems.Count(), 0);
+        const TCabinet* ours = all.Get_Item(QStringLiteral("Docs"));
+        const TCabinet* kept = all.Get_Item(other);
+        ASSERT_TRUE(ours && kept);
+        EXPECT_TRUE(ours->Data().AutoIndex);
+        EXPECT_FALSE(kept->Data().AutoIndex);
+        EXPECT_NE(ours->IndexName(), kept->IndexName());
+        if (renamed) {
+            EXPECT_EQ(kept->IndexName(), index) << "the renamed cabinet keeps its index";
+        }
+    }
 }
 
 TEST_F(CabinetIndexTest, DeleteIndexDirRefusesAnythingButAnIndexFolder)

@@ -375,7 +375,7 @@ TEST_F(CabinetTest, CountsLookupsAndCategories)
     EXPECT_TRUE(cabs().GetCategories(ctStandard)->isEmpty());
     EXPECT_EQ(cabs().GetCategories(9), nullptr);
 
-    cabs().DeleteCabinet(QStringLiteral("a"));
+    cabs().DeleteCabinet(cabs().Get_Item(QStringLiteral("a")));
     EXPECT_EQ(cabs().IndexOf(QStringLiteral("A")), -1);
     EXPECT_EQ(reload().Count(), 1);
 }

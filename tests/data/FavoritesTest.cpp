@@ -163,7 +163,7 @@ TEST_F(FavoritesTest, RenameLookupAndHiddenCabinet)
     c->SetStatusID(1);
     EXPECT_TRUE(f->HasHiddenCabinet(cabs()));
 
-    favs().DeleteFavorite(QStringLiteral("old"));
+    favs().DeleteFavorite(favs().GetFavorite(QStringLiteral("old")));
     EXPECT_EQ(favs().Count(), 0);
     // With nothing left the older file goes.
     writeUtf8(localFile(), "<Favorites/>");

@@ -220,8 +220,8 @@ TRecNaming recordIn(const QString& ADir, int AID)
 // The other program deleted an item that this one has loaded, and a new
 // item of its took the freed ID and file name. Saving or deleting the stale
 // item here leaves the new item's file as it is: the save writes nothing
-// and says the file changed, naming what it holds now; the item is that
-// file's as read again.
+// and says the item is gone, naming what its file holds now; the item keeps
+// its name and edit, for a save anew.
 TEST(IpcItemStore, AStaleItemLeavesTheFileOfTheItemThatTookItsID)
 {
     for (const bool save : {true, false}) {
@@ -251,12 +251,14 @@ TEST(IpcItemStore, AStaleItemLeavesTheFileOfTheItemThatTookItsID)
         if (save) {
             stale->Data().Example = QStringLiteral("edited here");
             const SaveOutcome outcome = f.items->AddUpdateItem(stale, false, true);
-            EXPECT_EQ(outcome.kind, SaveOutcome::Kind::Changed);
-            EXPECT_EQ(outcome.name, QStringLiteral("NEW-B"));
+            EXPECT_EQ(outcome.kind, SaveOutcome::Kind::Deleted);
+            EXPECT_EQ(outcome.name, QStringLiteral("S-3"));
+            EXPECT_EQ(outcome.other, QStringLiteral("NEW-B"));
             EXPECT_EQ(stale->ID(), 3);
             EXPECT_EQ(outcome.file, stale->GetDataFileName());
-            EXPECT_EQ(stale->Name(), QStringLiteral("NEW-B"));
-            EXPECT_TRUE(stale->Data().Example.isEmpty()) << "read again";
+            EXPECT_EQ(stale->Name(), QStringLiteral("S-3"));
+            EXPECT_EQ(stale->Data().Example, QStringLiteral("edited here")) << "not read again";
+            EXPECT_TRUE(stale->Gone());
         } else {
             EXPECT_EQ(f.items->DeleteItem(stale), DeleteOutcome::NotOurs);
         }

@@ -248,28 +248,34 @@ TEST_F(ItemStoreFiles, NewItemFilesNeverReplaceAName)
     EXPECT_TRUE(QFileInfo(shared + QStringLiteral("/Naming-00001.ini")).isDir());
 }
 
-// Two programs have the same item loaded; the other changes or deletes it,
+// Two programs have the same item loaded; the other changes, renames or
+// deletes it (a new item may then take its ID, before this save or after),
 // then this one saves an edit. That save writes nothing and says what the
-// other did; the item holds its file as read again, or is noted gone. The
-// next save goes over the file as now read, or makes it anew under the
-// item's own name (another ID when the other program took its ID
-// meanwhile). No item ever moves to another name, so every load lists the
-// item once, with the edit saved last.
+// other did; the item holds its file as read again when that still holds
+// it, or is noted gone, naming the item the file holds now. The next save
+// goes over the file as now read, or makes the item anew under its own name
+// and a free ID, leaving the other item as it is. No item ever moves to
+// another name, so every load lists the item once, with the edit saved
+// last, beside the other program's.
 TEST_F(ItemStoreFiles, AStaleSaveWritesNothingAndTheNextGoesOverTheFileAsReadAgain)
 {
-    enum class Other { Changed, Renamed, Deleted, DeletedAndIDTaken };
+    enum class Other { Changed, Renamed, Deleted, DeletedThenIDTaken, IDTakenBefore };
     struct Case {
         const char* what;
         Other other;
         SaveOutcome::Kind first;
-        QString nameThen; // the item's name after the first save
-        int idAfter;      // the file holding the edit at the end
+        QString otherName; // the item the file holds by the first save
+        int idAfter;       // the file holding the edit at the end
+        QString theirs;    // the other program's item beside ours at the end
     };
     const QList<Case> cases = {
-        {"changed", Other::Changed, SaveOutcome::Kind::Changed, "S-3", 3},
-        {"renamed", Other::Renamed, SaveOutcome::Kind::Changed, "S-9", 3},
-        {"deleted", Other::Deleted, SaveOutcome::Kind::Deleted, "S-3", 3},
-        {"deleted, its ID taken", Other::DeletedAndIDTaken, SaveOutcome::Kind::Deleted, "S-3", 4},
+        {"changed", Other::Changed, SaveOutcome::Kind::Changed, "", 3, ""},
+        {"renamed", Other::Renamed, SaveOutcome::Kind::Deleted, "S-9", 4, "S-9"},
+        {"deleted", Other::Deleted, SaveOutcome::Kind::Deleted, "", 3, ""},
+        {"deleted, its ID taken after", Other::DeletedThenIDTaken, SaveOutcome::Kind::Deleted, "",
+         4, "NEW"},
+        {"deleted, its ID taken before", Other::IDTakenBefore, SaveOutcome::Kind::Deleted, "NEW", 4,
+         "NEW"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -283,6 +289,12 @@ TEST_F(ItemStoreFiles, AStaleSaveWritesNothingAndTheNextGoesOverTheFileAsReadAga
         other.LoadItems(other.MakeLoader<TNamingItem>());
         auto* theirs = static_cast<TNamingItem*>(other.GetItem(QStringLiteral("S-3")));
         ASSERT_NE(theirs, nullptr);
+        const auto takeID = [&] {
+            auto taker = std::make_unique<TNamingItem>(&other);
+            taker->Data().Name = QStringLiteral("NEW");
+            ASSERT_NE(other.AddNewItem(std::move(taker), false, true), nullptr);
+            ASSERT_EQ(nameIn(local, 3), QStringLiteral("NEW"));
+        };
         if (c.other == Other::Changed || c.other == Other::Renamed) {
             theirs->Data().Example = QStringLiteral("theirs");
             if (c.other == Other::Renamed)
@@ -290,6 +302,11 @@ TEST_F(ItemStoreFiles, AStaleSaveWritesNothingAndTheNextGoesOverTheFileAsReadAga
             ASSERT_EQ(other.AddUpdateItem(theirs, false, true).kind, SaveOutcome::Kind::Saved);
         } else {
             ASSERT_EQ(other.DeleteItem(theirs), DeleteOutcome::Deleted);
+            if (c.other == Other::IDTakenBefore) {
+                takeID();
+                if (HasFatalFailure())
+                    return;
+            }
         }
         const QString file = local + QStringLiteral("/Naming-00003.ini");
         const QByteArray before = test::readFile(file);
@@ -303,42 +320,107 @@ TEST_F(ItemStoreFiles, AStaleSaveWritesNothingAndTheNextGoesOverTheFileAsReadAga
         };
         const SaveOutcome first = edit();
         EXPECT_EQ(first.kind, c.first);
-        EXPECT_EQ(first.name, c.nameThen);
+        EXPECT_EQ(first.name, QStringLiteral("S-3"));
+        EXPECT_EQ(first.other, c.otherName);
         EXPECT_EQ(first.file, file);
         EXPECT_EQ(test::readFile(file), before) << "nothing written";
+        const bool fileGone = c.first == SaveOutcome::Kind::Deleted && c.otherName.isEmpty();
         EXPECT_EQ(QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files).size(),
-                  c.first == SaveOutcome::Kind::Changed ? 3 : 2);
-        EXPECT_EQ(items->GetItem(c.nameThen), ours) << "its line follows its name";
-        if (c.first == SaveOutcome::Kind::Changed) {
-            EXPECT_EQ(ours->Data().Example, QStringLiteral("theirs")) << "read again";
-        }
-        if (c.other == Other::DeletedAndIDTaken) {
-            auto taker = std::make_unique<TNamingItem>(&other);
-            taker->Data().Name = QStringLiteral("NEW");
-            ASSERT_NE(other.AddNewItem(std::move(taker), false, true), nullptr);
-            ASSERT_EQ(nameIn(local, 3), QStringLiteral("NEW"));
+                  fileGone ? 2 : 3);
+        EXPECT_EQ(items->GetItem(QStringLiteral("S-3")), ours) << "its line keeps its name";
+        EXPECT_EQ(ours->Data().Example, c.first == SaveOutcome::Kind::Changed
+                                            ? QStringLiteral("theirs")
+                                            : QStringLiteral("ours"))
+            << "read again only while the file holds the item";
+        if (c.other == Other::DeletedThenIDTaken) {
+            takeID();
+            if (HasFatalFailure())
+                return;
         }
 
         const SaveOutcome second = edit();
         EXPECT_EQ(second.kind, SaveOutcome::Kind::Saved);
         EXPECT_EQ(ours->ID(), c.idAfter);
         EXPECT_EQ(nameIn(local, c.idAfter), QStringLiteral("S-3"));
-        if (c.other == Other::DeletedAndIDTaken) {
-            EXPECT_EQ(nameIn(local, 3), QStringLiteral("NEW"));
+        if (!c.theirs.isEmpty()) {
+            EXPECT_EQ(nameIn(local, 3), c.theirs) << "the other item stays";
         }
 
         TDataItems fresh(*model, itNaming);
         for (TDataItems* list : {items.get(), &other, &fresh}) {
             list->LoadItems(list->MakeLoader<TNamingItem>());
-            EXPECT_EQ(list->Count(), c.other == Other::DeletedAndIDTaken ? 4 : 3);
+            EXPECT_EQ(list->Count(), c.theirs.isEmpty() ? 3 : 4);
             EXPECT_EQ(list->TempItems.Count(), 0);
             const auto* item = static_cast<const TNamingItem*>(list->GetItem("S-3"));
             ASSERT_NE(item, nullptr);
             EXPECT_EQ(item->Data().Example, QStringLiteral("ours"));
-            EXPECT_EQ(list->GetItem(QStringLiteral("S-9")), nullptr);
+            if (!c.theirs.isEmpty()) {
+                EXPECT_NE(list->GetItem(c.theirs), nullptr);
+            }
             EXPECT_EQ(list->GetItem(QStringLiteral("S-3_1")), nullptr);
         }
     }
+}
+
+// Two programs save an item anew after a third deleted it: the first makes
+// it, the second is told the name is taken and writes nothing. The folder
+// holds one item of the name, never two (two cabinets would share an index
+// folder).
+TEST_F(ItemStoreFiles, OfTwoProgramsSavingAGoneItemAnewOnlyTheFirstMakesIt)
+{
+    ASSERT_NE(add(QStringLiteral("S-1")), nullptr);
+    TDataItems second(*model, itNaming);
+    TDataItems third(*model, itNaming);
+    second.LoadItems(second.MakeLoader<TNamingItem>());
+    third.LoadItems(third.MakeLoader<TNamingItem>());
+    ASSERT_EQ(third.DeleteItem(third.GetItem(QStringLiteral("S-1"))), DeleteOutcome::Deleted);
+
+    TDataItem* ours = items->GetItem(QStringLiteral("S-1"));
+    TDataItem* theirs = second.GetItem(QStringLiteral("S-1"));
+    ASSERT_TRUE(ours && theirs);
+    EXPECT_EQ(items->AddUpdateItem(ours, false, true).kind, SaveOutcome::Kind::Deleted);
+    EXPECT_EQ(second.AddUpdateItem(theirs, false, true).kind, SaveOutcome::Kind::Deleted);
+    EXPECT_EQ(items->AddUpdateItem(ours, false, true).kind, SaveOutcome::Kind::Saved);
+    const QStringList files = QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files);
+    const SaveOutcome refused = second.AddUpdateItem(theirs, false, true);
+    EXPECT_EQ(refused.kind, SaveOutcome::Kind::NameTaken);
+    EXPECT_EQ(refused.name, QStringLiteral("S-1"));
+    EXPECT_EQ(QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files), files)
+        << "nothing written";
+    EXPECT_TRUE(theirs->Gone()) << "the next save tries anew";
+
+    TDataItems fresh(*model, itNaming);
+    fresh.LoadItems(fresh.MakeLoader<TNamingItem>());
+    EXPECT_EQ(fresh.Count(), 1);
+    EXPECT_EQ(fresh.TempItems.Count(), 0);
+}
+
+// A file read again that holds another listed item's name (another program
+// renamed an item to it without looking) waits, as a loaded one does: a name
+// names one listed item. It moves up once the name is free.
+TEST_F(ItemStoreFiles, AnItemReadAgainUnderAListedNameWaits)
+{
+    ASSERT_NE(add(QStringLiteral("I1")), nullptr);
+    ASSERT_NE(add(QStringLiteral("I2")), nullptr);
+    TDataItems other(*model, itNaming);
+    other.LoadItems(other.MakeLoader<TNamingItem>());
+    TDataItem* renamed = other.GetItem(QStringLiteral("I1"));
+    ASSERT_NE(renamed, nullptr);
+    renamed->SetName(QStringLiteral("I2"));
+    ASSERT_EQ(other.AddUpdateItem(renamed, false, true).kind, SaveOutcome::Kind::Saved);
+
+    load();
+    EXPECT_EQ(items->Count(), 1);
+    EXPECT_EQ(items->TempItems.Count(), 1);
+    EXPECT_EQ(items->GetItem(QStringLiteral("I2"))->ID(), 2) << "the listed one stays";
+
+    TDataItem* first = other.GetItemFromID(2, false);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(other.DeleteItem(first), DeleteOutcome::Deleted);
+    load();
+    EXPECT_EQ(items->Count(), 1);
+    EXPECT_EQ(items->TempItems.Count(), 0);
+    EXPECT_EQ(items->GetItem(QStringLiteral("I2"))->ID(), 1);
 }
 
 // A name is taken by a listed item, and by an item file another program
@@ -651,8 +733,8 @@ void putAnewKeepingTime(const QString& path, const QByteArray& bytes)
 // without use_ino, some network mounts). Under the item's name, a file with
 // a new number but the size, time and bytes that the item read or last
 // wrote is the item's own: a save replaces it, a delete removes it. One of
-// other bytes, though of the same size and time, is another program's: it
-// stays, and the save and the delete say so.
+// other bytes (another item's), though of the same size and time, is another
+// program's: it stays, and the save and the delete say so.
 TEST_F(ItemStoreFiles, AFileNumberedAnewIsTheItemsOwnOnlyWithItsBytes)
 {
     const QString file = local + QStringLiteral("/Naming-00003.ini");
@@ -693,14 +775,16 @@ TEST_F(ItemStoreFiles, AFileNumberedAnewIsTheItemsOwnOnlyWithItsBytes)
                 if (save) {
                     static_cast<TNamingItem*>(item)->Data().Example = QStringLiteral("edited");
                     EXPECT_EQ(items->AddUpdateItem(item, false, true).kind,
-                              sameBytes ? SaveOutcome::Kind::Saved : SaveOutcome::Kind::Changed);
+                              sameBytes ? SaveOutcome::Kind::Saved : SaveOutcome::Kind::Deleted);
                     EXPECT_EQ(QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files), own);
                     EXPECT_EQ(nameIn(local, 3),
                               sameBytes ? QStringLiteral("S-3") : QStringLiteral("S-4"));
-                    // Changed: the item is the file's as read again.
-                    EXPECT_EQ(item->Name(), nameIn(local, 3));
+                    // Deleted: the file holds another item, and the item is
+                    // kept for a save anew.
+                    EXPECT_EQ(item->Name(), QStringLiteral("S-3"));
+                    EXPECT_EQ(item->Gone(), !sameBytes);
                     QString text;
-                    EXPECT_TRUE(TryLoadTextFile(item->SourceFileName(), text));
+                    EXPECT_TRUE(TryLoadTextFile(file, text));
                     EXPECT_EQ(text.contains(QStringLiteral("Example=edited")), sameBytes);
                 } else {
                     EXPECT_EQ(items->DeleteItem(item),
@@ -801,6 +885,92 @@ TEST_F(ItemStoreFiles, AFileThatCouldNotBeReadIsReadAtTheNextLoad)
 
     load();
     EXPECT_NE(items->GetItem(QStringLiteral("One")), nullptr);
+}
+
+// Another program put something under the item's file name that cannot be
+// read as an item. A save writes nothing and says so, naming the file; the
+// next save replaces it with the item. A file there that could not be read
+// at all (no right to read it) is not judged: the save fails, naming it,
+// and nothing goes over it. No save is refused for ever while promising the
+// next one goes through.
+TEST_F(ItemStoreFiles, AFileThatHoldsNoItemIsReplacedByTheNextSave)
+{
+    enum class Plant { Empty, NotAnItem, TooLarge, Fifo, NoRight };
+    const struct {
+        const char* what;
+        Plant plant;
+        SaveOutcome::Kind first;
+    } cases[] = {
+        {"empty", Plant::Empty, SaveOutcome::Kind::Unreadable},
+        {"not an item", Plant::NotAnItem, SaveOutcome::Kind::Unreadable},
+        {"too large", Plant::TooLarge, SaveOutcome::Kind::Unreadable},
+        {"a FIFO", Plant::Fifo, SaveOutcome::Kind::Unreadable},
+        {"no right to read it", Plant::NoRight, SaveOutcome::Kind::Failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        items = std::make_unique<TDataItems>(*model, itNaming);
+        for (const QString& name : QDir(local).entryList(QDir::Files | QDir::System))
+            QFile::remove(local + u'/' + name);
+        auto* ours = static_cast<TNamingItem*>(add(QStringLiteral("S-1")));
+        ASSERT_NE(ours, nullptr);
+        const QString file = ours->SourceFileName();
+        // Another file under the name, as a save would put it there.
+        const QString beside = file + QStringLiteral(".new");
+        const auto put = [](const QString& APath, const QByteArray& ABytes) {
+            QFile f(APath);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(ABytes), ABytes.size());
+        };
+        switch (c.plant) {
+        case Plant::Empty:
+        case Plant::NoRight:
+            put(beside, QByteArray());
+            break;
+        case Plant::NotAnItem:
+            put(beside, "[Other]\r\nName=S-1\r\n");
+            break;
+        case Plant::TooLarge:
+            put(beside, QByteArray());
+            ASSERT_TRUE(QFile::resize(beside, kItemFileMax + 1));
+            break;
+        case Plant::Fifo:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(beside).constData(), 0600), 0);
+            break;
+        }
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(beside).constData(), QFile::encodeName(file).constData()),
+            0);
+        if (c.plant == Plant::NoRight) {
+            ASSERT_TRUE(QFile::setPermissions(file, {}));
+        }
+        const FileStamp planted = itemio::stampOf(file);
+
+        const auto edit = [&] {
+            ours->Data().Example = QStringLiteral("ours");
+            NoReadOverride lowered;
+            EXPECT_TRUE(lowered.ok());
+            return items->AddUpdateItem(ours, false, true);
+        };
+        const SaveOutcome first = edit();
+        EXPECT_EQ(first.kind, c.first);
+        EXPECT_EQ(first.file, file);
+        EXPECT_TRUE(itemio::stampOf(file) == planted) << "nothing written";
+        const SaveOutcome second = edit();
+        if (c.first == SaveOutcome::Kind::Failed) {
+            EXPECT_EQ(second.kind, SaveOutcome::Kind::Failed);
+            EXPECT_TRUE(itemio::stampOf(file) == planted) << "never written over";
+            continue;
+        }
+        EXPECT_EQ(second.kind, SaveOutcome::Kind::Saved);
+        EXPECT_EQ(ours->SourceFileName(), file);
+        EXPECT_EQ(nameIn(local, 1), QStringLiteral("S-1"));
+        TDataItems fresh(*model, itNaming);
+        fresh.LoadItems(fresh.MakeLoader<TNamingItem>());
+        const auto* saved = static_cast<const TNamingItem*>(fresh.GetItem(QStringLiteral("S-1")));
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->Data().Example, QStringLiteral("ours"));
+    }
 }
 
 // A load that did not read its folder whole (a file it could not read, an

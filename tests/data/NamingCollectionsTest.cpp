@@ -90,8 +90,8 @@ TEST_F(NamingCollections, RulesAddDefaultLoadEvaluateAndDelete)
     EXPECT_EQ(rows[1].Text, QStringLiteral("«ORIGINAL Name» «INC 2»"));
 
     const QString file = loaded.Naming(1)->GetDataFileName();
-    loaded.DeleteNaming(QStringLiteral("«FOLDER PARENT 1» «DATE yyyy»"));
-    loaded.DeleteNaming(QStringLiteral("not there"));
+    loaded.DeleteNaming(loaded.GetNamingOption(QStringLiteral("«FOLDER PARENT 1» «DATE yyyy»")));
+    loaded.DeleteNaming(loaded.GetNamingOption(QStringLiteral("not there")));
     EXPECT_EQ(loaded.Count(), 2);
     EXPECT_FALSE(QFileInfo(file).exists());
 
@@ -144,7 +144,7 @@ TEST_F(NamingCollections, CustomListsSortedAndFoundWithoutCase)
     TCustomList* zebra = lists.GetCustomList(QStringLiteral("zebra"));
     zebra->Data().ListText = QStringLiteral("z3");
     lists.AddUpdateCustomList(zebra);
-    lists.DeleteCustomList(QStringLiteral("MANGO"));
+    lists.DeleteCustomList(lists.GetCustomList(QStringLiteral("MANGO")));
 
     DataModel fresh(test::DataModelBuilder().dataRoot(m.model->dataRoot()).services());
     fresh.CustomLists().LoadCustomLists();

@@ -160,7 +160,7 @@ TEST_F(TemplatesTest, CollectionStaysSortedAndReloads)
     ASSERT_EQ(templates->Count(), 2);
     EXPECT_EQ(templates->GetTemplate(QStringLiteral("alpha"))->TreeText(),
               QStringLiteral("A\r\n\tA1"));
-    templates->DeleteTemplate(QStringLiteral("Alpha"));
+    templates->DeleteTemplate(templates->GetTemplate(QStringLiteral("Alpha")));
     build();
     templates->LoadTemplates();
     EXPECT_EQ(templates->Count(), 1);

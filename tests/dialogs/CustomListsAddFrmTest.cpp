@@ -93,16 +93,20 @@ TEST_F(CustomListsAdd, ValidatesTheNameAndStoresTrimmedValues)
     EXPECT_FALSE(ShowEditCustomList(nullptr, false, name));
 }
 
-// Other programs changed or deleted the list after this one loaded it: OK
-// writes nothing and says so, the editor stays open with the values, and
-// the next OK saves them over what is there, or anew; every load lists the
-// list once, under its own name.
+// Other programs changed, renamed or deleted the list after this one loaded
+// it (another list may have taken its file): OK writes nothing and says so,
+// the editor stays open with the values, and the next OK saves them over
+// what is there, or anew, never over the other list; every load lists the
+// list once, under its own name, beside the other list.
 TEST_F(CustomListsAdd, OkOnAListAnotherProgramChangedOrDeletedSaysSoAndTheNextOkSavesIt)
 {
-    for (const Stale how : {Stale::Changed, Stale::Deleted, Stale::ThreePrograms}) {
+    const QString list = QStringLiteral("Clients");
+    const QString theirs = otherName(list);
+    for (const Stale how :
+         {Stale::Changed, Stale::Deleted, Stale::ThreePrograms, Stale::Renamed, Stale::Replaced}) {
         SCOPED_TRACE(staleName(how));
-        TCustomList* clients = GetCustomLists().AddCustomList(QStringLiteral("Clients"),
-                                                              QStringLiteral("Smith"), false);
+        const bool other = how == Stale::Renamed || how == Stale::Replaced;
+        TCustomList* clients = GetCustomLists().AddCustomList(list, QStringLiteral("Smith"), false);
         ASSERT_NE(clients, nullptr);
         const QString file = clients->GetDataFileName();
         makeStale(
@@ -111,22 +115,22 @@ TEST_F(CustomListsAdd, OkOnAListAnotherProgramChangedOrDeletedSaysSoAndTheNextOk
                 m.CustomLists().LoadCustomLists();
                 return m.CustomLists();
             },
-            QStringLiteral("Clients"),
-            [](TDataItem* theirs) {
-                static_cast<TCustomList*>(theirs)->Data().ListText = QStringLiteral("Theirs");
+            list,
+            [](TDataItem* item) {
+                static_cast<TCustomList*>(item)->Data().ListText = QStringLiteral("Theirs");
+            },
+            [](DataModel& m, const QString& AName) {
+                m.CustomLists().AddCustomList(AName, QStringLiteral("Theirs"), false);
             });
         if (HasFatalFailure())
             return;
         const QByteArray stored = test::readFile(file);
 
-        QString name = QStringLiteral("Clients");
+        QString name = list;
         test::dialogs().expect(QStringLiteral("frmCustomListsAdd"), [&](QDialog& d) {
             d.findChild<QPlainTextEdit*>(QStringLiteral("memListText"))
                 ->setPlainText(QStringLiteral("Ours"));
-            const QString named = QStringLiteral("\"Clients\"");
-            test::messages().expect(how == Stale::Deleted ? SaveOutcomeText::Deleted.arg(named)
-                                                          : SaveOutcomeText::Changed.arg(named),
-                                    IDOK, SaveOutcomeText::ChangedCaption);
+            test::messages().expect(staleBox(how, list), IDOK, SaveOutcomeText::ChangedCaption);
             d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
             test::messages().verifyAndReset();
             EXPECT_NE(d.result(), QDialog::Accepted) << "the editor stays open";
@@ -135,19 +139,31 @@ TEST_F(CustomListsAdd, OkOnAListAnotherProgramChangedOrDeletedSaysSoAndTheNextOk
             return d.result();
         });
         EXPECT_TRUE(ShowEditCustomList(nullptr, false, name));
-        EXPECT_EQ(name, QStringLiteral("Clients"));
+        EXPECT_EQ(name, list);
+        if (other) {
+            EXPECT_EQ(test::readFile(file), stored) << "the other list stays";
+        }
 
         std::unique_ptr<DataModel> fresh = otherProgram();
         for (TCustomLists* lists : {&GetCustomLists(), &fresh->CustomLists()}) {
             lists->LoadCustomLists();
             EXPECT_EQ(lists->TempItems.Count(), 0);
+            EXPECT_EQ(lists->Count(), other ? 2 : 1);
             EXPECT_EQ(lists->GetCustomList(QStringLiteral("Clients_1")), nullptr);
-            const TCustomList* saved = lists->GetCustomList(QStringLiteral("Clients"));
+            const TCustomList* saved = lists->GetCustomList(list);
             ASSERT_NE(saved, nullptr);
             EXPECT_EQ(saved->ListText(), QStringLiteral("Ours"));
+            if (other) {
+                const TCustomList* kept = lists->GetCustomList(theirs);
+                ASSERT_NE(kept, nullptr);
+                EXPECT_EQ(kept->ListText(), QStringLiteral("Theirs"));
+            }
         }
-        ASSERT_EQ(GetCustomLists().DeleteItem(GetCustomLists().GetCustomList("Clients")),
-                  DeleteOutcome::Deleted);
+        for (const QString& left : {list, theirs}) {
+            if (TCustomList* l = GetCustomLists().GetCustomList(left)) {
+                ASSERT_EQ(GetCustomLists().DeleteCustomList(l), DeleteOutcome::Deleted);
+            }
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "data/core/Users.h"
 #include "data/naming/Namings.h"
 #include "data/store/ItemTypes.h"
+#include "dialogs/SaveOutcomeBox.h"
 #include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
@@ -45,19 +46,51 @@ protected:
 
     // What other programs did to an item this one has loaded since: one
     // saved a change, or deleted it; or two saved a change each, the
-    // second told the first got ahead and saving over it next time.
-    enum class Stale { Changed, Deleted, ThreePrograms };
+    // second told the first got ahead and saving over it next time; or one
+    // saved a change under another name; or one deleted it and added
+    // another item, which took its ID and so its file.
+    enum class Stale { Changed, Deleted, ThreePrograms, Renamed, Replaced };
     static const char* staleName(Stale AHow)
     {
-        return AHow == Stale::Changed   ? "changed"
-               : AHow == Stale::Deleted ? "deleted"
-                                        : "three programs";
+        switch (AHow) {
+        case Stale::Changed:
+            return "changed";
+        case Stale::Deleted:
+            return "deleted";
+        case Stale::ThreePrograms:
+            return "three programs";
+        case Stale::Renamed:
+            return "renamed";
+        case Stale::Replaced:
+            return "replaced";
+        }
+        return "";
+    }
+    // The name of the other item of Renamed and Replaced.
+    static QString otherName(const QString& AName) { return QStringLiteral("Tax ") + AName; }
+    // The box that OK on the stale item AName shows.
+    static QString staleBox(Stale AHow, const QString& AName)
+    {
+        const QString named = u'"' + AName + u'"';
+        switch (AHow) {
+        case Stale::Changed:
+        case Stale::ThreePrograms:
+            return SaveOutcomeText::Changed.arg(named);
+        case Stale::Deleted:
+            return SaveOutcomeText::Deleted.arg(named);
+        case Stale::Renamed:
+        case Stale::Replaced:
+            break;
+        }
+        return SaveOutcomeText::DeletedOrRenamed.arg(named, u'"' + otherName(AName) + u'"');
     }
     // The item named AName of the collection that ALoad loads in a
     // program and returns, made stale as AHow says; AChange is the other
-    // programs' change.
+    // programs' change, AAdd adds the item of Replaced to a program's
+    // collection under the name given.
     static void makeStale(Stale AHow, const std::function<TDataItems&(DataModel&)>& ALoad,
-                          const QString& AName, const std::function<void(TDataItem*)>& AChange)
+                          const QString& AName, const std::function<void(TDataItem*)>& AChange,
+                          const std::function<void(DataModel&, const QString&)>& AAdd = {})
     {
         std::unique_ptr<DataModel> b = otherProgram();
         std::unique_ptr<DataModel> c = otherProgram();
@@ -66,11 +99,20 @@ protected:
         TDataItem* theirs = bItems.GetItem(AName);
         TDataItem* third = cItems.GetItem(AName);
         ASSERT_TRUE(theirs && third);
-        if (AHow == Stale::Deleted) {
+        if (AHow == Stale::Deleted || AHow == Stale::Replaced) {
+            const QString file = theirs->SourceFileName();
             ASSERT_EQ(bItems.DeleteItem(theirs), DeleteOutcome::Deleted);
+            if (AHow == Stale::Replaced) {
+                AAdd(*b, otherName(AName));
+                TDataItem* added = bItems.GetItem(otherName(AName));
+                ASSERT_NE(added, nullptr);
+                ASSERT_EQ(added->SourceFileName(), file) << "the freed ID taken";
+            }
             return;
         }
         AChange(theirs);
+        if (AHow == Stale::Renamed)
+            theirs->SetName(otherName(AName));
         ASSERT_EQ(bItems.AddUpdateItem(theirs, false, false).kind, SaveOutcome::Kind::Saved);
         if (AHow != Stale::ThreePrograms)
             return;

@@ -192,16 +192,20 @@ TEST_F(NamingsAdd, ValidatesAndStores)
     ASSERT_NE(GetNamings().GetNamingOption(QStringLiteral("Memo «USER Name»")), nullptr);
 }
 
-// Other programs changed or deleted the rule after this one loaded it. OK
-// writes nothing and says so, naming the rule as it is now; the editor
-// stays open with the edit, and the next OK saves it over what is there,
-// or anew. Every load then lists the rule once, under its own expression,
-// with the edit; no rule takes another name.
+// Other programs changed, renamed or deleted the rule after this one loaded
+// it (another rule may have taken its file). OK writes nothing and says so,
+// naming the rule as it is now, or both rules; the editor stays open with
+// the edit, and the next OK saves it over what is there, or anew, never over
+// the other rule. Every load then lists the rule once, under its own
+// expression, with the edit, and the other rule as its program left it.
 TEST_F(NamingsAdd, OkOnARuleAnotherProgramChangedOrDeletedSaysSoAndTheNextOkSavesIt)
 {
     const QString rule = QStringLiteral("Invoice «ORIGINAL Name»");
-    for (const Stale how : {Stale::Changed, Stale::Deleted, Stale::ThreePrograms}) {
+    const QString theirs = otherName(rule);
+    for (const Stale how :
+         {Stale::Changed, Stale::Deleted, Stale::ThreePrograms, Stale::Renamed, Stale::Replaced}) {
         SCOPED_TRACE(staleName(how));
+        const bool other = how == Stale::Renamed || how == Stale::Replaced;
         TNaming* ours = addNaming(rule, ncFile);
         ASSERT_NE(ours, nullptr);
         const QString file = ours->GetDataFileName();
@@ -212,8 +216,14 @@ TEST_F(NamingsAdd, OkOnARuleAnotherProgramChangedOrDeletedSaysSoAndTheNextOkSave
                 return m.Namings();
             },
             rule,
-            [](TDataItem* theirs) {
-                static_cast<TNaming*>(theirs)->Data().FoldersText = QStringLiteral("Theirs");
+            [](TDataItem* item) {
+                static_cast<TNaming*>(item)->Data().FoldersText = QStringLiteral("Theirs");
+            },
+            [](DataModel& m, const QString& AName) {
+                TRecNaming rec;
+                rec.Name = AName;
+                rec.FoldersText = QStringLiteral("Theirs");
+                m.Namings().AddNamingEx(rec, false);
             });
         if (HasFatalFailure())
             return;
@@ -222,10 +232,7 @@ TEST_F(NamingsAdd, OkOnARuleAnotherProgramChangedOrDeletedSaysSoAndTheNextOkSave
         QString name = rule;
         test::dialogs().expect(QStringLiteral("frmNamingsAdd"), [&](QDialog& d) {
             child<QPlainTextEdit>(d, "memFolders")->setPlainText(QStringLiteral("Ours"));
-            const QString named = u'"' + rule + u'"';
-            test::messages().expect(how == Stale::Deleted ? SaveOutcomeText::Deleted.arg(named)
-                                                          : SaveOutcomeText::Changed.arg(named),
-                                    IDOK, SaveOutcomeText::ChangedCaption);
+            test::messages().expect(staleBox(how, rule), IDOK, SaveOutcomeText::ChangedCaption);
             child<QPushButton>(d, "btnOK")->click();
             test::messages().verifyAndReset();
             EXPECT_NE(d.result(), QDialog::Accepted) << "the editor stays open";
@@ -237,17 +244,30 @@ TEST_F(NamingsAdd, OkOnARuleAnotherProgramChangedOrDeletedSaysSoAndTheNextOkSave
         });
         EXPECT_TRUE(ShowEditNamingOption(nullptr, name));
         EXPECT_EQ(name, rule);
+        if (other) {
+            EXPECT_EQ(test::readFile(file), stored) << "the other rule stays";
+        }
 
         std::unique_ptr<DataModel> fresh = otherProgram();
         for (TNamings* namings : {&GetNamings(), &fresh->Namings()}) {
             namings->LoadNamings();
             EXPECT_EQ(namings->TempItems.Count(), 0);
+            EXPECT_EQ(namings->Count(), other ? 2 : 1);
             EXPECT_EQ(namings->GetNamingOption(rule + QStringLiteral("_1")), nullptr);
             const TNaming* saved = namings->GetNamingOption(rule);
             ASSERT_NE(saved, nullptr);
             EXPECT_EQ(saved->Data().FoldersText.trimmed(), QStringLiteral("Ours"));
+            if (other) {
+                const TNaming* kept = namings->GetNamingOption(theirs);
+                ASSERT_NE(kept, nullptr);
+                EXPECT_EQ(kept->Data().FoldersText.trimmed(), QStringLiteral("Theirs"));
+            }
         }
-        ASSERT_EQ(GetNamings().DeleteNaming(rule), DeleteOutcome::Deleted);
+        for (const QString& left : {rule, theirs}) {
+            if (TNaming* n = GetNamings().GetNamingOption(left)) {
+                ASSERT_EQ(GetNamings().DeleteNaming(n), DeleteOutcome::Deleted);
+            }
+        }
     }
 }
 

@@ -579,6 +579,68 @@ TEST_F(NamingsPick, NewAndEditOpenTheEditorsAndSelectTheResult)
     d->hide();
 }
 
+// Another program deleted the naming option and the list being edited. The
+// editor's OK says so, naming the option as it was deleted, not as edited;
+// after Cancel leaves it deleted, the picker's rows show what is stored:
+// neither the option nor the list and its values.
+TEST_F(NamingsPick, CancelAfterAnotherProgramDeletedTheEditedItemListsWhatIsStored)
+{
+    const QString memo = QStringLiteral("Memo «ORIGINAL Name»");
+    addNaming(QStringLiteral("Invoice «ORIGINAL Name»"), ncFile);
+    addNaming(memo, ncFile);
+    GetCustomLists().AddCustomList(QStringLiteral("Clients"), QStringLiteral("Smith"), false);
+    GetCustomLists().AddCustomList(QStringLiteral("Towns"), QStringLiteral("Berlin"), false);
+    std::unique_ptr<DataModel> other = otherProgram();
+    other->Namings().LoadNamings();
+    other->CustomLists().LoadCustomLists();
+    ASSERT_EQ(other->Namings().DeleteNaming(other->Namings().GetNamingOption(memo)),
+              DeleteOutcome::Deleted);
+    ASSERT_EQ(other->CustomLists().DeleteCustomList(
+                  other->CustomLists().GetCustomList(QStringLiteral("Clients"))),
+              DeleteOutcome::Deleted);
+
+    LastPickerTab = 0;
+    auto d = picker();
+    d->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rows(items(*d)), (QStringList{"Invoice Report", "Memo Report"}));
+    items(*d)->setCurrentRow(1);
+    test::dialogs().expect(QStringLiteral("frmNamingsAdd"), [&](QDialog& e) {
+        e.findChild<QLineEdit*>(QStringLiteral("edtExpression"))
+            ->setText(QStringLiteral("Note «ORIGINAL Name»"));
+        test::messages().expect(SaveOutcomeText::Deleted.arg(u'"' + memo + u'"'), IDOK,
+                                SaveOutcomeText::ChangedCaption);
+        button(e, "btnOK")->click();
+        test::messages().verifyAndReset();
+        e.reject();
+        return e.result();
+    });
+    button(*d, "tbnEdit")->click();
+    test::dialogs().verifyAndReset();
+    EXPECT_EQ(rows(items(*d)), QStringList{"Invoice Report"});
+
+    tabs(*d)->setCurrentIndex(1);
+    selectLeft(*d, QStringLiteral("Clients"));
+    ASSERT_EQ(rows(items(*d)), QStringList{"Smith"});
+    test::dialogs().expect(QStringLiteral("frmCustomListsAdd"), [](QDialog& e) {
+        e.findChild<QPlainTextEdit*>(QStringLiteral("memListText"))
+            ->setPlainText(QStringLiteral("Jones"));
+        test::messages().expect(SaveOutcomeText::Deleted.arg(QStringLiteral("\"Clients\"")), IDOK,
+                                SaveOutcomeText::ChangedCaption);
+        button(e, "btnOK")->click();
+        test::messages().verifyAndReset();
+        e.reject();
+        return e.result();
+    });
+    button(*d, "tbnEdit")->click();
+    test::dialogs().verifyAndReset();
+    EXPECT_TRUE(lists(*d)->findItems(QStringLiteral("Clients"), Qt::MatchExactly).isEmpty());
+    EXPECT_NE(lists(*d)->findItems(QStringLiteral("Towns"), Qt::MatchExactly).size(), 0);
+    EXPECT_FALSE(rows(items(*d)).contains(QStringLiteral("Smith")));
+    EXPECT_FALSE(rows(items(*d)).contains(QStringLiteral("Jones")));
+    d->hide();
+}
+
 TEST_F(NamingsPick, TheRenameDialogsButtonOpensThePickerOnItsName)
 {
     GetCustomLists().AddCustomList(QStringLiteral("Clients"), QStringLiteral("Smith"), false);

@@ -415,6 +415,10 @@ SaveOutcome TCabinets::AddUpdateCabinet(TCabinet* AItem)
         return SaveOutcome::failed(QString(), QString());
     if (Items.IndexOfItem(AItem) < 0 && TempItems.IndexOfItem(AItem) < 0 && !prepareNew(AItem))
         return SaveOutcome::failed(AItem->Name(), QString());
+    // Made anew: its index folder went with the deleted cabinet, or is the
+    // renamed one's now.
+    if (AItem->Gone())
+        AItem->Data().DefaultIndexName = CreateDefaultIndexName();
     const SaveOutcome outcome = AddUpdateItem(AItem, false, false);
     LoadCabinetDrawers(AItem);
     LoadFilterCabinetDrawers(AItem);
@@ -422,17 +426,16 @@ SaveOutcome TCabinets::AddUpdateCabinet(TCabinet* AItem)
     return outcome;
 }
 
-DeleteOutcome TCabinets::DeleteCabinet(const QString& AName)
-{
-    return DeleteCabinet(IndexOf(AName));
-}
-
 DeleteOutcome TCabinets::DeleteCabinet(int AIndex)
 {
+    return DeleteCabinet(Get_Item(AIndex));
+}
+
+DeleteOutcome TCabinets::DeleteCabinet(TCabinet* AItem)
+{
     try {
-        return DeleteItem(Get_Item(AIndex), [](TDataItem* AItem) {
-            static_cast<TCabinet*>(AItem)->DeleteIndexDir();
-        });
+        return DeleteItem(AItem,
+                          [](TDataItem* ACab) { static_cast<TCabinet*>(ACab)->DeleteIndexDir(); });
     } catch (const std::exception&) {
         MessageRequest r;
         r.text = QStringLiteral("Erro in Delete Cabinet");

@@ -223,8 +223,9 @@ public:
                          bool AShared, SaveOutcome* AOutcome = nullptr);
     TCabinet* AddCabinetEx(const TRecCabinet& AData, bool AShared, SaveOutcome* AOutcome = nullptr);
     SaveOutcome AddUpdateCabinet(TCabinet* AItem);
-    // The index folder goes only with the cabinet's file.
-    DeleteOutcome DeleteCabinet(const QString& AName);
+    // The index folder goes only with the cabinet's file. The cabinet the
+    // caller holds, never another of its name.
+    DeleteOutcome DeleteCabinet(TCabinet* AItem);
     DeleteOutcome DeleteCabinet(int AIndex);
     bool ShareCabinet(TCabinet* AItem);
     void UpdateLinkedDrawers(bool AForceShow);

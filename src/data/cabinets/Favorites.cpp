@@ -84,9 +84,9 @@ SaveOutcome TFavorites::AddUpdateFavorite(TFavorite* AItem)
     return AddUpdateItem(AItem, false, false);
 }
 
-DeleteOutcome TFavorites::DeleteFavorite(const QString& AName)
+DeleteOutcome TFavorites::DeleteFavorite(TFavorite* AItem)
 {
-    return DeleteItem(GetFavorite(AName));
+    return DeleteItem(AItem);
 }
 
 bool TFavorites::ShareFavorite(TFavorite* AItem)

@@ -35,7 +35,8 @@ public:
     void LoadFavorites();
     TFavorite* AddFavorite(const TRecFavorite& AData, bool AShared);
     SaveOutcome AddUpdateFavorite(TFavorite* AItem);
-    DeleteOutcome DeleteFavorite(const QString& AName);
+    // The favourite the caller holds, never another of its name.
+    DeleteOutcome DeleteFavorite(TFavorite* AItem);
     bool ShareFavorite(TFavorite* AItem);
     // Renames in memory; the caller saves the favourite.
     bool RenameFavorite(const QString& AOldName, const QString& ANewName);

@@ -126,9 +126,9 @@ SaveOutcome TTemplates::AddUpdateTemplate(TFolderTemplate* AItem)
     return AddUpdateItem(AItem, false, false);
 }
 
-DeleteOutcome TTemplates::DeleteTemplate(const QString& AName)
+DeleteOutcome TTemplates::DeleteTemplate(TFolderTemplate* AItem)
 {
-    return DeleteItem(GetTemplate(AName));
+    return DeleteItem(AItem);
 }
 
 bool TTemplates::ShareTemplate(TFolderTemplate* AItem)

@@ -49,7 +49,8 @@ public:
                                          bool AShared);
     TFolderTemplate* AddTemplateEx(const TRecTemplate& AData, bool AShared);
     SaveOutcome AddUpdateTemplate(TFolderTemplate* AItem);
-    DeleteOutcome DeleteTemplate(const QString& AName);
+    // The template the caller holds, never another of its name.
+    DeleteOutcome DeleteTemplate(TFolderTemplate* AItem);
     bool ShareTemplate(TFolderTemplate* AItem);
     TFolderTemplate* GetTemplate(const QString& ATemplateName) const;
     int GetTemplateIndex(const QString& ATemplateName) const;

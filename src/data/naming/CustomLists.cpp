@@ -52,9 +52,9 @@ SaveOutcome TCustomLists::AddUpdateCustomList(TCustomList* AItem)
     return AddUpdateItem(AItem, false, false);
 }
 
-DeleteOutcome TCustomLists::DeleteCustomList(const QString& AName)
+DeleteOutcome TCustomLists::DeleteCustomList(TCustomList* AItem)
 {
-    return DeleteItem(GetItem(AName));
+    return DeleteItem(AItem);
 }
 
 bool TCustomLists::ShareCustomList(TCustomList* AItem)

@@ -30,7 +30,8 @@ public:
     TCustomList* AddCustomListEx(const TRecCustomList& AData, bool AShared,
                                  SaveOutcome* AOutcome = nullptr);
     SaveOutcome AddUpdateCustomList(TCustomList* AItem);
-    DeleteOutcome DeleteCustomList(const QString& AName);
+    // The list the caller holds, never another of its name.
+    DeleteOutcome DeleteCustomList(TCustomList* AItem);
     bool ShareCustomList(TCustomList* AItem);
 
     TCustomList* GetCustomList(const QString& AName) const;

@@ -229,9 +229,9 @@ SaveOutcome TNamings::AddUpdateNaming(TNaming* AItem)
     return AddUpdateItem(AItem, false, false);
 }
 
-DeleteOutcome TNamings::DeleteNaming(const QString& AName)
+DeleteOutcome TNamings::DeleteNaming(TNaming* AItem)
 {
-    return DeleteItem(GetItem(AName));
+    return DeleteItem(AItem);
 }
 
 bool TNamings::ShareNaming(TNaming* AItem)

@@ -175,7 +175,8 @@ public:
     // Adds and saves the default rule when there is none.
     void AddDefault();
     SaveOutcome AddUpdateNaming(TNaming* AItem);
-    DeleteOutcome DeleteNaming(const QString& AName);
+    // The rule the caller holds, never another of its name.
+    DeleteOutcome DeleteNaming(TNaming* AItem);
     bool ShareNaming(TNaming* AItem);
 
     QString GetName(qsizetype AIndex) const;

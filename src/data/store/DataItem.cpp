@@ -106,6 +106,7 @@ QString TDataItem::GetUserDataFileName() const
 void TDataItem::setSource(const QString& APath, const FileStamp& AStamp)
 {
     FSourceFileName = APath;
+    FSourceName = APath.isEmpty() ? QString() : Name();
     FSourceStamp = AStamp;
     const qsizetype slash = APath.lastIndexOf(u'/');
     FSourceFolder =
@@ -149,14 +150,19 @@ bool TDataItem::UpdatePDataFromFile(FileRead* AOutcome)
         return false;
     if (!TDataItems::HoldsItem(Owner->ItemType(), text))
         return false;
-    const bool renumbered = path != dataFile;
+    takeText(path, text, stamp);
+    return true;
+}
+
+void TDataItem::takeText(const QString& APath, const QString& AText, const FileStamp& AStamp)
+{
+    const bool renumbered = APath != GetDataFileName();
     const int id = ID();
-    TDataUtils::DataTextToPData(Owner->ItemType(), text, PData);
+    TDataUtils::DataTextToPData(Owner->ItemType(), AText, PData);
     if (renumbered)
         SetID(id);
-    LastDataFileDateTime = modifiedTime(path);
-    setSource(path, stamp);
-    return true;
+    LastDataFileDateTime = modifiedTime(APath);
+    setSource(APath, AStamp);
 }
 
 SaveOutcome TDataItem::SaveDataToFile(bool AOnlyIfNotExists)
@@ -199,6 +205,8 @@ SaveOutcome TDataItem::SaveDataToFile(bool AOnlyIfNotExists)
                     Name(), file};
         }
     }
+    if (FGone && Owner->ItemType() != itGroup && !AOnlyIfNotExists)
+        return saveAnew();
     // A name this item has no file under yet, or one only to be made.
     QSet<int> taken;
     const auto moveOn = [&] {
@@ -211,6 +219,37 @@ SaveOutcome TDataItem::SaveDataToFile(bool AOnlyIfNotExists)
     if (made == NewFile::Created || (made == NewFile::NameTaken && AOnlyIfNotExists))
         return SaveOutcome::saved(Name(), GetDataFileName());
     return SaveOutcome::failed(Name(), ID() > 0 ? GetDataFileName() : file);
+}
+
+SaveOutcome TDataItem::saveAnew()
+{
+    const QString dir = Owner->GetSettingsDir(Shared, false);
+    if (dir.isEmpty() || !ForceFolder(dir))
+        return SaveOutcome::failed(Name(), GetDataFileName());
+    QSet<int> taken;
+    const auto moveOn = [&] {
+        taken.insert(ID());
+        SetID(Owner->GetNextID(Shared, true, taken));
+        return ID() > 0;
+    };
+    SaveOutcome outcome = SaveOutcome::failed(Name(), GetDataFileName());
+    // Another program that makes the same item anew at the same moment
+    // waits for this lock, and then finds the name taken: never two items
+    // of one name (two cabinets on one index folder).
+    GetMyFile().WriteLocked(ExcludePathDelimiter(dir), [&] {
+        // Made already, by a run whose lock another program took over.
+        if (!FGone)
+            return true;
+        if (Owner->NameTaken(Name(), this)) {
+            outcome = {SaveOutcome::Kind::NameTaken, Name(), GetDataFileName()};
+            return true;
+        }
+        const NewFile made = createDataFile(moveOn);
+        outcome = made == NewFile::Created ? SaveOutcome::saved(Name(), GetDataFileName())
+                                           : SaveOutcome::failed(Name(), GetDataFileName());
+        return made == NewFile::Created;
+    });
+    return outcome;
 }
 
 NewFile TDataItem::createDataFile(const std::function<bool()>& AMoveOn)

@@ -370,6 +370,8 @@ void TDataItems::rereadChanged(TDataItem* AItem, QString& AStep)
             FLoadSawAll = false;
         return;
     }
+    // Renamed to a name another listed item bears: it waits, as at a load.
+    relist(AItem);
     AddUpdateItem(AItem, true, true);
     // A changed file may now exclude the user's groups.
     const bool admitted = !AItem->Shared || FItemType == itUser || FItemType == itGroup ||

@@ -28,14 +28,23 @@
 // compare exactly. An item remembers the file it was read from or last
 // wrote (device, inode, size, time): its name is replaced by a save, or
 // deleted, only while it still leads to that file, since another program
-// may have deleted the item and given its ID to a new one. A stale item's
-// save writes nothing: the item is read again (or noted gone) and the
-// caller told "changed" or "deleted"; the next save goes over the file as
-// read then, or makes it anew under the item's own name. An item never
-// moves to another name, so no load lists two versions of it or keeps one
-// waiting unseen. What a save did goes back to the caller as a
-// SaveOutcome, up to the window that asked. Item files are replaced
-// atomically, checked and renamed in the folder opened once (ItemFileIO.h).
+// may have deleted the item and given its ID to a new one. An item is its
+// name: a stale item's save writes nothing, and the file is read again.
+// Holding the item under the name it had (groups: any name, they keep
+// their slot), the item takes that record and the caller is told
+// "changed"; the next save goes over the file as read then. Gone, or
+// holding another item (another program deleted or renamed it), the item is
+// noted gone and the caller told "deleted"; the next save makes it anew
+// under its own name and a free ID, never over the other item, with the
+// name checked and the file created under the folder's lock so that two
+// programs never both make it. Holding something that is no item, it is
+// "unreadable", and the next save replaces that. An item never moves to
+// another name, so no load lists two versions of it or keeps one waiting
+// unseen; a re-read item whose name another listed item bears waits, as a
+// loaded one does, so a name names one listed item. What a save did goes
+// back to the caller as a SaveOutcome, up to the window that asked. Item
+// files are replaced atomically, checked and renamed in the folder opened
+// once (ItemFileIO.h).
 //
 // Other programs add and repair items in the same folders at the same
 // moment, so a file name free at one look may be taken at the next. A new
@@ -99,6 +108,9 @@ public:
     // What that file was then: its name is saved over or deleted only while
     // it still leads to that file.
     const FileStamp& SourceStamp() const { return FSourceStamp; }
+    // Another program deleted it, or its file holds another item now: the
+    // next save makes it anew.
+    bool Gone() const { return FGone; }
 
     bool HasChanged() const;
     bool CanModifyIniFile() const;
@@ -130,15 +142,25 @@ private:
     // AMoveOn is given, AMoveOn gives the item another ID (false: none
     // left) and that name is tried. The new file becomes its source.
     itemio::NewFile createDataFile(const std::function<bool()>& AMoveOn);
+    // Makes a gone item anew: under the folder's lock, refused when its
+    // name is taken by then (another program made the item anew, or another
+    // of its name), else created under a free ID.
+    SaveOutcome saveAnew();
+    // Takes the record of the file text AText read from APath as AStamp.
+    void takeText(const QString& APath, const QString& AText, const FileStamp& AStamp);
     QString FSourceFileName;
+    // The item's name as that file held it: a file read again that holds
+    // another name holds another item.
+    QString FSourceName;
     // Where that file lies, as an index into the owner's folders, and the
     // number its name carries ("Naming-00042.ini": 42; -1 for any other
     // name): a load matches its listing to the items without their paths.
     int FSourceFolder = -1;
     int FSourceNumber = -1;
     FileStamp FSourceStamp;
-    // Another program deleted its file: the next save makes it anew, under
-    // another ID should that one be taken meanwhile (a group's slot stays).
+    // Another program deleted its file, or gave it to another item: the
+    // next save makes it anew, under another ID should that one be taken
+    // (a group's slot stays).
     bool FGone = false;
 };
 
@@ -270,8 +292,9 @@ public:
     // What the save did (Saved when none was asked for). An item whose
     // save was not done because another program changed its file holds that
     // file's record as read again (its line follows its name), so the next
-    // save goes over it; when that file is gone, the next save makes it
-    // anew, created, never replacing a file another program puts there.
+    // save goes over it; when that file is gone or holds another item, the
+    // next save makes it anew, created, never replacing a file another
+    // program puts there; when it holds no item, the next save replaces it.
     SaveOutcome AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASkipUpdateMsg);
     // Takes a new item into the list and saves it; null when it is in no
     // file (AOutcome, when given, says why).
@@ -333,10 +356,15 @@ private:
     // The item's line (in Items or TempItems) takes AName.
     void renameLine(TDataItem* AItem, const QString& AName);
     // After a save refused because another program changed the item's file:
-    // the item takes that file's record and stamp; or, the file gone, it
-    // is noted so.
-    // Changed, or Deleted when the file is gone.
-    SaveOutcome::Kind readAgain(TDataItem* AItem);
+    // Changed, the item holding that file's record and stamp; Deleted, the
+    // file gone or holding another item, the item noted gone; Unreadable,
+    // the file holding no item, the item taking its stamp (not its time, so
+    // a load still drops it) for the next save to replace it; Failed, the
+    // file there but not read.
+    SaveOutcome readAgain(TDataItem* AItem);
+    // A re-read item's line follows its name; in Items, it waits in
+    // TempItems when another listed item bears that name.
+    void relist(TDataItem* AItem);
     // NameTaken's look at the folders: files no listed item was read from
     // as they are now.
     bool fileHoldsName(const QString& AName, const TDataItem* AExcept) const;

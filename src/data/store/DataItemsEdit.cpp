@@ -43,18 +43,81 @@ void TDataItems::renameLine(TDataItem* AItem, const QString& AName)
     }
 }
 
-SaveOutcome::Kind TDataItems::readAgain(TDataItem* AItem)
+void TDataItems::relist(TDataItem* AItem)
 {
-    SaveOutcome::Kind found = SaveOutcome::Kind::Changed;
-    if (!AItem->UpdatePDataFromFile() && !stampOf(AItem->SourceFileName()).valid()) {
-        // Nothing left to read: the next save makes the file anew, never
-        // replacing one another program puts there meanwhile.
+    const QString name = AItem->Name();
+    const qsizetype i = Items.IndexOfItem(AItem);
+    if (i < 0) {
+        renameLine(AItem, name);
+        return;
+    }
+    // Its own line counts once while it bears the name already.
+    const QString folded = fold(name);
+    bool taken = false;
+    if (FLoadNames) {
+        taken = FLoadNames->value(folded) > (fold(Items.Name(i)) == folded ? 1 : 0);
+    } else {
+        for (qsizetype j = 0; j < Items.Count() && !taken; ++j)
+            taken = j != i && Items.Item(j) && sameText(Items.Name(j), name);
+    }
+    if (!taken) {
+        renameLine(AItem, name);
+        return;
+    }
+    if (FLoadNames)
+        --(*FLoadNames)[fold(Items.Name(i))];
+    TempItems.Add(name, Items.Take(i));
+}
+
+SaveOutcome TDataItems::readAgain(TDataItem* AItem)
+{
+    const QString path =
+        AItem->SourceFileName().isEmpty() ? AItem->GetDataFileName() : AItem->SourceFileName();
+    const QString was = AItem->FSourceName.isEmpty() ? AItem->Name() : AItem->FSourceName;
+    const auto gone = [&](const QString& AOther) {
+        // The next save makes it anew, never replacing one another
+        // program puts there meanwhile.
         AItem->setSource(QString(), FileStamp());
         AItem->FGone = true;
-        found = SaveOutcome::Kind::Deleted;
+        SaveOutcome out{SaveOutcome::Kind::Deleted, was, path};
+        out.other = AOther;
+        return out;
+    };
+    // Looked at before the read: a file replaced meanwhile is not taken
+    // for the one read.
+    const FileStamp seen = stampOf(path);
+    QString text;
+    FileStamp stamp;
+    FileRead read = FileRead::Failed;
+    const bool ok = readTextFile(path, text, &stamp, &read);
+    if (!ok && read == FileRead::Missing)
+        return gone(QString());
+    // There, but not read (no right to read it, a passing error): nothing
+    // is known of it, and nothing goes over it.
+    if (!ok && read == FileRead::Failed)
+        return SaveOutcome::failed(AItem->Name(), path);
+    if (!ok || !HoldsItem(FItemType, text)) {
+        if (!seen.valid())
+            return gone(QString());
+        // No item there: the next save replaces it while it is still that.
+        // Its time stays the item's own, so a load drops the item.
+        AItem->setSource(path, seen);
+        AItem->FSourceName = was;
+        return {SaveOutcome::Kind::Unreadable, AItem->Name(), path};
     }
-    renameLine(AItem, AItem->Name());
-    return found;
+    TRecRecord rec;
+    void* pdata = GetPDataOfType(FItemType, rec);
+    if (!pdata)
+        return SaveOutcome::failed(AItem->Name(), path);
+    TDataUtils::DataTextToPData(FItemType, text, pdata);
+    // Another item took the file (a new one its freed ID, or the item
+    // renamed): this item is gone. A group is its slot, whatever its name.
+    const QString found = GetPDataName(FItemType, pdata);
+    if (FItemType != itGroup && !sameText(found, was))
+        return gone(found);
+    AItem->takeText(path, text, stamp);
+    relist(AItem);
+    return {SaveOutcome::Kind::Changed, AItem->Name(), path};
 }
 
 SaveOutcome TDataItems::AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASkipUpdateMsg)
@@ -73,10 +136,8 @@ SaveOutcome TDataItems::AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bo
                 // The item holds what another program stored, under the
                 // name it has there, or is noted gone.
                 if (outcome.kind == SaveOutcome::Kind::Changed ||
-                    outcome.kind == SaveOutcome::Kind::Deleted) {
-                    outcome.kind = readAgain(AItem);
-                    outcome.name = AItem->Name();
-                }
+                    outcome.kind == SaveOutcome::Kind::Deleted)
+                    outcome = readAgain(AItem);
             }
             step = QStringLiteral("C");
             if (Data.Sorted) {
