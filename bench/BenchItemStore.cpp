@@ -4,8 +4,8 @@
 // without one: the list still holds 50,000 items.
 //
 // A reload must not read any file's text: after the full loads every file's
-// text is replaced by garbage with its old modification time, so a reload
-// that read a file would drop its item.
+// text is replaced in place by garbage of its old size and modification
+// time, so a reload that read a file would drop its item.
 //
 // Goals: a reload costs at most 1.3 times the bare folder listing it has to
 // make (one stat per file, which is its floor) at every size, each the best
@@ -85,13 +85,13 @@ struct Store {
         benchmark::DoNotOptimize(files);
     }
 
-    // Same times, unreadable texts.
+    // Unreadable texts in the same files, of the same sizes and times: only
+    // a reload that read a file it takes for unchanged would see them.
     void spoilTexts()
     {
         for (int id = 1; id <= count; ++id)
-            qs::itemfiles::writeText(local + u'/' + qs::ItemFileName(qs::itNaming, id),
-                                     QStringLiteral("garbage"),
-                                     qs::itemfiles::baseTime().addSecs(id));
+            qs::itemfiles::spoilInPlace(local + u'/' + qs::ItemFileName(qs::itNaming, id),
+                                        qs::itemfiles::baseTime().addSecs(id));
     }
 };
 

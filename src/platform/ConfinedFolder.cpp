@@ -20,6 +20,7 @@ namespace {
 
 struct WriteHooks {
     std::function<void()> pause;
+    std::function<void(const QString&)> checked;
     bool namedOnly = false;
     bool noLinks = false;
 };
@@ -105,6 +106,11 @@ void setFileWriteHooksForTests(std::function<void()> pause, bool namedOnly, bool
     hooks().pause = std::move(pause);
     hooks().namedOnly = namedOnly;
     hooks().noLinks = noLinks;
+}
+
+void setCheckedActHookForTests(std::function<void(const QString& name)> hook)
+{
+    hooks().checked = std::move(hook);
 }
 
 // ---- the folder --------------------------------------------------------------
@@ -472,8 +478,13 @@ bool ConfinedFolder::remove(const QString& name) const
 bool ConfinedFolder::removeIfStill(const QString& name, const FileStamp& expected,
                                    bool sameFileOnly) const
 {
-    if (!sameFileOnly)
-        return stillHolds(name, expected) && remove(name);
+    if (!sameFileOnly) {
+        if (!stillHolds(name, expected))
+            return false;
+        if (hooks().checked)
+            hooks().checked(name);
+        return remove(name);
+    }
     const FileStamp now = stamp(name);
     if (!now.valid())
         return false;
@@ -617,6 +628,8 @@ bool ConfinedFolder::replaceFile(const QString& name, QByteArrayView bytes,
         errno = ESTALE;
         ok = p.failed(QStringLiteral("\"%1\" is no longer the file that was read"));
     }
+    if (ok && onlyIfStill && hooks().checked)
+        hooks().checked(name);
     if (ok && !rename(QString::fromLatin1(p.temp), name))
         ok = p.failed(QStringLiteral("Cannot replace \"%1\""));
     if (!ok) {

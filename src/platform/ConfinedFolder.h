@@ -221,5 +221,11 @@ struct ConfinedFolder::ByPath {
 // the new file gets any name; namedOnly makes saves take the way of file
 // systems without unnamed files, noLinks that of file systems without links.
 void setFileWriteHooksForTests(std::function<void()> pause, bool namedOnly, bool noLinks = false);
+// Tests: called with the file's name where a checked act found the name
+// still leading to the file expected, right before it acts on it (the
+// rename of replaceFile with onlyIfStill, the removal of removeIfStill by
+// stillHolds): what another program does in that moment meets the act.
+// An empty function removes it.
+void setCheckedActHookForTests(std::function<void(const QString& name)> hook);
 
 } // namespace qs

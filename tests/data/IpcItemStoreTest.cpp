@@ -5,14 +5,18 @@
 #include "data/store/DataItems.h"
 #include "data/store/DataUtils.h"
 #include "frame/MyUtilsFiles.h"
+#include "platform/ConfinedFolder.h"
 #include "support/PeerProcess.h"
 #include "support/TestDataModel.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -270,6 +274,85 @@ TEST(IpcItemStore, AStaleItemLeavesTheFileOfTheItemThatTookItsID)
         EXPECT_TRUE(f.items->GetItem(QStringLiteral("NEW-B")));
         EXPECT_FALSE(f.items->GetItem(QStringLiteral("S-3")));
         EXPECT_EQ(f.items->Count(), 3);
+        EXPECT_EQ(f.items->TempItems.Count(), 0);
+    }
+}
+
+// Two programs have the same rule loaded; one deletes it while the other
+// saves an edit of it. The first is stopped between its look at the file
+// and its act, and the other goes on meanwhile: it waits for the first
+// (for the lock the first holds), then finds what the first left. So one
+// of them is told the other came first: a save after the delete is told
+// "deleted" and brings nothing back, a delete after the save is told the
+// file is not the one it read and leaves the edit. No program is told it
+// succeeded where a load shows otherwise.
+TEST(IpcItemStore, ADeleteAndASaveOfOneItemLetOneBeToldTheOtherCameFirst)
+{
+    for (const bool deleteHere : {true, false}) {
+        SCOPED_TRACE(deleteHere ? "deleted here, saved there" : "saved here, deleted there");
+        ItemFolder f(test::tempPath(deleteHere ? QStringLiteral("del") : QStringLiteral("save")));
+        for (const QString& name : {QStringLiteral("S-1"), QStringLiteral("S-3")}) {
+            auto item = std::make_unique<TNamingItem>(f.items.get());
+            item->Data().Name = name;
+            ASSERT_TRUE(f.items->AddNewItem(std::move(item), false, true));
+        }
+        auto* rule = static_cast<TNamingItem*>(f.items->GetItem(QStringLiteral("S-3")));
+        const int id = rule->ID();
+        const QString file = rule->GetDataFileName();
+        const QString go = f.model->dataRoot() + QStringLiteral("/go");
+        test::PeerProcess peer(QStringLiteral("itemstore"));
+        ASSERT_TRUE(
+            peer.start(f.args({deleteHere ? QStringLiteral("save") : QStringLiteral("delete"),
+                               QStringLiteral("S-3"), go})));
+        ASSERT_FALSE(peer.waitForLine(QStringLiteral("loaded")).isEmpty());
+        const QString told = deleteHere ? QStringLiteral("save ") : QStringLiteral("delete ");
+        const auto peerTold = [&] {
+            const QStringList lines = peer.lines();
+            return std::any_of(lines.begin(), lines.end(),
+                               [&](const QString& line) { return line.startsWith(told); });
+        };
+        // Stopped once, between its look at the rule's file and its act:
+        // the other program goes now, until it is done or waits for us.
+        int stops = 0;
+        setCheckedActHookForTests([&](const QString& name) {
+            if (name != QFileInfo(file).fileName() || stops++ > 0)
+                return;
+            QFile(go).open(QIODevice::WriteOnly);
+            EXPECT_TRUE(test::waitUntil(
+                [&] { return peerTold() || peer.lines().contains(QStringLiteral("waiting")); },
+                peer.process()));
+        });
+        DeleteOutcome deleted = DeleteOutcome::Failed;
+        SaveOutcome saved;
+        if (deleteHere) {
+            deleted = f.items->DeleteItem(rule);
+        } else {
+            rule->Data().Example = QStringLiteral("here");
+            saved = f.items->AddUpdateItem(rule, false, true);
+        }
+        setCheckedActHookForTests({});
+        ASSERT_EQ(stops, 1);
+        ASSERT_TRUE(test::waitUntil(peerTold, peer.process()));
+        ASSERT_TRUE(finished(peer));
+        const QStringList lines = peer.lines();
+        const QString peerOutcome =
+            lines.filter(QRegularExpression(QStringLiteral("^") + told)).value(0).mid(told.size());
+
+        f.load();
+        if (deleteHere) {
+            EXPECT_EQ(deleted, DeleteOutcome::Deleted);
+            EXPECT_EQ(peerOutcome, QStringLiteral("Deleted")) << lines.join(u'|').toStdString();
+            EXPECT_FALSE(QFileInfo::exists(file));
+            EXPECT_EQ(f.items->GetItem(QStringLiteral("S-3")), nullptr);
+        } else {
+            EXPECT_EQ(saved.kind, SaveOutcome::Kind::Saved);
+            EXPECT_EQ(peerOutcome, QStringLiteral("NotOurs")) << lines.join(u'|').toStdString();
+            EXPECT_EQ(recordIn(f.dir, id).Example, QStringLiteral("here"));
+            const auto* back = static_cast<TNamingItem*>(f.items->GetItem(QStringLiteral("S-3")));
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->Data().Example, QStringLiteral("here"));
+        }
+        EXPECT_EQ(f.items->Count(), deleteHere ? 1 : 2);
         EXPECT_EQ(f.items->TempItems.Count(), 0);
     }
 }

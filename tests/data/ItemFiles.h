@@ -14,6 +14,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace qs::itemfiles {
 
 // The item classes of the store tests' naming rules and cabinets.
@@ -36,6 +39,28 @@ inline bool setModified(const QString& path, const QDateTime& when)
 {
     QFile f(path);
     return f.open(QIODevice::ReadWrite) && f.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
+// Garbage over a file's bytes in place, as many as it has, and the time
+// given: only a load that reads a file it should take for unchanged (the
+// same file, size and time) sees it.
+inline bool spoilInPlace(const QString& path, const QDateTime& when)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray garbage(f.size(), 'x');
+    const bool written = f.write(garbage) == garbage.size();
+    f.close();
+    return written && setModified(path, when);
+}
+
+// The modification time to the nanosecond (since the epoch), as a file
+// written in the same moment as another may have it.
+inline bool setModifiedNs(const QString& path, qint64 ns)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {ns / 1000000000, ns % 1000000000}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
 }
 
 inline bool writeText(const QString& path, const QString& text, const QDateTime& when)

@@ -296,7 +296,8 @@ TEST_F(ItemStoreFiles, AStaleSaveWritesNothingAndTheNextGoesOverTheFileAsReadAga
             ASSERT_EQ(nameIn(local, 3), QStringLiteral("NEW"));
         };
         if (c.other == Other::Changed || c.other == Other::Renamed) {
-            theirs->Data().Example = QStringLiteral("theirs");
+            // As long as "ours": the files differ in their bytes only.
+            theirs->Data().Example = QStringLiteral("them");
             if (c.other == Other::Renamed)
                 theirs->Data().Name = QStringLiteral("S-9");
             ASSERT_EQ(other.AddUpdateItem(theirs, false, true).kind, SaveOutcome::Kind::Saved);
@@ -329,7 +330,7 @@ TEST_F(ItemStoreFiles, AStaleSaveWritesNothingAndTheNextGoesOverTheFileAsReadAga
                   fileGone ? 2 : 3);
         EXPECT_EQ(items->GetItem(QStringLiteral("S-3")), ours) << "its line keeps its name";
         EXPECT_EQ(ours->Data().Example, c.first == SaveOutcome::Kind::Changed
-                                            ? QStringLiteral("theirs")
+                                            ? QStringLiteral("them")
                                             : QStringLiteral("ours"))
             << "read again only while the file holds the item";
         if (c.other == Other::DeletedThenIDTaken) {
@@ -344,6 +345,13 @@ TEST_F(ItemStoreFiles, AStaleSaveWritesNothingAndTheNextGoesOverTheFileAsReadAga
         EXPECT_EQ(nameIn(local, c.idAfter), QStringLiteral("S-3"));
         if (!c.theirs.isEmpty()) {
             EXPECT_EQ(nameIn(local, 3), c.theirs) << "the other item stays";
+        }
+        if (c.first == SaveOutcome::Kind::Changed) {
+            // The other program saved last what it lists; our file now has
+            // its size and its time to the nanosecond (both saves in one
+            // moment): another file all the same, which its reload reads.
+            ASSERT_TRUE(setModifiedNs(file, theirs->SourceStamp().mtimeNs));
+            ASSERT_EQ(QFileInfo(file).size(), theirs->SourceStamp().size);
         }
 
         TDataItems fresh(*model, itNaming);
@@ -794,6 +802,84 @@ TEST_F(ItemStoreFiles, AFileNumberedAnewIsTheItemsOwnOnlyWithItsBytes)
                     EXPECT_EQ(items->GetItem(QStringLiteral("S-3")) != nullptr, !sameBytes);
                 }
             }
+        }
+    }
+}
+
+// Another program's file put under an item's name, or its edit of the file
+// in place, of the size and in the millisecond of what this list last saw:
+// a reload reads it, whether the file's number or the time below the
+// millisecond tells it apart, and so does the check an edit makes first
+// (HasChanged); a file skipped for holding no item is read once it holds
+// one. A file numbered anew with the very bytes is still the item's for an
+// edit (its save would go over it), and a reload reads it again.
+TEST_F(ItemStoreFiles, AFileOfTheSameSizeAndMillisecondIsReadAgain)
+{
+    enum class Way { AnewSameTime, InPlaceOtherNanosecond, AnewSameBytes };
+    const QString file = local + QStringLiteral("/Naming-00003.ini");
+    // Milliseconds and nanoseconds below a whole second.
+    const qint64 seen = baseTime().toSecsSinceEpoch() * 1000000000 + 123456789;
+    const auto text = [](const char* key, const char* example) {
+        return itemText(itNaming, 3, QString(), 0, {QStringLiteral("Example=") + example})
+            .replace(QStringLiteral("Name="), QString::fromLatin1(key) + QStringLiteral("S-3"));
+    };
+    for (const Way way : {Way::AnewSameTime, Way::InPlaceOtherNanosecond, Way::AnewSameBytes}) {
+        for (const bool skipped : {false, true}) {
+            if (way == Way::AnewSameBytes && skipped)
+                continue;
+            SCOPED_TRACE(testing::Message()
+                         << (way == Way::AnewSameTime             ? "a new file, the same time"
+                             : way == Way::InPlaceOtherNanosecond ? "in place, 1 ns later"
+                                                                  : "a new file, the same bytes")
+                         << (skipped ? ", held no item" : ""));
+            items = std::make_unique<TDataItems>(*model, itNaming);
+            for (const QString& name : QDir(local).entryList(QDir::Files))
+                QFile::remove(local + u'/' + name);
+            // "Nome=": the header without a "Name" key, as a file cut short.
+            ASSERT_TRUE(writeText(file, text(skipped ? "Nome=" : "Name=", "aaaa"), baseTime()));
+            ASSERT_TRUE(setModifiedNs(file, seen));
+            load();
+            TDataItem* item = items->GetItem(QStringLiteral("S-3"));
+            ASSERT_EQ(item != nullptr, !skipped);
+            if (item) {
+                EXPECT_FALSE(item->HasChanged());
+            }
+
+            QByteArray bytes = test::readFile(file);
+            const QByteArray was = bytes;
+            if (way != Way::AnewSameBytes) {
+                bytes = text::encode(text("Name=", skipped ? "aaaa" : "bbbb") + "\r\n",
+                                     text::Encoding::Utf16LE);
+                ASSERT_EQ(bytes.size(), was.size());
+                ASSERT_NE(bytes, was);
+            }
+            if (way == Way::InPlaceOtherNanosecond) {
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                ASSERT_EQ(f.write(bytes), bytes.size());
+                f.close();
+                ASSERT_TRUE(setModifiedNs(file, seen + 1));
+            } else {
+                putAnewKeepingTime(file, bytes);
+            }
+            const FileStamp now = itemio::stampOf(file);
+            ASSERT_EQ(now.size, qint64(was.size()));
+            ASSERT_EQ(now.mtimeNs / 1000000, seen / 1000000);
+            if (item) {
+                EXPECT_EQ(item->HasChanged(), way != Way::AnewSameBytes);
+            }
+
+            load();
+            const auto* listed = static_cast<const TNamingItem*>(items->GetItem("S-3"));
+            if (!listed) {
+                ADD_FAILURE() << "a file that holds an item now is read";
+                continue;
+            }
+            EXPECT_EQ(listed->Data().Example, way == Way::AnewSameBytes || skipped
+                                                  ? QStringLiteral("aaaa")
+                                                  : QStringLiteral("bbbb"));
+            EXPECT_EQ(listed->SourceStamp(), now) << "read again";
+            EXPECT_FALSE(listed->HasChanged());
         }
     }
 }

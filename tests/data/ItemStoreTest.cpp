@@ -123,8 +123,9 @@ TEST_F(ItemStore, LoadAndReload)
     EXPECT_EQ(QFileInfo(local + QStringLiteral("/Naming-00001.ini")).lastModified(), aTime);
     EXPECT_EQ(core->noticesPosted, 0);
 
-    // A reload reads no unchanged file: garbage behind an old time goes unseen.
-    writeText(local + QStringLiteral("/Naming-00004.ini"), QStringLiteral("garbage"), baseTime());
+    // A reload reads no unchanged file: garbage in it, behind its old size
+    // and time, goes unseen.
+    ASSERT_TRUE(spoilInPlace(local + QStringLiteral("/Naming-00004.ini"), baseTime()));
     TDataItem* d = items->GetItem(QStringLiteral("D"));
     load();
     EXPECT_EQ(items->GetItem(QStringLiteral("D")), d);
@@ -323,7 +324,7 @@ TEST_F(ItemStore, ReloadMatchesNonAsciiFileNames)
     TDataItem* summer = items->GetItem(QStringLiteral("Summer"));
     ASSERT_NE(summer, nullptr);
     ASSERT_TRUE(QFileInfo::exists(path)) << "not an administrator: the file stays";
-    ASSERT_TRUE(writeText(path, QStringLiteral("garbage"), baseTime()));
+    ASSERT_TRUE(spoilInPlace(path, baseTime()));
     load();
     EXPECT_EQ(items->GetItem(QStringLiteral("Summer")), summer);
 }

@@ -2,6 +2,7 @@
 // and the drawer edits with their questions and refusals.
 #include "DrawersFixture.h"
 
+#include "data/ItemFiles.h"
 #include "dialogs/Drawers.h"
 #include "dialogs/SaveOutcomeBox.h"
 #include "frame/MyUtilsFiles.h"
@@ -196,12 +197,13 @@ TEST_F(HubDrawers, EditsRefusedByAChangedFileLeaveListAndFlagAlone)
     EXPECT_FALSE(hub.HasChanged());
 }
 
-// Another program saved the cabinet, and its file kept the time this one
-// read (a clock set back, a copy keeping times): the check before the edit
-// passes, the save finds the file is not the one read. Nothing is written
-// and the edit is refused as above; the cabinet holds the other program's
+// Another program saved the cabinet, and its file has the very time this
+// one read, to the nanosecond (a clock set back, a copy keeping times, or
+// the same moment): it is another file all the same. The check before the
+// edit sees that, nothing is written and the edit is refused as above; the
+// list keeps what was shown until a refresh, the file the other program's
 // drawers, and no load lists a second cabinet.
-TEST_F(HubDrawers, AnEditWhoseSaveFindsTheCabinetChangedIsRefused)
+TEST_F(HubDrawers, AnEditOfACabinetSavedElsewhereUnderItsOldTimeIsRefused)
 {
     TCabinet* c = cabinet("Clients", ctAdvanced, {{"Ann", "/srv/ann"}, {"Bob", ""}});
     hub.BuildDrawers(c, QStringLiteral("Ann"));
@@ -210,10 +212,7 @@ TEST_F(HubDrawers, AnEditWhoseSaveFindsTheCabinetChangedIsRefused)
     TCabinet* theirs = other->Cabinets().Get_Item(QStringLiteral("Clients"));
     ASSERT_NE(theirs, nullptr);
     ASSERT_TRUE(theirs->AddDrawer(QStringLiteral("Zed"), QString(), false));
-    QFile f(c->GetDataFileName());
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(c->LastDataFileDateTime, QFileDevice::FileModificationTime));
-    f.close();
+    ASSERT_TRUE(itemfiles::setModifiedNs(c->GetDataFileName(), c->SourceStamp().mtimeNs));
 
     answerDrawerDialog(QStringLiteral("Cid"), tempPath(QStringLiteral("cid")));
     messages().expect(
@@ -221,9 +220,12 @@ TEST_F(HubDrawers, AnEditWhoseSaveFindsTheCabinetChangedIsRefused)
         QStringLiteral("Could Not Add Drawer"));
     EXPECT_EQ(hub.AddDrawer(nullptr), QString());
     messages().verifyAndReset();
-    EXPECT_EQ(cabinetNames(c), QStringList({"Ann", "Bob", "Zed"}));
+    EXPECT_EQ(cabinetNames(c), QStringList({"Ann", "Bob"}));
     std::unique_ptr<DataModel> fresh = otherProgram();
     fresh->Cabinets().LoadCabinets();
+    TCabinet* stored = fresh->Cabinets().Get_Item(QStringLiteral("Clients"));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(cabinetNames(stored), QStringList({"Ann", "Bob", "Zed"}));
     EXPECT_EQ(fresh->Cabinets().Count(), 1);
     EXPECT_EQ(fresh->Cabinets().TempItems.Count(), 0);
 }

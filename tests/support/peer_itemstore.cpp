@@ -18,13 +18,22 @@
 //     read again, as a window's next OK makes it. Logs "failed <n> <kind>"
 //     for a save that ended otherwise, then "saved <count> changed <n>" and
 //     "done".
+//   qs_peer_itemstore <log> <data root> save <name> <go file>
+//   qs_peer_itemstore <log> <data root> delete <name> <go file>
+//     loads the folder, logs "loaded", waits until the go file exists, then
+//     saves the rule <name> once (its Example "peer") or deletes it, logging
+//     "waiting" the first time it sleeps meanwhile (for another program's
+//     lock), then "save <kind>" (Saved, Changed, Deleted, Failed) or
+//     "delete <outcome>" (Deleted, NotOurs, Failed), and "done".
 #include "data/core/BasicDataCoreAccess.h"
 #include "data/store/DataItems.h"
 #include "data/store/SaveOutcome.h"
+#include "platform/Clock.h"
 #include "support/PeerLog.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -41,6 +50,54 @@ public:
     using TDataItemOf::TDataItemOf;
 };
 
+// Real time; the first sleep is logged: the moment this program waits for
+// another one's lock.
+class TellingClock : public qs::Clock {
+public:
+    TellingClock() { m_timer.start(); }
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    qint64 monotonicMs() const override { return m_timer.elapsed(); }
+    void sleep(int ms) override
+    {
+        if (!m_told)
+            logLine(QStringLiteral("waiting"));
+        m_told = true;
+        QThread::msleep(static_cast<unsigned long>(ms));
+    }
+
+private:
+    QElapsedTimer m_timer;
+    bool m_told = false;
+};
+
+const char* kindName(qs::SaveOutcome::Kind AKind)
+{
+    switch (AKind) {
+    case qs::SaveOutcome::Kind::Saved:
+        return "Saved";
+    case qs::SaveOutcome::Kind::Changed:
+        return "Changed";
+    case qs::SaveOutcome::Kind::Deleted:
+        return "Deleted";
+    case qs::SaveOutcome::Kind::Failed:
+        break;
+    }
+    return "Failed";
+}
+
+const char* outcomeName(qs::DeleteOutcome AOutcome)
+{
+    switch (AOutcome) {
+    case qs::DeleteOutcome::Deleted:
+        return "Deleted";
+    case qs::DeleteOutcome::NotOurs:
+        return "NotOurs";
+    case qs::DeleteOutcome::Failed:
+        break;
+    }
+    return "Failed";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -50,13 +107,15 @@ int main(int argc, char** argv)
     if (!((mode == QStringLiteral("add") && argc == 7) ||
           (mode == QStringLiteral("load") && argc == 5) ||
           (mode == QStringLiteral("replace") && argc == 6) ||
-          (mode == QStringLiteral("edit") && argc == 8))) {
+          (mode == QStringLiteral("edit") && argc == 8) ||
+          ((mode == QStringLiteral("save") || mode == QStringLiteral("delete")) && argc == 6))) {
         std::fprintf(stderr,
                      "usage: qs_peer_itemstore <log> <data root> add <count> <prefix> <go file>\n"
                      "       qs_peer_itemstore <log> <data root> load <go file>\n"
                      "       qs_peer_itemstore <log> <data root> replace <old> <new>\n"
                      "       qs_peer_itemstore <log> <data root> edit <name> <count> <tag> "
-                     "<go file>\n");
+                     "<go file>\n"
+                     "       qs_peer_itemstore <log> <data root> save|delete <name> <go file>\n");
         return 2;
     }
     qs::test::peer::logPath() = QString::fromLocal8Bit(argv[1]);
@@ -91,6 +150,28 @@ int main(int argc, char** argv)
         if (qs::TDataItem* old = items.GetItem(QString::fromLocal8Bit(argv[4])))
             items.DeleteItem(old);
         add(QString::fromLocal8Bit(argv[5]));
+        logLine(QStringLiteral("done"));
+        return 0;
+    }
+    if (mode == QStringLiteral("save") || mode == QStringLiteral("delete")) {
+        load();
+        logLine(QStringLiteral("loaded"));
+        if (!waitForFile(QString::fromLocal8Bit(argv[5])))
+            return 3;
+        auto* rule = static_cast<TNamingItem*>(items.GetItem(QString::fromLocal8Bit(argv[4])));
+        if (!rule) {
+            logLine(QStringLiteral("failed no rule"));
+            return 0;
+        }
+        TellingClock clock;
+        qs::ScopedClock scoped(clock);
+        if (mode == QStringLiteral("save")) {
+            rule->Data().Example = QStringLiteral("peer");
+            const qs::SaveOutcome outcome = items.AddUpdateItem(rule, false, true);
+            logLine(QStringLiteral("save ") + QLatin1String(kindName(outcome.kind)));
+        } else {
+            logLine(QStringLiteral("delete ") + QLatin1String(outcomeName(items.DeleteItem(rule))));
+        }
         logLine(QStringLiteral("done"));
         return 0;
     }

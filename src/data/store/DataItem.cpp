@@ -120,8 +120,9 @@ bool TDataItem::HasChanged() const
 {
     // An item renumbered only in memory is still backed by the file it came from.
     const QString path = FSourceFileName.isEmpty() ? GetDataFileName() : FSourceFileName;
-    const QDateTime modified = modifiedTime(path);
-    return modified.isValid() && modified != LastDataFileDateTime;
+    // Not by its time alone: another file put there in the same moment is
+    // as new as any. Gone, it holds nothing a save would go over.
+    return stampOf(path).valid() && !stillHolds(path, FSourceStamp);
 }
 
 bool TDataItem::CanModifyIniFile() const

@@ -248,15 +248,28 @@ void TDataItems::LoadItems(const TOnLoadItems& AOnLoadItems)
 // named as a data file are found by the number, any other name by the name
 // (a view into the item's path, which stays put while the listing is
 // matched). Built from what each item keeps of its file's folder and name,
-// so no item's path is read for a data file; and each entry holds the
-// time the item last saw its file, so matching a file to an unchanged item
+// so no item's path is read for a data file; and each entry holds the file
+// as the item last read or wrote it, so matching a file to an unchanged item
 // does not reach into the item between two system calls, where a cache
 // miss costs its whole wait.
 class TDataItems::SourceIndex {
 public:
     struct Entry {
         TDataItem* item = nullptr;
-        qint64 modifiedMs = std::numeric_limits<qint64>::min(); // none: never equal
+        // Not the digest: a load reads a file under a new number again.
+        quint64 dev = 0;
+        quint64 ino = 0; // 0: none, never the listed file
+        qint64 size = -1;
+        qint64 mtimeNs = 0;
+        // Still the very file the item saw, unchanged: another file put
+        // under its name in the same moment, of the same size, is another
+        // inode, and an edit in place within the same millisecond is
+        // another nanosecond or size.
+        bool unchanged(const IniFile& AFile) const
+        {
+            return ino != 0 && ino == AFile.ino && dev == AFile.dev && size == AFile.size &&
+                   mtimeNs == AFile.mtimeNs;
+        }
     };
 
     SourceIndex(const TDataItems& AItems, bool AShared, int AFolder, qsizetype APrefixSize)
@@ -269,9 +282,8 @@ public:
                 TDataItem* item = list->Item(i);
                 if (item->Shared != AShared || item->FSourceFolder != AFolder)
                     continue;
-                Entry entry{item};
-                if (item->LastDataFileDateTime.isValid())
-                    entry.modifiedMs = item->LastDataFileDateTime.toMSecsSinceEpoch();
+                const FileStamp& seen = item->FSourceStamp;
+                const Entry entry{item, seen.dev, seen.ino, seen.size, seen.mtimeNs};
                 if (const int n = item->FSourceNumber; n >= 0) {
                     // Grown in steps, not by one slot per item.
                     if (size_t(n) >= m_byNumber.size())
@@ -316,7 +328,7 @@ struct TDataItems::ListedFile {
     QString key; // the folded name, for the order
     QString path;
     qint64 modifiedMs = 0;
-    qint64 size = 0;
+    FileStamp seen;            // as listed
     TDataItem* item = nullptr; // the listed item the file changed under
 };
 
@@ -333,7 +345,7 @@ std::vector<TDataItems::ListedFile> TDataItems::matchListing(const QString& ADir
     *AListed = forEachIniFile(ADir, [&](const IniFile& fi) {
         const SourceIndex::Entry found = index.find(fi.name);
         TDataItem* item = found.item;
-        if (item && found.modifiedMs == fi.modifiedMs) {
+        if (item && found.unchanged(fi)) {
             unchanged.push_back(item);
             return;
         }
@@ -342,11 +354,10 @@ std::vector<TDataItems::ListedFile> TDataItems::matchListing(const QString& ADir
         if (!item) {
             // A file skipped before is read again only once it changed.
             const auto skipped = FSkippedFiles.constFind(path);
-            if (skipped != FSkippedFiles.cend() &&
-                skipped.value() == std::pair(fi.modifiedMs, fi.size))
+            if (skipped != FSkippedFiles.cend() && skipped.value() == fi.stamp())
                 return;
         }
-        files.push_back(ListedFile{fold(name), path, fi.modifiedMs, fi.size, item});
+        files.push_back(ListedFile{fold(name), path, fi.modifiedMs, fi.stamp(), item});
     });
     for (TDataItem* item : unchanged)
         item->CanRemove = false;
@@ -392,7 +403,7 @@ void TDataItems::readNewFile(const ListedFile& AFile, bool AShared,
         case FileRead::TooLarge:
             // A link, FIFO or device under the name, or far more than an
             // item: no item, and never waited on or read without end.
-            logSkipped(AFile.path, AFile.modifiedMs, AFile.size);
+            logSkipped(AFile.path, AFile.seen);
             break;
         case FileRead::Failed:
             // Judged nothing (a file of mode 000, a passing error on a file
@@ -408,7 +419,7 @@ void TDataItems::readNewFile(const ListedFile& AFile, bool AShared,
     if (!HoldsItem(FItemType, text)) {
         // Half-written, foreign or of the older layout: never parsed into
         // defaults, never renumbered or deleted.
-        logSkipped(AFile.path, AFile.modifiedMs, AFile.size);
+        logSkipped(AFile.path, AFile.seen);
         return;
     }
     FSkippedFiles.remove(AFile.path);
@@ -443,10 +454,10 @@ void TDataItems::readNewFile(const ListedFile& AFile, bool AShared,
 }
 
 // Logged once per change of the file.
-void TDataItems::logSkipped(const QString& APath, qint64 AModifiedMs, qint64 ASize)
+void TDataItems::logSkipped(const QString& APath, const FileStamp& ASeen)
 {
     GetLogFile().ConvertErrorsWrite(QStringLiteral("SKIPPED SETTINGS - ") + APath);
-    FSkippedFiles.insert(APath, {AModifiedMs, ASize});
+    FSkippedFiles.insert(APath, ASeen);
 }
 
 void TDataItems::LoadItemsCore(bool AShared, const TOnLoadItems& AOnLoadItems, bool AImport)

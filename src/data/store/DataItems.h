@@ -61,11 +61,14 @@
 // that changed, so a reload costs little more than that listing: files are
 // matched to items by the folder and number each item keeps of its file,
 // without reading the items' paths, and the repair step runs only after a
-// file was read or while a waiting item is to be renumbered. A file under a
-// new inode number is read only to check its bytes before a save or delete,
-// never by a load. New items of a sorted collection are merged in once per
-// load, and the repair step counts taken IDs and listed data file names once
-// per pass: a load stays linear in the number of files
+// file was read or while a waiting item is to be renumbered. A file is
+// unchanged only while its device, inode number, size and time to the
+// nanosecond are those its item saw: another file put under the name in the
+// same millisecond is read. (Where a mount renumbers unchanged files, only a
+// save or delete reads the bytes to tell that the file is still the item's
+// own; a load reads it again.) New items of a sorted collection are merged
+// in once per load, and the repair step counts taken IDs and listed data
+// file names once per pass: a load stays linear in the number of files
 // (bench/BenchItemStore.cpp, 500 to 50,000 files).
 namespace qs {
 
@@ -112,6 +115,9 @@ public:
     // next save makes it anew.
     bool Gone() const { return FGone; }
 
+    // Its file is no longer the one it read or wrote (ConfinedFolder's
+    // stillHolds, the check its save makes): a save would write nothing.
+    // False when the file is gone.
     bool HasChanged() const;
     bool CanModifyIniFile() const;
     // AOutcome tells how the read of the file ended.
@@ -301,9 +307,11 @@ public:
     TDataItem* AddNewItem(std::unique_ptr<TDataItem> AItem, bool ASkipSaveToFile,
                           bool ASkipUpdateMsg, SaveOutcome* AOutcome = nullptr);
     // Removes the item's file, only while its name leads to the file the
-    // item read or wrote, then frees the item; AOnDeleted runs in between
-    // (what goes with the item, such as a cabinet's index). A group only
-    // becomes a free slot.
+    // item read or wrote, and under the file's lock as saves take it: a save
+    // of another program lands before (the file stays: NotOurs) or finds the
+    // file gone (it is told Deleted), never between. Then frees the item;
+    // AOnDeleted runs in between (what goes with the item, such as a
+    // cabinet's index). A group only becomes a free slot.
     DeleteOutcome DeleteItem(TDataItem* AItem,
                              const std::function<void(TDataItem*)>& AOnDeleted = {});
     // Shares the local AItem as ANewItem (a copy of it, not yet listed). A
@@ -399,17 +407,17 @@ private:
     // A waiting item (TempItems) still to be renumbered: the repair step
     // runs at a load that read no file only then.
     bool FRedoWaiting = false;
-    // Files a load read and found no item in, with the modification time
-    // and size they had: read again only once changed. A file whose read
-    // failed is not here; it is tried again at every load. A file left
-    // unread (no regular file under its name, or past an item's bound) is
-    // one without an item.
-    QHash<QString, std::pair<qint64, qint64>> FSkippedFiles;
+    // Files a load read and found no item in, as they were listed (device,
+    // number, size and time): read again only once another file or changed
+    // (FileStamp's ==). A file whose read failed is not here; it is tried
+    // again at every load. A file left unread (no regular file under its
+    // name, or past an item's bound) is one without an item.
+    QHash<QString, FileStamp> FSkippedFiles;
     // The last load listed its folders and read every file it had to: no
     // error ended it early and no read failed. Otherwise the list may lack
     // items, so the view state keeps what it holds of items not listed.
     bool FLoadSawAll = true;
-    void logSkipped(const QString& APath, qint64 AModifiedMs, qint64 ASize);
+    void logSkipped(const QString& APath, const FileStamp& ASeen);
 };
 
 } // namespace qs

@@ -67,8 +67,7 @@ bool TDataItems::fileHoldsName(const QString& AName, const TDataItem* AExcept) c
                 if (found != known.cend() && found.value() == now)
                     return;
                 const auto skipped = FSkippedFiles.constFind(path);
-                if (skipped != FSkippedFiles.cend() &&
-                    skipped.value() == std::pair(now.mtimeNs / 1000000, now.size))
+                if (skipped != FSkippedFiles.cend() && skipped.value() == now)
                     return;
                 unread.push_back(path);
             },

@@ -136,9 +136,19 @@ Checked removeFileIf(const QString& path, const FileStamp& AWas)
         return in.failure();
     if (!AWas.valid())
         return Checked::NotOurs;
-    if (in.folder.removeIfStill(in.name, AWas))
-        return Checked::Done;
-    return errno == ESTALE || errno == ENOENT ? Checked::NotOurs : Checked::Failed;
+    // Under the lock that saves of the file take: a save and a removal of
+    // it never meet between the look and the act. The look runs only once
+    // the lock is ours, again under a new one should another program take
+    // it over from us first.
+    Checked removed = Checked::Failed;
+    GetMyFile().WriteLocked(path, [&] {
+        if (in.folder.removeIfStill(in.name, AWas))
+            removed = Checked::Done;
+        else
+            removed = errno == ESTALE || errno == ENOENT ? Checked::NotOurs : Checked::Failed;
+        return removed != Checked::Failed;
+    });
+    return removed;
 }
 
 NewFile createTextFile(const QString& path, const QString& text, FileStamp* ACreated)
@@ -218,7 +228,9 @@ bool forEachIniFile(const QString& dir, const std::function<void(const IniFile&)
         } else {
             name = QFile::decodeName(QByteArray::fromRawData(e->d_name, qsizetype(len)));
         }
-        AOnFile(IniFile{QStringView(name), msecsOf(st), qint64(st.st_size)});
+        const FileStamp seen = ConfinedFolder::stampOf(st);
+        AOnFile(
+            IniFile{QStringView(name), msecsOf(st), seen.size, seen.dev, seen.ino, seen.mtimeNs});
     }
 }
 

@@ -25,6 +25,13 @@ struct IniFile {
     QStringView name; // valid during the call only
     qint64 modifiedMs = 0;
     qint64 size = 0;
+    // The file's device, number and time to the nanosecond: with its size,
+    // what tells it from another file put under its name since, however
+    // close in time (FileStamp).
+    quint64 dev = 0;
+    quint64 ino = 0;
+    qint64 mtimeNs = 0;
+    FileStamp stamp() const { return {dev, ino, size, mtimeNs, {}}; }
 };
 
 // Calls AOnFile with each of the folder's ".ini" files (any letter case)
@@ -32,7 +39,7 @@ struct IniFile {
 // stat per file, so a reload that finds nothing changed reads no file. The
 // name lives in one reused buffer: matching a file to its item allocates
 // nothing. Without ATimes a file the directory entry shows as regular is not
-// stat'ed, and its time and size are 0. False when the folder could not be
+// stat'ed, and its time, size and number are 0. False when the folder could not be
 // opened or read to its end.
 bool forEachIniFile(const QString& dir, const std::function<void(const IniFile&)>& AOnFile,
                     bool ATimes = true);
@@ -75,7 +82,10 @@ enum class Checked { Done, NotOurs, Failed };
 Checked replaceTextFileIf(const QString& path, const QString& text, const FileStamp& AWas,
                           FileStamp* ANow);
 // Removes path only while it leads to the file AWas describes; NotOurs when
-// it leads elsewhere or nowhere.
+// it leads elsewhere or nowhere. Under the file's lock, as saves of it
+// (TMyFile::WriteLocked): a save and a removal of one file are one after
+// the other, so one of them finds what the other did. Failed also when the
+// lock could not be had.
 Checked removeFileIf(const QString& path, const FileStamp& AWas);
 
 enum class NewFile { Created, NameTaken, Failed };
