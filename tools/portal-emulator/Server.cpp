@@ -357,6 +357,19 @@ httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req,
     } else if (f.kind == "forbidden") {
         send(res, errorReply(403, "forbidden", "Access to this item is denied."));
         return httplib::Server::HandlerResponse::Handled;
+    } else if (f.kind == "reply") {
+        std::string body = f.body;
+        const std::string fill = "@FILL@";
+        if (const auto at = body.find(fill); at != std::string::npos)
+            body.replace(at, fill.size(), std::string(f.fill, 'x'));
+        // A service that quotes the request's token back.
+        const std::string token = "@TOKEN@";
+        if (const auto at = body.find(token); at != std::string::npos)
+            body.replace(at, token.size(), req.get_param_value("access_token"));
+        res.status = f.status;
+        res.set_header("Connection", "close");
+        res.set_content(body, kJsonType);
+        return httplib::Server::HandlerResponse::Handled;
     } else if (f.kind == "server_error") {
         send(res, errorReply(500, "server_error", "The service is down for maintenance."));
         return httplib::Server::HandlerResponse::Handled;
