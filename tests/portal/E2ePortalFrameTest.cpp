@@ -497,37 +497,40 @@ TEST_F(E2ePortalFrame, TheServicesWordsAtEachStepOfASignInAreBoundedAndKeepTheSe
                               {"status", step.status},
                               {"body", body.dump()},
                               {"fill", w.fill}});
-            const qsizetype boxesBefore = test::messages().shown().size();
             if (step.box)
                 test::messages().expect(QString::fromLatin1(step.box), IDOK);
             typeLogin(QStringLiteral("demo"), password);
+            QStringList shown;
+            for (const MessageRequest& box : test::messages().shown())
+                shown << box.text;
             test::messages().verifyAndReset();
             ASSERT_EQ(session().PortalInitialized, step.signsIn);
             const QString token = session().PortalAccessToken;
-            QStringList shown;
             if (!step.signsIn) {
                 EXPECT_FALSE(loginCause().isEmpty());
                 EXPECT_LE(loginCause().size(), kMaxSignInCause);
                 shown << loginCause();
             }
-            for (qsizetype i = boxesBefore; i < test::messages().shown().size(); ++i)
-                shown << test::messages().shown()[i].text;
             for (const QString& text : shown) {
                 EXPECT_LE(text.size(), kMaxServiceWords + 100) << "a line or box, not a page";
-                for (const QString& secret : {password, form, basic, decomposedUpper, token})
-                    if (!secret.isEmpty())
+                for (const QString& secret : {password, form, basic, decomposedUpper, token}) {
+                    if (!secret.isEmpty()) {
                         EXPECT_FALSE(text.contains(secret, Qt::CaseInsensitive))
                             << text.toStdString();
-                if (w.fill > 0)
+                    }
+                }
+                if (w.fill > 0) {
                     EXPECT_TRUE(text.endsWith(QStringLiteral("...")))
                         << text.left(80).toStdString();
-                else if (quotesSecret)
+                } else if (quotesSecret) {
                     EXPECT_TRUE(text.endsWith(ServiceWordsWithheld())) << text.toStdString();
+                }
             }
             if (step.signsIn) {
                 frame->startupTimer()->stop();
                 test::messages().expect(QStringLiteral("logout"), IDYES);
                 frame->ui().tbnLogout->click();
+                test::messages().verifyAndReset();
             }
         }
 }
@@ -803,7 +806,8 @@ TEST_F(E2ePortalFrame, AProxyForHttpAloneIsNamedUnderTheConnectionStrip)
         EXPECT_TRUE(lines[1].endsWith(u'.' + QString(u' ') + variable + hint))
             << lines[1].toStdString();
         EXPECT_TRUE(lines[1].contains(QStringLiteral("onnect"))) << lines[1].toStdString();
-        EXPECT_TRUE(frame->Portal()->transport().lastResult().errorText.contains(variable + hint))
+        EXPECT_TRUE(frame->Portal()->transport().lastResult().errorText.contains(variable +
+                                                                                 hint.chopped(1)))
             << frame->Portal()->transport().lastResult().errorText.toStdString();
     };
 

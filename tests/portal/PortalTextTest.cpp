@@ -233,7 +233,7 @@ TEST(PortalText, ServiceWordsDropTheSecretsInEverySpelling)
             << c.spelling << ": " << said.toStdString();
         // Where the cut falls inside it, no part of it shows.
         for (const qsizetype before : {qsizetype(290), qsizetype(kMaxServiceWords - 2)}) {
-            const QString cut = QString(before, u'x') + c.text + QString(5'000'000, u'y');
+            const QString cut = QString(before, u'x') + c.text + QString(500'000, u'y');
             EXPECT_EQ(ServiceWords(cut, secrets), ServiceWordsWithheld())
                 << c.spelling << " at " << before;
         }

@@ -170,7 +170,8 @@ Server::Server(const std::string& certFile, const std::string& keyFile, const st
     m_http.set_post_routing_handler(
         [this](const httplib::Request& req, httplib::Response& res) { postRouting(req, res); });
     m_http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty() && !res.content_provider_)
+        // A "reply" fault's empty body stays empty.
+        if (res.body.empty() && !res.content_provider_ && t_ctx.fault != "reply")
             res.set_content(
                 text(errorReply(res.status, res.status == 404 ? "not_found" : "server_error", "")
                          .body),
