@@ -73,7 +73,8 @@ public:
     TRecGuest JSONToGuest(const json& jObj, bool* AFailed = nullptr);
     TRecUser JSONToUser(const json& jObj);
     TRecShare JSONToShare(const json& jObj);
-    // A quota lacking a figure is none (account id 0).
+    // A quota lacking a figure, or with one that is no whole number, is none
+    // (account id 0).
     TRecQuota JSONToQuota(const json& jObj);
 
     // Sign-in requests; they show no box, their callers judge the result,
@@ -463,8 +464,8 @@ private:
     RefusedEntry FRefusedEntry;
     // Names known taken in the batch, by folder: the upload folder's as
     // listed when the batch began, and every name the service answered for
-    // since (made, or refused as taken). Exact names: how the service
-    // compares them is its own affair.
+    // since (made, or refused as taken). Case-folded: the service compares
+    // names without case.
     QHash<qint32, QSet<QString>> FTakenNames;
     void noteListedNames(qint32 AFolderID);
     // The try in hand left on the service what a second try would double:

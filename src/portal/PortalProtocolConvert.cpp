@@ -15,14 +15,8 @@ namespace {
 // more, also as text.
 bool isByteCount(const json& v)
 {
-    const qint64 n = jsonInt64(v);
-    if (n != 0)
-        return n > 0;
-    // 0 is also what an unreadable value gives.
-    if (v.is_number())
-        return v.get<double>() == 0.0;
-    bool ok = false;
-    return v.is_string() && jsonText(v).trimmed().toLongLong(&ok) == 0 && ok;
+    const std::optional<qint64> n = jsonWholeNumber(v);
+    return n && *n >= 0;
 }
 
 } // namespace
@@ -133,10 +127,11 @@ TRecQuota TRaRavadu::JSONToQuota(const json& jObj)
 {
     TRecQuota q;
     JsonObjectReader r(jObj);
-    // Zeros for a figure that did not come would replace the figures shown.
-    if (!r.int32("id", q.AccountID) || !r.int32("members", q.Members) ||
-        !r.int32("membersUsed", q.MembersUsed) || !r.int64("storage", q.Storage) ||
-        !r.int64("storageUsed", q.StorageUsed))
+    // Zeros for a figure that did not come, or came as no number, would
+    // replace the figures shown.
+    if (!r.wholeNumber("id", q.AccountID) || !r.wholeNumber("members", q.Members) ||
+        !r.wholeNumber("membersUsed", q.MembersUsed) || !r.wholeNumber("storage", q.Storage) ||
+        !r.wholeNumber("storageUsed", q.StorageUsed))
         return TRecQuota{};
     return q;
 }

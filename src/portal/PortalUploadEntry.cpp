@@ -30,6 +30,13 @@ bool isFinalRefusal(int httpStatus, const QString& errorCode)
            codes.contains(errorCode, Qt::CaseInsensitive);
 }
 
+// A name as the batch keeps it among those taken: the service compares
+// names without case.
+QString takenKey(const QString& name)
+{
+    return name.toCaseFolded();
+}
+
 } // namespace
 
 qint32 TRaRavadu::GetNewFileID(qint32 AParentFileID, const QString& AFileName,
@@ -66,13 +73,13 @@ qint32 TRaRavadu::GetNewFileID(qint32 AParentFileID, const QString& AFileName,
                 JsonObjectReader(*obj).int32("id", id);
         if (id > 0) {
             FUploadEntryName = name;
-            taken.insert(name);
+            taken.insert(takenKey(name));
             return id;
         }
         const bool errorObject = answered && FRecError.IsError;
         if (FTokenRefusals != refusals) {
             // The file's next try comes with a new token.
-            FRefusedEntry = RefusedEntry{AParentFileID, attempt, taken.contains(name)};
+            FRefusedEntry = RefusedEntry{AParentFileID, attempt, taken.contains(takenKey(name))};
             noteUploadError(errorObject ? errorWords()
                                         : transferFailureReason(r, QStringLiteral("upload")));
             return 0;
@@ -83,7 +90,7 @@ qint32 TRaRavadu::GetNewFileID(qint32 AParentFileID, const QString& AFileName,
             if (errorObject) {
                 if (!isFinalRefusal(r.httpStatus, FRecError.Error)) {
                     if (attempt != refusedAttempt) {
-                        taken.insert(name);
+                        taken.insert(takenKey(name));
                         continue;
                     }
                     FLeftOnService = true;
@@ -119,10 +126,10 @@ void TRaRavadu::noteListedNames(qint32 AFolderID)
 {
     QSet<QString>& taken = FTakenNames[AFolderID];
     for (const TRecFile& f : FSession->GetFiles(AFolderID))
-        taken.insert(f.Name);
+        taken.insert(takenKey(f.Name));
     for (const TRecExFolder& f : FSession->PortalFolders())
         if (f.Data.ParentID == AFolderID)
-            taken.insert(f.Data.Name);
+            taken.insert(takenKey(f.Data.Name));
 }
 
 } // namespace qs

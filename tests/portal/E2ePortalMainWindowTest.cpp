@@ -311,8 +311,8 @@ TEST_F(E2ePortalMainWindow, UploadButtonReportsAFileThatWouldBeStoredTwice)
 
 // The Account tab's storage figure follows a batch of uploads (also one that
 // ends signed out), a batch of file deletes and a folder delete without a
-// Refresh; a quota that cannot be read, or lacks a figure, then keeps the
-// figures it has rather than showing none.
+// Refresh; a quota that cannot be read, or lacks a figure or has one that
+// is no number, then keeps the figures it has rather than showing none.
 TEST_F(E2ePortalMainWindow, StorageFigureFollowsUploadsAndDeletes)
 {
     setPortalWaitHook([](int) {});
@@ -384,10 +384,14 @@ TEST_F(E2ePortalMainWindow, StorageFigureFollowsUploadsAndDeletes)
     emu->injectFault({{"match", "/quota$"}, {"count", 1}, {"kind", "html500"}});
     ASSERT_NO_FATAL_FAILURE(upload());
     EXPECT_EQ(shown(), afterSignedOut) << "the last figures read";
-    // So does a quota that lacks a figure.
-    emu->injectFault({{"match", "/quota$"}, {"count", 1}, {"kind", "without:storage"}});
-    ASSERT_NO_FATAL_FAILURE(upload());
-    EXPECT_EQ(shown(), afterSignedOut) << "the last figures read";
+    // So does a quota that lacks a figure, or has one that is no number.
+    for (const char* kind : {"without:storage", "with:storage=null", "with:storage=\"lots\"",
+                             "with:storageUsed=37.5"}) {
+        SCOPED_TRACE(kind);
+        emu->injectFault({{"match", "/quota$"}, {"count", 1}, {"kind", kind}});
+        ASSERT_NO_FATAL_FAILURE(upload());
+        EXPECT_EQ(shown(), afterSignedOut) << "the last figures read";
+    }
     setPortalWaitHook(nullptr);
 }
 

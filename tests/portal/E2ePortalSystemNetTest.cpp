@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <openssl/pem.h>
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace qs {
 namespace {
@@ -395,10 +398,51 @@ TEST_F(E2ePortalSystemNet, CertificateFolderIsTrusted)
     EXPECT_TRUE(requests().contains(QStringLiteral("GET /v2/accounts/4711/groups")));
 }
 
-// The proxy receives the credentials' bytes as the variable encodes them
-// ("%XX" one byte, a lone "%" itself), and a password without a user name.
+// The bytes of a Basic Proxy-Authorization value, to show.
+std::string basicBytes(const QByteArray& authorization)
+{
+    return authorization.startsWith("Basic ")
+               ? QByteArray::fromBase64(authorization.mid(6)).toHex(' ').toStdString()
+               : "not Basic: " + authorization.toStdString();
+}
+
+// The Proxy-Authorization the curl tool sends to proxy with https_proxy set
+// to value; nullopt when the tool is missing or sent none.
+std::optional<QByteArray> curlToolSends(test::ConnectProxy& proxy, const QString& host,
+                                        const QString& value)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (tool.isEmpty())
+        return std::nullopt;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                             "no_proxy", "NO_PROXY"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("https_proxy"), value);
+    QProcess curl;
+    curl.setProcessEnvironment(environment);
+    curl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const qsizetype before = proxy.authorizations().size();
+    // No ~/.curlrc; the emulator's certificate is no concern here.
+    curl.start(tool, {QStringLiteral("-q"), QStringLiteral("-sk"), QStringLiteral("-o"),
+                      QStringLiteral("/dev/null"), QStringLiteral("--max-time"),
+                      QStringLiteral("20"), QStringLiteral("https://%1/").arg(host)});
+    if (!curl.waitForFinished(30000)) {
+        curl.kill();
+        curl.waitForFinished(5000);
+    }
+    const QList<QByteArray> sent = proxy.authorizations().mid(before);
+    return sent.isEmpty() ? std::nullopt : std::optional<QByteArray>(sent.last());
+}
+
+// The proxy receives the credentials' bytes as the variable encodes them:
+// each "%XX" one byte, decoded once ("%25" a "%" that stays one), a lone
+// "%" itself, a password without a user name; whether the proxy keeps the
+// connection after asking for them or closes it. The curl tool, given the
+// same variable, sends the same bytes.
 TEST_F(E2ePortalSystemNet, ProxyCredentialsReachTheProxyAsBytes)
 {
+    test::LogCapture log("qs.portal.transport");
     startEmulator();
     test::ConnectProxy proxy(test::kProxiedHostName);
     ASSERT_TRUE(proxy.listening());
@@ -408,20 +452,43 @@ TEST_F(E2ePortalSystemNet, ProxyCredentialsReachTheProxyAsBytes)
         QByteArray user;
         QByteArray password;
     } cases[] = {
-        {"a%zz%41:p%e9", "a%zzA", "p\xe9"},
-        {":s3cret", "", "s3cret"},
+        {"a%zz%41:p%e9", "a%zzA", "p\xe9"},        {":s3cret", "", "s3cret"},
+        {"agent:100%25Beer", "agent", "100%Beer"}, {"agent:p%2541w", "agent", "p%41w"},
+        {"a%2500:p%2500w%25", "a%00", "p%00w%"},   {"%25%32%35:%2525%2A", "%25", "%25*"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.credentials);
-        proxy.requireCredentials(c.user, c.password);
-        test::ProxyEnvironment environment;
-        environment.set("https_proxy", QStringLiteral("http://%1@127.0.0.1:%2")
-                                           .arg(QString::fromLatin1(c.credentials))
-                                           .arg(proxy.port()));
-        const qsizetype tunnelsBefore = proxy.tunnelled().size();
-        EXPECT_TRUE(signInAfresh(emulatorConfig(host)));
-        EXPECT_EQ(session->PortalSignInRefusal, QString());
-        EXPECT_GT(proxy.tunnelled().size(), tunnelsBefore);
+    bool compared = false;
+    for (const bool closes : {false, true}) {
+        proxy.closeAfterRefusal(closes);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.credentials) + (closes ? ", closed after 407" : ""));
+            // Joined, not arg()'d: "%2A" would take the port.
+            const QString value = QStringLiteral("http://") + QString::fromLatin1(c.credentials) +
+                                  QStringLiteral("@127.0.0.1:") + QString::number(proxy.port());
+            proxy.requireCredentials(c.user, c.password);
+            test::ProxyEnvironment environment;
+            environment.set("https_proxy", value);
+            const qsizetype tunnelsBefore = proxy.tunnelled().size();
+            const qsizetype before = proxy.authorizations().size();
+            EXPECT_TRUE(signInAfresh(emulatorConfig(host)));
+            EXPECT_EQ(session->PortalSignInRefusal, QString());
+            EXPECT_GT(proxy.tunnelled().size(), tunnelsBefore);
+            const QList<QByteArray> sent = proxy.authorizations().mid(before);
+            ASSERT_FALSE(sent.isEmpty());
+            const QByteArray expected = "Basic " + (c.user + ':' + c.password).toBase64();
+            EXPECT_EQ(basicBytes(sent.last()), basicBytes(expected));
+            if (closes)
+                continue;
+            if (const std::optional<QByteArray> tool = curlToolSends(proxy, host, value)) {
+                EXPECT_EQ(basicBytes(*tool), basicBytes(sent.last())) << "the curl tool";
+                compared = true;
+            }
+        }
+    }
+    if (!compared)
+        std::cout << "not compared with the curl tool: it is not installed\n";
+    for (const QString& m : log.warnings()) {
+        EXPECT_FALSE(m.contains(QStringLiteral("Beer"))) << m.toStdString();
+        EXPECT_FALSE(m.contains(QStringLiteral("s3cret"))) << m.toStdString();
     }
 }
 

@@ -495,8 +495,9 @@ TEST_F(E2ePortalUploadNotes, AnUploadRefusedAfterTheServiceActedIsNeverStoredTwi
 }
 
 // An entry request refused for a name that was taken before it, in the
-// folder's listing or by an earlier answer of the batch, cannot have made
-// that entry: the file goes under the next free name, as without the refusal.
+// folder's listing or by an earlier answer of the batch, in any letter case,
+// cannot have made that entry: the file goes under the next free name, as
+// without the refusal.
 TEST_F(E2ePortalUploadNotes, ARefusedEntryRequestForANameTakenBeforeItCostsNoFile)
 {
     start(seedWithFilesIn("Internal", json::array({{{"name", "up.txt"}, {"content", "old"}},
@@ -523,6 +524,13 @@ TEST_F(E2ePortalUploadNotes, ARefusedEntryRequestForANameTakenBeforeItCostsNoFil
          {"one/new.txt", "two/new.txt"},
          2,
          {{"new.txt", 4}, {"new_2.txt", 4}}},
+        // The service compares names without case.
+        {"its first name listed in another case", {"Up.txt"}, 1, {{"Up_3.txt", 4}}},
+        {"its second name listed in another case", {"UP.txt"}, 2, {{"UP_3.txt", 4}}},
+        {"its name made in another case by the batch's first file",
+         {"one/new.txt", "two/NEW.txt"},
+         2,
+         {{"new.txt", 4}, {"NEW_2.txt", 4}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

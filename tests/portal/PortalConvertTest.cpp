@@ -190,9 +190,9 @@ TEST_F(PortalConvert, ShareMappingAndExpiry)
     EXPECT_EQ(withComponent.FolderName, QStringLiteral("Shared"));
 }
 
-// A quota is a record only when every figure came: one without a field
-// reads as none (no account id), so the figures shown stay rather than
-// turn into "0 of 0".
+// A quota is a record only when every figure came as a whole number: one
+// missing, or null, other text, a fraction or past its range, reads as none
+// (no account id), so the figures shown stay rather than turn into "0 of 0".
 TEST_F(PortalConvert, QuotaWithoutAFigureIsNoRecord)
 {
     const json full = json::parse(
@@ -203,14 +203,34 @@ TEST_F(PortalConvert, QuotaWithoutAFigureIsNoRecord)
     EXPECT_EQ(q.MembersUsed, 3);
     EXPECT_EQ(q.Storage, 1073741824);
     EXPECT_EQ(q.StorageUsed, 5242880);
-    for (const char* missing : {"id", "members", "membersUsed", "storage", "storageUsed"}) {
-        SCOPED_TRACE(missing);
-        json partial = full;
-        partial.erase(missing);
-        const TRecQuota p = client.JSONToQuota(partial);
-        EXPECT_EQ(p.AccountID, 0);
-        EXPECT_EQ(p.Storage, 0);
+    // Read as the other figures of a reply are: a whole number also as text.
+    json asText = full;
+    asText["members"] = "20";
+    asText["storage"] = 1073741824.0;
+    const TRecQuota t = client.JSONToQuota(asText);
+    EXPECT_EQ(t.AccountID, 4711);
+    EXPECT_EQ(t.Members, 20);
+    EXPECT_EQ(t.Storage, 1073741824);
+
+    const json missing = json::value_t::discarded;
+    for (const char* key : {"id", "members", "membersUsed", "storage", "storageUsed"}) {
+        for (const json& value : {missing, json(nullptr), json("lots"), json(""), json(37.5),
+                                  json(std::uint64_t(1) << 63), json::object()}) {
+            SCOPED_TRACE(std::string(key) + " = " + value.dump());
+            json partial = full;
+            if (value.is_discarded())
+                partial.erase(key);
+            else
+                partial[key] = value;
+            const TRecQuota p = client.JSONToQuota(partial);
+            EXPECT_EQ(p.AccountID, 0);
+            EXPECT_EQ(p.Storage, 0);
+        }
     }
+    // Past what the members' figures hold.
+    json tooMany = full;
+    tooMany["members"] = 4294967296LL;
+    EXPECT_EQ(client.JSONToQuota(tooMany).AccountID, 0);
 }
 
 TEST(PortalSessionStatus, PasswordEmailQueue)

@@ -224,6 +224,54 @@ TEST(PortalProxy, CredentialsAreDecodedToBytes)
     }
 }
 
+// libcurl is handed the credentials in the address, each byte but the
+// unreserved ones percent-encoded, so that its one decoding gives the bytes
+// back whatever they hold ("%" included); its error text loses them
+// wherever it quotes that address, also when it cuts the quote short.
+TEST(PortalProxy, CredentialsGoToLibcurlEncodedInTheAddress)
+{
+    const struct {
+        QByteArray value;
+        QByteArray address;
+    } cases[] = {
+        {"http://agent:100%25Beer@proxy:1", "http://agent:100%25Beer@proxy:1"},
+        {"http://ag%40ent:p%2541w@proxy:1", "http://ag%40ent:p%2541w@proxy:1"},
+        {"http://a%zz:p%e9%3a%2F~-._@proxy:1", "http://a%25zz:p%E9%3A%2F~-._@proxy:1"},
+        {"http://:s3cret@proxy:1", "http://:s3cret@proxy:1"},
+        {"http://agent@proxy:1", "http://agent:@proxy:1"},
+        {"http://proxy:1", "http://proxy:1"},
+        {"socks5h://a:b@proxy:1", "socks5h://a:b@proxy:1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        const CurlProxy p = curlProxyFromValue(c.value, QStringLiteral("https_proxy"));
+        EXPECT_EQ(curlProxyAddress(p), c.address);
+        // Decoded once, the bytes the variable meant.
+        const QUrl once = QUrl::fromEncoded(curlProxyAddress(p));
+        EXPECT_EQ(QByteArray::fromPercentEncoding(once.userName(QUrl::FullyEncoded).toLatin1()),
+                  p.user);
+        EXPECT_EQ(QByteArray::fromPercentEncoding(once.password(QUrl::FullyEncoded).toLatin1()),
+                  p.password);
+    }
+    EXPECT_EQ(curlProxyAddress(CurlProxy{}), QByteArray());
+
+    const CurlProxy p = curlProxyFromValue("http://agent:s3%25cret@proxy:1", "https_proxy");
+    const struct {
+        QByteArray error;
+        QByteArray shown;
+    } errors[] = {
+        {"Unsupported proxy syntax in 'http://agent:s3%25cret@proxy:1'",
+         "Unsupported proxy syntax in 'http://proxy:1'"},
+        {"'http://agent:s3%25cret@proxy:1' and 'http://agent:s3%25cret@proxy:1'",
+         "'http://proxy:1' and 'http://proxy:1'"},
+        {"Unsupported proxy syntax in 'http://agent:s3%2", "Unsupported proxy syntax in 'http://"},
+        {"Failed to connect to proxy port 1", "Failed to connect to proxy port 1"},
+        {"see http://other.example/", "see http://other.example/"},
+    };
+    for (const auto& e : errors)
+        EXPECT_EQ(withoutProxyCredentials(e.error, p), e.shown) << e.error.toStdString();
+}
+
 TEST(PortalProxy, NoProxyEntries)
 {
     struct Case {

@@ -106,10 +106,22 @@ void ConnectProxy::requireCredentials(const QByteArray& user, const QByteArray& 
     m_refusalStatus = refusalStatus;
 }
 
+void ConnectProxy::closeAfterRefusal(bool close)
+{
+    std::lock_guard lock(m_mutex);
+    m_closeAfterRefusal = close;
+}
+
 QStringList ConnectProxy::tunnelled() const
 {
     std::lock_guard lock(m_mutex);
     return m_tunnelled;
+}
+
+QList<QByteArray> ConnectProxy::authorizations() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_authorizations;
 }
 
 void ConnectProxy::acceptLoop()
@@ -146,8 +158,8 @@ QByteArray ConnectProxy::readHead(int fd)
 void ConnectProxy::serve(int client)
 {
     boundSends(client);
-    // A refused CONNECT keeps the connection, as proxies do, for the next
-    // one with credentials.
+    // A refused CONNECT keeps the connection, as most proxies do, for the
+    // next one with credentials.
     for (int attempt = 0; attempt < 3; ++attempt) {
         const QByteArray head = readHead(client);
         const QList<QByteArray> lines = head.split('\n');
@@ -157,17 +169,24 @@ void ConnectProxy::serve(int client)
             return;
         }
         QByteArray credentials;
+        bool carried = false;
         for (const QByteArray& line : lines) {
             const qsizetype colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).trimmed().toLower() == "proxy-authorization")
+            if (colon > 0 && line.left(colon).trimmed().toLower() == "proxy-authorization") {
                 credentials = line.mid(colon + 1).trimmed();
+                carried = true;
+            }
         }
         bool allowed = false;
         int refusalStatus = 407;
+        bool close = false;
         {
             std::lock_guard lock(m_mutex);
+            if (carried)
+                m_authorizations.append(credentials);
             allowed = m_credentials.isEmpty() || credentials == m_credentials;
             refusalStatus = m_refusalStatus;
+            close = m_closeAfterRefusal;
         }
         if (!allowed) {
             const QByteArray refusal =
@@ -176,7 +195,9 @@ void ConnectProxy::serve(int client)
                                  "Proxy-Authenticate: Basic realm=\"stand-in\"\r\n")
                     : "HTTP/1.1 " + QByteArray::number(refusalStatus) +
                           " Unauthorized\r\nWWW-Authenticate: Basic realm=\"stand-in\"\r\n";
-            if (!sendText(client, refusal + "Content-Length: 0\r\n\r\n"))
+            if (!sendText(client, refusal + (close ? "Connection: close\r\n" : "") +
+                                      "Content-Length: 0\r\n\r\n") ||
+                close)
                 return;
             continue;
         }

@@ -20,8 +20,9 @@ namespace qs::test {
 // to 127.0.0.1 for the one host name it was given (itself, never a
 // resolver), records every CONNECT's target, and refuses every other
 // target (502). With credentials set, a CONNECT without them as Basic
-// gets 407, or the status given (some proxies answer 401). Every tunnel
-// closes when the proxy ends.
+// gets 407, or the status given (some proxies answer 401), and the
+// connection is kept for the next CONNECT or, where asked, closed. Every
+// tunnel closes when the proxy ends.
 class ConnectProxy {
 public:
     explicit ConnectProxy(const QString& hostName);
@@ -35,8 +36,12 @@ public:
     QString url() const;
     void requireCredentials(const QByteArray& user, const QByteArray& password,
                             int refusalStatus = 407);
+    void closeAfterRefusal(bool close);
     // "host:port" of each CONNECT that was tunnelled.
     QStringList tunnelled() const;
+    // The Proxy-Authorization value of each CONNECT that carried one, in
+    // the order they came.
+    QList<QByteArray> authorizations() const;
 
 private:
     void acceptLoop();
@@ -53,8 +58,10 @@ private:
     quint16 m_port = 0;
     QByteArray m_credentials; // "user:password", base64 as Basic sends it
     int m_refusalStatus = 407;
+    bool m_closeAfterRefusal = false;
     mutable std::mutex m_mutex;
     QStringList m_tunnelled;
+    QList<QByteArray> m_authorizations;
     std::thread m_acceptor;
     std::vector<std::thread> m_connections; // only the acceptor adds
 };

@@ -9,6 +9,8 @@
 //   "wrong_kind": JSON of the other kind: an object comes as a list holding
 //     it, a list as an object holding it under "items".
 //   "without:KEY": an object in the reply comes without its key KEY.
+//   "with:KEY=VALUE": an object in the reply has KEY set to VALUE, JSON
+//     text ("with:storage=null").
 
 #include "Portal.h"
 

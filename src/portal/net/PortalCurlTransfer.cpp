@@ -528,19 +528,15 @@ void setTrustOptions(CURL* easy, Job& job)
 
 // Exactly the proxy the caller resolved, or none: an empty proxy and an
 // empty exception list keep libcurl from reading http_proxy, all_proxy or
-// no_proxy itself.
+// no_proxy itself. The credentials go in the address (a password also
+// without a user name), which libcurl copies.
 void setProxyOptions(CURL* easy, const CurlProxy& proxy)
 {
     const CurlLib& lib = curlLib();
-    lib.easy_setopt(easy, CURLOPT_PROXY, proxy.address.constData());
+    lib.easy_setopt(easy, CURLOPT_PROXY, curlProxyAddress(proxy).constData());
     lib.easy_setopt(easy, CURLOPT_NOPROXY, "");
     if (proxy.isDirect())
         return;
-    // A password goes to the proxy also without a user name.
-    if (!proxy.user.isEmpty() || !proxy.password.isEmpty()) {
-        lib.easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user.constData());
-        lib.easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password.constData());
-    }
     // Whatever scheme the proxy asks for (Basic, Digest, NTLM, Negotiate).
     lib.easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<unsigned long>(CURLAUTH_ANY));
 }
@@ -755,6 +751,9 @@ HttpResult CurlTransfer::run(const Request& request)
         cancel();
     worker.join();
 
+    // libcurl's error text may quote the proxy's address whole.
+    const QByteArray error = withoutProxyCredentials(job.errorBuffer, request.proxy);
+    qstrncpy(job.errorBuffer, error.constData(), sizeof job.errorBuffer);
     HttpResult result = outcome(job);
     // The options point at this call's header list and job.
     lib.easy_reset(h.easy);

@@ -22,26 +22,31 @@ QString jsonText(const json& v)
     }
 }
 
-qint64 jsonInt64(const json& v)
+std::optional<qint64> jsonWholeNumber(const json& v)
 {
     if (v.is_number_integer()) {
         if (v.is_number_unsigned() &&
             v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
-            return 0;
+            return std::nullopt;
         return v.get<std::int64_t>();
     }
     if (v.is_number_float()) {
         const double d = v.get<double>();
         if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e18)
             return static_cast<qint64>(d);
-        return 0;
+        return std::nullopt;
     }
     if (v.is_string()) {
         bool ok = false;
         const qint64 n = jsonText(v).trimmed().toLongLong(&ok);
-        return ok ? n : 0;
+        return ok ? std::optional<qint64>(n) : std::nullopt;
     }
-    return 0;
+    return std::nullopt;
+}
+
+qint64 jsonInt64(const json& v)
+{
+    return jsonWholeNumber(v).value_or(0);
 }
 
 qint32 jsonInt32(const json& v)
@@ -118,6 +123,31 @@ bool JsonObjectReader::boolean(const char* key, bool& out)
     if (v)
         out = jsonBool(*v);
     return v != nullptr;
+}
+
+bool JsonObjectReader::wholeNumber(const char* key, qint64& out)
+{
+    const json* v = find(key);
+    const std::optional<qint64> n = v ? jsonWholeNumber(*v) : std::nullopt;
+    if (!n) {
+        m_ok = false;
+        return false;
+    }
+    out = *n;
+    return true;
+}
+
+bool JsonObjectReader::wholeNumber(const char* key, qint32& out)
+{
+    qint64 n = 0;
+    if (!wholeNumber(key, n))
+        return false;
+    if (n < INT32_MIN || n > INT32_MAX) {
+        m_ok = false;
+        return false;
+    }
+    out = static_cast<qint32>(n);
+    return true;
 }
 
 const json* JsonObjectReader::object(const char* key)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace qs {
 
 using json = nlohmann::json;
@@ -15,6 +17,9 @@ QString jsonText(const json& v);
 qint32 jsonInt32(const json& v);
 qint64 jsonInt64(const json& v);
 bool jsonBool(const json& v);
+// A whole number, also as text; nullopt for anything else (null, other
+// text, a fraction, a number past 64 bits), where jsonInt64 gives 0.
+std::optional<qint64> jsonWholeNumber(const json& v);
 
 // Reads keys in order and stops at the first one that is missing (or a
 // nested value that is not an object): the fields read so far keep their
@@ -27,6 +32,10 @@ public:
     bool int32(const char* key, qint32& out);
     bool int64(const char* key, qint64& out);
     bool boolean(const char* key, bool& out);
+    // A figure that must be a whole number (jsonWholeNumber) within out's
+    // range: otherwise it counts as missing.
+    bool wholeNumber(const char* key, qint32& out);
+    bool wholeNumber(const char* key, qint64& out);
     // A nested object; nullptr (and the reading stops) when it is missing.
     const json* object(const char* key);
     bool has(const char* key) const;

@@ -231,6 +231,39 @@ std::optional<CurlProxy> environmentProxyFor(const QUrl& url, const EnvironmentR
     return curlProxyFromValue(value, which);
 }
 
+QByteArray curlProxyUserInfo(const CurlProxy& proxy)
+{
+    if (proxy.user.isEmpty() && proxy.password.isEmpty())
+        return {};
+    return proxy.user.toPercentEncoding() + ':' + proxy.password.toPercentEncoding() + '@';
+}
+
+QByteArray curlProxyAddress(const CurlProxy& proxy)
+{
+    const qsizetype host = proxy.address.indexOf("://");
+    if (host < 0)
+        return proxy.address;
+    QByteArray out = proxy.address;
+    return out.insert(host + 3, curlProxyUserInfo(proxy));
+}
+
+QByteArray withoutProxyCredentials(QByteArray text, const CurlProxy& proxy)
+{
+    const QByteArray userInfo = curlProxyUserInfo(proxy);
+    const qsizetype host = proxy.address.indexOf("://");
+    if (userInfo.isEmpty() || host < 0)
+        return text;
+    const QByteArray before = proxy.address.left(host + 3);
+    for (qsizetype at = text.indexOf(before); at >= 0; at = text.indexOf(before, at + 1)) {
+        const qsizetype start = at + before.size();
+        if (text.mid(start).startsWith(userInfo))
+            text.remove(start, userInfo.size());
+        else if (start < text.size() && userInfo.startsWith(text.mid(start)))
+            text.truncate(start);
+    }
+    return text;
+}
+
 CurlProxy curlProxyFrom(const QList<QNetworkProxy>& proxies, const QUrl& url)
 {
     for (const QNetworkProxy& proxy : proxies) {

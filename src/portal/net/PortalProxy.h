@@ -15,7 +15,7 @@ namespace qs {
 // The proxy one request goes through, as libcurl takes it.
 struct CurlProxy {
     QByteArray address;  // "http://host:port", "socks5h://host", ...; empty: straight to the host
-    QByteArray user;     // the proxy's credentials; never logged
+    QByteArray user;     // the proxy's credentials, as bytes; never logged
     QByteArray password; // (every other field may be)
     QString host;        // for the log
     // The variable whose proxy cannot be used (an unknown scheme, no host):
@@ -62,6 +62,23 @@ bool noProxyMatches(const QString& host, const QByteArray& noProxy);
 // HTTP proxy; the credentials before "@" leave the address, decoded; a
 // scheme libcurl has no proxy for makes it unusable.
 CurlProxy curlProxyFromValue(const QByteArray& value, const QString& variable);
+
+// The credentials as libcurl is to be handed them: "user:password@", each
+// byte but the unreserved ones percent-encoded, to stand before the host in
+// the address (curlProxyAddress); empty without credentials.
+QByteArray curlProxyUserInfo(const CurlProxy& proxy);
+
+// The address handed to libcurl, with the credentials in it. libcurl
+// decodes an address's credentials once in every version, while its user
+// name and password options are decoded in some versions (before 8.8) and
+// taken as they stand in others. Never logged; nor is libcurl's error text
+// before the credentials are taken out of it.
+QByteArray curlProxyAddress(const CurlProxy& proxy);
+
+// text (libcurl's error text) with the credentials taken out of every
+// quote of curlProxyAddress, and a quote cut short within them cut before
+// them.
+QByteArray withoutProxyCredentials(QByteArray text, const CurlProxy& proxy);
 
 // The first of Qt's answers that serves url (a tunnel for HTTPS); direct
 // when it is "no proxy" or none serves.
