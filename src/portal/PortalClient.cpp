@@ -230,12 +230,14 @@ bool TRaRavadu::SaveSettings()
 namespace {
 
 // The password itself was refused, not the service's own set-up (another
-// OAuth error, such as an unknown client) nor the service at fault.
+// OAuth error, such as an unknown client) nor the service at fault. Without
+// an error object only a 401 says so: a 400 or 403 page comes as often from
+// a gateway or a firewall in front of the service.
 bool credentialsRefused(const HttpResult& ALast, const TRecError& AError)
 {
     if (AError.IsError)
         return AError.Error.compare(QLatin1String("invalid_grant"), Qt::CaseInsensitive) == 0;
-    return ALast.httpStatus == 400 || ALast.httpStatus == 401 || ALast.httpStatus == 403;
+    return ALast.httpStatus == 401;
 }
 
 } // namespace
@@ -266,7 +268,7 @@ void TRaRavadu::Initialize()
     s.PortalAccessToken = RequestAccessToken();
     if (!s.PortalAccessToken.isEmpty() && !FSignInCancelled) {
         s.PortalAccount = RequestAccount();
-        const bool accountArrived = FTransport->lastResult().transportOk;
+        const bool accountArrived = FTransport->lastResult().answered();
         const bool accountUnreadable = lastListUnreadable();
         // Without an account every further path would name account 0.
         const bool haveAccount = s.PortalAccount.ID > 0;
@@ -279,7 +281,7 @@ void TRaRavadu::Initialize()
         bool groupUnreachable = false;
         if (!FSignInCancelled && haveAccount) {
             s.PortalGroupID = RequestGroup();
-            groupUnreachable = !FTransport->lastResult().transportOk;
+            groupUnreachable = !FTransport->lastResult().answered();
             groupMissing = groupUnreachable || lastListUnreadable();
         }
         s.PortalSettings.Subdomain = s.PortalAccount.Subdomain;
@@ -295,7 +297,7 @@ void TRaRavadu::Initialize()
                 groupUnreachable ? SignInFailure::Unreachable : SignInFailure::ServiceError;
     } else {
         const HttpResult& last = FTransport->lastResult();
-        if (!last.transportOk || !last.complete)
+        if (!last.answered())
             s.PortalSignInFailure = SignInFailure::Unreachable;
         else if (credentialsRefused(last, FRecError))
             s.PortalSignInFailure = SignInFailure::Rejected;
@@ -318,10 +320,9 @@ void TRaRavadu::Initialize()
     if (s.PortalSignInFailure == SignInFailure::Unreachable)
         s.PortalSignInRefusal = FTransport->lastResult().refusal;
     else if (s.PortalSignInFailure == SignInFailure::Rejected)
-        s.PortalSignInCause = QStringLiteral("The user name or password was not accepted.");
+        s.PortalSignInCause = SignInRejectedCause(FRecError, s);
     else if (s.PortalSignInFailure == SignInFailure::ServiceError)
-        s.PortalSignInCause = SignInServiceCause(FTransport->lastResult().httpStatus, FRecError,
-                                                 {s.PortalPassword, s.PortalAccessToken});
+        s.PortalSignInCause = SignInServiceCause(FTransport->lastResult().httpStatus, FRecError, s);
     else if (s.PortalSignInFailure == SignInFailure::AccountDisabled)
         s.PortalSignInCause = s.PortalAccount.ID > 0
                                   ? QStringLiteral("The portal account is disabled.")

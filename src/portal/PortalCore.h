@@ -52,6 +52,9 @@ public:
     PortalSession& session() { return *FSession; }
     PortalTransport& transport() { return *FTransport; }
     const TRecError& lastError() const { return FRecError; }
+    // The last error as the window may show it: the service's description,
+    // else its code, through ServiceWords (PortalText.h).
+    QString errorWords() const;
     // The window that owns the error boxes; nullptr for the active window.
     void setMessageOwner(QObject* owner) { FMessageOwner = owner; }
     // A list stops after this many pages even when the service keeps

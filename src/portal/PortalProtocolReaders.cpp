@@ -1,6 +1,7 @@
 #include "portal/PortalCore.h"
 
 #include "platform/MessageService.h"
+#include "portal/PortalText.h"
 
 #include <QCryptographicHash>
 
@@ -20,6 +21,11 @@ void TRaRavadu::showPortalError(const QString& AText)
 void TRaRavadu::showErrorWithDetail(const QString& AErrorMsg)
 {
     showPortalError(AErrorMsg + QStringLiteral("\n\n") + FRecError.Name);
+}
+
+QString TRaRavadu::errorWords() const
+{
+    return FRecError.Name.isEmpty() ? ServiceWords(FRecError.Error, *FSession) : FRecError.Name;
 }
 
 void TRaRavadu::noteTokenRefused()
@@ -48,14 +54,16 @@ bool TRaRavadu::IsJSONError(const json& jObj)
     FRecError = TRecError{};
     if (!jObj.is_object() || !jObj.contains("error"))
         return false;
-    FRecError.Error = jsonText(jObj["error"]);
+    // The code is compared, never shown as it is (errorWords); the
+    // description is kept only as the window may show it.
+    FRecError.Error = jsonText(jObj["error"]).left(kMaxServiceWords);
     FRecError.IsError = true;
     if (jObj.contains("user.email"))
         FRecError.Name = QStringLiteral("The Email is already in use in this or another acccount.");
     else if (jObj.contains("name"))
-        FRecError.Name = jsonText(jObj["name"]);
+        FRecError.Name = ServiceWords(jsonText(jObj["name"]), *FSession);
     else if (jObj.contains("error_description"))
-        FRecError.Name = jsonText(jObj["error_description"]);
+        FRecError.Name = ServiceWords(jsonText(jObj["error_description"]), *FSession);
     if (FRecError.Error.compare(QLatin1String("invalid_token"), Qt::CaseInsensitive) == 0 ||
         FTransport->lastResult().httpStatus == 401)
         noteTokenRefused();
@@ -72,20 +80,23 @@ std::optional<json> TRaRavadu::parseReply(const QString& jStr, const QString& AE
     FReplyWasNotJson = false;
     FReplyWasWrongKind = false;
     FReplyWasRefusal = false;
+    // A reply past the transport's bound came all the same: the service's
+    // answer, read as one that is no JSON.
+    const HttpResult& last = FTransport->lastResult();
+    const bool oversized = IsWebRequestError(jStr) && last.oversized && last.httpStatus > 0;
     // A reply nested beyond reason counts as no reply.
-    if (IsWebRequestError(jStr) || jsonNestedTooDeep(jStr)) {
+    if (!oversized && (IsWebRequestError(jStr) || jsonNestedTooDeep(jStr))) {
         // A refused certificate or proxy is named as such.
-        const QString refusal = FTransport->lastResult().refusal;
+        const QString refusal = last.refusal;
         FRecError.Name = refusal.isEmpty() ? QStringLiteral("Web Request Failed") : refusal;
         if (!AErrorMsg.isEmpty())
             showErrorWithDetail(AErrorMsg);
         return std::nullopt;
     }
-    json value = parseJson(jStr);
+    json value = oversized ? json(json::value_t::discarded) : parseJson(jStr);
     if (value.is_discarded()) {
         // Not JSON. When the service answered with an error status (an HTML
         // error page, say) the user hears of it; otherwise the reply is ignored.
-        const HttpResult& last = FTransport->lastResult();
         if (last.httpStatus >= 400 && last.text() == jStr) {
             FRecError.Name = QStringLiteral("HTTP Status %1").arg(last.httpStatus);
             FReplyWasHttpFailure = true;

@@ -3,7 +3,9 @@
 #include <QLocale>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qs {
 
@@ -30,6 +32,164 @@ bool hasBlankInside(const QString& text)
 {
     return text.trimmed().contains(u' ');
 }
+
+// The service's words are scanned for this many times what is kept at
+// most: enough for any text, and a bound for a flood of format characters.
+constexpr qsizetype kScanFactor = 16;
+
+enum class Shown { Keep, Blank, Drop };
+
+// A line break, tab or other control shows as a blank; a format character
+// (a bidi override or isolate, a zero width, a byte order mark, a tag) and
+// half a surrogate pair are not shown at all.
+Shown shownAs(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return Shown::Blank;
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+        return Shown::Drop;
+    default:
+        return Shown::Keep;
+    }
+}
+
+// Appends the shown form of text to out until out holds outLimit code
+// units or scanLimit of text were read; returns how many were read.
+qsizetype appendShown(QStringView text, QString& out, qsizetype outLimit, qsizetype scanLimit)
+{
+    const qsizetype end = std::min(text.size(), scanLimit);
+    qsizetype i = 0;
+    while (i < end && out.size() < outLimit) {
+        char32_t c = text[i].unicode();
+        qsizetype n = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            n = 2;
+        }
+        switch (shownAs(c)) {
+        case Shown::Blank:
+            out += u' ';
+            break;
+        case Shown::Drop:
+            break;
+        case Shown::Keep:
+            out += text.mid(i, n);
+            break;
+        }
+        i += n;
+    }
+    return i;
+}
+
+// Texts as they are compared for a secret: shown characters only, in
+// compatibility composition, case folded.
+QString comparable(QStringView text)
+{
+    QString shown;
+    appendShown(text, shown, std::numeric_limits<qsizetype>::max(),
+                std::numeric_limits<qsizetype>::max());
+    return shown.normalized(QString::NormalizationForm_KC).toCaseFolded();
+}
+
+// A text as typed and in each Unicode normalisation, once each.
+QStringList normalForms(const QString& text)
+{
+    QStringList forms{text};
+    for (const auto form : {QString::NormalizationForm_C, QString::NormalizationForm_D,
+                            QString::NormalizationForm_KC, QString::NormalizationForm_KD})
+        forms.append(text.normalized(form));
+    forms.removeDuplicates();
+    return forms;
+}
+
+// The password and the access token in every spelling the service's words
+// might hold them in, ready for comparable() text. Percent- and
+// form-encoding are undone in the text instead (foundIn), whatever
+// characters a writer chose to encode.
+class SecretSpellings {
+public:
+    explicit SecretSpellings(const PortalSignInValues& s)
+    {
+        const QString& password = s.PortalPassword;
+        qsizetype longest = 0;
+        for (const QString& secret : {password, s.PortalAccessToken}) {
+            if (secret.isEmpty())
+                continue;
+            longest = std::max(longest, secret.size());
+            add(comparable(secret));
+            for (const QString& form : normalForms(secret))
+                addBase64(form.toUtf8(), true);
+        }
+        // "user:password", as a Basic authorisation sends them.
+        if (!password.isEmpty()) {
+            longest = std::max(longest, s.PortalUserName.size() + 1 + password.size());
+            for (const QString& user : normalForms(s.PortalUserName))
+                for (const QString& pass : normalForms(password))
+                    addBase64((user + u':' + pass).toUtf8(), false);
+        }
+        // Percent-encoded twice over, a character of the text is up to 15
+        // of the window's; the margin holds every spelling that begins
+        // before the cut.
+        m_margin = longest > 0 ? 16 * longest + 16 : 0;
+    }
+
+    qsizetype margin() const { return m_margin; }
+
+    bool foundIn(const QString& window) const
+    {
+        if (m_needles.isEmpty())
+            return false;
+        const auto decoded = [](const QByteArray& bytes) {
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
+        };
+        const QByteArray bytes = window.toUtf8();
+        QByteArray form = bytes;
+        form.replace('+', ' ');
+        const QStringList views{comparable(window), comparable(decoded(bytes)),
+                                comparable(decoded(decoded(bytes).toUtf8())),
+                                comparable(decoded(form))};
+        for (const QString& view : views)
+            for (const QString& needle : m_needles)
+                if (view.contains(needle))
+                    return true;
+        return false;
+    }
+
+private:
+    void add(const QString& needle)
+    {
+        if (!needle.isEmpty() && !m_needles.contains(needle))
+            m_needles.append(needle);
+    }
+    // The base64 of bytes alone, in both alphabets; with withinLonger
+    // also the characters that spell them inside the base64 of a longer
+    // text, at each of the three byte offsets (where there are enough of
+    // them to mean something).
+    void addBase64(const QByteArray& bytes, bool withinLonger)
+    {
+        constexpr qsizetype kMinInner = 6;
+        for (const auto alphabet : {QByteArray::Base64Encoding, QByteArray::Base64UrlEncoding}) {
+            const auto options = alphabet | QByteArray::OmitTrailingEquals;
+            add(QString::fromLatin1(bytes.toBase64(options)).toCaseFolded());
+            if (!withinLonger)
+                continue;
+            for (qsizetype offset = 0; offset < 3; ++offset) {
+                const QByteArray encoded = (QByteArray(offset, '\0') + bytes).toBase64(options);
+                const qsizetype from = (8 * offset + 5) / 6;
+                const qsizetype to = (8 * (offset + bytes.size())) / 6;
+                if (to - from >= kMinInner)
+                    add(QString::fromLatin1(encoded.mid(from, to - from)).toCaseFolded());
+            }
+        }
+    }
+
+    QStringList m_needles;
+    qsizetype m_margin = 0;
+};
 
 } // namespace
 
@@ -71,32 +231,58 @@ QString PlainToolTip(const QString& AText)
                                       : AText;
 }
 
-QString SignInServiceCause(int AStatus, const TRecError& AError, const QStringList& ASecrets)
+QString ServiceWordsWithheld()
 {
-    // The label wraps, but a page of text is no cause.
-    constexpr qsizetype kMaxSaid = 200;
-    QString said =
-        AError.IsError ? (AError.Name.trimmed().isEmpty() ? AError.Error : AError.Name) : QString();
-    for (QChar& c : said)
-        if (c.category() == QChar::Other_Control)
-            c = u' ';
-    said = said.simplified();
-    for (const QString& secret : ASecrets)
-        if (!secret.isEmpty() && said.contains(secret))
-            said.clear();
-    if (said.size() > kMaxSaid) {
-        said.truncate(kMaxSaid - 3);
-        if (said.back().isHighSurrogate())
-            said.chop(1);
-        said += QStringLiteral("...");
-    }
+    return QStringLiteral("(the service's words are left out)");
+}
+
+QString ServiceWords(QStringView ASaid, const PortalSignInValues& ASecrets, qsizetype AMaxChars)
+{
+    const SecretSpellings secrets(ASecrets);
+    const qsizetype maxChars = std::max<qsizetype>(AMaxChars, 4);
+    const qsizetype want = maxChars + secrets.margin();
+    QString window;
+    window.reserve(std::min(ASaid.size(), want));
+    const qsizetype scanned = appendShown(ASaid, window, want, kScanFactor * want);
+    if (secrets.foundIn(window))
+        return ServiceWordsWithheld();
+    const bool whole = scanned >= ASaid.size();
+    // A secret's spelling may begin in the margin and go on past what was
+    // looked at: the margin is never shown.
+    QString words =
+        (whole ? window : window.left(std::max<qsizetype>(window.size() - secrets.margin(), 0)))
+            .simplified();
+    if (words.isEmpty() || (whole && words.size() <= maxChars))
+        return words;
+    words.truncate(std::min(words.size(), maxChars - 3));
+    if (!words.isEmpty() && words.back().isHighSurrogate())
+        words.chop(1);
+    return words + QStringLiteral("...");
+}
+
+QString SignInServiceCause(int AStatus, const TRecError& AError, const PortalSignInValues& ASecrets)
+{
     const QString status = AStatus > 0 ? QStringLiteral(" (HTTP %1)").arg(AStatus) : QString();
+    const QString head = QStringLiteral("The service answered with an error") + status;
+    const QString said =
+        AError.IsError ? ServiceWords(AError.Name.trimmed().isEmpty() ? AError.Error : AError.Name,
+                                      ASecrets, kMaxSignInCause - head.size() - 2)
+                       : QString();
     if (!said.isEmpty())
-        return QStringLiteral("The service answered with an error") + status +
-               QStringLiteral(": ") + said;
+        return head + QStringLiteral(": ") + said;
     if (AError.IsError || AStatus >= 400)
-        return QStringLiteral("The service answered with an error") + status + u'.';
+        return head + u'.';
     return QStringLiteral("The service's answer could not be read") + status + u'.';
+}
+
+QString SignInRejectedCause(const TRecError& AError, const PortalSignInValues& ASecrets)
+{
+    const QString head = QStringLiteral("The user name or password was not accepted");
+    // The description alone: the code ("invalid_grant") says no more than the sentence.
+    const QString said =
+        AError.IsError ? ServiceWords(AError.Name, ASecrets, kMaxSignInCause - head.size() - 2)
+                       : QString();
+    return said.isEmpty() ? head + u'.' : head + QStringLiteral(": ") + said;
 }
 
 bool IsValidEmail(const QString& AEmail)

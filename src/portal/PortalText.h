@@ -1,6 +1,7 @@
 #pragma once
 
 #include "portal/net/PortalRecords.h"
+#include "portal/net/PortalUrls.h"
 
 namespace qs {
 
@@ -17,11 +18,34 @@ QString GuestsToText(const TRecGuests& AGuests);
 // like markup (a guest named "<b>") for rich text.
 QString PlainToolTip(const QString& AText);
 
+// The most of the service's own words that a box or the login page shows.
+inline constexpr qsizetype kMaxServiceWords = 300;
+// The longest line the login page shows under its result.
+inline constexpr qsizetype kMaxSignInCause = 300;
+// What the window shows in place of the service's words that quote a secret.
+QString ServiceWordsWithheld();
+
+// Every text the service supplies that the window shows (an error's
+// description or code) goes through here. Only its start is looked at,
+// however long it is: kMaxServiceWords characters and a margin where a
+// secret's spelling could reach past them. Control characters become
+// blanks, format characters (bidi overrides, zero widths) go, and runs of
+// blanks are one. When the text holds the password, the access token or
+// "user:password" in any spelling a program or service writes (as they
+// are, percent- or form-encoded, base64, in either case or another Unicode
+// normalisation), ServiceWordsWithheld() stands in for all of it.
+QString ServiceWords(QStringView ASaid, const PortalSignInValues& ASecrets,
+                     qsizetype AMaxChars = kMaxServiceWords);
+
 // Why a sign-in failed whose reply came but would not do, for the login
 // page: the service's error (its description, else its code) with the
-// HTTP status, on one short line. Should the service quote one of
-// ASecrets (the password, the token), its words are left out.
-QString SignInServiceCause(int AStatus, const TRecError& AError, const QStringList& ASecrets);
+// HTTP status, on one line of at most kMaxSignInCause characters.
+QString SignInServiceCause(int AStatus, const TRecError& AError,
+                           const PortalSignInValues& ASecrets);
+// The service refused the user name or password: so the login page says,
+// with the service's description when it gave one (a locked account,
+// say), on one line of at most kMaxSignInCause characters.
+QString SignInRejectedCause(const TRecError& AError, const PortalSignInValues& ASecrets);
 
 bool IsValidEmail(const QString& AEmail);
 // None of \ / : * ? " < > | and neither "." nor ".."; an empty name passes.

@@ -311,7 +311,7 @@ bool TRaRavadu::RequestUploadFile(const QString& AFileName, const QString& AFrie
     const json reply = r.transportOk && r.complete ? parseJson(QString::fromUtf8(r.body)) : json();
     if (reply.is_object() && IsJSONError(reply)) {
         ok = false;
-        noteUploadError(FRecError.Name.isEmpty() ? FRecError.Error : FRecError.Name);
+        noteUploadError(errorWords());
     }
     if (ok) {
         note.settle();
@@ -394,7 +394,7 @@ QString TRaRavadu::transferFailureReason(const HttpResult& AResult, const QStrin
         QString detail;
         const json reply = parseJson(QString::fromUtf8(AResult.body));
         if (reply.is_object() && IsJSONError(reply))
-            detail = FRecError.Name.isEmpty() ? FRecError.Error : FRecError.Name;
+            detail = errorWords();
         return QStringLiteral("the portal answered with HTTP status %1").arg(AResult.httpStatus) +
                (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + u')');
     }

@@ -80,9 +80,8 @@ qint32 TRaRavadu::GetNewFileID(qint32 AParentFileID, const QString& AFileName,
         if (FTokenRefusals != refusals) {
             // The file's next try comes with a new token.
             FRefusedEntry = RefusedEntry{AParentFileID, attempt, taken.contains(takenKey(name))};
-            noteUploadError(errorObject
-                                ? (FRecError.Name.isEmpty() ? FRecError.Error : FRecError.Name)
-                                : transferFailureReason(r, QStringLiteral("upload")));
+            noteUploadError(errorObject ? errorWords()
+                                        : transferFailureReason(r, QStringLiteral("upload")));
             return 0;
         }
         // The error object decides, whatever the status: a clash is worth
@@ -103,7 +102,7 @@ qint32 TRaRavadu::GetNewFileID(qint32 AParentFileID, const QString& AFileName,
                             .arg(name));
                     return 0;
                 }
-                noteUploadError(FRecError.Name.isEmpty() ? FRecError.Error : FRecError.Name);
+                noteUploadError(errorWords());
                 if (r.httpStatus == 404 ||
                     FRecError.Error.compare(QLatin1String("not_found"), Qt::CaseInsensitive) == 0)
                     FUploadFolderGone = true;
@@ -119,7 +118,7 @@ qint32 TRaRavadu::GetNewFileID(qint32 AParentFileID, const QString& AFileName,
         return 0;
     }
     // Every name refused: the service's word on the last one.
-    noteUploadError(FRecError.Name.isEmpty() ? FRecError.Error : FRecError.Name);
+    noteUploadError(errorWords());
     return 0;
 }
 

@@ -55,8 +55,9 @@ private:
     QtMessageHandler m_previousHandler = nullptr;
 };
 
-// Replies and header blocks past their bound fail the request as a failed
-// request would, after a bounded read; the list stays, the next request works.
+// Replies and header blocks past their bound fail the request after a
+// bounded read, as an answer of the service that cannot be read (not as a
+// lost connection); the list stays, the next request works.
 TEST_F(E2ePortalBounds, FloodsEndAtTheirBoundAndFailAsUsual)
 {
     start();
@@ -66,7 +67,7 @@ TEST_F(E2ePortalBounds, FloodsEndAtTheirBoundAndFailAsUsual)
         SCOPED_TRACE(kind);
         emu->injectFault(
             {{"match", kRootFiles.toStdString()}, {"verb", "GET"}, {"count", 1}, {"kind", kind}});
-        messages().expect(kFoldersError + QStringLiteral("\n\nWeb Request Failed"), IDOK,
+        messages().expect(kFoldersError + QStringLiteral("\n\nJSON Object Failed"), IDOK,
                           QStringLiteral("Portal Error"));
         client->LoadFolders({}, true);
         messages().verifyAndReset();
@@ -83,7 +84,9 @@ TEST_F(E2ePortalBounds, FloodsEndAtTheirBoundAndFailAsUsual)
     emu->injectFault({{"match", "/oauth/token$"}, {"count", 1}, {"kind", "json_flood"}});
     client->Initialize();
     EXPECT_FALSE(session->PortalInitialized);
-    EXPECT_EQ(session->PortalSignInFailure, SignInFailure::Unreachable);
+    EXPECT_EQ(session->PortalSignInFailure, SignInFailure::ServiceError);
+    EXPECT_EQ(session->PortalSignInCause,
+              QStringLiteral("The service's answer could not be read (HTTP 200)."));
     EXPECT_LT(client->transport().lastResult().bytesReceived, kReadLimit);
     client->Initialize();
     EXPECT_TRUE(session->PortalInitialized);

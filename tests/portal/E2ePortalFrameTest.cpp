@@ -1,6 +1,7 @@
 // The portal frame against the emulator: start-up, login, logout and what
 // the login page tells the user.
 #include "portal/PortalPump.h"
+#include "portal/PortalText.h"
 #include "portal/ui/PortalFme.h"
 
 #include "frame/AppCoreEnvironment.h"
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -303,7 +305,7 @@ TEST_F(E2ePortalFrame, AFailedRefreshSaysWhatAFailedLoginSays)
          SignInFailure::ServiceError, false,
          "The service answered with an error (HTTP 500): The service is down for maintenance."},
         {"the password is refused", [&] { emu->reset(changed.dump()); }, SignInFailure::Rejected,
-         false, "The user name or password was not accepted."},
+         false, "The user name or password was not accepted: Bad credentials"},
         {"the service does not answer",
          [this] {
              emu->injectFault({{"match", "/oauth/token$"}, {"count", 5}, {"kind", "drop"}});
@@ -341,6 +343,221 @@ TEST_F(E2ePortalFrame, AFailedRefreshSaysWhatAFailedLoginSays)
         ASSERT_EQ(session().PortalSignInFailure, c.cause);
         EXPECT_EQ(afterRefresh, loginPageSays());
     }
+}
+
+// Refresh signs in again with the sign-in in hand; on the login page, where
+// the last failure's cause stands, it is not offered, so no cause is taken
+// for its answer.
+TEST_F(E2ePortalFrame, RefreshIsNotOfferedOnTheLoginPage)
+{
+    nlohmann::json changed = nlohmann::json::parse(test::PortalEmulator::demoSeed());
+    for (nlohmann::json& m : changed["members"])
+        if (m["username"] == "demo")
+            m["password"] = "changed-on-the-service";
+    start();
+    signIn();
+    EXPECT_TRUE(frame->ui().tbnRefresh->isEnabled());
+    emu->reset(changed.dump());
+    frame->ui().tbnRefresh->click();
+    ASSERT_EQ(page(), frame->ui().tsLogin);
+    ASSERT_GT(session().PortalAccount.ID, 0) << "the account stays known";
+    EXPECT_FALSE(frame->ui().tbnRefresh->isEnabled());
+    requests();
+    frame->ui().tbnRefresh->click();
+    EXPECT_EQ(requests(), QStringList());
+
+    // The login page's own button signs in, and Refresh is back.
+    emu->reset(test::PortalEmulator::demoSeed());
+    typeLogin(QStringLiteral("demo"), kDemoPassword);
+    ASSERT_TRUE(session().PortalInitialized);
+    EXPECT_TRUE(frame->ui().tbnRefresh->isEnabled());
+}
+
+// The cause a failed sign-in names is what happened: the service's error
+// where it answered, however large or plain its answer; a wrong password
+// only where the service said so (a 401, or an error object), with what
+// else it said.
+TEST_F(E2ePortalFrame, AFailedSignInNamesTheTrueCause)
+{
+    const QString error = QStringLiteral("The service answered with an error");
+    const QString rejected = QStringLiteral("The user name or password was not accepted");
+    const struct {
+        const char* what;
+        const char* path;
+        int status;
+        std::string body;
+        size_t fill;
+        SignInFailure failure;
+        QString cause;
+        const char* box;
+    } cases[] = {
+        {"an error reply past the transport's bound", "/oauth/token$", 500,
+         R"({"error":"server_error","error_description":"@FILL@"})", 9u << 20,
+         SignInFailure::ServiceError, error + QStringLiteral(" (HTTP 500)."), nullptr},
+        {"the account list's error reply past the bound", "/v2/accounts$", 502, "@FILL@", 9u << 20,
+         SignInFailure::ServiceError, error + QStringLiteral(" (HTTP 502)."),
+         "the list of accounts could not be read"},
+        {"a locked account", "/oauth/token$", 400,
+         R"({"error":"invalid_grant","error_description":"The account is locked after 5 failed )"
+         R"(attempts; try again in 30 minutes"})",
+         0, SignInFailure::Rejected,
+         rejected + QStringLiteral(
+                        ": The account is locked after 5 failed attempts; try again in 30 minutes"),
+         nullptr},
+        {"a gateway's page under 400", "/oauth/token$", 400,
+         "<html><body><h1>400 Bad Request</h1></body></html>", 0, SignInFailure::ServiceError,
+         error + QStringLiteral(" (HTTP 400)."), nullptr},
+        {"a firewall's empty 403", "/oauth/token$", 403, "", 0, SignInFailure::ServiceError,
+         error + QStringLiteral(" (HTTP 403)."), nullptr},
+        {"an empty 401", "/oauth/token$", 401, "", 0, SignInFailure::Rejected, rejected + u'.',
+         nullptr},
+        {"another OAuth error under 401", "/oauth/token$", 401,
+         R"({"error":"invalid_client","error_description":"Unknown client."})", 0,
+         SignInFailure::ServiceError, error + QStringLiteral(" (HTTP 401): Unknown client."),
+         nullptr},
+    };
+    start();
+    startUp();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        emu->injectFault({{"match", c.path},
+                          {"count", 1},
+                          {"kind", "reply"},
+                          {"status", c.status},
+                          {"body", c.body},
+                          {"fill", c.fill}});
+        if (c.box)
+            test::messages().expect(QString::fromLatin1(c.box), IDOK);
+        typeLogin(QStringLiteral("demo"), kDemoPassword);
+        test::messages().verifyAndReset();
+        EXPECT_FALSE(session().PortalInitialized);
+        EXPECT_EQ(session().PortalSignInFailure, c.failure);
+        EXPECT_EQ(loginResult(), QStringLiteral("LOGIN FAILED"));
+        EXPECT_FALSE(noInternetShown()) << "the service answered";
+        EXPECT_EQ(loginCause(), c.cause);
+    }
+}
+
+// The service's words at each step of a sign-in (token, account list,
+// groups, quota), however long: on the login page and in its boxes they
+// keep their bound, and where they quote the password or the token in any
+// spelling they are left out.
+TEST_F(E2ePortalFrame, TheServicesWordsAtEachStepOfASignInAreBoundedAndKeepTheSecrets)
+{
+    // Composed, with a blank and a plus: every encoding changes it.
+    const QString password = QStringLiteral("P\u00e4ss wort+1");
+    nlohmann::json seed = nlohmann::json::parse(test::PortalEmulator::demoSeed());
+    for (nlohmann::json& m : seed["members"])
+        if (m["username"] == "demo")
+            m["password"] = password.toStdString();
+    QString form = QString::fromLatin1(QUrl::toPercentEncoding(password));
+    form.replace(QStringLiteral("%20"), QStringLiteral("+"));
+    const QString basic =
+        QStringLiteral("Basic ") +
+        QString::fromLatin1((QByteArrayLiteral("demo:") + password.toUtf8()).toBase64());
+    const QString decomposedUpper = password.toUpper().normalized(QString::NormalizationForm_D);
+    const struct {
+        const char* what;
+        const char* path;
+        int status;
+        const char* box; // the box that tells of it, if any
+        bool signsIn;
+    } steps[] = {
+        {"token", "/oauth/token$", 400, nullptr, false},
+        {"accounts", "/v2/accounts$", 500, "the list of accounts could not be read", false},
+        {"groups", "/groups$", 500, "the list of groups could not be read", false},
+        {"quota", "/quota$", 500, nullptr, true},
+    };
+    const struct {
+        const char* what;
+        QString description;
+        size_t fill;
+        bool token;
+    } words[] = {
+        {"five megabytes", QStringLiteral("@FILL@"), 5'000'000, false},
+        {"the password form-encoded", QStringLiteral("No user demo with password=") + form, 0,
+         false},
+        {"user:password in base64", QStringLiteral("Refused ") + basic, 0, false},
+        {"the password upper-case and decomposed", decomposedUpper, 0, false},
+        {"the token", QStringLiteral("Token @TOKEN@ is not valid here."), 0, true},
+    };
+    start();
+    startUp();
+    for (const auto& step : steps)
+        for (const auto& w : words) {
+            SCOPED_TRACE(std::string(step.what) + ": " + w.what);
+            // The token request carries no token to quote.
+            const bool quotesSecret = !(w.token && std::string(step.what) == "token");
+            emu->reset(seed.dump());
+            const nlohmann::json body = {{"error", "invalid_request"},
+                                         {"error_description", w.description.toStdString()}};
+            emu->injectFault({{"match", step.path},
+                              {"count", 1},
+                              {"kind", "reply"},
+                              {"status", step.status},
+                              {"body", body.dump()},
+                              {"fill", w.fill}});
+            if (step.box)
+                test::messages().expect(QString::fromLatin1(step.box), IDOK);
+            typeLogin(QStringLiteral("demo"), password);
+            QStringList shown;
+            for (const MessageRequest& box : test::messages().shown())
+                shown << box.text;
+            test::messages().verifyAndReset();
+            ASSERT_EQ(session().PortalInitialized, step.signsIn);
+            const QString token = session().PortalAccessToken;
+            if (!step.signsIn) {
+                EXPECT_FALSE(loginCause().isEmpty());
+                EXPECT_LE(loginCause().size(), kMaxSignInCause);
+                shown << loginCause();
+            }
+            for (const QString& text : shown) {
+                EXPECT_LE(text.size(), kMaxServiceWords + 100) << "a line or box, not a page";
+                for (const QString& secret : {password, form, basic, decomposedUpper, token}) {
+                    if (!secret.isEmpty()) {
+                        EXPECT_FALSE(text.contains(secret, Qt::CaseInsensitive))
+                            << text.toStdString();
+                    }
+                }
+                if (w.fill > 0) {
+                    EXPECT_TRUE(text.endsWith(QStringLiteral("...")))
+                        << text.left(80).toStdString();
+                } else if (quotesSecret) {
+                    EXPECT_TRUE(text.endsWith(ServiceWordsWithheld())) << text.toStdString();
+                }
+            }
+            if (step.signsIn) {
+                frame->startupTimer()->stop();
+                test::messages().expect(QStringLiteral("logout"), IDYES);
+                frame->ui().tbnLogout->click();
+                test::messages().verifyAndReset();
+            }
+        }
+}
+
+// With a proxy set for http alone, a connection that was made and then
+// failed is told as it is, with no word of the proxy.
+TEST_F(E2ePortalFrame, ADroppedConnectionIsNoMatterOfAProxyForHttpAlone)
+{
+    // Straight to the name the service answers.
+    test::PrivateHostsEntry hosts(test::kProxiedHostName);
+    if (!hosts.active())
+        GTEST_SKIP() << "no private hosts entry here";
+    test::ProxyEnvironment environment;
+    environment.set("https_proxy", QString());
+    environment.set("http_proxy",
+                    QStringLiteral("http://127.0.0.1:%1").arg(test::closedLocalPort()));
+    start(test::kProxiedHostName);
+    startUp();
+    emu->injectFault({{"match", "/oauth/token$"}, {"count", 1}, {"kind", "drop"}});
+    typeLogin(QStringLiteral("demo"), kDemoPassword);
+    EXPECT_EQ(session().PortalSignInFailure, SignInFailure::Unreachable);
+    EXPECT_EQ(stripLines(), QStringList({kNoInternet}));
+    EXPECT_FALSE(
+        frame->Portal()->transport().lastResult().errorText.contains(QStringLiteral("http_proxy")));
+    // And the next sign-in goes through the same way.
+    typeLogin(QStringLiteral("demo"), kDemoPassword);
+    EXPECT_TRUE(session().PortalInitialized);
 }
 
 // A sign-in whose reply never ends is stopped by the progress panel's Cancel.
@@ -579,19 +796,35 @@ TEST_F(E2ePortalFrame, AProxyForHttpAloneIsNamedUnderTheConnectionStrip)
     signIn();
     environment.set("https_proxy", QString());
     environment.set("http_proxy", proxy.url());
-    const QStringList expected{
-        kNoInternet,
-        QStringLiteral("http_proxy is set, but no proxy is set for https (https_proxy or "
-                       "all_proxy).")};
+    const QString hint =
+        QStringLiteral(" is set, but no proxy is set for https (https_proxy or all_proxy).");
+    // The transport's own words first, then the hint.
+    const auto stripSays = [&](const QString& variable) {
+        const QStringList lines = stripLines();
+        ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines[0], kNoInternet);
+        EXPECT_TRUE(lines[1].endsWith(u'.' + QString(u' ') + variable + hint))
+            << lines[1].toStdString();
+        EXPECT_TRUE(lines[1].contains(QStringLiteral("onnect"))) << lines[1].toStdString();
+        EXPECT_TRUE(frame->Portal()->transport().lastResult().errorText.contains(variable +
+                                                                                 hint.chopped(1)))
+            << frame->Portal()->transport().lastResult().errorText.toStdString();
+    };
 
     frame->ui().tbnRefresh->click();
     EXPECT_EQ(session().PortalSignInFailure, SignInFailure::Unreachable);
     EXPECT_EQ(loginResult(), QStringLiteral("LOGIN FAILED"));
-    EXPECT_EQ(stripLines(), expected);
+    stripSays(QStringLiteral("http_proxy"));
     typeLogin(QStringLiteral("demo"), kDemoPassword);
     EXPECT_EQ(session().PortalSignInFailure, SignInFailure::Unreachable);
-    EXPECT_EQ(stripLines(), expected);
+    stripSays(QStringLiteral("http_proxy"));
     EXPECT_EQ(loginCause(), QString()) << "the strip says it";
+    // The upper-case variable is named as it is written.
+    environment.set("http_proxy", QString());
+    environment.set("HTTP_PROXY", proxy.url());
+    typeLogin(QStringLiteral("demo"), kDemoPassword);
+    EXPECT_EQ(session().PortalSignInFailure, SignInFailure::Unreachable);
+    stripSays(QStringLiteral("HTTP_PROXY"));
 }
 
 TEST_F(E2ePortalFrame, SavedCredentialsSignInAtStartUp)

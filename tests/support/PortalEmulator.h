@@ -107,7 +107,9 @@ public:
     // "expire_after" (done, then every token expires and the answer is
     // their 401) | "wrong_kind" (an object comes as a list holding it, a
     // list as an object) | "without:KEY" (an object in the reply comes
-    // without KEY), "ms": delay}
+    // without KEY) | "reply" (this "status" and "body", "@FILL@" in the body
+    // standing for "fill" bytes of "x", at most 64 MiB, and "@TOKEN@" for the
+    // request's access token), "ms": delay}
     // Kinds without bound or sense: "json_flood" (a page whose array never
     // closes, 128 MiB), "header_flood" (16 MiB of header lines), "endless_pages"
     // (every page full of new folders, and another announced), "same_page"

@@ -170,7 +170,8 @@ Server::Server(const std::string& certFile, const std::string& keyFile, const st
     m_http.set_post_routing_handler(
         [this](const httplib::Request& req, httplib::Response& res) { postRouting(req, res); });
     m_http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty() && !res.content_provider_)
+        // A "reply" fault's empty body stays empty.
+        if (res.body.empty() && !res.content_provider_ && t_ctx.fault != "reply")
             res.set_content(
                 text(errorReply(res.status, res.status == 404 ? "not_found" : "server_error", "")
                          .body),
@@ -356,6 +357,19 @@ httplib::Server::HandlerResponse Server::preRouting(const httplib::Request& req,
         return httplib::Server::HandlerResponse::Handled;
     } else if (f.kind == "forbidden") {
         send(res, errorReply(403, "forbidden", "Access to this item is denied."));
+        return httplib::Server::HandlerResponse::Handled;
+    } else if (f.kind == "reply") {
+        std::string body = f.body;
+        const std::string fill = "@FILL@";
+        if (const auto at = body.find(fill); at != std::string::npos)
+            body.replace(at, fill.size(), std::string(f.fill, 'x'));
+        // A service that quotes the request's token back.
+        const std::string token = "@TOKEN@";
+        if (const auto at = body.find(token); at != std::string::npos)
+            body.replace(at, token.size(), req.get_param_value("access_token"));
+        res.status = f.status;
+        res.set_header("Connection", "close");
+        res.set_content(body, kJsonType);
         return httplib::Server::HandlerResponse::Handled;
     } else if (f.kind == "server_error") {
         send(res, errorReply(500, "server_error", "The service is down for maintenance."));

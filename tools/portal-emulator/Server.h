@@ -21,6 +21,11 @@ struct Fault {
     int count = 1;
     std::string kind;
     int ms = 0;
+    // "reply": the status and body sent, "@FILL@" in the body standing
+    // for fill bytes of "x", "@TOKEN@" for the request's access token.
+    int status = 200;
+    std::string body;
+    std::size_t fill = 0;
 };
 
 class Server {

@@ -249,6 +249,9 @@ void Server::registerControlRoutes()
                         f.count = body.value("count", 1);
                         f.kind = body.at("kind").get<std::string>();
                         f.ms = body.value("ms", 0);
+                        f.status = body.value("status", 200);
+                        f.body = body.value("body", std::string());
+                        f.fill = body.value("fill", std::size_t(0));
                     } catch (const std::exception& e) {
                         json(res, errorReply(400, "invalid_request", e.what()).body, 400);
                         return;
@@ -257,11 +260,12 @@ void Server::registerControlRoutes()
                         "drop",           "delay",         "html500",   "truncate",
                         "endless_paging", "expired_token", "status200", "trickle",
                         "oversize",       "revoke_token",  "drop_kept", "expired_token_unread",
-                        "forbidden",      "server_error"};
+                        "forbidden",      "server_error",  "reply"};
                     const bool known =
                         std::find(std::begin(kinds), std::end(kinds), f.kind) != std::end(kinds) ||
                         isTransferFaultKind(f.kind) || isBoundFaultKind(f.kind);
-                    if (!known || f.count < 1 || f.ms < 0) {
+                    if (!known || f.count < 1 || f.ms < 0 || f.status < 100 || f.status > 599 ||
+                        f.fill > (std::size_t(64) << 20)) {
                         json(res,
                              errorReply(400, "invalid_request",
                                         "Unknown fault kind, or a bad count or delay.")

@@ -262,6 +262,36 @@ size_t onSend(char* buffer, size_t size, size_t count, void* user)
     return static_cast<size_t>(got);
 }
 
+// libcurl's own words on a failed transfer (its address query left out).
+QString curlWords(const Job& job)
+{
+    return withoutQueries(QString::fromLocal8Bit(
+        job.errorBuffer[0] ? job.errorBuffer : curlLib().easy_strerror(job.code)));
+}
+
+// No connection to the host came about at all: its name did not resolve,
+// or nothing answered the connect in time.
+bool neverConnected(const Job& job)
+{
+    if (job.code == CURLE_COULDNT_RESOLVE_HOST || job.code == CURLE_COULDNT_CONNECT)
+        return true;
+    curl_off_t connectedUs = 0;
+    curlLib().easy_getinfo(job.easy, CURLINFO_CONNECT_TIME_T, &connectedUs);
+    return job.code == CURLE_OPERATION_TIMEDOUT && connectedUs == 0;
+}
+
+// A phrase as a sentence of its own: "Could not resolve host: x."
+QString asSentence(QString phrase)
+{
+    phrase = phrase.trimmed();
+    if (phrase.isEmpty())
+        return phrase;
+    phrase[0] = phrase[0].toUpper();
+    if (!phrase.endsWith(u'.') && !phrase.endsWith(u'!') && !phrase.endsWith(u'?'))
+        phrase += u'.';
+    return phrase;
+}
+
 // What refused the connection, in the user's words, naming hosts only (so
 // fit for the log too); empty when nothing did. A certificate is judged by
 // OpenSSL's verdict on its chain: libcurl checks the name only once the
@@ -282,12 +312,12 @@ QString refusalOf(const Job& job)
         return by + QStringLiteral(" refused the connection (HTTP %1).").arg(connectStatus);
     }
     if (job.code != CURLE_PEER_FAILED_VERIFICATION) {
-        // No reply straight from the host, where the user set a proxy that
+        // No connection straight to the host, where the user set a proxy that
         // serves http alone: most likely the proxy was meant for this too.
-        long status = 0;
-        lib.easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
-        if (!proxy.httpOnlyVariable.isEmpty() && status == 0 && !job.cancelled)
-            return proxy.httpOnlyVariable +
+        // Said after what went wrong, which stays the cause; a connection
+        // that was made and then failed is no matter of the proxy.
+        if (!proxy.httpOnlyVariable.isEmpty() && !job.cancelled && neverConnected(job))
+            return asSentence(curlWords(job)) + u' ' + proxy.httpOnlyVariable +
                    QStringLiteral(" is set, but no proxy is set for https (https_proxy or "
                                   "all_proxy).");
         return {};
@@ -321,11 +351,13 @@ QString refusalOf(const Job& job)
 }
 
 // A sentence as a part of another: "the upload failed (the proxy ...)".
+// A first word in capitals ("HTTP_PROXY", "TLS") keeps them.
 QString asPhrase(QString sentence)
 {
     if (sentence.endsWith(u'.'))
         sentence.chop(1);
-    if (!sentence.isEmpty())
+    const bool capitals = sentence.size() > 1 && (sentence[1].isUpper() || sentence[1] == u'_');
+    if (!sentence.isEmpty() && !capitals)
         sentence[0] = sentence[0].toLower();
     return sentence;
 }
@@ -650,6 +682,7 @@ HttpResult outcome(Job& job)
     result.transportOk =
         job.finished && job.code == CURLE_OK && status > 0 && !result.timedOut && !job.cancelled;
     result.complete = result.transportOk && !job.writeFailed;
+    result.oversized = job.tooLarge;
     if (!result.complete)
         result.refusal = refusalOf(job);
     if (result.complete && request.stream && successStatus(status) &&
@@ -669,8 +702,7 @@ HttpResult outcome(Job& job)
         else if (job.repeatRefused)
             result.errorText = QStringLiteral("the connection was closed before the reply");
         else
-            result.errorText = withoutQueries(QString::fromLocal8Bit(
-                job.errorBuffer[0] ? job.errorBuffer : lib.easy_strerror(job.code)));
+            result.errorText = curlWords(job);
     }
     return result;
 }

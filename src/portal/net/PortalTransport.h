@@ -26,8 +26,11 @@ struct HttpResult {
     bool timedOut = false;
     bool localWriteFailed = false; // the reply could not be written where it was to go
     int httpStatus = 0;            // also when the body did not arrive whole
-    int errorCode = 0;             // libcurl's code of a failed transfer, 0 when none
-    QByteArray body;               // the reply; for a streamed success it stays empty
+    // The reply's body or header block passed the transport's bound: the
+    // service answered (httpStatus), but its reply was not kept.
+    bool oversized = false;
+    int errorCode = 0; // libcurl's code of a failed transfer, 0 when none
+    QByteArray body;   // the reply; for a streamed success it stays empty
     qint64 bytesReceived = 0;
     QString errorText; // empty when nothing went wrong on the way
     // What refused the connection, in the user's words: the service's
@@ -40,6 +43,8 @@ struct HttpResult {
     {
         return transportOk && complete && httpStatus >= 200 && httpStatus < 300;
     }
+    // The service answered, whether or not its whole reply was taken in.
+    bool answered() const { return transportOk || (oversized && httpStatus > 0); }
     // The reply text whatever its status, or "-1" when no complete reply came.
     QString text() const;
 };

@@ -217,7 +217,9 @@ void TfmePortal::PortalChange(QObject*)
     const int itemRow = items.isEmpty() ? -1 : items.first().row();
     u.tbnInfo_Open->setVisible(itemRow == 1 || itemRow == 2);
 
-    u.tbnRefresh->setEnabled(s.PortalAccount.ID > 0);
+    // Refresh signs in again with the sign-in in hand; signed out, the login
+    // page's own button does that, and the last failure's cause stays its.
+    u.tbnRefresh->setEnabled(s.PortalAccount.ID > 0 && s.PortalInitialized);
     u.tbnOpen->setEnabled(s.PortalAccount.ID > 0);
     u.tbnLogout->setEnabled(s.PortalInitialized);
 
