@@ -189,8 +189,10 @@ TEST(E2ePortalMainWindowPlacing, WithoutAFrameThePlacingEndsOnItsOwn)
     waited.start();
     test::waitUntil([&] { return waited.hasExpired(TfrmQuillstackPortal::kFrameWaitMs + 300); });
 
-    const QPoint there = screens[1]->availableGeometry().topLeft() + QPoint(20, 10);
-    window.move(there);
+    // The window goes to the other screen (as when the user drags it most
+    // of the way over) and stays where it is.
+    const QPoint there = window.pos();
+    window.windowHandle()->setScreen(screens[1]);
     ASSERT_TRUE(settles([&] { return window.screen() == screens[1]; })) << text(window.geometry());
     QApplication::processEvents();
     QApplication::processEvents();
