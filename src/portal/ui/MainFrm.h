@@ -20,7 +20,10 @@ class TfmePortal;
 class WindowEndpoint;
 
 // The program's main window: the portal frame above, the local computer's
-// folders and files below, Upload and Download between the two.
+// folders and files below, Upload and Download between the two. It keeps
+// its normal size and whether it was maximised in "RaRavadu.ini"
+// (WindowState 2: maximised) and starts so again, maximised with that size
+// to go back to.
 class TfrmQuillstackPortal : public TMainForm {
     Q_OBJECT
 public:
