@@ -34,7 +34,11 @@ qint64 GetFileSizeBytes(const QString& APath);
 int GetFileSizeKB(const QString& APath);
 bool IsFileInUse(const QString& APath);
 // Hidden means listed in the folder's ".hidden" file (what the Linux file
-// managers honour); a name beginning with "." is hidden already.
+// managers honour); a name beginning with "." is hidden already. Other
+// programs add to the list at the same moment: a line is appended in one
+// write; a new list gets the group and other write rights of its folder,
+// and one this user may not append to is replaced whole, only while it is
+// the one read.
 bool SetFileHidden(const QString& APath);
 QString ReadFileHeaderHex(const QString& APath, int ACount);
 bool CanWriteToFolder(const QString& AFolder);

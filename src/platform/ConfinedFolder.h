@@ -124,9 +124,11 @@ public:
     // there. A link at the last step is followed only where nobody but the
     // user can have put it: a link of this user or root, in a folder only
     // this user writes (othersMayWrite), outside every registered shared
-    // folder; so are the links it leads to, 40 at most. Any other link
-    // there is refused: refusedLink names it, and nothing may be read or
-    // written in its place.
+    // folder (a dotfile manager's link to the settings); so are the links
+    // it leads to, 40 at most, and a save goes through one only to a
+    // regular file. Any other link there is refused, by reads and saves
+    // alike: refusedLink names it, and nothing may be read or written in
+    // its place.
     struct ByPath;
     static ByPath openByPath(const QString& path);
 

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QScreen>
 #include <QWindow>
@@ -109,6 +110,93 @@ TEST(E2ePortalMainWindowPlacing, MaximiseAndRestoreGiveBackTheSize)
     QApplication::processEvents();
     EXPECT_TRUE(samePlace(window, normal)) << text(window.geometry()) << ", was " << text(normal);
     EXPECT_EQ(window.minimumSize(), smallest) << text(window.minimumSize());
+}
+
+// The user sizes the window, maximises it and closes it: the next start is
+// maximised again, and restoring gives back the user's size, also after a
+// start that closed maximised without being restored.
+TEST(E2ePortalMainWindowPlacing, ClosedMaximisedStartsMaximisedWithTheUsersSize)
+{
+    // Screens with room for the user's size, which is slightly larger than
+    // the smallest.
+    if (!test::onManagedScreen()) {
+        test::runOnManagedScreen({1366, 768, 96});
+        test::runOnManagedScreen({1920, 1080, 144});
+        return;
+    }
+    InitAppCoreGlobals();
+    const QString iniPath = GetDataRootPath() + QStringLiteral("/RaRavadu.ini");
+    QSize users;
+    const auto saved = [&](int AState) {
+        QString ini;
+        EXPECT_TRUE(TryLoadTextFile(iniPath, ini));
+        for (const QString& line : {QStringLiteral("AppWidth=%1").arg(users.width()),
+                                    QStringLiteral("AppHeight=%1").arg(users.height()),
+                                    QStringLiteral("WindowState=%1").arg(AState)})
+            EXPECT_TRUE(ini.contains(line + QStringLiteral("\r\n")))
+                << line.toStdString() << " in " << ini.toStdString();
+    };
+    {
+        TfrmQuillstackPortal window;
+        showFramed(window);
+        users = window.minimumSize() + QSize(40, 30);
+        window.resize(users);
+        ASSERT_TRUE(settles([&] { return window.size() == users; })) << text(window.size());
+        window.showMaximized();
+        ASSERT_TRUE(settles([&] { return window.isMaximized() && window.width() > users.width(); }))
+            << text(window.frameGeometry());
+        window.close();
+    }
+    saved(2);
+    // Started again: maximised, and closed so.
+    {
+        TfrmQuillstackPortal window;
+        showFramed(window);
+        EXPECT_TRUE(settles([&] { return window.isMaximized() && window.width() > users.width(); }))
+            << text(window.frameGeometry());
+        window.close();
+    }
+    saved(2);
+    // Once more, restored: the user's size, and the next start is normal.
+    TfrmQuillstackPortal window;
+    showFramed(window);
+    ASSERT_TRUE(settles([&] { return window.isMaximized(); })) << text(window.frameGeometry());
+    window.showNormal();
+    EXPECT_TRUE(settles([&] { return !window.isMaximized() && window.size() == users; }))
+        << text(window.size()) << ", was " << text(users);
+    window.close();
+    saved(0);
+}
+
+// Where no window frame is reported (a window manager that draws none), the
+// first placing ends on its own: moved to another screen afterwards, the
+// window stays where the user put it.
+TEST(E2ePortalMainWindowPlacing, WithoutAFrameThePlacingEndsOnItsOwn)
+{
+    if (!test::onVirtualScreen()) {
+        test::runOnVirtualScreens({{1366, 768, 96}, {1280, 720, 96}}, false);
+        return;
+    }
+    InitAppCoreGlobals();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    ASSERT_EQ(screens.size(), 2);
+    TfrmQuillstackPortal window;
+    window.show();
+    window.fmePortal()->PortalStartupTimer();
+    ASSERT_TRUE(settles([&] { return window.windowHandle()->isExposed(); }));
+    ASSERT_EQ(window.frameGeometry(), window.geometry()) << "no frame";
+    QElapsedTimer waited;
+    waited.start();
+    test::waitUntil([&] { return waited.hasExpired(TfrmQuillstackPortal::kFrameWaitMs + 300); });
+
+    // The window goes to the other screen (as when the user drags it most
+    // of the way over) and stays where it is.
+    const QPoint there = window.pos();
+    window.windowHandle()->setScreen(screens[1]);
+    ASSERT_TRUE(settles([&] { return window.screen() == screens[1]; })) << text(window.geometry());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(window.pos(), there) << text(window.geometry());
 }
 
 // The user drags the window from a large screen at 100 % text towards a

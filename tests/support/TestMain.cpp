@@ -1,8 +1,11 @@
 // Shared main of every test executable: an offscreen QApplication (a
 // QCoreApplication for areas without widgets, QS_TEST_CORE_APP=1), a fixed
 // time zone with daylight saving time, the en_US locale, and for every test a
-// fresh temporary folder below which all host folders lie, in memory where
-// the machine has room for it.
+// fresh temporary folder below which all host folders lie (QS_TEST_ROOT), in
+// memory where the machine has room for it, with its own kernel-object
+// prefix, the caches reset, scripted message boxes and dialogs (an
+// unscripted one fails the test), an in-memory credential store and a
+// recording shell.
 #include "support/BindMount.h"
 #include "support/FakeShell.h"
 #include "support/TestEnv.h"

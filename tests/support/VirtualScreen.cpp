@@ -22,7 +22,7 @@ void runOnVirtualScreen(const VirtualScreen& AScreen)
     runOnVirtualScreens({AScreen});
 }
 
-void runOnVirtualScreens(std::initializer_list<VirtualScreen> AScreens)
+void runOnVirtualScreens(std::initializer_list<VirtualScreen> AScreens, bool AFrames)
 {
     QString name = QStringLiteral("screen");
     QStringList screens;
@@ -39,9 +39,10 @@ void runOnVirtualScreens(std::initializer_list<VirtualScreen> AScreens)
                        .arg(s.dpi);
         x += s.width;
     }
-    name += QStringLiteral(".json");
-    const QString config = writeFile(name, QStringLiteral(R"({"windowFrameMargins": true,)"
-                                                          R"( "screens": [%1]})")
+    name += AFrames ? QStringLiteral(".json") : QStringLiteral("-frameless.json");
+    const QString config = writeFile(name, QStringLiteral(R"({"windowFrameMargins": %1,)"
+                                                          R"( "screens": [%2]})")
+                                               .arg(AFrames ? "true" : "false")
                                                .arg(screens.join(QStringLiteral(", ")))
                                                .toUtf8());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -94,6 +94,12 @@ public:
     bool RemoveAllDrawers(SaveOutcome* AOutcome = nullptr);
 
     // ---- drawer map and the cabinet-files link ----
+    // The cabinet folder's own files: read and written in the folder as
+    // opened (IniDocument::loadIn/saveIn, ConfinedFolder::readRegular with
+    // the stamp of what was read), and replaced only while they are what
+    // was read. Anything but a regular file under their names is not ours:
+    // never followed or opened; a drawer map there is left as it is, a
+    // cabinet-files link replaced by ours.
     QString GetDrawerFromMap(const QString& AAppID) const;
     void SetDrawerMap(const QString& AAppID, const QString& ADrawer);
     void UpdateLinkedDrawer(bool AForceDelete);

@@ -37,6 +37,10 @@ namespace {
 
 const QString kComputer = QStringLiteral("Computer");
 constexpr int kTabFiles = 0;
+// The window's state as "RaRavadu.ini" keeps it.
+constexpr qint32 kStateNormal = 0;
+constexpr qint32 kStateMaximised = 2;
+constexpr Qt::WindowStates kLargeStates = Qt::WindowMaximized | Qt::WindowFullScreen;
 
 // The folder tree shows folders only, yet its model lists every entry of a
 // shown folder again whenever that folder changes, and the stock provider
@@ -255,15 +259,14 @@ void TfrmQuillstackPortal::placeWindow()
     }
 }
 
-void TfrmQuillstackPortal::finishPlacing()
+void TfrmQuillstackPortal::finishPlacing(bool AWaitOver)
 {
     if (!m_placing)
         return;
     // Sized or maximised before it was framed: the window manager's (or the
     // user's) size stands.
-    const bool untouched =
-        size() == m_placedSize && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
-    if (untouched && !frameKnown())
+    const bool untouched = size() == m_placedSize && !(windowState() & kLargeStates);
+    if (untouched && !frameKnown() && !AWaitOver)
         return;
     m_placing = false;
     if (QWindow* window = windowHandle())
@@ -304,6 +307,9 @@ void TfrmQuillstackPortal::LoadSettings()
     // to this one.
     m_wantedSize = QSize(s.AppWidth, s.AppHeight);
     placeWindow();
+    // Placed first: that is the size it goes back to.
+    if (s.WindowState == kStateMaximised)
+        setWindowState(windowState() | Qt::WindowMaximized);
     m_shellHeight = s.ShellHeight;
     m_shellFoldersWidth = s.ShellFoldersWidth;
     m_ui->splMain->setSizes({std::max(1, height() - s.ShellHeight), std::max(20, s.ShellHeight)});
@@ -321,14 +327,24 @@ void TfrmQuillstackPortal::SaveSettings()
     TRecSettings& s = portal->session().PortalSettings;
     // Sizes are only known once the window has been on screen.
     if (m_shown) {
-        s.AppHeight = height();
-        s.AppWidth = width();
+        const QSize normal = normalSize();
+        s.AppHeight = normal.height();
+        s.AppWidth = normal.width();
+        s.WindowState = windowState() & Qt::WindowMaximized ? kStateMaximised : kStateNormal;
     }
     rememberShellSizes();
     s.ShellHeight = m_shellHeight;
     s.ShellFoldersWidth = m_shellFoldersWidth;
     s.ShellLastFolder = m_selPath;
     portal->SaveSettings();
+}
+
+QSize TfrmQuillstackPortal::normalSize() const
+{
+    if (!(windowState() & kLargeStates))
+        return size();
+    const QRect normal = normalGeometry();
+    return normal.isValid() ? normal.size() : m_placedSize;
 }
 
 void TfrmQuillstackPortal::rememberShellSizes()
@@ -587,6 +603,10 @@ bool TfrmQuillstackPortal::eventFilter(QObject* watched, QEvent* event)
     // The frame shows in the window's position and size once the window
     // manager has framed it; it is read after the event is handled.
     const QEvent::Type type = event->type();
+    if (watched == windowHandle() && m_placing && type == QEvent::Expose && !m_frameWaitStarted) {
+        m_frameWaitStarted = true;
+        QTimer::singleShot(kFrameWaitMs, this, [this] { finishPlacing(true); });
+    }
     if (watched == windowHandle() && m_placing && !m_placingQueued &&
         (type == QEvent::Expose || type == QEvent::Move || type == QEvent::Resize)) {
         m_placingQueued = true;

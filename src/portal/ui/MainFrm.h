@@ -20,7 +20,10 @@ class TfmePortal;
 class WindowEndpoint;
 
 // The program's main window: the portal frame above, the local computer's
-// folders and files below, Upload and Download between the two.
+// folders and files below, Upload and Download between the two. It keeps
+// its normal size and whether it was maximised in "RaRavadu.ini"
+// (WindowState 2: maximised) and starts so again, maximised with that size
+// to go back to.
 class TfrmQuillstackPortal : public TMainForm {
     Q_OBJECT
 public:
@@ -36,6 +39,9 @@ public:
     LocalFilesModel* fileModel();
     // This window's entry in the window directory.
     WindowEndpoint* endpoint() const { return m_endpoint.get(); }
+    // How long the first placing waits, from the first exposure, for the
+    // window manager's frame: where none draws one it never comes.
+    static constexpr int kFrameWaitMs = 1500;
 
     void Initialize(const QString& AFilesAsText);
     void LoadSettings();
@@ -91,15 +97,21 @@ private:
     void placeWindow();
     // The first placing counts an assumed frame; once the window manager
     // has framed the window, it is placed again with the real one, unless
-    // it was sized or maximised meanwhile. From then on the window
-    // manager's sizes and places stand.
-    void finishPlacing();
+    // it was sized or maximised meanwhile. Without a frame by kFrameWaitMs
+    // after the first exposure the placing ends as it is. From then on the
+    // window manager's sizes and places stand.
+    void finishPlacing(bool AWaitOver = false);
     void screenChanged();
     bool m_placing = true;
     bool m_placingQueued = false;
+    bool m_frameWaitStarted = false;
     bool m_followsScreen = false;
     QSize m_wantedSize;
     QSize m_placedSize;
+    // The size a maximised window goes back to, and what is saved for it:
+    // a maximised size would start the next time as a near-full-screen
+    // normal window.
+    QSize normalSize() const;
     const QScreen* m_placedScreen = nullptr;
     // The frame that the smallest size last counted.
     QMargins m_frameCounted;
