@@ -1,5 +1,10 @@
 // qs-portal-emulator: a local HTTPS emulator of the portal service for tests
-// and the demo. See docs/ARCHITECTURE.md ("Portal emulator").
+// and the demo. See docs/ARCHITECTURE.md ("Portal emulator"). By hand, from
+// the build folder:
+//
+//   tools/portal-emulator/qs-portal-emulator --make-certs /tmp/qs-certs
+//   tools/portal-emulator/qs-portal-emulator --cert /tmp/qs-certs/server.pem \
+//       --key /tmp/qs-certs/server.key --seed ../tools/portal-emulator/demo-seed.json --port 8443
 #include "Certs.h"
 #include "Server.h"
 
