@@ -116,6 +116,10 @@ void TRaRavadu::LoadFolders(const QModelIndex& ANode, bool AForce)
             const bool filtered = parent == 0 && !filter.trimmed().isEmpty();
             TRecFiles folders;
             TRecFiles files;
+            // Sized once: a list grown by appends is moved by realloc as it
+            // grows, and on some virtual machines each moved page then costs
+            // a trap when first read (a fifth of a second for a million rows).
+            files.reserve(records.size());
             for (const TRecFile& r : std::as_const(records)) {
                 if (r.IsFolder) {
                     if (!filtered || r.Name.contains(filter, Qt::CaseInsensitive))
