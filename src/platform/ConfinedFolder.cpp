@@ -488,7 +488,9 @@ bool ConfinedFolder::removeIfStill(const QString& name, const FileStamp& expecte
     const FileStamp now = stamp(name);
     if (!now.valid())
         return false;
-    if (!now.sameFile(expected)) {
+    // A number alone is no proof: a file system hands a freed inode number
+    // to the next file made.
+    if (now != expected) {
         errno = ESTALE;
         return false;
     }
@@ -723,25 +725,30 @@ ConfinedFolder::Create ConfinedFolder::createFile(const QString& name, QByteArra
     }
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0;
-    const FileStamp ours = stampOf(st);
     if (ok && options.permissions)
         ok = ::fchmod(fd, toMode(*options.permissions)) == 0;
     ok = ok && writeAll(fd, bytes) && (!options.sync || ::fsync(fd) == 0) && ::fstat(fd, &st) == 0;
     int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
+    if (!ok) {
+        // Only the file we made goes, never one that took the name since:
+        // removed while still open, as it is now.
+        struct stat now {};
+        if (::fstat(fd, &now) == 0)
+            removeIfStill(name, stampOf(now), true);
+        ::close(fd);
+        return failed(QStringLiteral("Cannot write \"%1\""), err);
+    }
+    if (::close(fd) != 0) {
+        // As it was after the write, which was our last change.
         err = errno;
+        removeIfStill(name, stampOf(st), true);
+        return failed(QStringLiteral("Cannot write \"%1\""), err);
     }
-    if (ok) {
-        if (options.sync)
-            sync();
-        if (made)
-            *made = madeStamp(st, bytes);
-        return Create::Created;
-    }
-    // Only the file we made goes, never one that took the name since.
-    removeIfStill(name, ours, true);
-    return failed(QStringLiteral("Cannot write \"%1\""), err);
+    if (options.sync)
+        sync();
+    if (made)
+        *made = madeStamp(st, bytes);
+    return Create::Created;
 }
 
 } // namespace qs

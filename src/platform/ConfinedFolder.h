@@ -162,7 +162,8 @@ public:
     // the number changed and size and time did not.
     bool stillHolds(const QString& name, const FileStamp& expected) const;
     // Removes the name only while it still leads to the file expected
-    // (stillHolds; with sameFileOnly, device and inode alone). Between the
+    // (stillHolds; with sameFileOnly, that very file as it was: device,
+    // inode, size and time, never another with the same bytes). Between the
     // look and the removal no program of the suite changes it (they replace
     // whole files under a new inode), so the window is one system call wide.
     bool removeIfStill(const QString& name, const FileStamp& expected,

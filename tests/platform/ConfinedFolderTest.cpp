@@ -345,24 +345,46 @@ TEST(ConfinedFolder, ASharedFolderThroughAnotherUsersLinkIsRefused)
 }
 
 // A delete removes only the file that was looked at, never one that took
-// its name since.
+// its name since, even where the new file got the old one's inode number
+// back (ext4 hands a freed number to the next file made).
 TEST(ConfinedFolder, RemoveIfStillSparesAReplacedFile)
 {
-    const QString folder = test::tempPath(QStringLiteral("shared"));
-    test::writeFile(QStringLiteral("shared/Naming-00003.ini"), "S-3");
-    const ConfinedFolder dir(folder);
-    const FileStamp read = dir.stamp(QStringLiteral("Naming-00003.ini"));
-    ASSERT_TRUE(read.valid());
-    ASSERT_TRUE(dir.remove(QStringLiteral("Naming-00003.ini")));
-    ASSERT_EQ(dir.createFile(QStringLiteral("Naming-00003.ini"), "NEW-B"),
-              ConfinedFolder::Create::Created);
-    errno = 0;
-    EXPECT_FALSE(dir.removeIfStill(QStringLiteral("Naming-00003.ini"), read, true));
-    EXPECT_EQ(errno, ESTALE);
-    EXPECT_EQ(test::readFile(folder + QStringLiteral("/Naming-00003.ini")), QByteArray("NEW-B"));
-    const FileStamp now = dir.stamp(QStringLiteral("Naming-00003.ini"));
-    EXPECT_TRUE(dir.removeIfStill(QStringLiteral("Naming-00003.ini"), now));
-    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Naming-00003.ini")));
+    struct Row {
+        const char* what;
+        QByteArray bytes;
+        qint64 laterNs; // > 0: the new file's time set to the old one's plus this
+    };
+    const Row rows[] = {
+        {"other bytes of another size", "NEW-B", 0},
+        {"the same size, a nanosecond later", "NEW", 1},
+    };
+    const QString name = QStringLiteral("Naming-00003.ini");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString folder = test::tempPath(QStringLiteral("shared"));
+        test::writeFile(QStringLiteral("shared/Naming-00003.ini"), "S-3");
+        const QString file = folder + u'/' + name;
+        const ConfinedFolder dir(folder);
+        const FileStamp read = dir.stamp(name);
+        ASSERT_TRUE(read.valid());
+        ASSERT_TRUE(dir.remove(name));
+        ASSERT_EQ(dir.createFile(name, row.bytes), ConfinedFolder::Create::Created);
+        if (row.laterNs > 0) {
+            const qint64 ns = read.mtimeNs + row.laterNs;
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {ns / 1000000000, ns % 1000000000}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+        }
+        for (const bool sameFileOnly : {true, false}) {
+            errno = 0;
+            EXPECT_FALSE(dir.removeIfStill(name, read, sameFileOnly)) << sameFileOnly;
+            EXPECT_EQ(errno, ESTALE);
+            EXPECT_EQ(test::readFile(file), row.bytes);
+        }
+        const FileStamp now = dir.stamp(name);
+        EXPECT_TRUE(dir.removeIfStill(name, now, true));
+        EXPECT_FALSE(QFileInfo::exists(file));
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+    }
 }
 
 // A checked replace takes the name only while it still leads to the file
