@@ -79,6 +79,10 @@ const char* kindName(qs::SaveOutcome::Kind AKind)
         return "Changed";
     case qs::SaveOutcome::Kind::Deleted:
         return "Deleted";
+    case qs::SaveOutcome::Kind::Unreadable:
+        return "Unreadable";
+    case qs::SaveOutcome::Kind::NameTaken:
+        return "NameTaken";
     case qs::SaveOutcome::Kind::Failed:
         break;
     }
