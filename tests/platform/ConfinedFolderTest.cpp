@@ -13,6 +13,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -179,6 +181,38 @@ TEST(ConfinedFolder, CreateNeverReplacesAName)
                   QByteArray("first"));
         EXPECT_EQ(entriesOf(folder), QStringList{QStringLiteral("Naming-00003.ini")});
     }
+}
+
+// A new file whose write fails (here: past the process's file size limit)
+// leaves nothing behind, on every way the file system allows.
+TEST(ConfinedFolder, ACreateWhoseWriteFailsLeavesNothing)
+{
+    const struct {
+        const char* way;
+        bool namedOnly;
+        bool noLinks;
+    } ways[] = {
+        {"unnamed file", false, false}, {"temporary name", true, false}, {"no links", false, true}};
+    struct rlimit was {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        WriteHooks hooks(way.namedOnly, way.noLinks);
+        const QString folder = test::tempPath(QString::fromLatin1(way.way));
+        const ConfinedFolder dir(folder);
+        struct rlimit small = was;
+        small.rlim_cur = 4096;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString error;
+        const auto made = dir.createFile(QStringLiteral("Naming-00003.ini"),
+                                         QByteArray(3 * 4096, 'x'), {}, nullptr, &error);
+        ::setrlimit(RLIMIT_FSIZE, &was);
+        EXPECT_EQ(made, ConfinedFolder::Create::Failed);
+        EXPECT_TRUE(error.contains(QStringLiteral("Naming-00003.ini"))) << error.toStdString();
+        EXPECT_EQ(entriesOf(folder), QStringList{});
+    }
+    std::signal(SIGXFSZ, oldHandler);
 }
 
 // A whole-file save replaces the name itself: a link there is replaced by
