@@ -133,7 +133,7 @@ bool TfrmCabinetsAdd::AddCabinet()
     SaveOutcome outcome;
     TCabinet* cab = cabs.AddCabinetEx(d, FIsAdmin, &outcome);
     if (!cab) {
-        if (cabs.IndexOf(name) >= 0) {
+        if (cabs.IndexOf(name) >= 0 || outcome.kind == SaveOutcome::Kind::NameTaken) {
             // Another program took the name since the check.
             box(CabinetsAddText::NameExists1 + name + CabinetsAddText::NameExists2,
                 CabinetsAddText::NameExistsCaption);

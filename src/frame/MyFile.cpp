@@ -283,6 +283,9 @@ bool TMyFile::WaitAndLock(const QString& AFileName, LockId& AId)
     const auto closeWatched = qScopeGuard([&] { closeFd(watchedFd); });
     int watchedSince = 0;
     int heldSince = 0;
+    // A folder (the lock of a list of files) is never held open by an
+    // editor; only a file may be in use once the lock is ours.
+    const bool mayBeInUse = !QFileInfo(AFileName).isDir();
     for (int slept = 0;; ++slept) {
         if (!AId.held) {
             int error = createLock(lock, AId);
@@ -314,7 +317,8 @@ bool TMyFile::WaitAndLock(const QString& AFileName, LockId& AId)
                 return true;
             }
         }
-        if (AId.held && (!IsFileInUse(AFileName) || slept - heldSince >= kLockWaitTries))
+        if (AId.held &&
+            (!mayBeInUse || !IsFileInUse(AFileName) || slept - heldSince >= kLockWaitTries))
             // Ours; a target still in use after the wait is replaced as a
             // whole all the same, as the suite's other programs do.
             return true;

@@ -189,7 +189,9 @@ TEST_F(CabinetsOldTest, AdvancedListMergesByEntryFixedNameAndName)
     adv->AddDrawer(QStringLiteral("Smith & Co"), folder("c/s"), false);
     cabs().SaveAdvancedCabinets(false);
     build(ProgramKind::Other);
-    TCabinet* bare = cabs().AddCabinet(QStringLiteral("Clients"), folder("c"), ctAdvanced, false);
+    cabs().LoadCabinets();
+    TCabinet* bare = cabs().Get_Item(QStringLiteral("Clients"));
+    ASSERT_NE(bare, nullptr);
     cabs().LoadAdvancedFromXML(false);
     ASSERT_EQ(bare->Drawers().size(), 1);
     EXPECT_EQ(bare->Drawers()[0].Name, QStringLiteral("Smith & Co"));

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace qs {
 namespace {
@@ -185,6 +186,54 @@ TEST(IpcItemStore, TwoProgramsAddingAtOnceKeepEveryItem)
     EXPECT_EQ(theirs.size(), kEach);
     std::printf("added %d here and %d there, files %d\n", int(ours.size()), int(theirs.size()),
                 scan.files);
+}
+
+// Both programs add items of the same names at once, from either end of
+// the list, so that they meet in the middle: each name ends up in exactly
+// one file, added by one of them; the other is told the name is taken.
+TEST(IpcItemStore, TwoProgramsAddingOneNameAtOnceMakeItOnce)
+{
+    constexpr int kNames = 100;
+    ItemFolder f;
+    f.load();
+    const QString go = test::tempRoot() + QStringLiteral("/go");
+    test::PeerProcess peer(QStringLiteral("itemstore"));
+    ASSERT_TRUE(peer.start(
+        f.args({QStringLiteral("add"), QString::number(kNames), QStringLiteral("S"), go})));
+    ASSERT_FALSE(peer.waitForLine(QStringLiteral("loaded")).isEmpty());
+    ASSERT_TRUE(QFile(go).open(QIODevice::WriteOnly));
+
+    QSet<QString> ours;
+    for (int i = kNames - 1; i >= 0; --i) {
+        const QString name = QStringLiteral("S%1").arg(i);
+        auto item = std::make_unique<TNamingItem>(f.items.get());
+        item->Data().Name = name;
+        SaveOutcome outcome;
+        if (f.items->AddNewItem(std::move(item), false, true, &outcome))
+            ours.insert(name);
+        else
+            EXPECT_EQ(outcome.kind, SaveOutcome::Kind::NameTaken) << name.toStdString();
+    }
+    ASSERT_TRUE(finished(peer));
+
+    const Scan scan = scanFolder(f.dir);
+    EXPECT_EQ(scan.files, kNames);
+    EXPECT_TRUE(scan.misnamed.isEmpty()) << scan.misnamed.join(u' ').toStdString();
+    expectOnce(scan, QStringLiteral("S"), kNames);
+    int theirs = 0;
+    for (const QString& line : peer.lines()) {
+        const QStringList parts = line.split(u' ');
+        if (parts.value(0) == QStringLiteral("added")) {
+            ++theirs;
+            EXPECT_FALSE(ours.contains(parts.value(1))) << "added by both: " << line.toStdString();
+        } else if (parts.value(0) == QStringLiteral("failed")) {
+            EXPECT_EQ(parts.value(2), QStringLiteral("NameTaken")) << line.toStdString();
+            EXPECT_TRUE(ours.contains(parts.value(1)))
+                << "added by neither: " << line.toStdString();
+        }
+    }
+    EXPECT_EQ(int(ours.size()) + theirs, kNames);
+    std::printf("added %d here and %d there\n", int(ours.size()), theirs);
 }
 
 // Both programs load the folder of misnumbered files at once: each item is

@@ -403,6 +403,44 @@ TEST_F(ItemStoreFiles, OfTwoProgramsSavingAGoneItemAnewOnlyTheFirstMakesIt)
     EXPECT_EQ(fresh.TempItems.Count(), 0);
 }
 
+// Two programs add an item of one name, the second from a list read before
+// the first added it: the first makes it, the second is told the name is
+// taken and writes nothing. Its next add, once the name is free, makes it.
+TEST_F(ItemStoreFiles, OfTwoProgramsAddingOneNameOnlyTheFirstMakesIt)
+{
+    // No lock here is held by anyone else: no add waits for one.
+    ManualClock manual(QDateTime::currentDateTime());
+    const ScopedClock useManual(manual);
+    TDataItems second(*model, itNaming);
+    second.LoadItems(second.MakeLoader<TNamingItem>());
+    ASSERT_NE(add(QStringLiteral("S-9")), nullptr);
+    const QStringList files = QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files);
+
+    auto theirs = std::make_unique<TNamingItem>(&second);
+    theirs->Data().Name = QStringLiteral("s-9");
+    SaveOutcome refused;
+    EXPECT_EQ(second.AddNewItem(std::move(theirs), false, true, &refused), nullptr);
+    EXPECT_EQ(refused.kind, SaveOutcome::Kind::NameTaken);
+    EXPECT_EQ(refused.name, QStringLiteral("s-9"));
+    EXPECT_EQ(QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files), files)
+        << "nothing written";
+    EXPECT_EQ(second.Count(), 0) << "not listed";
+
+    TDataItems fresh(*model, itNaming);
+    fresh.LoadItems(fresh.MakeLoader<TNamingItem>());
+    EXPECT_EQ(fresh.Count(), 1);
+    EXPECT_EQ(fresh.TempItems.Count(), 0);
+
+    ASSERT_EQ(fresh.DeleteItem(fresh.GetItem(QStringLiteral("S-9"))), DeleteOutcome::Deleted);
+    auto again = std::make_unique<TNamingItem>(&second);
+    again->Data().Name = QStringLiteral("s-9");
+    EXPECT_NE(second.AddNewItem(std::move(again), false, true), nullptr);
+    fresh.LoadItems(fresh.MakeLoader<TNamingItem>());
+    ASSERT_NE(fresh.GetItem(QStringLiteral("S-9")), nullptr);
+    EXPECT_EQ(fresh.GetItem(QStringLiteral("S-9"))->Name(), QStringLiteral("s-9"));
+    EXPECT_TRUE(manual.sleeps().isEmpty()) << manual.sleeps().size() << " waits";
+}
+
 // A file read again that holds another listed item's name (another program
 // renamed an item to it without looking) waits, as a loaded one does: a name
 // names one listed item. It moves up once the name is free.

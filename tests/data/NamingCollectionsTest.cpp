@@ -136,10 +136,13 @@ TEST_F(NamingCollections, CustomListsSortedAndFoundWithoutCase)
     EXPECT_TRUE(lists.NameExists(QStringLiteral("apple")));
     EXPECT_EQ(lists.CustomList(0)->LastIndex, -1);
 
-    // A second list of a taken name is made and saved; the store keeps it waiting.
-    TCustomList* twin = lists.AddCustomList(QStringLiteral("apple"), QStringLiteral("b"), false);
-    ASSERT_NE(twin, nullptr);
-    EXPECT_TRUE(QFileInfo(twin->GetDataFileName()).isFile());
+    // A second list of a taken name is refused, and nothing is saved.
+    const QStringList files = QDir(lists.GetSettingsDir(false, false)).entryList(QDir::Files);
+    SaveOutcome refused;
+    EXPECT_EQ(lists.AddCustomList(QStringLiteral("apple"), QStringLiteral("b"), false, &refused),
+              nullptr);
+    EXPECT_EQ(refused.kind, SaveOutcome::Kind::NameTaken);
+    EXPECT_EQ(QDir(lists.GetSettingsDir(false, false)).entryList(QDir::Files), files);
 
     TCustomList* zebra = lists.GetCustomList(QStringLiteral("zebra"));
     zebra->Data().ListText = QStringLiteral("z3");

@@ -10,6 +10,7 @@
 #include "dialogs/SaveOutcomeBox.h"
 #include "frame/AppCore.h"
 #include "frame/IniFileEx.h"
+#include "frame/MyFile.h"
 #include "frame/MyUtilsPaths.h"
 #include "frame/MyUtilsSystem.h"
 #include "platform/Clock.h"
@@ -32,8 +33,11 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace qs {
 namespace {
@@ -629,6 +633,66 @@ TEST_F(CabinetsAddFrm, OkOnACabinetAnotherProgramChangedOrDeletedSaysSoAndTheNex
             EXPECT_EQ(onItsFolder, 1);
         }
         EXPECT_TRUE(QFileInfo(index).isDir());
+    }
+}
+
+// Another program was adding a cabinet of the same name when OK was pressed
+// (its lock on the folder of cabinets was there), and its add ends while
+// this one waits: OK says the name exists and the dialog stays open with
+// what was entered; every load lists one cabinet of the name, the other
+// program's.
+TEST_F(CabinetsAddFrm, AnAddThatMeetsAnotherProgramsAddOfItsNameIsRefused)
+{
+    const QString dir = cabs().GetSettingsDir(false, false);
+    const QString lock = TMyFile::LockFileName(ExcludePathDelimiter(dir));
+    writeFile(lock, TMyFile::LockFileContent());
+    const QString theirPath = tempPath(QStringLiteral("cabs/Theirs"));
+    std::unique_ptr<DataModel> other = otherProgram();
+    other->Cabinets().LoadCabinets();
+    struct TheirAddEnds : ManualClock {
+        using ManualClock::ManualClock;
+        void sleep(int ms) override
+        {
+            if (std::exchange(pending, nullptr) != nullptr)
+                theirAdd();
+            ManualClock::sleep(ms);
+        }
+        std::function<void()> theirAdd;
+        void* pending = this;
+    } clock(QDateTime::currentDateTime());
+    // On a thread of its own, as a program of its own would be.
+    bool theirsAdded = false;
+    clock.theirAdd = [&] {
+        QFile::remove(lock);
+        std::thread([&] {
+            theirsAdded = other->Cabinets().AddCabinet(QStringLiteral("Reports"), theirPath,
+                                                       ctStandard, false) != nullptr;
+        }).join();
+    };
+    const ScopedClock useClock(clock);
+    const QStringList before = QDir(dir).entryList({QStringLiteral("*.ini")}, QDir::Files);
+
+    auto d = open(caCabAdd);
+    edit(*d, "edtName")->setText(QStringLiteral("reports"));
+    edit(*d, "edtPath")->setText(tempPath(QStringLiteral("cabs")) + QStringLiteral("/Ours"));
+    test::messages().expect(
+        QStringLiteral("The Cabinet Name reports already exists. Please enter another name."), IDOK,
+        CabinetsAddText::NameExistsCaption);
+    button(*d, "btnOK")->click();
+    test::messages().verifyAndReset();
+    EXPECT_EQ(clock.pending, nullptr) << "their add ran while this one waited";
+    EXPECT_TRUE(theirsAdded);
+    EXPECT_EQ(d->result(), 0) << "the dialog stays open";
+    EXPECT_EQ(edit(*d, "edtName")->text(), QStringLiteral("reports"));
+    EXPECT_EQ(QDir(dir).entryList({QStringLiteral("*.ini")}, QDir::Files).size(), before.size() + 1)
+        << "theirs only";
+
+    for (TCabinets* list : {&cabs(), &other->Cabinets()}) {
+        list->LoadCabinets();
+        EXPECT_EQ(list->TempItems.Count(), 0);
+        const TCabinet* listed = list->Get_Item(QStringLiteral("Reports"));
+        ASSERT_NE(listed, nullptr);
+        EXPECT_TRUE(SamePath(listed->Path(), theirPath));
     }
 }
 

@@ -59,7 +59,10 @@ protected:
     }
     static std::unique_ptr<QDialog> namingEditor()
     {
-        TNaming* naming = addNaming(QStringLiteral("Invoice «ORIGINAL Name»"), ncFile);
+        const QString name = QStringLiteral("Invoice «ORIGINAL Name»");
+        TNaming* naming = GetNamings().GetNamingOption(name);
+        if (!naming)
+            naming = addNaming(name, ncFile);
         return std::make_unique<TfrmNamingsAdd>(nullptr, naming, nodEdit, TOnOCRZoneDlg{}, false);
     }
     static std::unique_ptr<QDialog> settingsOn(TSetsTabTypes ATab, TSetsGroupTypes AGroup = sgtAll)

@@ -3,14 +3,15 @@
 //   qs_peer_itemstore <log> <data root> add <count> <prefix> <go file>
 //     loads the folder, logs "loaded", waits until the go file exists, then
 //     adds <count> rules named <prefix>0, <prefix>1, ... through AddNewItem,
-//     logging "added <name> <id>" or "failed <name>" for each; then "done".
+//     logging "added <name> <id>" or "failed <name> <kind>" for each (kind:
+//     NameTaken when another program added the name first); then "done".
 //   qs_peer_itemstore <log> <data root> load <go file>
 //     waits until the go file exists, loads the folder (which repairs
 //     misnumbered files), logs "listed <count>", then "done".
 //   qs_peer_itemstore <log> <data root> replace <old name> <new name>
 //     loads the folder, deletes the rule <old name>, adds <new name>
 //     (which takes the first free ID, maybe the one just freed), logs
-//     "added <name> <id>" or "failed <name>", then "done".
+//     "added <name> <id>" or "failed <name> <kind>", then "done".
 //   qs_peer_itemstore <log> <data root> edit <name> <count> <tag> <go file>
 //     loads the folder, logs "loaded", waits until the go file exists, then
 //     saves the rule <name> <count> times, its Example <tag>0, <tag>1, ...;
@@ -135,10 +136,12 @@ int main(int argc, char** argv)
     const auto add = [&](const QString& AName) {
         auto item = std::make_unique<TNamingItem>(&items);
         item->Data().Name = AName;
-        if (const qs::TDataItem* added = items.AddNewItem(std::move(item), false, true))
+        qs::SaveOutcome outcome;
+        if (const qs::TDataItem* added = items.AddNewItem(std::move(item), false, true, &outcome))
             logLine(QStringLiteral("added %1 %2").arg(added->Name()).arg(added->ID()));
         else
-            logLine(QStringLiteral("failed ") + AName);
+            logLine(
+                QStringLiteral("failed %1 %2").arg(AName, QLatin1String(kindName(outcome.kind))));
     };
 
     if (mode == QStringLiteral("load")) {

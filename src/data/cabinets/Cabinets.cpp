@@ -360,6 +360,7 @@ TCabinet* TCabinets::AddCabinetEx(const TRecCabinet& AData, bool AShared, SaveOu
         return nullptr;
     TCabinet* p = cab.get();
     Items.Add(p->Name(), std::move(cab));
+    markAdded(p);
     const SaveOutcome outcome = AddUpdateCabinet(p);
     if (AOutcome)
         *AOutcome = outcome;

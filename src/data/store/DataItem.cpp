@@ -206,8 +206,8 @@ SaveOutcome TDataItem::SaveDataToFile(bool AOnlyIfNotExists)
                     Name(), file};
         }
     }
-    if (FGone && Owner->ItemType() != itGroup && !AOnlyIfNotExists)
-        return saveAnew();
+    if ((FGone || FAdded) && Owner->ItemType() != itGroup && !AOnlyIfNotExists)
+        return saveAnew(pickID);
     // A name this item has no file under yet, or one only to be made.
     QSet<int> taken;
     const auto moveOn = [&] {
@@ -222,7 +222,7 @@ SaveOutcome TDataItem::SaveDataToFile(bool AOnlyIfNotExists)
     return SaveOutcome::failed(Name(), ID() > 0 ? GetDataFileName() : file);
 }
 
-SaveOutcome TDataItem::saveAnew()
+SaveOutcome TDataItem::saveAnew(bool APickID)
 {
     const QString dir = Owner->GetSettingsDir(Shared, false);
     if (dir.isEmpty() || !ForceFolder(dir))
@@ -234,18 +234,21 @@ SaveOutcome TDataItem::saveAnew()
         return ID() > 0;
     };
     SaveOutcome outcome = SaveOutcome::failed(Name(), GetDataFileName());
-    // Another program that makes the same item anew at the same moment
-    // waits for this lock, and then finds the name taken: never two items
-    // of one name (two cabinets on one index folder).
+    // Another program that makes the same item anew, or adds one of its
+    // name, at the same moment waits for this lock, and then finds the name
+    // taken: never two items of one name (the second would wait unlisted
+    // at every load).
+    bool done = false;
     GetMyFile().WriteLocked(ExcludePathDelimiter(dir), [&] {
         // Made already, by a run whose lock another program took over.
-        if (!FGone)
+        if (done)
             return true;
         if (Owner->NameTaken(Name(), this)) {
             outcome = {SaveOutcome::Kind::NameTaken, Name(), GetDataFileName()};
             return true;
         }
-        const NewFile made = createDataFile(moveOn);
+        const NewFile made = createDataFile(APickID ? std::function<bool()>(moveOn) : nullptr);
+        done = made == NewFile::Created;
         outcome = made == NewFile::Created ? SaveOutcome::saved(Name(), GetDataFileName())
                                            : SaveOutcome::failed(Name(), GetDataFileName());
         return made == NewFile::Created;
@@ -268,6 +271,7 @@ NewFile TDataItem::createDataFile(const std::function<bool()>& AMoveOn)
             LastDataFileDateTime = stampTime(stamp);
             setSource(file, stamp);
             FGone = false;
+            FAdded = false;
         }
         if (made != NewFile::NameTaken || !AMoveOn || !AMoveOn())
             return made;

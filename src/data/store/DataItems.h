@@ -148,10 +148,11 @@ private:
     // AMoveOn is given, AMoveOn gives the item another ID (false: none
     // left) and that name is tried. The new file becomes its source.
     itemio::NewFile createDataFile(const std::function<bool()>& AMoveOn);
-    // Makes a gone item anew: under the folder's lock, refused when its
-    // name is taken by then (another program made the item anew, or another
-    // of its name), else created under a free ID.
-    SaveOutcome saveAnew();
+    // Makes a gone or newly added item: under the folder's lock, refused
+    // when its name is taken by then (another program made the item anew,
+    // or added another of its name), else created; under a free ID with
+    // APickID, else under its own (a taken one fails the save).
+    SaveOutcome saveAnew(bool APickID);
     // Takes the record of the file text AText read from APath as AStamp.
     void takeText(const QString& APath, const QString& AText, const FileStamp& AStamp);
     QString FSourceFileName;
@@ -168,6 +169,9 @@ private:
     // next save makes it anew, under another ID should that one be taken
     // (a group's slot stays).
     bool FGone = false;
+    // Added by the user and in no file yet: its first save checks the name
+    // where the suite's other programs add theirs (saveAnew).
+    bool FAdded = false;
 };
 
 // An item holding its record R in FData.
@@ -303,7 +307,8 @@ public:
     // program puts there; when it holds no item, the next save replaces it.
     SaveOutcome AddUpdateItem(TDataItem* AItem, bool ASkipSaveToFile, bool ASkipUpdateMsg);
     // Takes a new item into the list and saves it; null when it is in no
-    // file (AOutcome, when given, says why).
+    // file (AOutcome, when given, says why: NameTaken when another program
+    // added one of its name since this list was read).
     TDataItem* AddNewItem(std::unique_ptr<TDataItem> AItem, bool ASkipSaveToFile,
                           bool ASkipUpdateMsg, SaveOutcome* AOutcome = nullptr);
     // Removes the item's file, only while its name leads to the file the
@@ -356,6 +361,9 @@ public:
 protected:
     // Cabinets in the main program and its agent keep a text per item.
     bool HasItemUserTexts() const;
+    // The user adds the item: its first save checks the name under the
+    // folder's lock, against the files as they are then.
+    static void markAdded(TDataItem* AItem) { AItem->FAdded = true; }
 
 private:
     void showLoadError(const QString& AWhere, const QString& AStep) const;
@@ -376,6 +384,17 @@ private:
     // NameTaken's look at the folders: files no listed item was read from
     // as they are now.
     bool fileHoldsName(const QString& AName, const TDataItem* AExcept) const;
+    // What fileHoldsName read of the files no listed item came from: the
+    // name and groups of the item each holds (no name: none), as the file
+    // was then; one unchanged since is not read again, so a run of adds
+    // reads each new file of another program once.
+    struct SeenName {
+        FileStamp stamp;
+        QString name;
+        quint32 tags = 0;
+    };
+    // The item the file text holds; no name when none.
+    SeenName heldItem(const QString& AText) const;
     QSet<int> takenIDs(bool AShared) const;
     // The repair's first step: renumbered items whose record a well-numbered
     // file of their folder holds already lose their old file and their line.
@@ -413,6 +432,8 @@ private:
     // again at every load. A file left unread (no regular file under its
     // name, or past an item's bound) is one without an item.
     QHash<QString, FileStamp> FSkippedFiles;
+    mutable QHash<QString, SeenName> FNamesSeen; // by path; see fileHoldsName
+
     // The last load listed its folders and read every file it had to: no
     // error ended it early and no read failed. Otherwise the list may lack
     // items, so the view state keeps what it holds of items not listed.

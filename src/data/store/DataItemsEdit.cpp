@@ -174,8 +174,10 @@ TDataItem* TDataItems::AddNewItem(std::unique_ptr<TDataItem> AItem, bool ASkipSa
     TDataItem* item = AItem.get();
     Items.Add(item->Name(), std::move(AItem));
     SaveOutcome outcome = SaveOutcome::saved(item->Name(), item->GetDataFileName());
-    if (!ASkipSaveToFile)
+    if (!ASkipSaveToFile) {
+        markAdded(item);
         outcome = item->SaveDataToFile(false);
+    }
     if (AOutcome)
         *AOutcome = outcome;
     // An item that is in no file is not added.

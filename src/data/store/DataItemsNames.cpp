@@ -55,11 +55,13 @@ bool TDataItems::fileHoldsName(const QString& AName, const TDataItem* AExcept) c
             }
         }
         const QString own = AExcept ? AExcept->SourceFileName() : QString();
-        std::vector<QString> unread;
+        std::vector<std::pair<QString, FileStamp>> unread;
+        QSet<QString> listed;
         forEachIniFile(
             dir,
             [&](const IniFile& fi) {
                 const QString path = prefix + fi.name.toString();
+                listed.insert(path);
                 if (path == own)
                     return;
                 const FileStamp now = stampOf(path);
@@ -69,29 +71,54 @@ bool TDataItems::fileHoldsName(const QString& AName, const TDataItem* AExcept) c
                 const auto skipped = FSkippedFiles.constFind(path);
                 if (skipped != FSkippedFiles.cend() && skipped.value() == now)
                     return;
-                unread.push_back(path);
+                unread.emplace_back(path, now);
             },
             false);
-        for (const QString& path : unread) {
-            QString text;
-            if (!readTextFile(path, text, nullptr) || !HoldsItem(FItemType, text))
-                continue;
-            TRecRecord rec;
-            void* pdata = GetPDataOfType(FItemType, rec);
-            if (!pdata)
-                continue;
-            TDataUtils::DataTextToPData(FItemType, text, pdata);
-            if (!sameText(GetPDataName(FItemType, pdata), AName))
+        // Files gone from the folder are forgotten.
+        for (auto it = FNamesSeen.begin(); it != FNamesSeen.end();) {
+            if (it.key().startsWith(prefix) && !listed.contains(it.key()))
+                it = FNamesSeen.erase(it);
+            else
+                ++it;
+        }
+        for (const auto& [path, now] : unread) {
+            const auto seen = FNamesSeen.constFind(path);
+            SeenName held;
+            if (now.valid() && seen != FNamesSeen.cend() && seen->stamp == now) {
+                held = *seen;
+            } else {
+                QString text;
+                // Not noted: a file that would not be read may be read later.
+                if (!readTextFile(path, text, nullptr))
+                    continue;
+                held = heldItem(text);
+                held.stamp = now;
+                if (now.valid())
+                    FNamesSeen.insert(path, held);
+            }
+            if (held.name.isEmpty() || !sameText(held.name, AName))
                 continue;
             // A shared item that every group of the user excludes is never
             // listed, so it hides nothing.
             if (shared && FItemType != itUser && FItemType != itGroup &&
-                !sharedWith(quint32(GetPDataTagID(FItemType, pdata)), FModel.UserGroupIDs()))
+                !sharedWith(held.tags, FModel.UserGroupIDs()))
                 continue;
             return true;
         }
     }
     return false;
+}
+
+TDataItems::SeenName TDataItems::heldItem(const QString& AText) const
+{
+    if (!HoldsItem(FItemType, AText))
+        return {};
+    TRecRecord rec;
+    void* pdata = GetPDataOfType(FItemType, rec);
+    if (!pdata)
+        return {};
+    TDataUtils::DataTextToPData(FItemType, AText, pdata);
+    return {{}, GetPDataName(FItemType, pdata), quint32(GetPDataTagID(FItemType, pdata))};
 }
 
 } // namespace qs
