@@ -154,17 +154,24 @@ TEST(ConfinedFolder, ReadsAreBounded)
     }
 }
 
+// The ways a new file is made, as the file system allows: written unnamed
+// and linked, written under a temporary name and linked, or created under
+// its name where there are no links.
+namespace {
+struct CreateWay {
+    const char* way;
+    bool namedOnly;
+    bool noLinks;
+};
+constexpr CreateWay kCreateWays[] = {
+    {"unnamed file", false, false}, {"temporary name", true, false}, {"no links", false, true}};
+} // namespace
+
 // A new file appears under its name only complete, and never in place of a
 // name that exists, on every way the file system allows.
 TEST(ConfinedFolder, CreateNeverReplacesAName)
 {
-    const struct {
-        const char* way;
-        bool namedOnly;
-        bool noLinks;
-    } ways[] = {
-        {"unnamed file", false, false}, {"temporary name", true, false}, {"no links", false, true}};
-    for (const auto& way : ways) {
+    for (const CreateWay& way : kCreateWays) {
         SCOPED_TRACE(way.way);
         WriteHooks hooks(way.namedOnly, way.noLinks);
         const QString folder = test::tempPath(QString::fromLatin1(way.way));
@@ -187,16 +194,10 @@ TEST(ConfinedFolder, CreateNeverReplacesAName)
 // leaves nothing behind, on every way the file system allows.
 TEST(ConfinedFolder, ACreateWhoseWriteFailsLeavesNothing)
 {
-    const struct {
-        const char* way;
-        bool namedOnly;
-        bool noLinks;
-    } ways[] = {
-        {"unnamed file", false, false}, {"temporary name", true, false}, {"no links", false, true}};
     struct rlimit was {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    for (const auto& way : ways) {
+    for (const CreateWay& way : kCreateWays) {
         SCOPED_TRACE(way.way);
         WriteHooks hooks(way.namedOnly, way.noLinks);
         const QString folder = test::tempPath(QString::fromLatin1(way.way));
