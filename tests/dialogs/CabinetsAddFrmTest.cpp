@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTabWidget>
 
@@ -663,7 +664,13 @@ TEST_F(CabinetsAddFrm, AnAddOrRenameThatMeetsAnotherProgramsNameIsRefused)
         const int held = ::open(QFile::encodeName(dir + u'/' + FolderLock::fileName()).constData(),
                                 O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
         ASSERT_GE(held, 0);
-        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        bool released = false;
+        const auto release = [&] {
+            if (!std::exchange(released, true))
+                ::close(held);
+        };
+        const auto releaseAtEnd = qScopeGuard(release);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
         struct TheirsEnds : ManualClock {
             using ManualClock::ManualClock;
             void sleep(int ms) override
@@ -678,7 +685,7 @@ TEST_F(CabinetsAddFrm, AnAddOrRenameThatMeetsAnotherProgramsNameIsRefused)
         // On a thread of its own, as a program of its own would be.
         bool theirsStored = false;
         clock.theirs = [&] {
-            ::close(held);
+            release();
             std::thread([&] {
                 if (renamed) {
                     renamed->Data().Name = theirName;

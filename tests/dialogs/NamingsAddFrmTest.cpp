@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 #include <functional>
 #include <thread>
@@ -332,7 +333,13 @@ TEST_F(NamingsAdd, ARenameThatMeetsAnotherProgramsRenameToItsNameIsRefused)
     const int held = ::open(QFile::encodeName(dir + u'/' + FolderLock::fileName()).constData(),
                             O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    bool released = false;
+    const auto release = [&] {
+        if (!std::exchange(released, true))
+            ::close(held);
+    };
+    const auto releaseAtEnd = qScopeGuard(release);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
     struct TheirsEnds : ManualClock {
         using ManualClock::ManualClock;
         void sleep(int ms) override
@@ -347,7 +354,7 @@ TEST_F(NamingsAdd, ARenameThatMeetsAnotherProgramsRenameToItsNameIsRefused)
     // On a thread of its own, as a program of its own would be.
     bool theirsStored = false;
     clock.theirs = [&] {
-        ::close(held);
+        release();
         std::thread([&] {
             theirs->Data().Name = QStringLiteral("Letter");
             theirsStored = other->Namings().AddUpdateNaming(theirs).stored();

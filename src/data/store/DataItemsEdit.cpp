@@ -307,19 +307,21 @@ bool TDataItems::ShareItem(TDataItem* AItem, std::unique_ptr<TDataItem> ANewItem
                     return false;
                 }
             }
-            ANewItem->SetID(GetNextID(true, true));
-            if (ANewItem->ID() <= 0)
-                return false;
             // Created under the shared folder's lock, its name checked there
             // first, under the first free shared ID that no other program
             // takes first; without it nothing is shared.
-            const SaveOutcome made = ANewItem->saveAnew(true, true);
+            ANewItem->SetID(GetNextID(true, true));
+            const SaveOutcome made = ANewItem->ID() > 0 ? ANewItem->saveAnew(true, true)
+                                                        : SaveOutcome::failed(name, QString());
             if (made.kind == SaveOutcome::Kind::NameTaken)
                 continue;
             if (!made.stored()) {
                 MessageRequest told;
-                told.text = QStringLiteral("Could not save \"%1\" to \"%2\". Please try again.")
-                                .arg(name, made.file);
+                told.text =
+                    made.file.isEmpty()
+                        ? QStringLiteral("Could not save \"%1\". Please try again.").arg(name)
+                        : QStringLiteral("Could not save \"%1\" to \"%2\". Please try again.")
+                              .arg(name, made.file);
                 told.caption = QStringLiteral("Could Not Save");
                 FModel.showMessage(told);
                 return false;
