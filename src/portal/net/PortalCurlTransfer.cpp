@@ -270,14 +270,22 @@ QString curlWords(const Job& job)
 }
 
 // No connection to the host came about at all: its name did not resolve,
-// or nothing answered the connect in time.
+// the connect was refused, or nothing answered it in time. A time-out
+// counts only without a peer: libcurl (7.88) leaves the connect time at 0
+// until TLS is up, but names the peer once the connect is taken, so a
+// service that took it and never answered the handshake has an address.
 bool neverConnected(const Job& job)
 {
     if (job.code == CURLE_COULDNT_RESOLVE_HOST || job.code == CURLE_COULDNT_CONNECT)
         return true;
+    if (job.code != CURLE_OPERATION_TIMEDOUT)
+        return false;
+    const CurlLib& lib = curlLib();
     curl_off_t connectedUs = 0;
-    curlLib().easy_getinfo(job.easy, CURLINFO_CONNECT_TIME_T, &connectedUs);
-    return job.code == CURLE_OPERATION_TIMEDOUT && connectedUs == 0;
+    const char* peer = nullptr;
+    lib.easy_getinfo(job.easy, CURLINFO_CONNECT_TIME_T, &connectedUs);
+    lib.easy_getinfo(job.easy, CURLINFO_PRIMARY_IP, &peer);
+    return connectedUs == 0 && (peer == nullptr || *peer == '\0');
 }
 
 // A phrase as a sentence of its own: "Could not resolve host: x."
