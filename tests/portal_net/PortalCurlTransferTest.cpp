@@ -1,5 +1,7 @@
 #include "portal/net/PortalCurlTransfer.h"
 
+#include "support/ConnectProxy.h"
+
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
@@ -55,10 +57,56 @@ TEST(PortalCurlTransfer, HttpOnlyProxyIsNamedOnlyWhereNoConnectionCameAbout)
         EXPECT_EQ(r.refusal.endsWith(hint), c.named) << r.refusal.toStdString();
         EXPECT_EQ(r.errorText.contains(QStringLiteral("http_proxy")), c.named)
             << r.errorText.toStdString();
-        if (c.named)
+        if (c.named) {
             EXPECT_TRUE(r.refusal.startsWith(QStringLiteral("Failed to connect to 127.0.0.1")))
                 << r.refusal.toStdString();
+        }
     }
+}
+
+// A plain-http request goes to the proxy itself, which asks for the
+// credentials; they go on the request's second round, for which libcurl
+// before 8.8 decodes what it kept of them once more. Handed over in the
+// address, that second pass never reaches the proxy (handed over as the
+// user name and password options, it would). Not here: a "%00" in the
+// decoded text, which that second pass refuses (as the curl tool does).
+TEST(PortalCurlTransfer, PlainHttpProxyGetsTheCredentialsDecodedOnce)
+{
+    test::ConnectProxy proxy(QStringLiteral("portal.test"));
+    ASSERT_TRUE(proxy.listening());
+    const struct {
+        const char* credentials; // as the variable carries them
+        QByteArray user;
+        QByteArray password;
+    } cases[] = {
+        {"agent:p%2541w", "agent", "p%41w"},
+        {"%25%32%35:%2525%2A", "%25", "%25*"},
+        {"a%zz%41:p%e9", "a%zzA", "p\xe9"},
+        {":s3cret", "", "s3cret"},
+    };
+    CurlTransfer transfer;
+    for (const bool closes : {false, true}) {
+        proxy.closeAfterRefusal(closes);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.credentials) + (closes ? ", closed after 407" : ""));
+            proxy.requireCredentials(c.user, c.password);
+            CurlTransfer::Request request;
+            request.url = "http://portal.test/v2/accounts";
+            request.verb = "GET";
+            request.proxy = curlProxyFromValue("http://" + QByteArray(c.credentials) +
+                                                   "@127.0.0.1:" + QByteArray::number(proxy.port()),
+                                               QStringLiteral("http_proxy"));
+            const qsizetype before = proxy.authorizations().size();
+            const HttpResult r = transfer.run(request);
+            EXPECT_TRUE(r.succeeded()) << r.errorText.toStdString();
+            EXPECT_EQ(r.body, QByteArrayLiteral("{}"));
+            const QList<QByteArray> sent = proxy.authorizations().mid(before);
+            ASSERT_FALSE(sent.isEmpty());
+            EXPECT_EQ(QByteArray::fromBase64(sent.last().mid(6)).toHex(' ').toStdString(),
+                      (c.user + ':' + c.password).toHex(' ').toStdString());
+        }
+    }
+    EXPECT_EQ(proxy.answered().size(), 8);
 }
 
 } // namespace

@@ -159,6 +159,7 @@ struct Job {
     SteadyClock::time_point lastActivity; // of the last byte that went out or came in
     curl_off_t sent = 0;
     int requestsStarted = 0; // how often libcurl was about to send the request
+    int proxyAskedAfter = 0; // the last of those that a plain-http proxy answered with 407
     bool repeatRefused = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QByteArray caFile;
@@ -220,12 +221,16 @@ size_t onReceive(char* data, size_t size, size_t count, void* user)
 
 // Counts every header line libcurl hands over; libcurl keeps no more than
 // one line at a time, so this bounds the whole block.
-size_t onHeader(char*, size_t size, size_t count, void* user)
+size_t onHeader(char* data, size_t size, size_t count, void* user)
 {
     Job& job = *static_cast<Job*>(user);
     const qint64 length = static_cast<qint64>(size * count);
     job.lastActivity = SteadyClock::now();
     job.headerBytes += length;
+    // A status line: "HTTP/1.1 407 ...". (A CONNECT's answer never comes here.)
+    const QByteArray head = QByteArray::fromRawData(data, qsizetype(std::min<qint64>(length, 16)));
+    if (head.startsWith("HTTP/") && head.indexOf(" 407") == head.indexOf(' '))
+        job.proxyAskedAfter = job.requestsStarted;
     if (job.headerBytes > kMaxHeaderBlock) {
         job.result.errorText =
             QStringLiteral("the reply's header is larger than %1 KiB").arg(kMaxHeaderBlock >> 10);
@@ -376,12 +381,17 @@ QString asPhrase(QString sentence)
 // the service. A request without a body (a GET) may go once more. One with
 // a body never goes twice, as the service may have stored it; it goes out
 // on a connection of its own anyway, where libcurl repeats nothing.
+// A plain-http proxy that asked for its credentials (407) passed nothing
+// on, so a GET goes again with them, as often as the proxy asks.
 int onRequestAboutToGo(void* user, char*, char*, int, int)
 {
     Job& job = *static_cast<Job*>(user);
     ++job.requestsStarted;
     const bool nothingCameBack = job.headerBytes == 0 && job.result.bytesReceived == 0;
-    const bool mayRepeat = !job.request->body && job.requestsStarted == 2 && nothingCameBack;
+    const bool proxyAsked =
+        job.proxyAskedAfter > 0 && job.proxyAskedAfter == job.requestsStarted - 1;
+    const bool mayRepeat =
+        !job.request->body && ((job.requestsStarted == 2 && nothingCameBack) || proxyAsked);
     if (job.requestsStarted > 1 && !mayRepeat) {
         job.repeatRefused = true;
         return CURL_PREREQFUNC_ABORT;
