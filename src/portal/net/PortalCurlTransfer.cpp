@@ -135,9 +135,12 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
     const qint64 length = static_cast<qint64>(size * count);
     job.lastActivity = SteadyClock::now();
     job.headerBytes += length;
-    // A status line: "HTTP/1.1 407 ...". (A CONNECT's answer never comes here.)
+    // A status line "HTTP/1.1 407 ..." from the proxy itself: plain http
+    // goes through it, where https goes through a tunnel (whose CONNECT's
+    // answer never comes here).
     const QByteArray head = QByteArray::fromRawData(data, qsizetype(std::min<qint64>(length, 16)));
-    if (head.startsWith("HTTP/") && head.indexOf(" 407") == head.indexOf(' '))
+    const bool viaProxy = !job.request->proxy.isDirect() && job.request->url.startsWith("http:");
+    if (viaProxy && head.startsWith("HTTP/") && head.indexOf(" 407") == head.indexOf(' '))
         job.proxyAskedAfter = job.requestsStarted;
     if (job.headerBytes > kMaxHeaderBlock) {
         job.result.errorText =
