@@ -45,6 +45,8 @@ TRecShare TRaRavadu::RequestAddUpdateShare(const TRecShare& AShare, bool AUpdate
         return {};
     if (isNew) {
         TRecShare created = JSONToShare(*obj);
+        if (reportRefusedReply(kAddUpdateShareError))
+            return {};
         created.SendEmail = share.SendEmail;
         created.Msg = share.Msg;
         created.GuestName = share.GuestName;
