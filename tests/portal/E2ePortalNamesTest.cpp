@@ -1,11 +1,14 @@
 // Names from the service as the main window shows them, against the
-// emulator: a name past all bounds refused.
+// emulator: controls and bidi marks made visible in lists, tooltips, labels
+// and boxes; a name past all bounds refused; the name itself unchanged where
+// it goes back to the service or names a downloaded file.
 #include "portal/ui/LocalFilesModel.h"
 #include "portal/ui/MainFrm.h"
 #include "portal/ui/PortalFme.h"
 
 #include "frame/AppCoreEnvironment.h"
 #include "frame/MyUtilsFiles.h"
+#include "portal/PortalNames.h"
 
 #include "PortalFrameSupport.h"
 #include "support/PortalClientFixture.h"
@@ -136,6 +139,80 @@ protected:
     QString local;
     std::unique_ptr<TfrmQuillstackPortal> window;
 };
+
+// A folder named to look like a text file in the tree, and a file so named in
+// it: every place the window shows them shows the marks, none reverses them.
+TEST_F(E2ePortalNames, ControlsAndBidiMarksShowAsMarksWhereverANameShows)
+{
+    const QModelIndex folder = selectFolder(kFolder);
+    ASSERT_TRUE(folder.isValid());
+    EXPECT_EQ(folder.data(Qt::DisplayRole).toString(), kFolderShown);
+    EXPECT_EQ(folder.data(Qt::ToolTipRole).toString(), kFolderShown);
+    ASSERT_EQ(portal()->vstFiles()->rowCount(), 1);
+    const QModelIndex file = portal()->vstFiles()->index(0, 0);
+    EXPECT_EQ(file.data(Qt::DisplayRole).toString(), kFileShown);
+    EXPECT_EQ(file.data(Qt::ToolTipRole).toString(), kFileShown);
+
+    // The boxes that quote them, from the window's commands (answered No).
+    EXPECT_EQ(boxOf([&] { trigger("pmiFolder_Delete"); }, IDNO),
+              QStringLiteral("Are you sure you want to delete the folder \"") + kFolderShown +
+                  QStringLiteral("\"?\n\nThis action will also remove all of its contents and "
+                                 "Shares."));
+    selectRow(PortalTree::Files, [](const QModelIndex&) { return true; });
+    EXPECT_EQ(boxOf([&] { trigger("pmiFile_Delete"); }, IDNO),
+              QStringLiteral("Are you sure you want to delete the file \"") + kFileShown +
+                  QStringLiteral("\"?"));
+
+    // The account's name on its label and in its rows; guests and members.
+    EXPECT_EQ(frame()->ui().lblAccountFriendlyName->text(), kAccountShown);
+    EXPECT_TRUE(shownNames(PortalTree::Items, 1).contains(kAccountShown));
+    EXPECT_TRUE(shownNames(PortalTree::Guests).contains(kGuestShown));
+    EXPECT_TRUE(shownNames(PortalTree::Users).contains(kMemberShown));
+    const QModelIndex member = selectRow(PortalTree::Users, [&](const QModelIndex& i) {
+        return portal()->vstUsers()->record(i.row()).Name == kMember;
+    });
+    ASSERT_TRUE(member.isValid());
+    EXPECT_EQ(member.data(Qt::ToolTipRole).toString(), kMemberShown);
+    EXPECT_EQ(boxOf([&] { frame()->ui().tbnUser_Delete->click(); }, IDNO),
+              QStringLiteral("Are you sure you want to delete the User \"") + kMemberShown +
+                  QStringLiteral("\"?"));
+    selectRow(PortalTree::Guests, [&](const QModelIndex& i) {
+        return portal()->vstGuests()->record(i.row()).Name == kGuest;
+    });
+    EXPECT_TRUE(boxOf([&] { frame()->ui().tbnGuest_Delete->click(); }, IDNO)
+                    .startsWith(QStringLiteral("Are you sure you want to delete the Guest \"") +
+                                kGuestShown + QStringLiteral("\"?")));
+}
+
+// What goes back to the service, and the name of a downloaded file, is the
+// name as the service gave it.
+TEST_F(E2ePortalNames, RequestsAndDownloadedFilesKeepTheNameAsItCame)
+{
+    selectFolder(kFolder);
+    selectRow(PortalTree::Files, [](const QModelIndex&) { return true; });
+    auto* files = window->fileModel();
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return files->rowCount(window->ui().jamFiles->rootIndex()) == 1; }));
+    window->PortalFrameChange();
+    ASSERT_TRUE(window->ui().tbnDownload->isEnabled());
+    window->ui().tbnDownload->click();
+    EXPECT_TRUE(QFile::exists(local + u'/' + kFile))
+        << QDir(local).entryList().join(u',').toStdString();
+
+    // A member is addressed by the user name it has.
+    selectRow(PortalTree::Users, [&](const QModelIndex& i) {
+        return portal()->vstUsers()->record(i.row()).Username == kMemberUser;
+    });
+    emu->clearRequestLog();
+    messages().expect(kMemberShown, IDYES, QStringLiteral("Confirm User Delete"));
+    frame()->ui().tbnUser_Delete->click();
+    messages().verifyAndReset();
+    const test::RequestLog deleted = emu->readLog().with("DELETE");
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(
+        QUrl::fromPercentEncoding(QByteArray::fromStdString(deleted.paths()[0].toStdString())),
+        QStringLiteral("/v2/accounts/4711/members/") + kMemberUser);
+}
 
 // A file named by 2,000,000 characters: the listing leaves it out and says so
 // once; the other files show.
