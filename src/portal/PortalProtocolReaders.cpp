@@ -80,6 +80,7 @@ std::optional<json> TRaRavadu::parseReply(const QString& jStr, const QString& AE
     FReplyWasNotJson = false;
     FReplyWasWrongKind = false;
     FReplyWasRefusal = false;
+    FReplyRecordRefused = false;
     // A reply past the transport's bound came all the same: the service's
     // answer, read as one that is no JSON.
     const HttpResult& last = FTransport->lastResult();
@@ -157,6 +158,39 @@ void TRaRavadu::reportUnreadableList(const QString& AMessage, bool AShown)
     // An error status, a refusal in JSON, JSON of another kind.
     if (FReplyWasHttpFailure || FReplyWasRefusal || FReplyWasWrongKind)
         showErrorWithDetail(AMessage);
+}
+
+void TRaRavadu::noteRefusedRecord()
+{
+    ++FRefusedRecords;
+    FReplyRecordRefused = true;
+    FRecError = TRecError{};
+    FRecError.Name = QStringLiteral("A name in the service's answer is longer than %1 characters.")
+                         .arg(kMaxNameLength);
+}
+
+bool TRaRavadu::reportRefusedReply(const QString& AErrorMsg)
+{
+    if (!FReplyRecordRefused)
+        return false;
+    showErrorWithDetail(AErrorMsg);
+    return true;
+}
+
+void TRaRavadu::reportRefusedRecords(const QString& AMessage, int ACount)
+{
+    if (ACount <= 0)
+        return;
+    FRecError = TRecError{};
+    FRecError.Name =
+        ACount == 1
+            ? QStringLiteral("An entry was left out: a name in it is longer than %1 characters.")
+                  .arg(kMaxNameLength)
+            : QStringLiteral("%1 entries were left out: names in them are longer than %2 "
+                             "characters.")
+                  .arg(ACount)
+                  .arg(kMaxNameLength);
+    showErrorWithDetail(AMessage);
 }
 
 TRaRavadu::ListingEnd TRaRavadu::RequestPages(const PagedList& AList)

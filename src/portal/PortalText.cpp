@@ -1,5 +1,7 @@
 #include "portal/PortalText.h"
 
+#include "portal/PortalNames.h"
+
 #include <QLocale>
 #include <QTextDocument>
 
@@ -24,7 +26,7 @@ QString namedLines(const QList<std::pair<QString, QString>>& rows)
     QStringList lines;
     lines.reserve(rows.size());
     for (const auto& [name, email] : rows)
-        lines.append(u'<' + name + QStringLiteral(">  ") + email);
+        lines.append(u'<' + ShownName(name) + QStringLiteral(">  ") + ShownName(email));
     return lines.join(QStringLiteral("\r\n")).trimmed();
 }
 

@@ -6,6 +6,7 @@
 #include "ui_PortalProgressShell.h"
 
 #include "frame/AppCore.h"
+#include "portal/PortalNames.h"
 #include "portal/PortalPump.h"
 #include "portal/PortalText.h"
 
@@ -367,7 +368,7 @@ void TfmePortal::UpdateAccountPanel()
     u.lblLoginResultCause->setVisible(cause);
 
     const TRecAccount& a = s.PortalAccount;
-    u.lblAccountFriendlyName->setText(a.FriendlyName);
+    u.lblAccountFriendlyName->setText(ShownName(a.FriendlyName));
     u.lblAccountFriendlyName->setToolTip(a.Subdomain);
     u.edtUserLogin->setText(a.Subdomain);
     u.edtGuestLogin->setText(a.Subdomain + QStringLiteral("/shares"));
