@@ -329,14 +329,14 @@ TEST_F(DataCoreTest, LocalCopyOfSharedFolders)
                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot),
               (QStringList{"Forms", "Settings"}));
 
-    // A copy that fails half-way keeps the old local copy: the target path
-    // of one deep file is too long to create.
+    // A copy that fails half-way keeps the old local copy: the folder of one
+    // deep file's copy is too long a path to open.
     QString deep = QStringLiteral("office/Forms");
     const QString part(200, u'd');
-    while ((test::tempRoot() + u'/' + deep).size() + 201 < 4090)
+    while ((test::tempRoot() + u'/' + deep).size() + 201 < 4091)
         deep += u'/' + part;
-    deep += u'/' + QString(4090 - (test::tempRoot() + u'/' + deep).size() - 1, u'f');
-    ASSERT_FALSE(test::writeFile(deep, "deep").isEmpty());
+    deep += u'/' + QString(4091 - (test::tempRoot() + u'/' + deep).size() - 1, u'd');
+    ASSERT_FALSE(test::writeFile(deep + QStringLiteral("/f"), "deep").isEmpty());
     test::writeFile(QStringLiteral("office/Forms/a.pdf"), "B");
     core->CopySharedFolder(QStringLiteral("Forms"));
     EXPECT_EQ(test::readFile(local + QStringLiteral("/a.pdf")), QByteArray("A"));
