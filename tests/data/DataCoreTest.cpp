@@ -11,6 +11,7 @@
 #include "frame/MyUtilsSystem.h"
 #include "platform/Clock.h"
 #include "platform/ConfinedFolder.h"
+#include "platform/FileLock.h"
 #include "platform/TextCodec.h"
 #include "support/FakeComponents.h"
 #include "support/FakeShell.h"
@@ -94,6 +95,41 @@ protected:
     std::unique_ptr<DataModel> model;
     TDataCore* core = nullptr;
 };
+
+// A configuration write the file cannot take (something under its guard's
+// name that no lock can be had on) is told to the caller, and what the file
+// says stays in force.
+TEST_F(DataCoreTest, ConfigurationWritesThatFailSaySoAndKeepTheFilesWord)
+{
+    setShortLockWaitMs(50);
+    const auto restore = qScopeGuard([] { setShortLockWaitMs(0); });
+    const QString shared = test::tempPath(QStringLiteral("office"));
+    const QString other = test::tempPath(QStringLiteral("other"));
+    writeKeyFile(shared, false, 1);
+    EXPECT_EQ(core->SharedDir(), shared);
+    TConfigFile& config = model->Config();
+    const QString guard = config.FileName() + QStringLiteral(".lock");
+    ASSERT_TRUE(QDir().mkdir(guard));
+    EXPECT_FALSE(config.SetSharedDir(other));
+    EXPECT_FALSE(config.SetSharedDisabled(true));
+    EXPECT_FALSE(config.SetShared(other, true));
+    EXPECT_FALSE(config.SetPartnerID(QStringLiteral("12")));
+    EXPECT_FALSE(config.SetComputerName());
+    EXPECT_FALSE(core->Quillstack->SetVersion(QStringLiteral("9.1")));
+    EXPECT_FALSE(core->SetSharedDir(other));
+    EXPECT_EQ(core->SharedDir(), shared);
+    EXPECT_FALSE(core->SetSharedDisabled(true));
+    EXPECT_FALSE(core->SharedDisabled());
+    EXPECT_FALSE(core->SetSharedSettings(other, true));
+    EXPECT_EQ(core->SharedDir(), shared);
+    EXPECT_FALSE(core->SharedDisabled());
+
+    ASSERT_TRUE(QDir().rmdir(guard));
+    EXPECT_TRUE(core->SetSharedSettings(other, true));
+    EXPECT_EQ(core->SharedDir(), other);
+    EXPECT_TRUE(core->SharedDisabled());
+    EXPECT_EQ(TConfigFile(model->dataRoot()).SharedDir(), other);
+}
 
 TEST_F(DataCoreTest, SharedFolderCachesAndTheLocalFallback)
 {
