@@ -32,6 +32,10 @@ int GetFileAgeMinutes(const QString& APath);
 int GetFileAgeDays(const QString& APath);
 qint64 GetFileSizeBytes(const QString& APath);
 int GetFileSizeKB(const QString& APath);
+// Whether another program holds the file: an advisory lock (flock or a
+// write lock of fcntl) on it, or it cannot be opened at all. A file this
+// user may open only for reading, or not at all for want of rights, is not
+// in use for that.
 bool IsFileInUse(const QString& APath);
 // Hidden means listed in the folder's ".hidden" file (what the Linux file
 // managers honour); a name beginning with "." is hidden already. Other

@@ -1,5 +1,7 @@
 #include "platform/ConfinedFolder.h"
 
+#include "platform/FolderGroupRights.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -184,9 +186,13 @@ ConfinedFolder ConfinedFolder::openSubFolder(const QString& name, bool create) c
         sub.m_openError = isOpen() ? EINVAL : m_openError;
         return sub;
     }
-    if (create && ::mkdirat(m_fd, n.constData(), 0777) != 0 && errno != EEXIST) {
-        sub.m_openError = errno;
-        return sub;
+    bool made = false;
+    if (create) {
+        made = ::mkdirat(m_fd, n.constData(), 0777) == 0;
+        if (!made && errno != EEXIST) {
+            sub.m_openError = errno;
+            return sub;
+        }
     }
     sub.m_fd = ::openat(m_fd, n.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (sub.m_fd < 0 && errno == EACCES) {
@@ -195,6 +201,8 @@ ConfinedFolder ConfinedFolder::openSubFolder(const QString& name, bool create) c
     }
     if (sub.m_fd < 0)
         sub.m_openError = errno == ENOTDIR ? ELOOP : errno;
+    else if (made)
+        (void)takeFolderGroupRights(sub.m_fd, m_fd, 0777);
     return sub;
 }
 
@@ -281,7 +289,11 @@ int ConfinedFolder::createExclusive(const QString& name, int flags, mode_t mode)
     QByteArray n;
     if (!encodeName(name, n))
         return -1;
-    return ::openat(m_fd, n.constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    const int fd =
+        ::openat(m_fd, n.constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0)
+        (void)takeFolderGroupRights(fd, m_fd, mode);
+    return fd;
 }
 
 int ConfinedFolder::openOrCreateRegular(const QString& name, int flags, mode_t mode,
@@ -575,6 +587,9 @@ bool ConfinedFolder::writePending(Pending& p, const QString& name, QByteArrayVie
         if (::fchmod(p.fd, old.st_mode & 07777) != 0)
             return p.failed(QStringLiteral("Cannot set the permissions of \"%1\""));
     }
+    // In a folder others write through its group, the new file is theirs too.
+    if (!options.permissions)
+        (void)takeFolderGroupRights(p.fd, m_fd, 0666);
     if (!writeAll(p.fd, bytes))
         return p.failed(QStringLiteral("Cannot write \"%1\""));
     if (options.sync && ::fsync(p.fd) != 0)

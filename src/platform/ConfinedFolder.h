@@ -41,7 +41,9 @@ struct FileStamp {
 
 struct FileWriteOptions {
     // The new file's permissions; by default those of the file it replaces,
-    // or the usual ones (0666 less the umask) for a new file.
+    // or the usual ones (0666 less the umask) for a new file, either way
+    // with the group rights of a folder others write through its group
+    // (takeFolderGroupRights). Given here, they are the file's exactly.
     std::optional<QFileDevice::Permissions> permissions;
     // Forces the bytes to disk before the file gets its name. Only files
     // that do not outlive the session (the runtime folder) may skip it.
@@ -76,7 +78,9 @@ public:
     ConfinedFolder& operator=(const ConfinedFolder&) = delete;
 
     // The folder name inside this one, never through a link; with create it
-    // is made first when missing (0777 less the umask).
+    // is made first when missing (0777 less the umask, and the group rights
+    // of this folder where others write it through its group:
+    // takeFolderGroupRights).
     ConfinedFolder openSubFolder(const QString& name, bool create = false) const;
     // Opens folder as the constructor does, making missing folders on the
     // way: the part that exists is opened and checked, every part below it
@@ -108,7 +112,10 @@ public:
     // link). created tells which happened.
     int openOrCreateRegular(const QString& name, int flags, mode_t mode = 0666,
                             bool* created = nullptr) const;
-    // A new name only, exclusively (O_EXCL); EEXIST when taken.
+    // A new name only, exclusively (O_EXCL); EEXIST when taken. What the
+    // umask took of mode's group rights, a folder that others write through
+    // its group gives back (takeFolderGroupRights; so does
+    // openOrCreateRegular).
     int createExclusive(const QString& name, int flags = O_WRONLY, mode_t mode = 0666) const;
 
     enum class Read { Ok, Missing, NotRegular, TooLarge, Failed };
