@@ -39,9 +39,9 @@
 // name checked and the file created under the folder's lock so that two
 // programs never both make it. Holding something that is no item, it is
 // "unreadable", and the next save replaces that. Where an item stands to
-// its file is one value (ItemFileState), set only by the store's read,
-// create, replace and re-read steps: a save takes its way from it, a delete
-// what goes with the item. A gone or unreadable item owns nothing on disk
+// its file is one value (ItemFileState), set only by the store's own
+// steps (add, read, create, replace, re-read): a save takes its way from
+// it, a delete what goes with the item. A gone or unreadable item owns nothing on disk
 // but what its next save makes: what its ID or record names (a cabinet's
 // index, the item's user text, a job's queue) may be another item's by now,
 // so its delete only takes it off the list, and a load drops it. An item
