@@ -216,9 +216,16 @@ bool TCabinet::CanIndex() const
            owner.compare(GetComputerNameStr(), Qt::CaseInsensitive) == 0;
 }
 
+bool TCabinet::ownsIndex() const
+{
+    // Gone, or its file holding no item: the index its record names may be
+    // the one of the cabinet another program renamed it to.
+    return FileState() != ItemFileState::Gone && FileState() != ItemFileState::Unreadable;
+}
+
 bool TCabinet::UpdateIndexInfoFile(bool ASkipCabPath)
 {
-    if (!IsValidIndexPath())
+    if (!ownsIndex() || !IsValidIndexPath())
         return false;
     // Marked where it lies on disk, the folder that was checked.
     const QString folder = realIndexFolder(IndexPath());
@@ -319,11 +326,18 @@ bool TCabinet::IsIndexFolderAllowed(const QString& APath) const
 
 bool TCabinet::DeleteIndexDir()
 {
+    return DeleteIndexDir(IndexPath());
+}
+
+bool TCabinet::DeleteIndexDir(const QString& AIndexPath)
+{
+    if (!ownsIndex())
+        return false;
     // The folder goes with everything in it, so it must be an index folder
     // and nothing else: one that may hold an index and shows that it does,
     // by the suite's information file or the indexer's log.
     // Checked and deleted where it lies on disk.
-    const QString path = realIndexFolder(IndexPath());
+    const QString path = realIndexFolder(AIndexPath);
     if (path.isEmpty() || !IsIndexFolderAllowed(path) || !FolderExists(path))
         return false;
     if (!fileIn(path, kIndexLogFileName) && !fileIn(path, kIndexInfoFileName))

@@ -283,7 +283,10 @@ public:
                 if (item->Shared != AShared || item->FSourceFolder != AFolder)
                     continue;
                 const FileStamp& seen = item->FSourceStamp;
-                const Entry entry{item, seen.dev, seen.ino, seen.size, seen.mtimeNs};
+                // What holds an unreadable item's name is no item: read
+                // again, and the item dropped unless it holds one by then.
+                const bool read = item->FState != ItemFileState::Unreadable;
+                const Entry entry{item, seen.dev, read ? seen.ino : 0, seen.size, seen.mtimeNs};
                 if (const int n = item->FSourceNumber; n >= 0) {
                     // Grown in steps, not by one slot per item.
                     if (size_t(n) >= m_byNumber.size())

@@ -78,7 +78,7 @@ SaveOutcome TDataItems::readAgain(TDataItem* AItem)
         // The next save makes it anew, never replacing one another
         // program puts there meanwhile.
         AItem->setSource(QString(), FileStamp());
-        AItem->FGone = true;
+        AItem->FState = ItemFileState::Gone;
         SaveOutcome out{SaveOutcome::Kind::Deleted, was, path};
         out.other = AOther;
         return out;
@@ -99,10 +99,11 @@ SaveOutcome TDataItems::readAgain(TDataItem* AItem)
     if (!ok || !HoldsItem(FItemType, text)) {
         if (!seen.valid())
             return gone(QString());
-        // No item there: the next save replaces it while it is still that.
-        // Its time stays the item's own, so a load drops the item.
+        // No item there: the next save replaces it while it is still that;
+        // a load never takes it for the item's file unchanged.
         AItem->setSource(path, seen);
         AItem->FSourceName = was;
+        AItem->FState = ItemFileState::Unreadable;
         return {SaveOutcome::Kind::Unreadable, AItem->Name(), path};
     }
     TRecRecord rec;
@@ -205,11 +206,15 @@ DeleteOutcome TDataItems::DeleteItem(TDataItem* AItem,
                                                        : DeleteOutcome::Failed;
     }
     const bool shared = AItem->Shared;
+    // Gone, or its file holding no item: what its name and ID lead to is
+    // not the item's, and neither is what goes with it.
+    bool gone = AItem->FileState() == ItemFileState::Gone ||
+                AItem->FileState() == ItemFileState::Unreadable;
     // The file the item was read from or saved to, and only while its name
     // leads to that file as it was: another program may have deleted the
     // item and given its ID to a new one. Never a file that another listed
     // item came from (a waiting twin still on the file this item's ID names).
-    QString dataFile = AItem->SourceFileName();
+    QString dataFile = gone ? QString() : AItem->SourceFileName();
     const FileStamp stamp = AItem->SourceStamp();
     for (const TItemList* list : {&Items, &TempItems}) {
         for (qsizetype i = 0; i < list->Count() && !dataFile.isEmpty(); ++i) {
@@ -226,10 +231,14 @@ DeleteOutcome TDataItems::DeleteItem(TDataItem* AItem,
             return DeleteOutcome::Failed;
         if (removed == Checked::NotOurs && stampOf(dataFile).valid())
             return DeleteOutcome::NotOurs;
+        // Another program deleted it first, and with it what it owned:
+        // the item's ID is free for anyone, its index may be a
+        // renumbered twin's.
+        gone = removed == Checked::NotOurs;
     }
-    if (AOnDeleted)
+    if (AOnDeleted && !gone)
         AOnDeleted(AItem);
-    const QString userFile = AItem->GetUserDataFileName();
+    const QString userFile = gone ? QString() : AItem->GetUserDataFileName();
     if (const qsizetype i = Items.IndexOfItem(AItem); i >= 0) {
         const QString name = Items.Name(i);
         Items.Take(i);
@@ -242,8 +251,32 @@ DeleteOutcome TDataItems::DeleteItem(TDataItem* AItem,
     }
     if (!userFile.isEmpty() && QFileInfo(userFile).isFile())
         DeleteFileOrFolder(userFile, true);
+    if (gone)
+        return DeleteOutcome::Gone;
     postNotice(shared);
     return DeleteOutcome::Deleted;
+}
+
+SaveOutcome TDataItems::Recheck(TDataItem* AItem)
+{
+    if (!AItem || !AItem->PData)
+        return SaveOutcome::failed(QString(), QString());
+    const QString path = AItem->SourceFileName();
+    switch (AItem->FileState()) {
+    case ItemFileState::Gone:
+        return {SaveOutcome::Kind::Deleted, AItem->Name(), AItem->GetDataFileName()};
+    case ItemFileState::Unreadable:
+        return {SaveOutcome::Kind::Unreadable, AItem->Name(), path};
+    case ItemFileState::Added:
+        return SaveOutcome::failed(AItem->Name(), AItem->GetDataFileName());
+    case ItemFileState::Listed:
+        break;
+    }
+    if (path.isEmpty())
+        return SaveOutcome::failed(AItem->Name(), AItem->GetDataFileName());
+    if (stillHolds(path, AItem->SourceStamp()))
+        return SaveOutcome::saved(AItem->Name(), path);
+    return readAgain(AItem);
 }
 
 bool TDataItems::ShareItem(TDataItem* AItem, std::unique_ptr<TDataItem> ANewItem)
@@ -264,7 +297,8 @@ bool TDataItems::ShareItem(TDataItem* AItem, std::unique_ptr<TDataItem> ANewItem
                 return false;
             const QString file = existing->SourceFileName();
             const DeleteOutcome deleted = DeleteItem(existing);
-            if (deleted != DeleteOutcome::Deleted) {
+            // Gone: another program deleted or renamed it already.
+            if (deleted != DeleteOutcome::Deleted && deleted != DeleteOutcome::Gone) {
                 // Shared beside it, it would wait unlisted behind the one
                 // that stayed.
                 MessageRequest told;
