@@ -25,7 +25,7 @@ void TRaRavadu::showErrorWithDetail(const QString& AErrorMsg)
 
 QString TRaRavadu::errorWords() const
 {
-    return FRecError.Name.isEmpty() ? ServiceWords(FRecError.Error, *FSession) : FRecError.Name;
+    return FRecError.Name.isEmpty() ? FRecError.Error : FRecError.Name;
 }
 
 void TRaRavadu::noteTokenRefused()
@@ -54,9 +54,9 @@ bool TRaRavadu::IsJSONError(const json& jObj)
     FRecError = TRecError{};
     if (!jObj.is_object() || !jObj.contains("error"))
         return false;
-    // The code is compared, never shown as it is (errorWords); the
-    // description is kept only as the window may show it.
-    FRecError.Error = jsonText(jObj["error"]).left(kMaxServiceWords);
+    // The code and the description are kept only as the window may show
+    // them (errorWords): a code is compared with plain words, which pass.
+    FRecError.Error = ServiceWords(jsonText(jObj["error"]), *FSession);
     FRecError.IsError = true;
     if (jObj.contains("user.email"))
         FRecError.Name = QStringLiteral("The Email is already in use in this or another acccount.");

@@ -240,6 +240,9 @@ void TfmePortal::SelectPortalTab(int AIndex)
 
 void TfmePortal::Login()
 {
+    // The last attempt's cause is no word on this one.
+    m_ui->lblLoginResultCause->clear();
+    m_ui->lblLoginResultCause->hide();
     ShowLoginResult(QStringLiteral("Logging in..."));
     PortalSession& s = FPortal->session();
     s.PortalUserName = m_ui->edtUsername->text().trimmed();
