@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 #include <unistd.h>
@@ -93,6 +94,13 @@ FileStamp madeStamp(const struct stat& st, QByteArrayView bytes)
 }
 
 } // namespace
+
+qint64 FileStamp::lookTime()
+{
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 QByteArray FileStamp::digestOf(QByteArrayView bytes)
 {
@@ -233,10 +241,14 @@ QString ConfinedFolder::realPath() const
     return isOpen() ? realPathOf(m_fd) : QString();
 }
 
-FileStamp ConfinedFolder::stampOf(const struct stat& st)
+FileStamp ConfinedFolder::stampOf(const struct stat& st, qint64 lookedNs)
 {
-    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    return {quint64(st.st_dev),
+            quint64(st.st_ino),
+            qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            {},
+            lookedNs};
 }
 
 bool ConfinedFolder::stat(const QString& name, struct stat* st) const
@@ -249,8 +261,9 @@ bool ConfinedFolder::stat(const QString& name, struct stat* st) const
 
 FileStamp ConfinedFolder::stamp(const QString& name) const
 {
+    const qint64 looked = FileStamp::lookTime();
     struct stat st {};
-    return stat(name, &st) ? stampOf(st) : FileStamp{};
+    return stat(name, &st) ? stampOf(st, looked) : FileStamp{};
 }
 
 int ConfinedFolder::openRegular(const QString& name, int flags) const
@@ -383,6 +396,7 @@ ConfinedFolder::Read ConfinedFolder::readRegular(const QString& name, qint64 max
     out->resize(0);
     if (read)
         *read = {};
+    const qint64 looked = FileStamp::lookTime();
     const int fd = openRegular(name, O_RDONLY);
     if (fd < 0)
         return readFailure(errno);
@@ -393,7 +407,7 @@ ConfinedFolder::Read ConfinedFolder::readRegular(const QString& name, qint64 max
     }
     const Read r = readBounded(fd, maxBytes, out);
     if (read && r == Read::Ok) {
-        *read = stampOf(st);
+        *read = stampOf(st, looked);
         read->digest = FileStamp::digestOf(*out);
     }
     return r;
@@ -401,14 +415,18 @@ ConfinedFolder::Read ConfinedFolder::readRegular(const QString& name, qint64 max
 
 bool ConfinedFolder::stillHolds(const QString& name, const FileStamp& expected) const
 {
-    const FileStamp now = stamp(name);
-    if (!now.valid())
+    struct stat look {};
+    const qint64 looked = FileStamp::lookTime();
+    if (!stat(name, &look))
         return false;
-    if (expected.valid() && now == expected)
+    const FileStamp now = stampOf(look, looked);
+    // Only a regular file changes in place.
+    if (expected.valid() && now == expected && (!expected.racy() || !S_ISREG(look.st_mode)))
         return true;
-    // The number alone changed: only the bytes can tell.
-    if (!expected.valid() || now.sameFile(expected) || now.size != expected.size ||
-        now.mtimeNs != expected.mtimeNs || expected.digest.isEmpty()) {
+    // The number alone changed, or the look cannot tell: only the bytes can.
+    const bool byBytes = now == expected || (!now.sameFile(expected) && now.size == expected.size &&
+                                             now.mtimeNs == expected.mtimeNs);
+    if (!expected.valid() || !byBytes || expected.digest.isEmpty()) {
         errno = ESTALE;
         return false;
     }

@@ -99,9 +99,10 @@ SaveOutcome TDataItems::readAgain(TDataItem* AItem)
     if (!ok || !HoldsItem(FItemType, text)) {
         if (!seen.valid())
             return gone(QString());
-        // No item there: the next save replaces it while it is still that.
+        // No item there: the next save replaces it while it is still that
+        // (by its bytes, where they were read: a racy look cannot tell).
         // Its time stays the item's own, so a load drops the item.
-        AItem->setSource(path, seen);
+        AItem->setSource(path, ok ? stamp : seen);
         AItem->FSourceName = was;
         return {SaveOutcome::Kind::Unreadable, AItem->Name(), path};
     }
