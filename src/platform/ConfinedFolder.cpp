@@ -85,6 +85,28 @@ void closeKeepingErrno(int fd)
     errno = err;
 }
 
+// Gives the new file fd the mode of the file it replaces. A file system
+// that keeps no modes (FAT, many network and FUSE mounts) refuses to set
+// one: there the mode the new file has stays, as long as it gives no one a
+// right the old file did not.
+bool takeMode(int fd, mode_t wanted)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    const mode_t has = st.st_mode & 07777;
+    if (has == wanted || ::fchmod(fd, wanted) == 0)
+        return true;
+    const int err = errno;
+    // EOPNOTSUPP is ENOTSUP here. The file is our own, so EPERM too can only
+    // be the file system's refusal.
+    const bool notKept = err == EOPNOTSUPP || err == ENOSYS || err == EPERM;
+    if (notKept && (has & ~wanted) == 0)
+        return true;
+    errno = err;
+    return false;
+}
+
 // The stamp of a file just written with bytes.
 FileStamp madeStamp(const struct stat& st, QByteArrayView bytes)
 {
@@ -590,7 +612,7 @@ bool ConfinedFolder::writePending(Pending& p, const QString& name, QByteArrayVie
             return p.failed(QStringLiteral("Cannot set the permissions of \"%1\""));
     } else if (keepMode && ::fstatat(m_fd, n.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
                S_ISREG(old.st_mode)) {
-        if (::fchmod(p.fd, old.st_mode & 07777) != 0)
+        if (!takeMode(p.fd, old.st_mode & 07777))
             return p.failed(QStringLiteral("Cannot set the permissions of \"%1\""));
     }
     if (!writeAll(p.fd, bytes))

@@ -63,8 +63,10 @@ struct FileStamp {
 };
 
 struct FileWriteOptions {
-    // The new file's permissions; by default those of the file it replaces,
-    // or the usual ones (0666 less the umask) for a new file.
+    // The new file's permissions; by default those of the file it replaces
+    // (where the file system sets no modes, the new file's own, unless they
+    // give someone more), or the usual ones (0666 less the umask) for a new
+    // file.
     std::optional<QFileDevice::Permissions> permissions;
     // Forces the bytes to disk before the file gets its name. Only files
     // that do not outlive the session (the runtime folder) may skip it.

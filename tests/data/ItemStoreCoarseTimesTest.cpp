@@ -1,8 +1,9 @@
-// The item store on a mount that keeps whole seconds, as network and FUSE
-// mounts do: an edit that another program makes in place within the second
-// of our look, keeping the size, leaves device, number, size and time as
-// they were, and is seen all the same (so is a job saved into a folder
-// whose time was looked at).
+// The item store on a mount that keeps whole seconds and sets no modes, as
+// network and FUSE mounts do: an edit that another program makes in place
+// within the second of our look, keeping the size, leaves device, number,
+// size and time as they were, and is seen all the same (so is a job saved
+// into a folder whose time was looked at); an edit of an item stores where
+// the old file's mode cannot be set again.
 #include "data/ItemFiles.h"
 #include "data/core/DataModel.h"
 #include "data/jobs/ConvertJobs.h"
@@ -78,6 +79,12 @@ protected:
                    : -1;
     }
 
+    static mode_t modeOf(const QString& path)
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    }
+
     std::unique_ptr<DataModel> model;
     QString local;
     QString backing;
@@ -149,6 +156,51 @@ TEST_F(ItemStoreCoarseTimes, AJobSavedWithinTheSecondOfTheFoldersLookIsLoaded)
     ASSERT_EQ(jobs.LastTimeStamp.toMSecsSinceEpoch() * 1000000, mtimeNs(folder));
     jobs.LoadConvertJobs(true);
     EXPECT_NE(jobs.GetItem(QStringLiteral("J-1")), nullptr);
+}
+
+// Where no mode can be set, an edit of an existing item stores whenever the
+// new file gives no one more than the old one did; a private file is never
+// saved over by one that others may read.
+TEST_F(ItemStoreCoarseTimes, AnEditStoresWhereModesCannotBeSet)
+{
+    mount({.refuseModes = true});
+    const QString file = local + QStringLiteral("/Naming-00001.ini");
+    const struct {
+        const char* what;
+        mode_t mode; // of the old file; 0: as made here
+        SaveOutcome::Kind saved;
+    } cases[] = {
+        {"the mode a new file gets", 0, SaveOutcome::Kind::Saved},
+        {"a private file", 0600, SaveOutcome::Kind::Failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        ASSERT_EQ(
+            writeItem(local, itNaming, 1, itemText(itNaming, 1, QStringLiteral("S-1")), baseTime()),
+            file);
+        if (c.mode != 0) {
+            // Behind the mount, which refuses it.
+            ASSERT_EQ(
+                ::chmod(
+                    QFile::encodeName(backing + QStringLiteral("/Naming-00001.ini")).constData(),
+                    c.mode),
+                0);
+        }
+        const QByteArray before = test::readFile(file);
+        const mode_t mode = modeOf(file);
+        std::unique_ptr<TDataItems> items = loaded();
+        auto* item = static_cast<TNamingItem*>(items->GetItem(QStringLiteral("S-1")));
+        ASSERT_NE(item, nullptr);
+        item->Data().Example = QStringLiteral("edited");
+        EXPECT_EQ(items->AddUpdateItem(item, false, true).kind, c.saved);
+        EXPECT_EQ(example(loaded()->GetItem(QStringLiteral("S-1"))),
+                  c.saved == SaveOutcome::Kind::Saved ? QStringLiteral("edited") : QString());
+        if (c.saved != SaveOutcome::Kind::Saved) {
+            EXPECT_EQ(test::readFile(file), before);
+        }
+        EXPECT_EQ(modeOf(file), mode);
+    }
 }
 
 } // namespace
