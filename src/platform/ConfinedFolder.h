@@ -45,9 +45,16 @@ struct FileStamp {
     {
         return dev == o.dev && ino == o.ino && size == o.size && mtimeNs == o.mtimeNs;
     }
-    // The file's time is within kRacyNs before the look, or later: a change
-    // after the look may not have changed it.
-    bool racy() const { return lookedNs == 0 || mtimeNs > lookedNs - kRacyNs; }
+    // The file's time lies within one step of the file system's before the
+    // look, or later: a change after the look may not have changed it. A
+    // time in whole seconds may come from a file system that keeps no more
+    // (kRacyNs); one with a fraction comes from one that keeps fractions
+    // (kRacyFineNs).
+    bool racy() const
+    {
+        const qint64 step = mtimeNs % 1'000'000'000 == 0 ? kRacyNs : kRacyFineNs;
+        return lookedNs == 0 || mtimeNs > lookedNs - step;
+    }
     // now, a later look at the name, shows this very file unchanged by the
     // look alone; a racy stamp never does (its bytes must tell).
     bool trusts(const FileStamp& now) const { return *this == now && !racy(); }
@@ -55,6 +62,9 @@ struct FileStamp {
     // more for a file server's clock a little behind ours and for the
     // coarse clock the kernel stamps files with.
     static constexpr qint64 kRacyNs = 3'000'000'000;
+    // Ten milliseconds, the coarsest fraction kept (exFAT; the kernel's
+    // coarse clock ticks at least as often), several times over.
+    static constexpr qint64 kRacyFineNs = 100'000'000;
     // The real-time clock now, as lookedNs holds it. Never the process
     // clock: tests move that one, and file times follow the real one.
     static qint64 lookTime();

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <limits>
 #include <stdexcept>
 
 // Adding, saving, deleting and sharing items; order and the per-user view state.
@@ -102,7 +103,12 @@ SaveOutcome TDataItems::readAgain(TDataItem* AItem)
         // No item there: the next save replaces it while it is still that
         // (by its bytes, where they were read: a racy look cannot tell).
         // Its time stays the item's own, so a load drops the item.
-        AItem->setSource(path, ok ? stamp : seen);
+        FileStamp unread = ok ? stamp : seen;
+        // Past an item's bound, its bytes do not matter: an edit that keeps
+        // the size keeps it so. Its look is as good as any.
+        if (read == FileRead::TooLarge)
+            unread.lookedNs = std::numeric_limits<qint64>::max();
+        AItem->setSource(path, unread);
         AItem->FSourceName = was;
         return {SaveOutcome::Kind::Unreadable, AItem->Name(), path};
     }
