@@ -119,6 +119,10 @@ bool TryLoadTextFileIfAny(const QString& AFileName, QString& AText,
 bool TryLoadFileBytes(const QString& AFileName, QByteArray& ABytes, qint64 AMaxBytes = kTextFileMax,
                       FileRead* AOutcome = nullptr);
 bool TrySaveFileBytes(const QString& AFileName, const QByteArray& ABytes);
+// AFileName is a link that whole-file reads and saves do not follow: in a
+// folder that others may write, or another user's. Retrying cannot help
+// then, and a window that could not save says so.
+bool IsRefusedLink(const QString& AFileName);
 void ReadTextSection(const QString& AFileName, const QString& AHeader, QStringList& AList);
 bool WriteTextSection(const QString& AFileName, const QString& AHeader, const QStringList& ALines,
                       bool AReplace);

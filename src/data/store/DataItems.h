@@ -423,8 +423,8 @@ private:
     bool fileHoldsName(const QString& AName, const TDataItem* AExcept) const;
     // What fileHoldsName read of the files no listed item came from: the
     // name and groups of the item each holds (no name: none), as the file
-    // was then; one unchanged since is not read again, so a run of adds
-    // reads each new file of another program once.
+    // was then; one unchanged since (FileStamp::trusts) is not read again,
+    // so a run of adds reads each new file of another program once.
     struct SeenName {
         FileStamp stamp;
         QString name;
@@ -464,10 +464,11 @@ private:
     // runs at a load that read no file only then.
     bool FRedoWaiting = false;
     // Files a load read and found no item in, as they were listed (device,
-    // number, size and time): read again only once another file or changed
-    // (FileStamp's ==). A file whose read failed is not here; it is tried
-    // again at every load. A file left unread (no regular file under its
-    // name, or past an item's bound) is one without an item.
+    // number, size and time): read again only once another file or changed,
+    // or where that listing was racy (FileStamp::trusts). A file whose read
+    // failed is not here; it is tried again at every load. A file left
+    // unread (no regular file under its name, or past an item's bound) is
+    // one without an item.
     QHash<QString, FileStamp> FSkippedFiles;
     mutable QHash<QString, SeenName> FNamesSeen; // by path; see fileHoldsName
 

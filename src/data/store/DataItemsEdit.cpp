@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <limits>
 #include <stdexcept>
 
 // Adding, saving, deleting and sharing items; order and the per-user view state.
@@ -99,9 +100,15 @@ SaveOutcome TDataItems::readAgain(TDataItem* AItem)
     if (!ok || !HoldsItem(FItemType, text)) {
         if (!seen.valid())
             return gone(QString());
-        // No item there: the next save replaces it while it is still that;
-        // a load never takes it for the item's file unchanged.
-        AItem->setSource(path, seen);
+        // No item there: the next save replaces it while it is still that
+        // (by its bytes, where they were read: a racy look cannot tell); a
+        // load never takes it for the item's file unchanged.
+        FileStamp unread = ok ? stamp : seen;
+        // Past an item's bound, its bytes do not matter: an edit that keeps
+        // the size keeps it so. Its look is as good as any.
+        if (read == FileRead::TooLarge)
+            unread.lookedNs = std::numeric_limits<qint64>::max();
+        AItem->setSource(path, unread);
         AItem->FSourceName = was;
         AItem->FState = ItemFileState::Unreadable;
         return {SaveOutcome::Kind::Unreadable, AItem->Name(), path};

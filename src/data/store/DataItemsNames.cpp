@@ -66,10 +66,13 @@ bool TDataItems::fileHoldsName(const QString& AName, const TDataItem* AExcept) c
                     return;
                 const FileStamp now = stampOf(path);
                 const auto found = known.constFind(path);
-                if (found != known.cend() && found.value() == now)
+                // A racy look at it: settled only while its bytes are the same.
+                if (found != known.cend() &&
+                    (found.value().trusts(now) ||
+                     (found.value() == now && stillHolds(path, found.value()))))
                     return;
                 const auto skipped = FSkippedFiles.constFind(path);
-                if (skipped != FSkippedFiles.cend() && skipped.value() == now)
+                if (skipped != FSkippedFiles.cend() && skipped.value().trusts(now))
                     return;
                 unread.emplace_back(path, now);
             },
@@ -84,7 +87,7 @@ bool TDataItems::fileHoldsName(const QString& AName, const TDataItem* AExcept) c
         for (const auto& [path, now] : unread) {
             const auto seen = FNamesSeen.constFind(path);
             SeenName held;
-            if (now.valid() && seen != FNamesSeen.cend() && seen->stamp == now) {
+            if (now.valid() && seen != FNamesSeen.cend() && seen->stamp.trusts(now)) {
                 held = *seen;
             } else {
                 QString text;
