@@ -446,21 +446,52 @@ void TfrmCabinetsAdd::UpdateIndexOwner()
         ui->lblIndexPath->setToolTip(QString());
         return;
     }
-    const bool allowed = changesAllowed();
-    const bool canIndex = FSelCab->CanIndex();
-    const bool hasIndex = FSelCab->HasIndex();
     if (!FNoIndexing)
         ui->cbAutoIndex->setChecked(FSelCab->Data().AutoIndex);
+    showIndexState();
+}
+
+void TfrmCabinetsAdd::showIndexState()
+{
+    if (!FSelCab)
+        return;
+    const bool allowed = changesAllowed();
+    // A cabinet another program deleted or renamed has no index of its own
+    // until its next save makes it anew.
+    const bool owns = FSelCab->ownsIndex();
+    const bool canIndex = !owns || FSelCab->CanIndex();
+    const bool hasIndex = owns && FSelCab->HasIndex();
     ui->cbAutoIndex->setEnabled(allowed && !FNoIndexing && canIndex);
     ui->btnDeleteIndex->setEnabled(allowed && !FNoIndexing && canIndex && hasIndex);
     ui->btnIndexOwner->setEnabled(allowed && !FNoIndexing && !canIndex);
     ui->lblIndexOwner->setEnabled(allowed);
     ui->lblIndexPath->setEnabled(allowed);
-    ui->lblIndexOwner->setText(QStringLiteral("Index Owner:  %1").arg(FSelCab->IndexOwner()));
-    const QString path = FSelCab->IndexPath();
+    ui->lblIndexOwner->setText(
+        QStringLiteral("Index Owner:  %1").arg(owns ? FSelCab->IndexOwner() : QString()));
+    const QString path = owns ? FSelCab->IndexPath() : QString();
     ui->lblIndexPath->setText(QStringLiteral("Index Path:  %1")
                                   .arg(hasIndex ? path : QStringLiteral("[Index Not Available]")));
     ui->lblIndexPath->setToolTip(path);
+}
+
+bool TfrmCabinetsAdd::stillStored()
+{
+    TCabinets& cabs = GetCabinets();
+    const SaveOutcome still = cabs.Recheck(FSelCab);
+    if (still.stored())
+        return true;
+    // Read again when changed: what the window shows of the index follows.
+    if (still.reread())
+        cabs.LoadCabinetDrawers(FSelCab);
+    const QString name = FSelCab->Name();
+    const QString text = still.reread() ? CabinetsAddText::IndexChanged.arg(name)
+                         : still.kind == SaveOutcome::Kind::Deleted
+                             ? CabinetsAddText::IndexGone.arg(still.name)
+                             : CabinetsAddText::IndexUnread.arg(name, still.file);
+    showMessage(text, CabinetsAddText::IndexLeftCaption, MessageButtons::OK, MessageIcon::Warning,
+                this);
+    showIndexState();
+    return false;
 }
 
 void TfrmCabinetsAdd::btnBrowseIndexPathClick()
@@ -491,6 +522,8 @@ void TfrmCabinetsAdd::btnIndexOwnerClick()
                     CabinetsAddText::BecomeOwnerCaption, MessageButtons::YesNoCancel,
                     MessageIcon::Question, this) != IDYES)
         return;
+    if (!stillStored())
+        return;
     if (!FSelCab->UpdateIndexInfoFile(true))
         showMessage(CabinetsAddText::OwnerRefused.arg(FSelCab->IndexPath()),
                     CabinetsAddText::BecomeOwnerCaption, MessageButtons::OK, MessageIcon::Warning,
@@ -505,6 +538,8 @@ void TfrmCabinetsAdd::btnDeleteIndexClick()
     if (showMessage(CabinetsAddText::DeleteIndex.arg(FSelCab->Name()),
                     CabinetsAddText::DeleteIndexCaption, MessageButtons::YesNoCancel,
                     MessageIcon::Question, this) != IDYES)
+        return;
+    if (!stillStored())
         return;
     FSelCab->DeleteIndexDir();
     ui->btnDeleteIndex->setEnabled(false);

@@ -59,6 +59,18 @@ inline const QString BecomeOwnerCaption = QStringLiteral("Confirm Index Owner Ch
 inline const QString OwnerRefused = QStringLiteral(
     "This computer could not be made the Index Owner: the index folder \"%1\" is not a folder the "
     "search index may be kept in.");
+// The index buttons found the cabinet no longer in its file as the window
+// read it, and left the index as it is. %1: the cabinet's name, %2 its file.
+inline const QString IndexChanged = QStringLiteral(
+    "Another program changed the cabinet \"%1\" meanwhile, so its search index was left as it "
+    "is.\n\nPress the button again to act on the index the cabinet has now.");
+inline const QString IndexGone =
+    QStringLiteral("Another program deleted or renamed the cabinet \"%1\" meanwhile, so its "
+                   "search index was left as it is: it may be another cabinet's now.");
+inline const QString IndexUnread =
+    QStringLiteral("The cabinet \"%1\" could not be read from its file \"%2\", so its search "
+                   "index was left as it is.");
+inline const QString IndexLeftCaption = QStringLiteral("Index Left As It Is");
 inline const QString SelectLocation = QStringLiteral("Select Cabinet Location");
 inline const QString SelectAltLocation =
     QStringLiteral("Select an Alternate Folder to be mapped to the Cabinet");
@@ -70,7 +82,10 @@ inline const QString SelectIndexLocation = QStringLiteral("Select Custom Index L
 // settings, alternate location, the Outlook folder of an Outlook cabinet and
 // the filter cabinet of an advanced one. Nothing reaches the cabinet before
 // OK, except the index-owner and index-deletion buttons, which act on the
-// index folder at once.
+// index folder at once. Those act only on a cabinet still in its own file
+// (another program may have renamed it, and its index be the renamed
+// one's), and a new location's question deletes the old index only once the
+// cabinet is stored there.
 class TfrmCabinetsAdd : public TEscForm {
     Q_OBJECT
 public:
@@ -123,6 +138,11 @@ private:
     void BuildSplitCabinets();
     void BuildFilterCabinets();
     bool changesAllowed() const;
+    // The index page's buttons and labels as the cabinet stands now.
+    void showIndexState();
+    // The cabinet is still in the file it was read from, right before an
+    // index button acts; else says why the index is left as it is.
+    bool stillStored();
     void deleteTypeEntry(int APosition);
     int layoutID() const;
     void setLayoutID(int AID);

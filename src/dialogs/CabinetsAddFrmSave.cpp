@@ -169,7 +169,12 @@ bool TfrmCabinetsAdd::EditCabinet()
         box(CabinetsAddText::AltPathMissing, CabinetsAddText::AltPathMissingCaption);
         return false;
     }
-    if (FSelCab->HasIndex() && !SamePath(path, FInitPath)) {
+    // The index of a cabinet that moves goes, but only once the cabinet is
+    // stored at its new location, and only when the cabinet was in its own
+    // file: a gone one's index is another cabinet's (its save makes it anew
+    // with an index of its own), and a refused save moves nothing.
+    QString oldIndex;
+    if (FSelCab->ownsIndex() && FSelCab->HasIndex() && !SamePath(path, FInitPath)) {
         const int answer = GetSuiteMessage().Default(
             this, CabinetsAddText::PathChange, CabinetsAddText::DeleteIndexCaption, btYesNoCancel);
         if (answer == mrNo) {
@@ -179,9 +184,9 @@ bool TfrmCabinetsAdd::EditCabinet()
         // Cancel: the index, the cabinet and the typed location stay as they are.
         if (answer != mrYes)
             return false;
-        FSelCab->DeleteIndexDir();
-        ui->btnDeleteIndex->setEnabled(false);
+        oldIndex = FSelCab->IndexPath();
     }
+    const bool inItsFile = FSelCab->FileState() == ItemFileState::Listed;
     const TRecCabinet before = FSelCab->Data();
     TRecCabinet& d = FSelCab->Data();
     d.Name = name;
@@ -210,8 +215,10 @@ bool TfrmCabinetsAdd::EditCabinet()
         d.StoreID = contacts[contact].StoreID;
     }
     TCabinets& cabs = GetCabinets();
+    bool stored = false;
     if (changesAllowed()) {
         const SaveOutcome outcome = cabs.AddUpdateCabinet(FSelCab);
+        stored = outcome.stored();
         if (!outcome.stored()) {
             // The cabinet stays as its file has it (read again when another
             // program changed it); the dialog keeps what was entered for
@@ -226,8 +233,14 @@ bool TfrmCabinetsAdd::EditCabinet()
                     CabinetsAddText::NameExistsCaption);
             else
                 ReportSaveOutcome(outcome, this);
+            // Found gone, it has no index of its own to offer.
+            showIndexState();
             return false;
         }
+    }
+    if (stored && inItsFile && !oldIndex.isEmpty()) {
+        FSelCab->DeleteIndexDir(oldIndex);
+        ui->btnDeleteIndex->setEnabled(false);
     }
     FSelCab->SaveUserSettings();
     cabs.ItemName = FSelCab->Name();

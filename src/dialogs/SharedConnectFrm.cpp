@@ -3,8 +3,10 @@
 #include "data/core/ConfigFile.h"
 #include "data/core/DataCore.h"
 #include "data/settings/Settings.h"
+#include "dialogs/settings/SuiteSettingsFrm.h"
 #include "frame/AppCorePrograms.h"
 #include "frame/MyUtilsFiles.h"
+#include "frame/MyUtilsSystem.h"
 #include "frame/TalkCore.h"
 #include "frame/ui/SuiteMessages.h"
 #include "platform/CacheReset.h"
@@ -147,8 +149,13 @@ void TfrmSharedConnect::btnOKClick()
     TDataCore& core = GetDataCore();
     core.ResetSharedDirInfo();
     const bool disabled = ui->cbxSharedDisabled->isChecked();
-    core.SetSharedDir(FNewDir);
-    core.SetSharedDisabled(disabled);
+    // Stored together or not at all; the window stays with what was entered
+    // for the next OK.
+    if (!core.SetSharedSettings(FNewDir, disabled)) {
+        ShowMessageBox(SuiteSettingsText::CouldNotSave.arg(GetConfigFile().FileName()),
+                       SuiteSettingsText::CouldNotSaveCaption, 0, this);
+        return;
+    }
     FHasChanged = FNewDir != FStartDir || disabled != FStartDisabled;
     accept();
 }

@@ -33,7 +33,8 @@ void SetSharedDirWriteTest(TFolderWriteTest ATest);
 // The switch shown is the configured one (SharedSwitchedOff): an unreachable
 // folder also reads as disabled, and OK would store that. OK tests the
 // folder again, so Enter while typing never stores one that cannot be
-// written to.
+// written to. Where "QSKey.ini" could not take them, OK says so in the
+// settings window's "Could Not Save Settings" box and the window stays.
 class TfrmSharedConnect : public TEscForm {
     Q_OBJECT
 public:

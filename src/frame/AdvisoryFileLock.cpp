@@ -36,7 +36,14 @@ AdvisoryFileLock::AdvisoryFileLock(QString lockPath) : m_path(std::move(lockPath
     const QDeadlineTimer deadline(shortLockWaitMs());
     bool tookOver = false;
     for (;;) {
-        const int fd = m_dir.openOrCreateRegular(m_name, O_RDWR);
+        int fd = m_dir.openOrCreateRegular(m_name, O_RDWR);
+        if (fd < 0 && errno == EACCES) {
+            // Another user's guard that we may only read: flock needs no
+            // right to write.
+            fd = m_dir.openRegular(m_name, O_RDONLY);
+            if (fd < 0 && errno == ENOENT)
+                errno = EACCES;
+        }
         if (fd < 0) {
             if (errno != ELOOP && errno != ENXIO && errno != EISDIR)
                 return;

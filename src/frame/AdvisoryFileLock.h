@@ -15,7 +15,9 @@ namespace qs {
 // The lock file is made and opened inside its folder as opened (checked
 // when shared), never through a link; a link or FIFO planted under its
 // name is waited out like a held lock and then taken over (a folder there
-// times the wait out).
+// times the wait out). A guard that another user made and we may only
+// read is locked through a descriptor for reading; a new one takes the
+// group rights of a shared folder (ConfinedFolder::createExclusive).
 class AdvisoryFileLock {
 public:
     explicit AdvisoryFileLock(QString lockPath);

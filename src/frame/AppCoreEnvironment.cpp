@@ -178,8 +178,9 @@ QString GetDataRootPath()
     const QString base = own ? GetUserAppDataFolder() : GetCommonAppDataFolder();
     root = join(existingOrDriveRoot(base), kSuiteFolder).trimmed();
     // A folder that cannot be made still names the place; callers' file
-    // operations fail there in their own way.
-    QDir().mkpath(root);
+    // operations fail there in their own way. Made through the folder
+    // door, so a shared application-data folder's group may write it too.
+    ForceFolder(root);
     addProtectedRoot(root);
     // Every user of the computer writes the common one.
     if (!own)
@@ -190,7 +191,7 @@ QString GetDataRootPath()
 QString GetCommonDataRootPath()
 {
     const QString path = join(existingOrDriveRoot(GetCommonAppDataFolder()), kSuiteFolder);
-    QDir().mkpath(path);
+    ForceFolder(path);
     addSharedFolder(path);
     return path;
 }
@@ -213,7 +214,7 @@ QString GetImportPath()
 QString GetLogsPath()
 {
     const QString path = join(GetDataRootPath(), QStringLiteral("Logs"));
-    QDir().mkpath(path);
+    ForceFolder(path);
     return path;
 }
 

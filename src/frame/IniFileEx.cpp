@@ -231,6 +231,21 @@ bool TIniFileEx::WriteSectionValuesEx(const QString& Section, const StringList& 
     return saved && allWritten;
 }
 
+bool TIniFileEx::WriteStringsEx(const QString& Section,
+                                const QList<std::pair<QString, QString>>& Values)
+{
+    for (const auto& [ident, value] : Values)
+        if (!validKey(Section, ident))
+            return false;
+    QMutexLocker guard(&FLock);
+    return modify(false, [&](IniDocument& doc) {
+        bool changed = false;
+        for (const auto& [ident, value] : Values)
+            changed = doc.setValue(Section, ident, value) || changed;
+        return changed ? Edit::Changed : Edit::None;
+    });
+}
+
 // Whole-section calls ---------------------------------------------------
 
 bool TIniFileEx::ReadSectionValuesFast(const QString& Section, StringList& Strings)

@@ -2,10 +2,12 @@
 
 #include "platform/StringList.h"
 
+#include <QList>
 #include <QRecursiveMutex>
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace qs {
 
@@ -64,6 +66,8 @@ public:
     // Replaces the section by the Name=Value lines of Strings (lines without
     // a name are dropped), in one rewrite.
     bool WriteSectionValuesEx(const QString& Section, const StringList& Strings);
+    // Writes several keys of the section in one rewrite: all or none.
+    bool WriteStringsEx(const QString& Section, const QList<std::pair<QString, QString>>& Values);
 
     // Adds the section's lines as they stand (trimmed, blank lines left out)
     // to Strings, up to the next header. False when the file cannot be read.

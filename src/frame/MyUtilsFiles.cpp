@@ -218,18 +218,27 @@ bool IsFileInUse(const QString& APath)
 {
     if (!entryExists(APath))
         return false;
-    const int fd =
-        ::open(QFile::encodeName(APath).constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const QByteArray native = QFile::encodeName(APath);
+    int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // A file we may not write (another user's, in a shared folder) is not
+    // in use for that: whoever uses it holds a lock, which a descriptor for
+    // reading sees as well.
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        return true;
-    bool inUse = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        return errno != EACCES && errno != EPERM && errno != ENOENT;
+    // A file server may refuse an exclusive flock on a descriptor for
+    // reading; then the byte-range locks alone tell.
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    bool inUse = !locked && errno == EWOULDBLOCK;
     if (!inUse) {
         struct flock lk {};
         lk.l_type = F_WRLCK;
         lk.l_whence = SEEK_SET;
         inUse = ::fcntl(fd, F_GETLK, &lk) != 0 || lk.l_type != F_UNLCK;
-        ::flock(fd, LOCK_UN);
     }
+    if (locked)
+        ::flock(fd, LOCK_UN);
     ::close(fd);
     return inUse;
 }

@@ -32,6 +32,10 @@ int GetFileAgeMinutes(const QString& APath);
 int GetFileAgeDays(const QString& APath);
 qint64 GetFileSizeBytes(const QString& APath);
 int GetFileSizeKB(const QString& APath);
+// Whether another program holds the file: an advisory lock (flock or a
+// write lock of fcntl) on it, or it cannot be opened at all. A file this
+// user may open only for reading, or not at all for want of rights, is not
+// in use for that.
 bool IsFileInUse(const QString& APath);
 // Hidden means listed in the folder's ".hidden" file (what the Linux file
 // managers honour); a name beginning with "." is hidden already. Other
@@ -115,6 +119,10 @@ bool TryLoadTextFileIfAny(const QString& AFileName, QString& AText,
 bool TryLoadFileBytes(const QString& AFileName, QByteArray& ABytes, qint64 AMaxBytes = kTextFileMax,
                       FileRead* AOutcome = nullptr);
 bool TrySaveFileBytes(const QString& AFileName, const QByteArray& ABytes);
+// AFileName is a link that whole-file reads and saves do not follow: in a
+// folder that others may write, or another user's. Retrying cannot help
+// then, and a window that could not save says so.
+bool IsRefusedLink(const QString& AFileName);
 void ReadTextSection(const QString& AFileName, const QString& AHeader, QStringList& AList);
 bool WriteTextSection(const QString& AFileName, const QString& AHeader, const QStringList& ALines,
                       bool AReplace);

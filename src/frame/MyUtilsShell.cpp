@@ -3,6 +3,7 @@
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
 #include "platform/ConfinedFolder.h"
+#include "platform/FolderGroupRights.h"
 #include "platform/MessageService.h"
 #include "platform/Shell.h"
 
@@ -47,6 +48,45 @@ bool copyLink(const QString& from, const QString& to)
     return ::symlink(target.constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+// A copy is a new file in the folder of to as opened, never through a link
+// at its last step (the name was freed before). It keeps the source's
+// rights, and in a shared folder takes the group's as far as those ask
+// (takeFolderGroupRights), set on the descriptor. The source is read only
+// when it is a regular file, without blocking.
+bool copyFile(const QString& from, const QString& to)
+{
+    const int in =
+        ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const QFileInfo target(to);
+    const ConfinedFolder dir(target.absolutePath());
+    struct stat st {};
+    const int out = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && dir.isOpen()
+                        ? dir.createExclusive(target.fileName(), O_WRONLY, 0600)
+                        : -1;
+    const mode_t mode = st.st_mode & 0777;
+    if (out >= 0 && ::fchmod(out, mode) == 0)
+        (void)takeFolderGroupRights(out, dir.fd(), mode);
+    bool ok = out >= 0;
+    char buf[64 * 1024];
+    while (ok) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = ConfinedFolder::writeAll(out, QByteArrayView(buf, n));
+    }
+    ::close(in);
+    // A file server may report a failed write only at the close.
+    if (out >= 0 && ::close(out) != 0)
+        ok = false;
+    return ok;
+}
+
 // Copies a file, a link or a whole folder; special files are left out.
 bool copyRecursive(const QString& from, const QString& to)
 {
@@ -54,7 +94,7 @@ bool copyRecursive(const QString& from, const QString& to)
     if (fi.isSymLink())
         return copyLink(from, to);
     if (fi.isDir()) {
-        if (!QDir().mkpath(to))
+        if (!ForceFolder(to))
             return false;
         const QFileInfoList list = QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden |
                                                             QDir::System | QDir::NoDotAndDotDot);
@@ -66,7 +106,7 @@ bool copyRecursive(const QString& from, const QString& to)
     }
     if (!fi.isFile())
         return true;
-    return QFile::copy(from, to);
+    return copyFile(from, to);
 }
 
 // Where an entry lies: its file system and the mount it was reached through
@@ -270,7 +310,7 @@ bool ShellFileOperation(const QString& AFrom, const QString& ATo, int AFlags, in
                 QStringLiteral("Confirm Replace")))
             return false;
     }
-    QDir().mkpath(QFileInfo(target).absolutePath());
+    ForceFolder(QFileInfo(target).absolutePath());
 
     if (AOperation == FO_COPY) {
         if (entryExists(target) && !QFile::remove(target))

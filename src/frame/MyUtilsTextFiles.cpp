@@ -42,10 +42,11 @@ template <typename Attempt> bool withRetries(Attempt attempt)
 // folder of the user's own (ConfinedFolder::openByPath), without blocking,
 // and to the bound. Returns 0 or the errno of the failure.
 int loadBytesOnce(const QString& AFileName, qint64 AMaxBytes, QByteArray& ABytes,
-                  FileRead& AOutcome)
+                  FileRead& AOutcome, bool& ARefusedLink)
 {
     const ConfinedFolder::ByPath at = ConfinedFolder::openByPath(AFileName);
-    if (!at.refusedLink.isEmpty()) {
+    ARefusedLink = !at.refusedLink.isEmpty();
+    if (ARefusedLink) {
         AOutcome = FileRead::NotRegular;
         return ELOOP;
     }
@@ -123,12 +124,17 @@ bool TryLoadFileBytes(const QString& AFileName, QByteArray& ABytes, qint64 AMaxB
     ABytes.resize(0);
     FileRead outcome = FileRead::Failed;
     bool read = false;
+    bool refusedLink = false;
     if (IsFullPath(AFileName))
-        read = withRetries([&] { return loadBytesOnce(AFileName, AMaxBytes, ABytes, outcome); });
+        read = withRetries(
+            [&] { return loadBytesOnce(AFileName, AMaxBytes, ABytes, outcome, refusedLink); });
     if (outcome == FileRead::NotRegular || outcome == FileRead::TooLarge)
         qCWarning(lcFrame).noquote()
             << (outcome == FileRead::TooLarge
                     ? QStringLiteral("Not read, larger than %1 bytes:").arg(AMaxBytes)
+                : refusedLink
+                    ? QStringLiteral("Not read, a link in a folder that others may write, or "
+                                     "another user's link:")
                     : QStringLiteral("Not read, not a regular file:"))
             << AFileName;
     if (AOutcome)
@@ -141,6 +147,11 @@ bool TrySaveFileBytes(const QString& AFileName, const QByteArray& ABytes)
     if (!IsFullPath(AFileName) || !QFileInfo(QFileInfo(AFileName).absolutePath()).isDir())
         return false;
     return withRetries([&] { return saveOnce(AFileName, ABytes); });
+}
+
+bool IsRefusedLink(const QString& AFileName)
+{
+    return IsFullPath(AFileName) && !ConfinedFolder::openByPath(AFileName).refusedLink.isEmpty();
 }
 
 void ReadTextSection(const QString& AFileName, const QString& AHeader, QStringList& AList)

@@ -1,5 +1,7 @@
 #include "platform/ConfinedFolder.h"
 
+#include "platform/FolderGroupRights.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 #include <unistd.h>
@@ -84,6 +87,28 @@ void closeKeepingErrno(int fd)
     errno = err;
 }
 
+// Gives the new file fd the mode of the file it replaces. A file system
+// that keeps no modes (FAT, many network and FUSE mounts) refuses to set
+// one: there the mode the new file has stays, as long as it gives no one a
+// right the old file did not.
+bool takeMode(int fd, mode_t wanted)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    const mode_t has = st.st_mode & 07777;
+    if (has == wanted || ::fchmod(fd, wanted) == 0)
+        return true;
+    const int err = errno;
+    // EOPNOTSUPP is ENOTSUP here. The file is our own, so EPERM too can only
+    // be the file system's refusal.
+    const bool notKept = err == EOPNOTSUPP || err == ENOSYS || err == EPERM;
+    if (notKept && (has & ~wanted) == 0)
+        return true;
+    errno = err;
+    return false;
+}
+
 // The stamp of a file just written with bytes.
 FileStamp madeStamp(const struct stat& st, QByteArrayView bytes)
 {
@@ -93,6 +118,13 @@ FileStamp madeStamp(const struct stat& st, QByteArrayView bytes)
 }
 
 } // namespace
+
+qint64 FileStamp::lookTime()
+{
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 QByteArray FileStamp::digestOf(QByteArrayView bytes)
 {
@@ -184,9 +216,13 @@ ConfinedFolder ConfinedFolder::openSubFolder(const QString& name, bool create) c
         sub.m_openError = isOpen() ? EINVAL : m_openError;
         return sub;
     }
-    if (create && ::mkdirat(m_fd, n.constData(), 0777) != 0 && errno != EEXIST) {
-        sub.m_openError = errno;
-        return sub;
+    bool made = false;
+    if (create) {
+        made = ::mkdirat(m_fd, n.constData(), 0777) == 0;
+        if (!made && errno != EEXIST) {
+            sub.m_openError = errno;
+            return sub;
+        }
     }
     sub.m_fd = ::openat(m_fd, n.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (sub.m_fd < 0 && errno == EACCES) {
@@ -195,6 +231,8 @@ ConfinedFolder ConfinedFolder::openSubFolder(const QString& name, bool create) c
     }
     if (sub.m_fd < 0)
         sub.m_openError = errno == ENOTDIR ? ELOOP : errno;
+    else if (made)
+        (void)takeFolderGroupRights(sub.m_fd, m_fd, 0777);
     return sub;
 }
 
@@ -233,10 +271,14 @@ QString ConfinedFolder::realPath() const
     return isOpen() ? realPathOf(m_fd) : QString();
 }
 
-FileStamp ConfinedFolder::stampOf(const struct stat& st)
+FileStamp ConfinedFolder::stampOf(const struct stat& st, qint64 lookedNs)
 {
-    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    return {quint64(st.st_dev),
+            quint64(st.st_ino),
+            qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            {},
+            lookedNs};
 }
 
 bool ConfinedFolder::stat(const QString& name, struct stat* st) const
@@ -249,8 +291,9 @@ bool ConfinedFolder::stat(const QString& name, struct stat* st) const
 
 FileStamp ConfinedFolder::stamp(const QString& name) const
 {
+    const qint64 looked = FileStamp::lookTime();
     struct stat st {};
-    return stat(name, &st) ? stampOf(st) : FileStamp{};
+    return stat(name, &st) ? stampOf(st, looked) : FileStamp{};
 }
 
 int ConfinedFolder::openRegular(const QString& name, int flags) const
@@ -281,7 +324,11 @@ int ConfinedFolder::createExclusive(const QString& name, int flags, mode_t mode)
     QByteArray n;
     if (!encodeName(name, n))
         return -1;
-    return ::openat(m_fd, n.constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    const int fd =
+        ::openat(m_fd, n.constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0)
+        (void)takeFolderGroupRights(fd, m_fd, mode);
+    return fd;
 }
 
 int ConfinedFolder::openOrCreateRegular(const QString& name, int flags, mode_t mode,
@@ -383,6 +430,7 @@ ConfinedFolder::Read ConfinedFolder::readRegular(const QString& name, qint64 max
     out->resize(0);
     if (read)
         *read = {};
+    const qint64 looked = FileStamp::lookTime();
     const int fd = openRegular(name, O_RDONLY);
     if (fd < 0)
         return readFailure(errno);
@@ -393,7 +441,7 @@ ConfinedFolder::Read ConfinedFolder::readRegular(const QString& name, qint64 max
     }
     const Read r = readBounded(fd, maxBytes, out);
     if (read && r == Read::Ok) {
-        *read = stampOf(st);
+        *read = stampOf(st, looked);
         read->digest = FileStamp::digestOf(*out);
     }
     return r;
@@ -401,14 +449,18 @@ ConfinedFolder::Read ConfinedFolder::readRegular(const QString& name, qint64 max
 
 bool ConfinedFolder::stillHolds(const QString& name, const FileStamp& expected) const
 {
-    const FileStamp now = stamp(name);
-    if (!now.valid())
+    struct stat look {};
+    const qint64 looked = FileStamp::lookTime();
+    if (!stat(name, &look))
         return false;
-    if (expected.valid() && now == expected)
+    const FileStamp now = stampOf(look, looked);
+    // Only a regular file changes in place.
+    if (expected.valid() && now == expected && (!expected.racy() || !S_ISREG(look.st_mode)))
         return true;
-    // The number alone changed: only the bytes can tell.
-    if (!expected.valid() || now.sameFile(expected) || now.size != expected.size ||
-        now.mtimeNs != expected.mtimeNs || expected.digest.isEmpty()) {
+    // The number alone changed, or the look cannot tell: only the bytes can.
+    const bool byBytes = now == expected || (!now.sameFile(expected) && now.size == expected.size &&
+                                             now.mtimeNs == expected.mtimeNs);
+    if (!expected.valid() || !byBytes || expected.digest.isEmpty()) {
         errno = ESTALE;
         return false;
     }
@@ -572,9 +624,12 @@ bool ConfinedFolder::writePending(Pending& p, const QString& name, QByteArrayVie
             return p.failed(QStringLiteral("Cannot set the permissions of \"%1\""));
     } else if (keepMode && ::fstatat(m_fd, n.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
                S_ISREG(old.st_mode)) {
-        if (::fchmod(p.fd, old.st_mode & 07777) != 0)
+        if (!takeMode(p.fd, old.st_mode & 07777))
             return p.failed(QStringLiteral("Cannot set the permissions of \"%1\""));
     }
+    // In a folder others write through its group, the new file is theirs too.
+    if (!options.permissions)
+        (void)takeFolderGroupRights(p.fd, m_fd, 0666);
     if (!writeAll(p.fd, bytes))
         return p.failed(QStringLiteral("Cannot write \"%1\""));
     if (options.sync && ::fsync(p.fd) != 0)

@@ -22,26 +22,63 @@ namespace qs {
 // nothing in it changed (FUSE mounts without use_ino once the kernel forgot
 // the file, network mounts whose client makes the numbers up), and then only
 // the bytes tell that it is still the same file (ConfinedFolder::stillHolds).
+//
+// Nor does the look alone tell while the file's time is not older than the
+// look: many file systems keep whole seconds (network and FUSE mounts; FAT
+// two), so an edit in place within that step that keeps the size leaves
+// device, inode, size and time as they were. Such a stamp is racy, and
+// only the bytes tell then too.
 struct FileStamp {
     quint64 dev = 0;
     quint64 ino = 0;
     qint64 size = -1;
     qint64 mtimeNs = 0;
     QByteArray digest; // digestOf the bytes; empty when not known
+    // When the look was made, by the system's real-time clock (the clock
+    // file times come from), in nanoseconds since the epoch; 0: not known.
+    qint64 lookedNs = 0;
     bool valid() const { return ino != 0; }
     bool sameFile(const FileStamp& o) const { return valid() && dev == o.dev && ino == o.ino; }
-    // The same file, unchanged; the digest is not looked at.
+    // The same file, as the look shows it; neither the digest nor the time
+    // of the look is looked at (see trusts).
     bool operator==(const FileStamp& o) const
     {
         return dev == o.dev && ino == o.ino && size == o.size && mtimeNs == o.mtimeNs;
     }
+    // The file's time lies within one step of the file system's before the
+    // look, or later: a change after the look may not have changed it. A
+    // time in whole seconds may come from a file system that keeps no more
+    // (kRacyNs); one with a fraction comes from one that keeps fractions
+    // (kRacyFineNs).
+    bool racy() const
+    {
+        const qint64 step = mtimeNs % 1'000'000'000 == 0 ? kRacyNs : kRacyFineNs;
+        return lookedNs == 0 || mtimeNs > lookedNs - step;
+    }
+    // now, a later look at the name, shows this very file unchanged by the
+    // look alone; a racy stamp never does (its bytes must tell).
+    bool trusts(const FileStamp& now) const { return *this == now && !racy(); }
+    // Two seconds, the coarsest step file systems keep times in, and one
+    // more for a file server's clock a little behind ours and for the
+    // coarse clock the kernel stamps files with.
+    static constexpr qint64 kRacyNs = 3'000'000'000;
+    // Ten milliseconds, the coarsest fraction kept (exFAT; the kernel's
+    // coarse clock ticks at least as often), several times over.
+    static constexpr qint64 kRacyFineNs = 100'000'000;
+    // The real-time clock now, as lookedNs holds it. Never the process
+    // clock: tests move that one, and file times follow the real one.
+    static qint64 lookTime();
     // A digest strong enough that no one makes other bytes that match it.
     static QByteArray digestOf(QByteArrayView bytes);
 };
 
 struct FileWriteOptions {
-    // The new file's permissions; by default those of the file it replaces,
-    // or the usual ones (0666 less the umask) for a new file.
+    // The new file's permissions; by default those of the file it replaces
+    // (where the file system sets no modes, the new file's own, unless they
+    // give someone more), or the usual ones (0666 less the umask) for a new
+    // file, either way with the group rights of a folder others write
+    // through its group (takeFolderGroupRights). Given here, they are the
+    // file's exactly.
     std::optional<QFileDevice::Permissions> permissions;
     // Forces the bytes to disk before the file gets its name. Only files
     // that do not outlive the session (the runtime folder) may skip it.
@@ -76,7 +113,9 @@ public:
     ConfinedFolder& operator=(const ConfinedFolder&) = delete;
 
     // The folder name inside this one, never through a link; with create it
-    // is made first when missing (0777 less the umask).
+    // is made first when missing (0777 less the umask, and the group rights
+    // of this folder where others write it through its group:
+    // takeFolderGroupRights).
     ConfinedFolder openSubFolder(const QString& name, bool create = false) const;
     // Opens folder as the constructor does, making missing folders on the
     // way: the part that exists is opened and checked, every part below it
@@ -97,7 +136,9 @@ public:
     // The entry itself (a link is not followed).
     bool stat(const QString& name, struct stat* st) const;
     FileStamp stamp(const QString& name) const;
-    static FileStamp stampOf(const struct stat& st);
+    // The stamp of a stat made at lookedNs (FileStamp::lookTime() taken
+    // right before it); by default the time now, for a stat just made.
+    static FileStamp stampOf(const struct stat& st, qint64 lookedNs = FileStamp::lookTime());
 
     // Opens an existing regular file (flags: O_RDONLY, O_WRONLY or O_RDWR
     // and modifiers); a link, FIFO, device or folder under the name fails
@@ -108,7 +149,10 @@ public:
     // link). created tells which happened.
     int openOrCreateRegular(const QString& name, int flags, mode_t mode = 0666,
                             bool* created = nullptr) const;
-    // A new name only, exclusively (O_EXCL); EEXIST when taken.
+    // A new name only, exclusively (O_EXCL); EEXIST when taken. What the
+    // umask took of mode's group rights, a folder that others write through
+    // its group gives back (takeFolderGroupRights; so does
+    // openOrCreateRegular).
     int createExclusive(const QString& name, int flags = O_WRONLY, mode_t mode = 0666) const;
 
     enum class Read { Ok, Missing, NotRegular, TooLarge, Failed };
@@ -154,12 +198,14 @@ public:
     // Removes the name (a link itself, never what it leads to).
     bool remove(const QString& name) const;
     // Whether name still leads to the file expected describes, unchanged:
-    // the same file (device and inode) of the same size and time; or, where
-    // only the number changed, a regular file of that size and time whose
-    // bytes have expected's digest (opened here without following a link,
-    // read to at most that size). Otherwise false, with errno ESTALE, or
-    // the look's own (ENOENT: nothing there). The bytes are read only where
-    // the number changed and size and time did not.
+    // the same file (device and inode) of the same size and time, where
+    // expected is not racy; or, where only the number changed or expected
+    // is racy, a regular file of that size and time whose bytes have
+    // expected's digest (opened here without following a link, read to at
+    // most that size). Otherwise false, with errno ESTALE, or the look's
+    // own (ENOENT: nothing there). The bytes are read only in those two
+    // cases, so only files changed within moments of their look cost a
+    // read.
     bool stillHolds(const QString& name, const FileStamp& expected) const;
     // Removes the name only while it still leads to the file expected
     // (stillHolds; with sameFileOnly, that very file as it was: device,

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qs {
@@ -31,18 +30,12 @@ FolderLock::FolderLock(const ConfinedFolder& dir, int waitMs)
         m_error = dir.openError() ? dir.openError() : EBADF;
         return;
     }
-    bool created = false;
     // Read-only is enough for a flock, and all another user's file allows.
-    const int fd = dir.openOrCreateRegular(fileName(), O_RDONLY, 0666, &created);
+    // Made, it takes the folder's group rights (ConfinedFolder).
+    const int fd = dir.openOrCreateRegular(fileName(), O_RDONLY, 0666);
     if (fd < 0) {
         m_error = errno;
         return;
-    }
-    struct stat folder {};
-    if (created && ::fstat(dir.fd(), &folder) == 0) {
-        struct stat st {};
-        if (::fstat(fd, &st) == 0)
-            (void)::fchmod(fd, withFolderGroupRights(st.st_mode & 07777, folder.st_mode, false));
     }
     const qint64 bound = waitMs < 0 ? shortLockWaitMs() : waitMs;
     const qint64 start = clock().monotonicMs();
@@ -67,15 +60,6 @@ FolderLock::~FolderLock()
     // Closing frees the lock; the file stays for the next holder.
     if (m_fd >= 0)
         ::close(m_fd);
-}
-
-mode_t withFolderGroupRights(mode_t AMode, mode_t AFolder, bool ADir)
-{
-    const mode_t groupBits = ADir ? S_IRWXG : S_IRGRP | S_IWGRP;
-    mode_t mode = AMode | (AFolder & groupBits);
-    if (ADir)
-        mode |= AFolder & S_ISGID;
-    return mode;
 }
 
 } // namespace qs

@@ -4,8 +4,6 @@
 
 #include <QString>
 
-#include <sys/types.h>
-
 namespace qs {
 
 // The lock of a folder's names: held by whoever gives a file of the folder
@@ -19,7 +17,8 @@ namespace qs {
 // holder ends, however it ends, so no lock outlives a killed program. The
 // file is never removed: in a sticky shared folder whoever made it first
 // owns it and everyone else opens it for reading, which is all a flock
-// needs. It is made with the folder's group rights, whatever the umask.
+// needs. It is made with the folder's group rights, whatever the umask
+// (FolderGroupRights.h, as the folder door makes every file).
 // Only a regular file is taken for it (opened without following a link and
 // without blocking): a link, FIFO or folder under its name makes the lock
 // fail, and the caller's write with it.
@@ -47,12 +46,5 @@ private:
     int m_fd = -1;
     int m_error = 0;
 };
-
-// The mode a file or folder made in a folder of mode AFolder gets from AMode
-// (what it was made with, the umask applied): the group rights the folder
-// gives its group added (read, write, and search for a folder), and for a
-// folder the folder's setgid bit, so that what we make in a shared folder
-// stays usable by the folder's group. Others get nothing they lacked.
-mode_t withFolderGroupRights(mode_t AMode, mode_t AFolder, bool ADir);
 
 } // namespace qs

@@ -68,6 +68,8 @@ public:
     std::optional<json> GetJSONArray(const QString& jStr, const QString& AErrorMsg);
 
     // Converters; a file or guest read completely is merged into the session.
+    // A record with a text past kMaxNameLength (PortalJson.h) is unreadable:
+    // an all-zero record comes back, and refusedRecords() counts it.
     TRecFile JSONToFile(const json& jObj);
     // With AFailed the caller reports unreadable guests itself (once per list).
     TRecGuest JSONToGuest(const json& jObj, bool* AFailed = nullptr);
@@ -111,6 +113,8 @@ public:
     ListingEnd RequestPages(const PagedList& AList);
     // How the last paged list ended.
     ListingEnd lastListingEnd() const { return FLastListing; }
+    // Records the converters refused so far, as a running count.
+    int refusedRecords() const { return FRefusedRecords; }
     bool isListing() const { return FIsListing; }
     // The frame's Cancel during a list: it ends after the page in hand.
     void CancelListing();
@@ -353,8 +357,18 @@ protected:
     // The last list read came but could not be used (a refusal included).
     bool lastListUnreadable() const
     {
-        return FReplyWasNotJson || FReplyWasHttpFailure || FReplyWasWrongKind || FReplyWasRefusal;
+        return FReplyWasNotJson || FReplyWasHttpFailure || FReplyWasWrongKind || FReplyWasRefusal ||
+               FReplyRecordRefused;
     }
+    // A converter met a text past its bound: the record is unreadable, and
+    // FRecError says so.
+    void noteRefusedRecord();
+    // The record of the last reply was unreadable: the box of AErrorMsg says
+    // so. True when it was.
+    bool reportRefusedReply(const QString& AErrorMsg);
+    // A list left ACount entries out as unreadable: one box of AMessage says
+    // how many.
+    void reportRefusedRecords(const QString& AMessage, int ACount);
 
     TRecError FRecError;
     std::shared_ptr<PortalSession> FSession;
@@ -369,6 +383,9 @@ protected:
     // was due, or the reverse), or an error object.
     bool FReplyWasWrongKind = false;
     bool FReplyWasRefusal = false;
+    // A record of the last reply was refused for an over-long text.
+    bool FReplyRecordRefused = false;
+    int FRefusedRecords = 0;
     ListingEnd FLastListing = ListingEnd::Complete;
     bool FIsListing = false;
     std::function<void(int page)> FPageReadHook;

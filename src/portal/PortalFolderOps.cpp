@@ -7,6 +7,7 @@
 #include "frame/ui/AppCoreForms.h"
 #include "platform/MessageService.h"
 #include "portal/PortalFolderTemplate.h"
+#include "portal/PortalNames.h"
 #include "portal/PortalPump.h"
 #include "portal/PortalText.h"
 #include "portal/net/PortalUrls.h"
@@ -251,8 +252,8 @@ void TRaRavadu::DeleteSelectedFolder()
     }
     const QPersistentModelIndex parentNode(parentNodeOf(node, folder));
     if (showMessage(
-            QStringLiteral("Are you sure you want to delete the folder \"") + folder.Name +
-                QStringLiteral("\"?") + QStringLiteral("\n\n") +
+            QStringLiteral("Are you sure you want to delete the folder \"") +
+                ShownName(folder.Name) + QStringLiteral("\"?") + QStringLiteral("\n\n") +
                 QStringLiteral("This action will also remove all of its contents and Shares."),
             QStringLiteral("Confirm Folder Delete"), MessageButtons::YesNo, MessageIcon::None,
             FMessageOwner) != IDYES)
@@ -271,10 +272,10 @@ void TRaRavadu::DeleteSelectedFolder()
     // Children go before their parent: every request then finds its folder,
     // whether or not the service deletes a folder's contents with it.
     for (const TRecFile& sub : childrenFirst(folder.FileID, nested)) {
-        FireProgress(QStringLiteral("Deleting Sub Folder ") + sub.Name);
+        FireProgress(QStringLiteral("Deleting Sub Folder ") + ShownName(sub.Name));
         deleteOne(sub);
     }
-    FireProgress(QStringLiteral("Deleting Folder ") + folder.Name);
+    FireProgress(QStringLiteral("Deleting Folder ") + ShownName(folder.Name));
     deleteOne(folder);
     FireProgress({}, FCancel, true);
     FSession->DeleteFolderFromArray(folder.FileID);
@@ -295,7 +296,7 @@ void TRaRavadu::DeleteSelectedFiles()
     const qint32 nextId = GetNextFileID(rows.first());
     const QString question = files.size() == 1
                                  ? QStringLiteral("Are you sure you want to delete the file \"") +
-                                       files.first().Name + QStringLiteral("\"?")
+                                       ShownName(files.first().Name) + QStringLiteral("\"?")
                                  : QStringLiteral("Are you sure you want to delete the selected ") +
                                        QString::number(files.size()) + QStringLiteral(" files?");
     if (showMessage(question, QStringLiteral("Confirm File Delete"), MessageButtons::YesNo,
@@ -304,7 +305,7 @@ void TRaRavadu::DeleteSelectedFiles()
     const QPersistentModelIndex folderNode(selectedFolderNode());
     FireProgress({}, FCancel, true);
     for (const TRecFile& f : files) {
-        FireProgress(QStringLiteral("Deleting File ") + f.Name + QStringLiteral("..."));
+        FireProgress(QStringLiteral("Deleting File ") + ShownName(f.Name) + QStringLiteral("..."));
         RequestDeleteFolderOrFile(f.FileID);
         ProcessPendingMessages();
         if (FCancel)

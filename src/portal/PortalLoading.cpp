@@ -174,8 +174,15 @@ TRecFiles TRaRavadu::RequestFoldersAndFiles(qint32 AFileID)
     list.message = QStringLiteral("Error in Loading Folders. Check User Account Rights.");
     list.messageOnFetch = true;
     list.progress = QStringLiteral("Loading Folders...");
-    list.element = [this, &result](const json& e) { result.append(JSONToFile(e)); };
-    RequestPages(list);
+    const int refusedBefore = FRefusedRecords;
+    list.element = [this, &result](const json& e) {
+        const int before = FRefusedRecords;
+        TRecFile f = JSONToFile(e);
+        if (FRefusedRecords == before)
+            result.append(std::move(f));
+    };
+    if (RequestPages(list) != ListingEnd::Failed)
+        reportRefusedRecords(list.message, FRefusedRecords - refusedBefore);
     return result;
 }
 
@@ -225,15 +232,20 @@ TRecExGuests TRaRavadu::RequestGuests()
     list.message = QStringLiteral("Error in Loading Guests. Check User Account Rights.");
     list.messageOnFetch = true;
     list.progress = QStringLiteral("Loading Guests...");
+    const int refusedBefore = FRefusedRecords;
     list.element = [this, &result, &unreadable](const json& e) {
+        const int before = FRefusedRecords;
         bool failed = false;
         const TRecGuest g = JSONToGuest(e, &failed);
+        if (FRefusedRecords != before)
+            return;
         if (failed)
             unreadable = true;
         else
             result.append(TRecExGuest{g, {}});
     };
-    RequestPages(list);
+    if (RequestPages(list) != ListingEnd::Failed)
+        reportRefusedRecords(list.message, FRefusedRecords - refusedBefore);
     if (unreadable)
         showMessage(QStringLiteral("error"), QStringLiteral("Message"), MessageButtons::OK,
                     MessageIcon::None, FMessageOwner);
@@ -494,14 +506,20 @@ TRecShares TRaRavadu::requestShares(const QString& AUrl, bool* AOk,
         reportUnreadableList(QStringLiteral("Error in Loading Shares. Check User Account Rights."));
         return result;
     }
+    const int refusedBefore = FRefusedRecords;
     for (const json& e : *arr) {
         FRecError = TRecError{};
         if (!e.is_object() || IsJSONError(e))
             continue;
+        const int before = FRefusedRecords;
         TRecShare share = JSONToShare(e);
+        if (FRefusedRecords != before)
+            continue;
         keep(share);
         result.append(share);
     }
+    reportRefusedRecords(QStringLiteral("Error in Loading Shares. Check User Account Rights."),
+                         FRefusedRecords - refusedBefore);
     if (AOk)
         *AOk = true;
     return result;

@@ -1,6 +1,7 @@
 #include "portal/PortalModels.h"
 
 #include "frame/ImageList.h"
+#include "portal/PortalNames.h"
 #include "portal/PortalSession.h"
 #include "portal/PortalText.h"
 #include "portal/net/PortalTime.h"
@@ -70,7 +71,12 @@ QVariant PortalModelBase::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return cellText(index);
+        return ShownName(cellText(index));
+    case Qt::ToolTipRole: {
+        // The whole text where the column cuts it, as the cell shows it.
+        const QString shown = ShownName(cellText(index));
+        return shown.isEmpty() ? QVariant() : QVariant(PlainToolTip(shown));
+    }
     case ImageIndexRole:
         return cellImage(index);
     case Qt::DecorationRole: {

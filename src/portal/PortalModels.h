@@ -30,7 +30,9 @@ struct PortalColumn {
 };
 
 // What every portal list shares: columns, an optional image list for the
-// icons, and check boxes that show only where the host turns them on.
+// icons, and check boxes that show only where the host turns them on. A
+// cell's text, and its tooltip, show it as ShownName does (PortalNames.h);
+// the records keep the texts as the service gave them.
 class PortalModelBase : public QAbstractItemModel {
 public:
     PortalModelBase(PortalTree which, QList<PortalColumn> columns, QObject* parent);

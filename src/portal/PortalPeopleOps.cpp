@@ -3,6 +3,7 @@
 
 #include "frame/ui/AppCoreForms.h"
 #include "platform/MessageService.h"
+#include "portal/PortalNames.h"
 #include "portal/PortalPump.h"
 #include "portal/net/PortalUrls.h"
 #include "portal/ui/PortalAddGuestFrm.h"
@@ -118,7 +119,8 @@ void TRaRavadu::DeleteGuestShares(const TRecGuest& AGuest)
 {
     const TRecShares shares = RequestSharesFromGuest(AGuest);
     for (const TRecShare& s : shares) {
-        FireProgress(QStringLiteral("Deleting Share ") + s.Email + QStringLiteral("..."));
+        FireProgress(QStringLiteral("Deleting Share ") + ShownName(s.Email) +
+                     QStringLiteral("..."));
         FSession->UpdateGuestArrayRequestedSharesEx(s.Email, false);
         FSession->UpdateFolderArrayRequestedShares(s.FolderID, false);
         RequestDeleteShare(s);
@@ -138,7 +140,7 @@ void TRaRavadu::DeleteSelectedGuests()
         guests.append(FGuests->record(r.row()));
     const QString question = guests.size() == 1
                                  ? QStringLiteral("Are you sure you want to delete the Guest \"") +
-                                       guests.first().Name + QStringLiteral("\"?")
+                                       ShownName(guests.first().Name) + QStringLiteral("\"?")
                                  : QStringLiteral("Are you sure you want to delete the selected ") +
                                        QString::number(guests.size()) + QStringLiteral(" Guests?");
     if (ask(question + QStringLiteral("\n\n") + kAssociatedShares,
@@ -147,7 +149,7 @@ void TRaRavadu::DeleteSelectedGuests()
     FireProgress({}, FCancel, true);
     for (const TRecGuest& g : std::as_const(guests)) {
         DeleteGuestShares(g);
-        FireProgress(QStringLiteral("Deleting Guest ") + g.Name + QStringLiteral("..."));
+        FireProgress(QStringLiteral("Deleting Guest ") + ShownName(g.Name) + QStringLiteral("..."));
         RequestDeleteGuest(g.ID);
         FSession->DeleteGuestFromArray(g.ID);
         ProcessPendingMessages();
@@ -208,19 +210,19 @@ void TRaRavadu::DeleteSelectedUsers()
         const TRecUser& u = users.first();
         const QString refused = QStringLiteral("Cannot Delete User");
         if (u.IsCreator) {
-            showMessage(QStringLiteral("You cannot delete the Account Creator \"") + u.Name +
-                            QStringLiteral("\"."),
+            showMessage(QStringLiteral("You cannot delete the Account Creator \"") +
+                            ShownName(u.Name) + QStringLiteral("\"."),
                         refused, MessageButtons::OK, MessageIcon::None, FMessageOwner);
             return;
         }
         if (isUndeletableUser(u)) {
-            showMessage(QStringLiteral("You cannot delete the logged on User \"") + u.Name +
-                            QStringLiteral("\"."),
+            showMessage(QStringLiteral("You cannot delete the logged on User \"") +
+                            ShownName(u.Name) + QStringLiteral("\"."),
                         refused, MessageButtons::OK, MessageIcon::None, FMessageOwner);
             return;
         }
-        answer = ask(QStringLiteral("Are you sure you want to delete the User \"") + u.Name +
-                         QStringLiteral("\"?"),
+        answer = ask(QStringLiteral("Are you sure you want to delete the User \"") +
+                         ShownName(u.Name) + QStringLiteral("\"?"),
                      caption, FMessageOwner);
     }
     if (answer != IDYES)
@@ -228,7 +230,8 @@ void TRaRavadu::DeleteSelectedUsers()
     FireProgress({}, FCancel, true);
     for (const TRecUser& u : std::as_const(users)) {
         if (!isUndeletableUser(u)) {
-            FireProgress(QStringLiteral("Deleting User ") + u.Name + QStringLiteral("..."));
+            FireProgress(QStringLiteral("Deleting User ") + ShownName(u.Name) +
+                         QStringLiteral("..."));
             RequestDeleteUser(u.Username);
         }
         ProcessPendingMessages();

@@ -25,9 +25,18 @@ TRecFile TRaRavadu::JSONToFile(const json& jObj)
 {
     TRecFile f;
     JsonObjectReader r(jObj);
-    if (!r.int32("id", f.FileID) || !r.text("friendlyName", f.Name) || !r.text("name", f.URLName) ||
-        !r.text("contentType", f.ContentType))
+    const auto refused = [&](const JsonObjectReader& reader) {
+        if (!reader.refused())
+            return false;
+        noteRefusedRecord();
+        f = TRecFile{};
+        return true;
+    };
+    if (!r.int32("id", f.FileID) || !r.name("friendlyName", f.Name) || !r.name("name", f.URLName) ||
+        !r.name("contentType", f.ContentType)) {
+        refused(r);
         return f;
+    }
     f.IsFolder = f.ContentType.compare(QLatin1String("@folder"), Qt::CaseInsensitive) == 0;
     if (!f.IsFolder && !r.int64("size", f.Size))
         return f;
@@ -47,8 +56,13 @@ TRecFile TRaRavadu::JSONToFile(const json& jObj)
         return f;
     if (!f.IsFolder) {
         const json* uploaded = r.object("uploaded");
-        if (!uploaded || !JsonObjectReader(*uploaded).text("name", f.UploadedName))
+        if (!uploaded)
             return f;
+        JsonObjectReader u(*uploaded);
+        if (!u.name("name", f.UploadedName)) {
+            refused(u);
+            return f;
+        }
     }
     f.ImageIndex = GetExtIconIndex(f.IsFolder ? QStringLiteral(".folder") : ExtractFileExt(f.Name));
     FSession->AddFolderToArray(f);
@@ -59,10 +73,15 @@ TRecGuest TRaRavadu::JSONToGuest(const json& jObj, bool* AFailed)
 {
     TRecGuest g;
     JsonObjectReader r(jObj);
-    const bool ok = r.int32("id", g.ID) && r.text("name", g.Name) && r.text("email", g.Email) &&
+    const bool ok = r.int32("id", g.ID) && r.name("name", g.Name) && r.name("email", g.Email) &&
                     r.boolean("passwordEnabled", g.PasswordEnabled);
     if (AFailed)
         *AFailed = !ok;
+    // Its caller tells of it, as of every record refused so.
+    if (r.refused()) {
+        noteRefusedRecord();
+        return TRecGuest{};
+    }
     if (!ok) {
         if (!AFailed)
             showMessage(QStringLiteral("error"), QStringLiteral("Message"), MessageButtons::OK,
@@ -84,9 +103,14 @@ TRecUser TRaRavadu::JSONToUser(const json& jObj)
     if (!user)
         return u;
     JsonObjectReader ur(*user);
-    if (!ur.int32("id", u.ID) || !ur.text("name", u.Name) || !ur.text("username", u.Username) ||
-        !ur.text("email", u.Email))
+    if (!ur.int32("id", u.ID) || !ur.name("name", u.Name) || !ur.name("username", u.Username) ||
+        !ur.name("email", u.Email)) {
+        if (ur.refused()) {
+            noteRefusedRecord();
+            u = TRecUser{};
+        }
         return u;
+    }
     u.IsCreator = u.ID == FSession->PortalAccount.CreatorID;
     return u;
 }
@@ -94,10 +118,17 @@ TRecUser TRaRavadu::JSONToUser(const json& jObj)
 TRecShare TRaRavadu::JSONToShare(const json& jObj)
 {
     TRecShare s;
-    JsonObjectReader r(jObj);
-    if (!r.int32("id", s.ID) || !r.text("email", s.Email) || !r.text("password", s.Password) ||
-        !r.text("tokenKey", s.TokenKey) || !r.int64("dateExpire", s.DateExpire))
+    const auto refused = [&](const JsonObjectReader& reader) {
+        if (reader.refused()) {
+            noteRefusedRecord();
+            s = TRecShare{};
+        }
         return s;
+    };
+    JsonObjectReader r(jObj);
+    if (!r.int32("id", s.ID) || !r.name("email", s.Email) || !r.name("password", s.Password) ||
+        !r.name("tokenKey", s.TokenKey) || !r.int64("dateExpire", s.DateExpire))
+        return refused(r);
     s.Expired = s.DateExpire > 0 && s.DateExpire < DateTimeToUnixMs(clock().now());
     const json* permission = r.object("permission");
     if (!permission)
@@ -110,8 +141,11 @@ TRecShare TRaRavadu::JSONToShare(const json& jObj)
     if (!context || !JsonObjectReader(*context).int32("objectId", s.FolderID))
         return s;
     const json* user = r.object("user");
-    if (!user || !JsonObjectReader(*user).text("name", s.User))
+    if (!user)
         return s;
+    JsonObjectReader u(*user);
+    if (!u.name("name", s.User))
+        return refused(u);
     if (!r.has("component"))
         return s;
     const json* component = r.object("component");
@@ -119,8 +153,8 @@ TRecShare TRaRavadu::JSONToShare(const json& jObj)
         return s;
     JsonObjectReader c(*component);
     if (c.int32("id", s.FolderID))
-        c.text("friendlyName", s.FolderName);
-    return s;
+        c.name("friendlyName", s.FolderName);
+    return refused(c);
 }
 
 TRecQuota TRaRavadu::JSONToQuota(const json& jObj)

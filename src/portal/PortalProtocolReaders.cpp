@@ -25,7 +25,7 @@ void TRaRavadu::showErrorWithDetail(const QString& AErrorMsg)
 
 QString TRaRavadu::errorWords() const
 {
-    return FRecError.Name.isEmpty() ? ServiceWords(FRecError.Error, *FSession) : FRecError.Name;
+    return FRecError.Name.isEmpty() ? FRecError.Error : FRecError.Name;
 }
 
 void TRaRavadu::noteTokenRefused()
@@ -54,9 +54,9 @@ bool TRaRavadu::IsJSONError(const json& jObj)
     FRecError = TRecError{};
     if (!jObj.is_object() || !jObj.contains("error"))
         return false;
-    // The code is compared, never shown as it is (errorWords); the
-    // description is kept only as the window may show it.
-    FRecError.Error = jsonText(jObj["error"]).left(kMaxServiceWords);
+    // The code and the description are kept only as the window may show
+    // them (errorWords): a code is compared with plain words, which pass.
+    FRecError.Error = ServiceWords(jsonText(jObj["error"]), *FSession);
     FRecError.IsError = true;
     if (jObj.contains("user.email"))
         FRecError.Name = QStringLiteral("The Email is already in use in this or another acccount.");
@@ -80,6 +80,7 @@ std::optional<json> TRaRavadu::parseReply(const QString& jStr, const QString& AE
     FReplyWasNotJson = false;
     FReplyWasWrongKind = false;
     FReplyWasRefusal = false;
+    FReplyRecordRefused = false;
     // A reply past the transport's bound came all the same: the service's
     // answer, read as one that is no JSON.
     const HttpResult& last = FTransport->lastResult();
@@ -157,6 +158,39 @@ void TRaRavadu::reportUnreadableList(const QString& AMessage, bool AShown)
     // An error status, a refusal in JSON, JSON of another kind.
     if (FReplyWasHttpFailure || FReplyWasRefusal || FReplyWasWrongKind)
         showErrorWithDetail(AMessage);
+}
+
+void TRaRavadu::noteRefusedRecord()
+{
+    ++FRefusedRecords;
+    FReplyRecordRefused = true;
+    FRecError = TRecError{};
+    FRecError.Name = QStringLiteral("A name in the service's answer is longer than %1 characters.")
+                         .arg(kMaxNameLength);
+}
+
+bool TRaRavadu::reportRefusedReply(const QString& AErrorMsg)
+{
+    if (!FReplyRecordRefused)
+        return false;
+    showErrorWithDetail(AErrorMsg);
+    return true;
+}
+
+void TRaRavadu::reportRefusedRecords(const QString& AMessage, int ACount)
+{
+    if (ACount <= 0)
+        return;
+    FRecError = TRecError{};
+    FRecError.Name =
+        ACount == 1
+            ? QStringLiteral("An entry was left out: a name in it is longer than %1 characters.")
+                  .arg(kMaxNameLength)
+            : QStringLiteral("%1 entries were left out: names in them are longer than %2 "
+                             "characters.")
+                  .arg(ACount)
+                  .arg(kMaxNameLength);
+    showErrorWithDetail(AMessage);
 }
 
 TRaRavadu::ListingEnd TRaRavadu::RequestPages(const PagedList& AList)

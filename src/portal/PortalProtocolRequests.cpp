@@ -48,19 +48,27 @@ TRecAccount TRaRavadu::RequestAccount()
     if (!first.is_object() || IsJSONError(first))
         return a;
     JsonObjectReader r(first);
-    if (!r.int32("id", a.ID) || !r.text("name", a.Name) ||
-        !r.text("friendlyName", a.FriendlyName) || !r.int64("dateCreated", a.DateCreated) ||
+    // An account named past all bounds is none: the sign-in says its answer
+    // could not be read.
+    const auto refused = [this](const JsonObjectReader& reader) {
+        if (!reader.refused())
+            return false;
+        noteRefusedRecord();
+        return true;
+    };
+    if (!r.int32("id", a.ID) || !r.name("name", a.Name) ||
+        !r.name("friendlyName", a.FriendlyName) || !r.int64("dateCreated", a.DateCreated) ||
         !r.int64("lastModified", a.LastModified) || !r.boolean("enabled", a.Enabled))
-        return a;
+        return refused(r) ? TRecAccount{} : a;
     if (isHostLabel(a.Name))
         a.Subdomain = QStringLiteral("https://") + a.Name + u'.' + FTransport->config().webDomain;
     const json* creator = r.object("creator");
     if (!creator)
         return a;
     JsonObjectReader c(*creator);
-    c.int32("id", a.CreatorID) && c.text("name", a.CreatorName) &&
-        c.text("username", a.CreatorUsername) && c.text("email", a.CreatorEmail);
-    return a;
+    c.int32("id", a.CreatorID) && c.name("name", a.CreatorName) &&
+        c.name("username", a.CreatorUsername) && c.name("email", a.CreatorEmail);
+    return refused(c) ? TRecAccount{} : a;
 }
 
 TRecQuota TRaRavadu::RequestQuota()
@@ -90,8 +98,15 @@ TRecUsers TRaRavadu::RequestUsers()
     list.message = QStringLiteral("Error in Loading Users. Check User Account Rights.");
     list.messageOnFetch = false;
     list.progress = QStringLiteral("Loading Users...");
-    list.element = [this, &users](const json& e) { users.append(JSONToUser(e)); };
-    RequestPages(list);
+    const int refusedBefore = FRefusedRecords;
+    list.element = [this, &users](const json& e) {
+        const int before = FRefusedRecords;
+        TRecUser u = JSONToUser(e);
+        if (FRefusedRecords == before)
+            users.append(std::move(u));
+    };
+    if (RequestPages(list) != ListingEnd::Failed)
+        reportRefusedRecords(list.message, FRefusedRecords - refusedBefore);
     return users;
 }
 
@@ -102,8 +117,13 @@ TRecFile TRaRavadu::RequestNewFolder(qint32 AParentFileID, const QString& AFolde
         name.chop(1);
     const QString reply = FTransport->HttpPost(FilesPostUrl(*FSession, idText(AParentFileID)),
                                                EntryBody(name, QStringLiteral("@folder")));
-    const auto obj = GetJSONObject(reply, QStringLiteral("Error in New Folder"));
-    return obj ? JSONToFile(*obj) : TRecFile{};
+    const QString message = QStringLiteral("Error in New Folder");
+    const auto obj = GetJSONObject(reply, message);
+    if (!obj)
+        return {};
+    const TRecFile result = JSONToFile(*obj);
+    reportRefusedReply(message);
+    return result;
 }
 
 TRecFile TRaRavadu::RequestRenameFolderOrFile(qint32 AFileID, qint32 AParentID,
@@ -111,8 +131,13 @@ TRecFile TRaRavadu::RequestRenameFolderOrFile(qint32 AFileID, qint32 AParentID,
 {
     const QString reply = FTransport->HttpPost(FilesPostUrl(*FSession, idText(AParentID)),
                                                EntryBody(ANewName, AContentType, AFileID));
-    const auto obj = GetJSONObject(reply, QStringLiteral("Error in Rename"));
-    return obj ? JSONToFile(*obj) : TRecFile{};
+    const QString message = QStringLiteral("Error in Rename");
+    const auto obj = GetJSONObject(reply, message);
+    if (!obj)
+        return {};
+    const TRecFile result = JSONToFile(*obj);
+    reportRefusedReply(message);
+    return result;
 }
 
 bool TRaRavadu::RequestDeleteFolderOrFile(qint32 AFileID)
@@ -129,10 +154,13 @@ TRecGuest TRaRavadu::RequestAddUpdateGuest(const TRecGuest& AGuest)
     const QString reply = AGuest.ID == 0
                               ? FTransport->HttpPost(GuestsUrl(*FSession), body)
                               : FTransport->HttpPut(GuestUrl(*FSession, idText(AGuest.ID)), body);
-    const auto obj = GetJSONObject(reply, QStringLiteral("Error in Add/Update Guest"));
+    const QString message = QStringLiteral("Error in Add/Update Guest");
+    const auto obj = GetJSONObject(reply, message);
     if (!obj)
         return {};
     const TRecGuest result = JSONToGuest(*obj);
+    if (reportRefusedReply(message))
+        return {};
     FSession->QueuePasswordEmailStatus(AGuest);
     return result;
 }
@@ -151,9 +179,13 @@ TRecUser TRaRavadu::RequestAddUpdateUser(const TRecUser& AUser)
     const QString body = MemberBody(AUser);
     const QString url =
         AUser.ID == 0 ? MembersPostUrl(*FSession) : MemberUrl(*FSession, AUser.Username);
-    const auto obj =
-        GetJSONObject(FTransport->HttpPost(url, body), QStringLiteral("Error in Add/Update User"));
-    return obj ? JSONToUser(*obj) : TRecUser{};
+    const QString message = QStringLiteral("Error in Add/Update User");
+    const auto obj = GetJSONObject(FTransport->HttpPost(url, body), message);
+    if (!obj)
+        return {};
+    const TRecUser result = JSONToUser(*obj);
+    reportRefusedReply(message);
+    return result;
 }
 
 bool TRaRavadu::RequestDeleteUser(const QString& AUsername)

@@ -1,6 +1,7 @@
 #include "portal/PortalSession.h"
 
 #include "platform/CacheReset.h"
+#include "portal/PortalNames.h"
 
 #include <QSet>
 
@@ -315,8 +316,8 @@ void PortalSession::clearGuests()
 
 void PortalSession::queueStatus(const QString& prefix, const QString& email)
 {
-    PortalStatusText =
-        PortalStatusText.isEmpty() ? prefix + email : QStringLiteral("Multiple emails sent.");
+    PortalStatusText = PortalStatusText.isEmpty() ? prefix + ShownName(email)
+                                                  : QStringLiteral("Multiple emails sent.");
 }
 
 void PortalSession::QueuePasswordEmailStatus(const TRecGuest& AGuest)

@@ -1,6 +1,7 @@
 #include "portal/PortalCore.h"
 
 #include "platform/MessageService.h"
+#include "portal/PortalNames.h"
 #include "portal/PortalPump.h"
 #include "portal/net/PortalUrls.h"
 
@@ -45,6 +46,8 @@ TRecShare TRaRavadu::RequestAddUpdateShare(const TRecShare& AShare, bool AUpdate
         return {};
     if (isNew) {
         TRecShare created = JSONToShare(*obj);
+        if (reportRefusedReply(kAddUpdateShareError))
+            return {};
         created.SendEmail = share.SendEmail;
         created.Msg = share.Msg;
         created.GuestName = share.GuestName;
@@ -109,12 +112,12 @@ void TRaRavadu::updateNestedPermissions(const TRecShare& AShare, bool AOnlyFolde
     for (int i = 0; i < total; ++i) {
         const TRecFile& item = items[i];
         FireProgress(QStringLiteral("Updating permissions on %1 (%2 of %3)")
-                         .arg(item.Name)
+                         .arg(ShownName(item.Name))
                          .arg(i + 1)
                          .arg(total),
                      FCancel, i == 0);
         if (!requestPermission(item.FileID, AShare.TokenKey, item.IsFolder && AShare.Uploads, {})) {
-            failed.append(item.Name);
+            failed.append(ShownName(item.Name));
             lastDetail = FRecError.Name;
         }
         // Lets a Cancel click arrive between two requests.
@@ -123,7 +126,7 @@ void TRaRavadu::updateNestedPermissions(const TRecShare& AShare, bool AOnlyFolde
             // The share stands; what it was not granted on yet must be said.
             stopped = true;
             for (int j = i + 1; j < total; ++j)
-                failed.append(items[j].Name);
+                failed.append(ShownName(items[j].Name));
             break;
         }
     }
@@ -217,7 +220,8 @@ void TRaRavadu::DeleteSelectedShares()
     for (const TRecShare& share : shares) {
         FSession->UpdateGuestArrayRequestedSharesEx(share.Email, false);
         FSession->UpdateFolderArrayRequestedShares(share.FolderID, false);
-        FireProgress(QStringLiteral("Deleting Share ") + share.Email + QStringLiteral("..."));
+        FireProgress(QStringLiteral("Deleting Share ") + ShownName(share.Email) +
+                     QStringLiteral("..."));
         RequestDeleteShare(share);
         ProcessPendingMessages();
         if (FCancel)

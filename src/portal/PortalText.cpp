@@ -1,11 +1,13 @@
 #include "portal/PortalText.h"
 
+#include "portal/PortalNames.h"
+#include "portal/PortalTextEscapes.h"
+
 #include <QLocale>
 #include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace qs {
 
@@ -24,7 +26,7 @@ QString namedLines(const QList<std::pair<QString, QString>>& rows)
     QStringList lines;
     lines.reserve(rows.size());
     for (const auto& [name, email] : rows)
-        lines.append(u'<' + name + QStringLiteral(">  ") + email);
+        lines.append(u'<' + ShownName(name) + QStringLiteral(">  ") + ShownName(email));
     return lines.join(QStringLiteral("\r\n")).trimmed();
 }
 
@@ -37,17 +39,26 @@ bool hasBlankInside(const QString& text)
 // most: enough for any text, and a bound for a flood of format characters.
 constexpr qsizetype kScanFactor = 16;
 
+// The most characters one character of a secret takes when spelled in two
+// of the escapes that the search undoes (percent-encoding every byte of an
+// HTML reference, say).
+constexpr qsizetype kMostSpelledPerChar = 32;
+
 enum class Shown { Keep, Blank, Drop };
 
-// A line break, tab or other control shows as a blank; a format character
-// (a bidi override or isolate, a zero width, a byte order mark, a tag) and
-// half a surrogate pair are not shown at all.
+// A line break, tab or other control or space shows as a blank; a format
+// character (a bidi override or isolate, a zero width, a byte order mark,
+// a tag), any other code point meant to be drawn as nothing (a variation
+// selector, a filler) and half a surrogate pair are not shown at all.
 Shown shownAs(char32_t c)
 {
+    if (IsDefaultIgnorable(c))
+        return Shown::Drop;
     switch (QChar::category(c)) {
     case QChar::Other_Control:
     case QChar::Separator_Line:
     case QChar::Separator_Paragraph:
+    case QChar::Separator_Space:
         return Shown::Blank;
     case QChar::Other_Format:
     case QChar::Other_Surrogate:
@@ -58,7 +69,8 @@ Shown shownAs(char32_t c)
 }
 
 // Appends the shown form of text to out until out holds outLimit code
-// units or scanLimit of text were read; returns how many were read.
+// units or scanLimit of text were read; returns how many were read. Runs
+// of blanks are one, and out never starts with one.
 qsizetype appendShown(QStringView text, QString& out, qsizetype outLimit, qsizetype scanLimit)
 {
     const qsizetype end = std::min(text.size(), scanLimit);
@@ -72,7 +84,8 @@ qsizetype appendShown(QStringView text, QString& out, qsizetype outLimit, qsizet
         }
         switch (shownAs(c)) {
         case Shown::Blank:
-            out += u' ';
+            if (!out.isEmpty() && out.back() != u' ')
+                out += u' ';
             break;
         case Shown::Drop:
             break;
@@ -85,14 +98,38 @@ qsizetype appendShown(QStringView text, QString& out, qsizetype outLimit, qsizet
     return i;
 }
 
-// Texts as they are compared for a secret: shown characters only, in
-// compatibility composition, case folded.
+// Whatever is drawn as a blank or as nothing: left out of comparisons, so
+// that a secret broken by it is still the secret.
+bool unseen(char32_t c)
+{
+    return shownAs(c) != Shown::Keep;
+}
+
+QString withoutUnseen(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        qsizetype n = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            n = 2;
+        }
+        if (!unseen(c))
+            out += text.mid(i, n);
+        i += n - 1;
+    }
+    return out;
+}
+
+// Texts as they are compared for a secret: without blanks and what is not
+// drawn, in compatibility composition (which may bring blanks back: a
+// spacing accent becomes a blank and a mark), case folded.
 QString comparable(QStringView text)
 {
-    QString shown;
-    appendShown(text, shown, std::numeric_limits<qsizetype>::max(),
-                std::numeric_limits<qsizetype>::max());
-    return shown.normalized(QString::NormalizationForm_KC).toCaseFolded();
+    return withoutUnseen(
+        withoutUnseen(text).normalized(QString::NormalizationForm_KC).toCaseFolded());
 }
 
 // A text as typed and in each Unicode normalisation, once each.
@@ -107,9 +144,9 @@ QStringList normalForms(const QString& text)
 }
 
 // The password and the access token in every spelling the service's words
-// might hold them in, ready for comparable() text. Percent- and
-// form-encoding are undone in the text instead (foundIn), whatever
-// characters a writer chose to encode.
+// might hold them in, ready for comparable() text. Escapes (percent, form,
+// HTML, JSON) are undone in the text instead (foundIn), whatever
+// characters a writer chose to escape.
 class SecretSpellings {
 public:
     explicit SecretSpellings(const PortalSignInValues& s)
@@ -131,39 +168,41 @@ public:
                 for (const QString& pass : normalForms(password))
                     addBase64((user + u':' + pass).toUtf8(), false);
         }
-        // Percent-encoded twice over, a character of the text is up to 15
-        // of the window's; the margin holds every spelling that begins
-        // before the cut.
-        m_margin = longest > 0 ? 16 * longest + 16 : 0;
+        // The margin holds every spelling that begins before the cut.
+        m_margin = longest > 0 ? kMostSpelledPerChar * longest + 16 : 0;
     }
 
     qsizetype margin() const { return m_margin; }
 
-    bool foundIn(const QString& window) const
+    // Looks in text as it is and with up to two levels of escapes undone.
+    bool foundIn(const QString& text) const
     {
         if (m_needles.isEmpty())
             return false;
-        const auto decoded = [](const QByteArray& bytes) {
-            return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
-        };
-        const QByteArray bytes = window.toUtf8();
-        QByteArray form = bytes;
-        form.replace('+', ' ');
-        const QStringList views{comparable(window), comparable(decoded(bytes)),
-                                comparable(decoded(decoded(bytes).toUtf8())),
-                                comparable(decoded(form))};
-        for (const QString& view : views)
-            for (const QString& needle : m_needles)
-                if (view.contains(needle))
+        QStringList views{text};
+        for (const bool plus : {false, true}) {
+            const QString once = UndoTextEscapes(text, plus);
+            views << once << UndoTextEscapes(once, false) << UndoTextEscapes(once, true);
+        }
+        views.removeDuplicates();
+        for (const QString& view : views) {
+            const QString seen = comparable(view);
+            for (const TextMatcher& needle : m_needles)
+                if (needle.foundIn(seen))
                     return true;
+        }
         return false;
     }
 
 private:
     void add(const QString& needle)
     {
-        if (!needle.isEmpty() && !m_needles.contains(needle))
-            m_needles.append(needle);
+        if (needle.isEmpty())
+            return;
+        for (const TextMatcher& known : m_needles)
+            if (known.needle() == needle)
+                return;
+        m_needles.append(TextMatcher(needle));
     }
     // The base64 of bytes alone, in both alphabets; with withinLonger
     // also the characters that spell them inside the base64 of a longer
@@ -187,7 +226,7 @@ private:
         }
     }
 
-    QStringList m_needles;
+    QList<TextMatcher> m_needles;
     qsizetype m_margin = 0;
 };
 
@@ -241,23 +280,28 @@ QString ServiceWords(QStringView ASaid, const PortalSignInValues& ASecrets, qsiz
     const SecretSpellings secrets(ASecrets);
     const qsizetype maxChars = std::max<qsizetype>(AMaxChars, 4);
     const qsizetype want = maxChars + secrets.margin();
+    // The words as the window shows them, and what follows within the margin.
     QString window;
     window.reserve(std::min(ASaid.size(), want));
     const qsizetype scanned = appendShown(ASaid, window, want, kScanFactor * want);
-    if (secrets.foundIn(window))
-        return ServiceWordsWithheld();
     const bool whole = scanned >= ASaid.size();
     // A secret's spelling may begin in the margin and go on past what was
     // looked at: the margin is never shown.
     QString words =
-        (whole ? window : window.left(std::max<qsizetype>(window.size() - secrets.margin(), 0)))
-            .simplified();
-    if (words.isEmpty() || (whole && words.size() <= maxChars))
-        return words;
-    words.truncate(std::min(words.size(), maxChars - 3));
-    if (!words.isEmpty() && words.back().isHighSurrogate())
+        whole ? window : window.left(std::max<qsizetype>(window.size() - secrets.margin(), 0));
+    if (words.endsWith(u' '))
         words.chop(1);
-    return words + QStringLiteral("...");
+    if (!words.isEmpty() && !(whole && words.size() <= maxChars)) {
+        words.truncate(std::min(words.size(), maxChars - 3));
+        if (!words.isEmpty() && words.back().isHighSurrogate())
+            words.chop(1);
+        words += QStringLiteral("...");
+    }
+    // Searched as shown, and with what follows the cut: no spelling that
+    // begins in what is shown goes unseen.
+    if (secrets.foundIn(words) || secrets.foundIn(window))
+        return ServiceWordsWithheld();
+    return words;
 }
 
 QString SignInServiceCause(int AStatus, const TRecError& AError, const PortalSignInValues& ASecrets)

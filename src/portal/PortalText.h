@@ -28,12 +28,16 @@ QString ServiceWordsWithheld();
 // Every text the service supplies that the window shows (an error's
 // description or code) goes through here. Only its start is looked at,
 // however long it is: kMaxServiceWords characters and a margin where a
-// secret's spelling could reach past them. Control characters become
-// blanks, format characters (bidi overrides, zero widths) go, and runs of
-// blanks are one. When the text holds the password, the access token or
+// secret's spelling could reach past them. Control characters and spaces
+// become blanks, format characters (bidi overrides, zero widths) and the
+// other code points drawn as nothing (variation selectors, fillers) go,
+// and runs of blanks are one. The text so shown, cut and all, is what is
+// searched: when it holds the password, the access token or
 // "user:password" in any spelling a program or service writes (as they
-// are, percent- or form-encoded, base64, in either case or another Unicode
-// normalisation), ServiceWordsWithheld() stands in for all of it.
+// are, with blanks or invisible characters between their letters, percent-
+// or form-encoded once or twice, as HTML references or JSON escapes,
+// base64, in either case or another Unicode normalisation),
+// ServiceWordsWithheld() stands in for all of it.
 QString ServiceWords(QStringView ASaid, const PortalSignInValues& ASecrets,
                      qsizetype AMaxChars = kMaxServiceWords);
 

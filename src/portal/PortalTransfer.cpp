@@ -4,6 +4,7 @@
 #include "frame/MyUtilsPaths.h"
 #include "frame/MyUtilsSystem.h"
 #include "platform/TextCodec.h"
+#include "portal/PortalNames.h"
 #include "portal/PortalPump.h"
 #include "portal/net/PortalDownloadFile.h"
 #include "portal/net/PortalUploadNotes.h"
@@ -429,7 +430,7 @@ void TRaRavadu::DownloadFiles()
         bool cancelled = false;
         QString reason;
         const BatchFile outcome = transferBatchFile([&] {
-            FireProgress(QStringLiteral("Downloading ") + file.Name);
+            FireProgress(QStringLiteral("Downloading ") + ShownName(file.Name));
             reason.clear();
             cancelled = false;
             DownloadPartFile part(folder, localName);
@@ -465,16 +466,16 @@ void TRaRavadu::DownloadFiles()
         });
         if (outcome == BatchFile::BatchEnded) {
             for (qsizetype j = i; j < files.size(); ++j)
-                failed.append(LocalDownloadName(files[j].Name));
+                failed.append(ShownName(LocalDownloadName(files[j].Name)));
             break;
         }
         if ((outcome == BatchFile::Failed || outcome == BatchFile::Refused) && !cancelled) {
-            failed.append(localName);
+            failed.append(ShownName(localName));
             // Refused with the batch's last token, it needs no line.
             if (outcome == BatchFile::Failed && reason.isEmpty())
                 localFailure = true;
             else if (outcome == BatchFile::Failed)
-                reasons.append(localName + QStringLiteral(": ") + reason);
+                reasons.append(ShownName(localName) + QStringLiteral(": ") + reason);
         }
         ProcessPendingMessages();
         if (FCancel) {

@@ -11,6 +11,7 @@
 #include "frame/MyUtilsSystem.h"
 #include "platform/Clock.h"
 #include "platform/ConfinedFolder.h"
+#include "platform/FileLock.h"
 #include "platform/TextCodec.h"
 #include "support/FakeComponents.h"
 #include "support/FakeShell.h"
@@ -94,6 +95,41 @@ protected:
     std::unique_ptr<DataModel> model;
     TDataCore* core = nullptr;
 };
+
+// A configuration write the file cannot take (something under its guard's
+// name that no lock can be had on) is told to the caller, and what the file
+// says stays in force.
+TEST_F(DataCoreTest, ConfigurationWritesThatFailSaySoAndKeepTheFilesWord)
+{
+    setShortLockWaitMs(50);
+    const auto restore = qScopeGuard([] { setShortLockWaitMs(0); });
+    const QString shared = test::tempPath(QStringLiteral("office"));
+    const QString other = test::tempPath(QStringLiteral("other"));
+    writeKeyFile(shared, false, 1);
+    EXPECT_EQ(core->SharedDir(), shared);
+    TConfigFile& config = model->Config();
+    const QString guard = config.FileName() + QStringLiteral(".lock");
+    ASSERT_TRUE(QDir().mkdir(guard));
+    EXPECT_FALSE(config.SetSharedDir(other));
+    EXPECT_FALSE(config.SetSharedDisabled(true));
+    EXPECT_FALSE(config.SetShared(other, true));
+    EXPECT_FALSE(config.SetPartnerID(QStringLiteral("12")));
+    EXPECT_FALSE(config.SetComputerName());
+    EXPECT_FALSE(core->Quillstack->SetVersion(QStringLiteral("9.1")));
+    EXPECT_FALSE(core->SetSharedDir(other));
+    EXPECT_EQ(core->SharedDir(), shared);
+    EXPECT_FALSE(core->SetSharedDisabled(true));
+    EXPECT_FALSE(core->SharedDisabled());
+    EXPECT_FALSE(core->SetSharedSettings(other, true));
+    EXPECT_EQ(core->SharedDir(), shared);
+    EXPECT_FALSE(core->SharedDisabled());
+
+    ASSERT_TRUE(QDir().rmdir(guard));
+    EXPECT_TRUE(core->SetSharedSettings(other, true));
+    EXPECT_EQ(core->SharedDir(), other);
+    EXPECT_TRUE(core->SharedDisabled());
+    EXPECT_EQ(TConfigFile(model->dataRoot()).SharedDir(), other);
+}
 
 TEST_F(DataCoreTest, SharedFolderCachesAndTheLocalFallback)
 {
@@ -329,14 +365,14 @@ TEST_F(DataCoreTest, LocalCopyOfSharedFolders)
                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot),
               (QStringList{"Forms", "Settings"}));
 
-    // A copy that fails half-way keeps the old local copy: the target path
-    // of one deep file is too long to create.
+    // A copy that fails half-way keeps the old local copy: the folder of one
+    // deep file's copy is too long a path to open.
     QString deep = QStringLiteral("office/Forms");
     const QString part(200, u'd');
-    while ((test::tempRoot() + u'/' + deep).size() + 201 < 4090)
+    while ((test::tempRoot() + u'/' + deep).size() + 201 < 4091)
         deep += u'/' + part;
-    deep += u'/' + QString(4090 - (test::tempRoot() + u'/' + deep).size() - 1, u'f');
-    ASSERT_FALSE(test::writeFile(deep, "deep").isEmpty());
+    deep += u'/' + QString(4091 - (test::tempRoot() + u'/' + deep).size() - 1, u'd');
+    ASSERT_FALSE(test::writeFile(deep + QStringLiteral("/f"), "deep").isEmpty());
     test::writeFile(QStringLiteral("office/Forms/a.pdf"), "B");
     core->CopySharedFolder(QStringLiteral("Forms"));
     EXPECT_EQ(test::readFile(local + QStringLiteral("/a.pdf")), QByteArray("A"));

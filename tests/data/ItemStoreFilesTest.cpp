@@ -1058,22 +1058,25 @@ TEST_F(ItemStoreFiles, AFolderThatTakesNoLockTakesNoNewName)
 // folder gives it whatever that user's umask.
 TEST_F(ItemStoreFiles, ALockOfAKilledProgramHoldsNoAddUp)
 {
+    // The office's group: not the other user's own group.
+    constexpr unsigned kOffice = 100;
     const QString settings = QFileInfo(shared).path();
     for (const QString& dir : {settings, shared}) {
-        ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), 0, test::kOtherUserId), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), 0, kOffice), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 03770), 0);
     }
     test::letOtherUserReach(shared);
-    EXPECT_EQ(test::runAsOtherUser([&] {
-                  ::umask(077);
-                  // Killed once the new item is written, before it has a name.
-                  setFileWriteHooksForTests([] { ::_exit(0); }, false);
-                  auto item = std::make_unique<TNamingItem>(items.get());
-                  item->Data().Name = QStringLiteral("Theirs");
-                  item->Shared = true;
-                  items->AddNewItem(std::move(item), false, true);
-                  return 1;
-              }),
+    EXPECT_EQ(test::runAsUser(test::kOtherUserId, kOffice,
+                              [&] {
+                                  ::umask(077);
+                                  // Killed once the new item is written, before it has a name.
+                                  setFileWriteHooksForTests([] { ::_exit(0); }, false);
+                                  auto item = std::make_unique<TNamingItem>(items.get());
+                                  item->Data().Name = QStringLiteral("Theirs");
+                                  item->Shared = true;
+                                  items->AddNewItem(std::move(item), false, true);
+                                  return 1;
+                              }),
               0);
 
     ManualClock manual(QDateTime::currentDateTime());
@@ -1088,7 +1091,7 @@ TEST_F(ItemStoreFiles, ALockOfAKilledProgramHoldsNoAddUp)
               0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_uid, test::kOtherUserId) << "kept, its maker's";
-    EXPECT_EQ(st.st_gid, test::kOtherUserId);
+    EXPECT_EQ(st.st_gid, kOffice);
     EXPECT_EQ(st.st_mode & 0070, 0060u) << "the folder's group reads and writes it";
 }
 

@@ -54,13 +54,13 @@ TEST_F(SettingsFileLink, OkSavesThroughTheUsersOwnLinkOnly)
     EXPECT_TRUE(text.contains(QStringLiteral("d mmm\r\nyyyy"))) << text.toStdString();
 
     // The same link, but another user's: unread, and OK says it could not
-    // save rather than write the defaults through it.
+    // save through such a link rather than write the defaults through it.
     ASSERT_EQ(::lchown(QFile::encodeName(com).constData(), test::kOtherUserId, test::kOtherUserId),
               0);
     const QByteArray before = test::readFile(kept);
     settings.LoadSettings(itCOMData);
     test::dialogs().expect(QStringLiteral("frmSuiteSettings"), [&](QDialog& d) {
-        test::messages().expect(SuiteSettingsText::CouldNotSave.arg(com), IDOK,
+        test::messages().expect(SuiteSettingsText::RefusedLink.arg(com), IDOK,
                                 SuiteSettingsText::CouldNotSaveCaption);
         addFormat(d);
         EXPECT_NE(d.result(), QDialog::Accepted) << "the window stays open";
@@ -110,7 +110,7 @@ TEST_F(SettingsFileLink, OkSavesThroughTheLinkWhereOnlyTheUsersOwnGroupMayWrite)
         test::dialogs().expect(QStringLiteral("frmSuiteSettings"), [&](QDialog& d) {
             d.setResult(0);
             if (!c.saved)
-                test::messages().expect(SuiteSettingsText::CouldNotSave.arg(com), IDOK,
+                test::messages().expect(SuiteSettingsText::RefusedLink.arg(com), IDOK,
                                         SuiteSettingsText::CouldNotSaveCaption);
             static_cast<TfrmSuiteSettings&>(d).MarkCurrentPageChanged();
             child<QLineEdit>(d, "edtDate")->setText(QStringLiteral("d mmm"));

@@ -7,7 +7,10 @@
 #include "data/core/DataCore.h"
 #include "data/settings/Settings.h"
 #include "dialogs/SharedConnectFrm.h"
+#include "dialogs/settings/SuiteSettingsFrm.h"
+#include "frame/MyUtilsSystem.h"
 #include "frame/TalkCore.h"
+#include "platform/FileLock.h"
 #include "support/ChildWidget.h"
 #include "support/FakeShell.h"
 #include "support/OtherUser.h"
@@ -20,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 
@@ -135,6 +139,40 @@ TEST_F(SharedConnectFrm, OkStoresTheFolderAndSwitchAndAsksForAReloadOnlyOnChange
         EXPECT_EQ(reloadRequested(), c.reload);
     }
     EXPECT_TRUE(QFileInfo(GetConfigFile().FileName()).fileName() == QStringLiteral("QSKey.ini"));
+}
+
+// "QSKey.ini" that takes no write (something under its guard's name that no
+// lock can be had on): OK says so and the window stays with what was
+// entered; the next OK stores the folder and the switch together.
+TEST_F(SharedConnectFrm, OkThatCannotStoreSaysSoAndStaysOpen)
+{
+    setShortLockWaitMs(50);
+    const auto restore = qScopeGuard([] { setShortLockWaitMs(0); });
+    configure(writable, false);
+    const QString file = GetConfigFile().FileName();
+    const QString guard = file + QStringLiteral(".lock");
+    test::dialogs().expect(QStringLiteral("frmSharedConnect"), [&](QDialog& d) {
+        edit(d)->setText(other);
+        child<QCheckBox>(d, "cbxSharedDisabled")->click();
+        EXPECT_TRUE(QDir().mkdir(guard));
+        test::messages().expect(SuiteSettingsText::CouldNotSave.arg(file), IDOK,
+                                SuiteSettingsText::CouldNotSaveCaption);
+        ok(d)->click();
+        test::messages().verifyAndReset();
+        EXPECT_NE(d.result(), int(QDialog::Accepted));
+        EXPECT_EQ(edit(d)->text(), other);
+        EXPECT_TRUE(child<QCheckBox>(d, "cbxSharedDisabled")->isChecked());
+        EXPECT_EQ(GetConfigFile().SharedDir(), writable);
+        EXPECT_FALSE(GetConfigFile().SharedDisabled());
+        EXPECT_FALSE(reloadRequested());
+        EXPECT_TRUE(QDir().rmdir(guard));
+        ok(d)->click();
+        return d.result();
+    });
+    EXPECT_TRUE(ConnectSharedSettings(nullptr));
+    EXPECT_EQ(GetConfigFile().SharedDir(), other);
+    EXPECT_TRUE(GetConfigFile().SharedDisabled());
+    EXPECT_TRUE(reloadRequested());
 }
 
 TEST_F(SharedConnectFrm, WarnsAndDisablesOkWhileTheFolderCannotBeWritten)

@@ -5,6 +5,7 @@
 
 #include "platform/ConfinedFolder.h"
 #include "platform/SharedFolders.h"
+#include "support/LogCapture.h"
 #include "support/OtherUser.h"
 #include "support/TestEnv.h"
 
@@ -93,8 +94,19 @@ TEST(FileLinks, OnlyTheUsersOwnLinksInTheUsersOwnFoldersAreFollowed)
         const QByteArray before = isFifo(c.target) ? QByteArray() : test::readFile(c.target);
         QByteArray bytes = "left";
         FileRead outcome = FileRead::Failed;
+        test::LogCapture log("qs.frame");
         EXPECT_EQ(TryLoadFileBytes(c.link, bytes, kTextFileMax, &outcome), c.read == FileRead::Ok);
         EXPECT_EQ(outcome, c.read);
+        // The log and the windows that could not save say why.
+        const bool refused = c.read == FileRead::NotRegular && c.target != fifo;
+        EXPECT_EQ(IsRefusedLink(c.link), refused);
+        EXPECT_EQ(log.warnings()
+                      .filter(QStringLiteral("a link in a folder that others may write"))
+                      .size(),
+                  refused ? 1 : 0)
+            << log.warnings().join(u'\n').toStdString();
+        EXPECT_EQ(log.warnings().filter(QStringLiteral("not a regular file")).size(),
+                  c.target == fifo ? 1 : 0);
         EXPECT_EQ(bytes, c.read == FileRead::Ok ? before : QByteArray());
         // The INI reader's way by path agrees.
         EXPECT_EQ(ConfinedFolder::readRegularPath(c.link, kTextFileMax, &bytes), c.read);

@@ -105,6 +105,27 @@ TEST(MyUtilsFiles, FileFacts)
     EXPECT_FALSE(FolderExists(""));
 }
 
+// Another user's file that this one may only read, or not open at all, is
+// in use only while someone holds a lock on it.
+TEST(MyUtilsFiles, AFileThisUserMayNotWriteIsNotInUse)
+{
+    const QString readable = writeFile("office/theirs.ini", "x");
+    const QString closed = writeFile("office/private.ini", "x");
+    ASSERT_EQ(::chmod(QFile::encodeName(readable).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0600), 0);
+    test::letOtherUserReach(readable);
+    const auto inUse = [](const QString& path) {
+        return test::runAsOtherUser([&] { return IsFileInUse(path) ? 1 : 0; });
+    };
+    EXPECT_EQ(inUse(readable), 0);
+    EXPECT_EQ(inUse(closed), 0);
+    const int fd = ::open(QFile::encodeName(readable).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    EXPECT_EQ(inUse(readable), 1);
+    ::close(fd);
+}
+
 TEST(MyUtilsFiles, SetFileHiddenListsTheNameOnce)
 {
     const QString f = writeFile("h/report.txt", "x");

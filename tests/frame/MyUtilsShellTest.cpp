@@ -2,6 +2,7 @@
 
 #include "platform/MessageService.h"
 #include "support/FakeShell.h"
+#include "support/OtherUser.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qs;
 using qs::test::messages;
@@ -37,6 +41,37 @@ TEST(MyUtilsShell, MoveAndCopy)
     EXPECT_TRUE(ShellFileOperation(dir + "/new/b.txt", "c.txt", FOF_NOERRORUI | FOF_NOCONFIRMATION,
                                    FO_RENAME));
     EXPECT_TRUE(QFileInfo::exists(dir + "/new/c.txt"));
+}
+
+// A copy into a folder that an office's accounts write through their group
+// is theirs too, whatever the copier's umask: its folders take the group's
+// rights, its files as far as the source's rights ask.
+TEST(MyUtilsShell, CopiesIntoAGroupFolderTakeItsGroupRights)
+{
+    constexpr gid_t kOffice = 4300;
+    const QString tree = tempPath("mine/tree");
+    const QString x = writeFile("mine/tree/sub/x.txt", "x");
+    for (const QString& folder : {tree, tree + "/sub"})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(x).constData(), 0664), 0);
+    const QString office = tempPath("office");
+    ASSERT_EQ(::chown(QFile::encodeName(office).constData(), 0, kOffice), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(office).constData(), 02770), 0);
+    test::letOtherUserReach(x);
+    test::letOtherUserReach(office);
+    ASSERT_EQ(test::runAsUser(4301, kOffice,
+                              [&] {
+                                  ::umask(077);
+                                  return ShellCopy(tree, office, false, false, false) ? 0 : 1;
+                              }),
+              0);
+    const auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    for (const QString& folder : {office + "/tree", office + "/tree/sub"})
+        EXPECT_EQ(mode(folder), mode_t(02770)) << folder.toStdString();
+    EXPECT_EQ(mode(office + "/tree/sub/x.txt"), mode_t(0664));
 }
 
 TEST(MyUtilsShell, ReplacingAsksWhenTold)

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -248,7 +249,10 @@ TEST(ConfinedFolder, ActionsStayInTheFolderOpened)
     addSharedFolder(shared);
     const ConfinedFolder dir(items);
     ASSERT_TRUE(dir.isOpen());
-    const FileStamp one = dir.stamp(QStringLiteral("Naming-00001.ini"));
+    QByteArray bytes;
+    FileStamp one;
+    ASSERT_EQ(dir.readRegular(QStringLiteral("Naming-00001.ini"), 1024, &bytes, &one),
+              ConfinedFolder::Read::Ok);
 
     // Swapped for a link to the user's home after the open.
     ASSERT_TRUE(QDir().rename(items, shared + QStringLiteral("/Settings/Old")));
@@ -431,8 +435,10 @@ TEST(ConfinedFolder, ACheckedReplaceSparesAFileThatTookTheNameMeanwhile)
     const QString folder = test::tempPath(QStringLiteral("shared"));
     const QString file = test::writeFile(QStringLiteral("shared/Naming-00003.ini"), "S-3");
     const ConfinedFolder dir(folder);
-    const FileStamp read = dir.stamp(QStringLiteral("Naming-00003.ini"));
-    ASSERT_TRUE(read.valid());
+    QByteArray bytes;
+    FileStamp read;
+    ASSERT_EQ(dir.readRegular(QStringLiteral("Naming-00003.ini"), 1024, &bytes, &read),
+              ConfinedFolder::Read::Ok);
 
     FileStamp made;
     ASSERT_TRUE(dir.replaceFile(QStringLiteral("Naming-00003.ini"), "S-3 edited", {}, nullptr,
@@ -524,5 +530,53 @@ TEST(ConfinedFolder, AFileNumberedAnewIsTheSameFileOnlyByItsBytes)
             // What a link leads to is never touched.
             EXPECT_EQ(test::readFile(copy), c.link ? c.bytes : QByteArray());
         }
+    }
+}
+
+// Many file systems keep whole seconds (network and FUSE mounts; FAT two):
+// a file edited in place within the second of a look, keeping its size,
+// keeps its time too. While a file's time is not older than the look at it,
+// only its bytes tell that it is unchanged: a checked replace goes over the
+// bytes that were read, never over others.
+TEST(ConfinedFolder, ALookWithinTheFilesSecondTellsByTheBytes)
+{
+    const QString name = QStringLiteral("Naming-00003.ini");
+    const struct {
+        const char* what;
+        QByteArray now; // what the file holds after the other program
+        bool same;
+    } cases[] = {
+        {"the bytes read", "S-3 as read", true},
+        {"edited in place", "S-3 AS READ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = test::writeFile(
+            QStringLiteral("racy/%1/").arg(QString::fromLatin1(c.what)) + name, "S-3 as read");
+        const QByteArray native = QFile::encodeName(path);
+        const timespec second[2] = {{0, UTIME_OMIT},
+                                    {time_t(FileStamp::lookTime() / 1000000000), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), second, 0), 0);
+        const ConfinedFolder dir(QFileInfo(path).path());
+        QByteArray bytes;
+        FileStamp read;
+        ASSERT_EQ(dir.readRegular(name, 1024, &bytes, &read), ConfinedFolder::Read::Ok);
+        ASSERT_TRUE(read.racy());
+
+        // The other program, within the same second.
+        const int fd = ::open(native.constData(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, c.now.constData(), size_t(c.now.size()), 0), c.now.size());
+        ::close(fd);
+        ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), second, 0), 0);
+        ASSERT_EQ(dir.stamp(name), read) << "the look shows no change";
+
+        EXPECT_EQ(dir.stillHolds(name, read), c.same);
+        errno = 0;
+        EXPECT_EQ(dir.replaceFile(name, "S-3 edited", {}, nullptr, &read), c.same);
+        if (!c.same) {
+            EXPECT_EQ(errno, ESTALE);
+        }
+        EXPECT_EQ(test::readFile(path), c.same ? QByteArray("S-3 edited") : c.now);
     }
 }

@@ -229,6 +229,10 @@ TEST_F(E2ePortalSystemNet, ARefusedCertificateOrProxyIsNamed)
         {"a proxy that cannot be used", proxied, true,
          QStringLiteral("ftp://agent:n0t-it@127.0.0.1:%1").arg(proxy.port()),
          QStringLiteral("The proxy set in https_proxy cannot be used."), QStringLiteral("code 0")},
+        // libcurl, and so the curl tool, takes a blank in an address only encoded.
+        {"a blank in the password", proxied, true,
+         QStringLiteral("http://agent:s3cret word@127.0.0.1:%1").arg(proxy.port()),
+         QStringLiteral("The proxy set in https_proxy cannot be used."), QStringLiteral("code 0")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

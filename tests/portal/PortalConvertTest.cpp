@@ -190,6 +190,73 @@ TEST_F(PortalConvert, ShareMappingAndExpiry)
     EXPECT_EQ(withComponent.FolderName, QStringLiteral("Shared"));
 }
 
+// A text past its bound makes the whole record unreadable: nothing of it is
+// kept or merged, and the client counts it for its caller to tell. At the
+// bound (in characters, however many bytes they take) it is read.
+TEST_F(PortalConvert, ARecordWithATextPastItsBoundIsUnreadable)
+{
+    const std::string atBound(kMaxNameLength, 'n');
+    const std::string past(kMaxNameLength + 1, 'n');
+    const std::string flood(2'000'000, 'n');
+    std::string twoByteChars; // "é" kMaxNameLength times: twice as many bytes
+    for (qsizetype i = 0; i < kMaxNameLength; ++i)
+        twoByteChars += "\u00e9";
+    std::string pairs; // emoji of two UTF-16 units each, one more than fit
+    for (qsizetype i = 0; i <= kMaxNameLength / 2; ++i)
+        pairs += "\U0001F600";
+    const auto file = [](const json& name, const json& uploader) {
+        json j = json::parse(R"({"id":21,"friendlyName":"","name":"a","contentType":"text/plain",
+            "size":1,"lastModified":2,"parent":{"type":"file","id":10},"uploaded":{"name":""}})");
+        j["friendlyName"] = name;
+        j["uploaded"]["name"] = uploader;
+        return j;
+    };
+    client.JSONToFile(json::parse(kFolder));
+    const struct {
+        const char* what;
+        json reply;
+        bool read;
+    } files[] = {
+        {"a name at the bound", file(atBound, "Ann"), true},
+        {"a name of characters of two bytes", file(twoByteChars, "Ann"), true},
+        {"a name one past", file(past, "Ann"), false},
+        {"a name of 2,000,000", file(flood, "Ann"), false},
+        {"a name of pairs one past", file(pairs, "Ann"), false},
+        {"an uploader's name past", file("a.txt", past), false},
+    };
+    for (const auto& c : files) {
+        SCOPED_TRACE(c.what);
+        session->clearFolderChildren(10);
+        const int before = client.refusedRecords();
+        const TRecFile f = client.JSONToFile(c.reply);
+        EXPECT_EQ(client.refusedRecords() - before, c.read ? 0 : 1);
+        EXPECT_EQ(f.FileID, c.read ? 21 : 0);
+        EXPECT_EQ(f.Name.size(), c.read ? kMaxNameLength : 0);
+        EXPECT_EQ(session->IndexOfFolderFile(10, 21), c.read ? 0 : -1);
+    }
+
+    // Guests, members, shares: the same. An unreadable guest shows no box of
+    // its own; its caller tells.
+    const int before = client.refusedRecords();
+    json guest = json::parse(R"({"id":7,"name":"","email":"g@x.io","passwordEnabled":0})");
+    guest["name"] = flood;
+    bool failed = false;
+    EXPECT_EQ(client.JSONToGuest(guest, &failed).ID, 0);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(client.JSONToGuest(guest).ID, 0);
+    EXPECT_EQ(session->IndexOfGuest(7), -1);
+    json user = json::parse(
+        R"({"accountPermission":1,"user":{"id":8,"name":"Bo","username":"bo.x","email":""}})");
+    user["user"]["email"] = past;
+    EXPECT_EQ(client.JSONToUser(user).ID, 0);
+    json share = json::parse(R"({"id":3,"email":"g@x.io","password":"","tokenKey":"tk",
+        "dateExpire":0,"permission":{"mask":8},"contentContext":{"objectId":40},
+        "user":{"name":"Ann"},"component":{"id":41,"friendlyName":""}})");
+    share["component"]["friendlyName"] = past;
+    EXPECT_EQ(client.JSONToShare(share).ID, 0);
+    EXPECT_EQ(client.refusedRecords() - before, 4);
+}
+
 // A quota is a record only when every figure came as a whole number: one
 // missing, or null, other text, a fraction or past its range, reads as none
 // (no account id), so the figures shown stay rather than turn into "0 of 0".

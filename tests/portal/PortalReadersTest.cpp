@@ -1,4 +1,5 @@
 #include "portal/PortalCore.h"
+#include "portal/PortalText.h"
 
 #include "support/TestEnv.h"
 
@@ -38,6 +39,23 @@ TEST(PortalReaders, IsJSONErrorDetailChoices)
     }
     client.IsJSONError(parse(R"({"error":"x"})"));
     EXPECT_EQ(client.lastError().Error, QStringLiteral("x"));
+}
+
+// An error code is looked at whole before it is cut: a password that
+// begins just before the cut shows not even its first letters.
+TEST(PortalReaders, AnErrorCodeIsFilteredBeforeItIsCut)
+{
+    TRaRavadu client(std::make_shared<PortalSession>());
+    client.session().PortalUserName = QStringLiteral("demo");
+    client.session().PortalPassword = QStringLiteral("Winter 2026!");
+    for (const qsizetype before : {qsizetype(kMaxServiceWords - 8), qsizetype(kMaxServiceWords)}) {
+        const std::string code = std::string(before, 'x') + " Winter 2026!";
+        ASSERT_TRUE(client.IsJSONError(json{{"error", code}}));
+        EXPECT_EQ(client.errorWords(), ServiceWordsWithheld()) << before;
+        EXPECT_FALSE(client.lastError().Error.contains(QStringLiteral("Wint"))) << before;
+    }
+    ASSERT_TRUE(client.IsJSONError(json{{"error", "invalid_token"}}));
+    EXPECT_EQ(client.lastError().Error, QStringLiteral("invalid_token")) << "a code stays";
 }
 
 TEST(PortalReaders, GetJSONObjectReportsWhatTheMessageNames)

@@ -95,7 +95,7 @@ TEST(PortalSettingsUnread, TheUsersOwnLinkIsReadAndWrittenThrough)
         TRaRavadu client(session);
         EXPECT_TRUE(session->PortalSettingsUnread);
         test::dialogs().expect(QStringLiteral("frmPortalSettings"), [&](QDialog& d) {
-            test::messages().expect(PortalSettingsText::CouldNotSave.arg(ini), IDOK,
+            test::messages().expect(PortalSettingsText::RefusedLink.arg(ini), IDOK,
                                     PortalSettingsText::CouldNotSaveCaption);
             tickShowShares(d);
             EXPECT_NE(d.result(), mrOk) << "the window stays open";

@@ -220,6 +220,22 @@ TEST(PortalText, ServiceWordsDropTheSecretsInEverySpelling)
         {"full-width letters (NFKC)", QStringLiteral("\uff30\u00e4ss wort+1")},
         {"zero widths inside", QStringLiteral("P\u200b\u00e4ss\u2066 wort\ufeff+1")},
         {"broken by a line", QStringLiteral("P\u00e4ss\twort+1")},
+        {"two blanks", QStringLiteral("P\u00e4ss  wort+1")},
+        {"CR LF", QStringLiteral("P\u00e4ss\r\nwort+1")},
+        {"a blank, then a zero width", QStringLiteral("P\u00e4ss \u200bwort+1")},
+        {"a zero width, then a blank", QStringLiteral("P\u00e4ss\u200b wort+1")},
+        {"blanks between the letters", QStringLiteral("P \u00e4 s s w o r t + 1")},
+        {"default-ignorables between the letters",
+         QStringLiteral("P\u034f\u00e4\ufe0fs\u180bs\u115f w\u1160o\u3164r\U000E0100t+1")},
+        {"HTML by name", QStringLiteral("P&auml;ss wort+1")},
+        {"HTML by name, upper case", QStringLiteral("P&Auml;SS WORT+1")},
+        {"HTML decimal", QStringLiteral("P&#228;ss&#32;wort&#43;1")},
+        {"HTML hex", QStringLiteral("P&#xE4;ss&#x20;wort&#X2b;1")},
+        {"HTML escaped twice", QStringLiteral("P&amp;auml;ss wort+1")},
+        {"JSON escaped again", QStringLiteral("P\\u00e4ss wort\\u002b1")},
+        {"Latin-1 bytes percent-encoded", QStringLiteral("P%E4ss%20wort%2B1")},
+        {"form-encoded twice", QStringLiteral("P%25C3%25A4ss%2Bwort%252B1")},
+        {"HTML, then percent-encoded", QStringLiteral("P%26auml%3Bss+wort%2B1")},
         {"the token", token},
         {"the token in upper case", token.toUpper()},
         {"the token as a header", QStringLiteral("Authorization: Bearer ") + token},
@@ -238,10 +254,11 @@ TEST(PortalText, ServiceWordsDropTheSecretsInEverySpelling)
                 << c.spelling << " at " << before;
         }
     }
-    // Near misses pass as they are.
+    // Near misses pass as they are, escapes and all.
     for (const QString& said :
          {QStringLiteral("Refused: P\u00e4ss wort+2"), QStringLiteral("Basic ZGVtbzpvdGhlcg=="),
-          QStringLiteral("a1b2c3d4e5f6 and the rest")})
+          QStringLiteral("a1b2c3d4e5f6 and the rest"), QStringLiteral("P&auml;ss &amp; wort+1"),
+          QStringLiteral("P%E4ss%20wort%2B2")})
         EXPECT_EQ(ServiceWords(said, secrets), said);
     // Without secrets (before any sign-in) the words pass too.
     EXPECT_EQ(ServiceWords(password, PortalSignInValues{}), password);
@@ -267,6 +284,13 @@ TEST(PortalText, ServiceWordsAreShortAndPlain)
          QStringLiteral("ok.")},
         {"lines and tabs", QStringLiteral("one\r\ntwo\u2028three\tfour"),
          QStringLiteral("one two three four")},
+        {"runs of blanks of every kind", QStringLiteral("  one \u00a0\u3000\t two \u200b "),
+         QStringLiteral("one two")},
+        {"variation selectors, joiners, fillers",
+         QStringLiteral("A\u034fB\ufe0fC\u180bD\u115fE\u3164F\U000E0100G\u00adH"),
+         QStringLiteral("ABCDEFGH")},
+        {"escapes are shown as written", QStringLiteral("Tom &amp; Jerry 50%20off"),
+         QStringLiteral("Tom &amp; Jerry 50%20off")},
         {"half a surrogate pair", QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b"),
          QStringLiteral("ab")},
         {"letters outside the BMP stay", QStringLiteral("\U0001F600 fine"),

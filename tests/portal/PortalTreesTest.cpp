@@ -1,5 +1,6 @@
 // The client's lists without any view: texts, colours, sorting, filters and selection.
 #include "portal/PortalCore.h"
+#include "portal/PortalNames.h"
 
 #include "support/TestEnv.h"
 
@@ -194,7 +195,7 @@ TEST_F(PortalTrees, SortsInARowKeepTheOrderShownForTies)
                 got.append(f.FileID);
             for (const TRecFile& f : want) {
                 expected.append(f.FileID);
-                names.append(f.Name);
+                names.append(ShownName(f.Name)); // the NUL as its picture
             }
             EXPECT_EQ(got, expected);
             EXPECT_EQ(column(client->vstFiles(), 0), names);

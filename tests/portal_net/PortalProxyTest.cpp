@@ -175,7 +175,8 @@ TEST(PortalProxy, CredentialsLeaveTheAddress)
 // The credentials are bytes, decoded as libcurl decodes them: each "%XX" to
 // its byte, any other "%" kept as it stands. A control character makes
 // libcurl refuse the address, so the proxy is unusable rather than sent a
-// user name cut short.
+// user name cut short; so does a blank or DEL written as it stands, which
+// libcurl takes only encoded.
 TEST(PortalProxy, CredentialsAreDecodedToBytes)
 {
     struct Case {
@@ -215,7 +216,9 @@ TEST(PortalProxy, CredentialsAreDecodedToBytes)
         EXPECT_EQ(p.password.toHex(' ').toStdString(), c.password.toHex(' ').toStdString());
     }
     for (const char* value :
-         {"http://a%00b:p@proxy:1", "http://a:p%0A@proxy:1", "http://a%1f:p@proxy:1"}) {
+         {"http://a%00b:p@proxy:1", "http://a:p%0A@proxy:1", "http://a%1f:p@proxy:1",
+          "http://a b:p@proxy:1", "http://a:p w@proxy:1", "a b:p@proxy:1", "http://a\x7f:p@proxy:1",
+          "http://a:p@proxy:1/x y"}) {
         SCOPED_TRACE(value);
         const CurlProxy p = curlProxyFromValue(value, QStringLiteral("https_proxy"));
         EXPECT_EQ(p.unusableVariable, QStringLiteral("https_proxy"));

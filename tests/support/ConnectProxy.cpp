@@ -118,6 +118,12 @@ QStringList ConnectProxy::tunnelled() const
     return m_tunnelled;
 }
 
+QStringList ConnectProxy::answered() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_answered;
+}
+
 QList<QByteArray> ConnectProxy::authorizations() const
 {
     std::lock_guard lock(m_mutex);
@@ -164,7 +170,9 @@ void ConnectProxy::serve(int client)
         const QByteArray head = readHead(client);
         const QList<QByteArray> lines = head.split('\n');
         const QList<QByteArray> request = lines.value(0).trimmed().split(' ');
-        if (request.size() != 3 || request[0] != "CONNECT") {
+        const bool forward =
+            request.size() == 3 && request[0] == "GET" && request[1].startsWith("http://");
+        if (request.size() != 3 || (request[0] != "CONNECT" && !forward)) {
             sendText(client, "HTTP/1.1 405 Method Not Allowed\r\nConnection: close\r\n\r\n");
             return;
         }
@@ -201,9 +209,22 @@ void ConnectProxy::serve(int client)
                 return;
             continue;
         }
-        tunnel(client, request[1]);
+        if (forward)
+            answer(client, request[1]);
+        else
+            tunnel(client, request[1]);
         return;
     }
+}
+
+void ConnectProxy::answer(int client, const QByteArray& url)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_answered.append(QString::fromLatin1(url));
+    }
+    sendText(client, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                     "2\r\nConnection: close\r\n\r\n{}");
 }
 
 void ConnectProxy::tunnel(int client, const QByteArray& target)

@@ -16,13 +16,13 @@
 
 namespace qs::test {
 
-// Listens on 127.0.0.1 on a free port and answers CONNECT only. It tunnels
-// to 127.0.0.1 for the one host name it was given (itself, never a
-// resolver), records every CONNECT's target, and refuses every other
-// target (502). With credentials set, a CONNECT without them as Basic
-// gets 407, or the status given (some proxies answer 401), and the
-// connection is kept for the next CONNECT or, where asked, closed. Every
-// tunnel closes when the proxy ends.
+// Listens on 127.0.0.1 on a free port and answers CONNECT, and a plain-http
+// GET with "{}" of its own. It tunnels to 127.0.0.1 for the one host name
+// it was given (itself, never a resolver), records every CONNECT's target,
+// and refuses every other target (502). With credentials set, a request
+// without them as Basic gets 407, or the status given (some proxies answer
+// 401), and the connection is kept for the next request or, where asked,
+// closed. Every tunnel closes when the proxy ends.
 class ConnectProxy {
 public:
     explicit ConnectProxy(const QString& hostName);
@@ -39,7 +39,9 @@ public:
     void closeAfterRefusal(bool close);
     // "host:port" of each CONNECT that was tunnelled.
     QStringList tunnelled() const;
-    // The Proxy-Authorization value of each CONNECT that carried one, in
+    // The address of each plain-http GET it answered.
+    QStringList answered() const;
+    // The Proxy-Authorization value of each request that carried one, in
     // the order they came.
     QList<QByteArray> authorizations() const;
 
@@ -47,6 +49,7 @@ private:
     void acceptLoop();
     void serve(int client);
     void tunnel(int client, const QByteArray& target);
+    void answer(int client, const QByteArray& url);
     // Reads one request head; empty when none came whole.
     QByteArray readHead(int fd);
     // Moves bytes both ways until a side closes or the proxy stops.
@@ -61,6 +64,7 @@ private:
     bool m_closeAfterRefusal = false;
     mutable std::mutex m_mutex;
     QStringList m_tunnelled;
+    QStringList m_answered;
     QList<QByteArray> m_authorizations;
     std::thread m_acceptor;
     std::vector<std::thread> m_connections; // only the acceptor adds

@@ -42,10 +42,11 @@ bool capDataMemory(unsigned long long extra)
     return ::setrlimit(RLIMIT_DATA, &limit) == 0;
 }
 
-bool becomeUser(unsigned uid, unsigned gid)
+bool becomeUser(unsigned uid, unsigned gid, int extraGroup = -1)
 {
-    return ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0 &&
-           ::getuid() == uid && uid != 0;
+    const gid_t extra = gid_t(extraGroup);
+    const int groups = extraGroup >= 0 ? ::setgroups(1, &extra) : ::setgroups(0, nullptr);
+    return groups == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0 && ::getuid() == uid && uid != 0;
 }
 
 bool becomeOtherUser()
@@ -54,13 +55,13 @@ bool becomeOtherUser()
 }
 
 int runForked(const std::function<int()>& body, bool asOtherUser, unsigned uid = kOtherUserId,
-              unsigned gid = kOtherUserId)
+              unsigned gid = kOtherUserId, int extraGroup = -1)
 {
     const pid_t pid = ::fork();
     if (pid < 0)
         return -1;
     if (pid == 0) {
-        if (asOtherUser && !becomeUser(uid, gid))
+        if (asOtherUser && !becomeUser(uid, gid, extraGroup))
             ::_exit(255);
         if (!asOtherUser && !capDataMemory(2ULL << 30))
             ::_exit(255);
@@ -94,6 +95,11 @@ int runAsOtherUser(const std::function<int()>& body)
 int runAsUser(unsigned uid, unsigned gid, const std::function<int()>& body)
 {
     return runForked(body, true, uid, gid);
+}
+
+int runAsMember(unsigned uid, unsigned gid, unsigned group, const std::function<int()>& body)
+{
+    return runForked(body, true, uid, gid, int(group));
 }
 
 int runInChild(const std::function<int()>& body)

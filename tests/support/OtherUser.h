@@ -21,6 +21,9 @@ int runAsOtherUser(const std::function<int()>& body);
 // The same as the user uid with gid as its only group (an account of the
 // system's own, for what depends on how the system knows that user).
 int runAsUser(unsigned uid, unsigned gid, const std::function<int()>& body);
+// The same with group as one group more than gid (a member of an office's
+// group whose own group is another).
+int runAsMember(unsigned uid, unsigned gid, unsigned group, const std::function<int()>& body);
 
 // The same without dropping rights: for a call that might hang or eat
 // memory without end, which the test must see fail rather than share. The

@@ -102,6 +102,8 @@ const char* outcomeName(qs::DeleteOutcome AOutcome)
         return "Deleted";
     case qs::DeleteOutcome::NotOurs:
         return "NotOurs";
+    case qs::DeleteOutcome::Gone:
+        return "Gone";
     case qs::DeleteOutcome::Failed:
         break;
     }

@@ -12,7 +12,7 @@
 #include "frame/MyUtilsSystem.h"
 #include "platform/Clock.h"
 #include "platform/ConfinedFolder.h"
-#include "platform/FolderLock.h"
+#include "platform/FolderGroupRights.h"
 #include "platform/Shell.h"
 
 #include <QDir>
@@ -230,9 +230,16 @@ bool TCabinet::CanIndex() const
            owner.compare(GetComputerNameStr(), Qt::CaseInsensitive) == 0;
 }
 
+bool TCabinet::ownsIndex() const
+{
+    // Gone, or its file holding no item: the index its record names may be
+    // the one of the cabinet another program renamed it to.
+    return FileState() != ItemFileState::Gone && FileState() != ItemFileState::Unreadable;
+}
+
 bool TCabinet::UpdateIndexInfoFile(bool ASkipCabPath)
 {
-    if (!IsValidIndexPath())
+    if (!ownsIndex() || !IsValidIndexPath())
         return false;
     // Marked where it lies on disk, the folder that was checked.
     const QString folder = realIndexFolder(IndexPath());
@@ -333,11 +340,18 @@ bool TCabinet::IsIndexFolderAllowed(const QString& APath) const
 
 bool TCabinet::DeleteIndexDir()
 {
+    return DeleteIndexDir(IndexPath());
+}
+
+bool TCabinet::DeleteIndexDir(const QString& AIndexPath)
+{
+    if (!ownsIndex())
+        return false;
     // The folder goes with everything in it, so it must be an index folder
     // and nothing else: one that may hold an index and shows that it does,
     // by the suite's information file or the indexer's log.
     // Checked and deleted where it lies on disk.
-    const QString path = realIndexFolder(IndexPath());
+    const QString path = realIndexFolder(AIndexPath);
     if (path.isEmpty() || !IsIndexFolderAllowed(path) || !FolderExists(path))
         return false;
     if (!fileIn(path, kIndexLogFileName) && !fileIn(path, kIndexInfoFileName))
@@ -415,8 +429,7 @@ QString TCabinets::ClaimDefaultIndexName(const TCabinet& ACab)
     if (!FolderExists(root))
         return CreateDefaultIndexName();
     const ConfinedFolder rootDir(root);
-    struct stat rootStat {};
-    if (!rootDir.isOpen() || ::fstat(rootDir.fd(), &rootStat) != 0) {
+    if (!rootDir.isOpen()) {
         qCWarning(lcData).noquote()
             << QStringLiteral("the index root %1 cannot be opened").arg(root);
         return {};
@@ -427,12 +440,12 @@ QString TCabinets::ClaimDefaultIndexName(const TCabinet& ACab)
         const QByteArray native = QFile::encodeName(name);
         if (::mkdirat(rootDir.fd(), native.constData(), 0777) == 0) {
             // In a shared root the folder stays the group's, whatever the umask.
-            struct stat made {};
-            if (::fstatat(rootDir.fd(), native.constData(), &made, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISDIR(made.st_mode))
-                (void)::fchmodat(
-                    rootDir.fd(), native.constData(),
-                    withFolderGroupRights(made.st_mode & 07777, rootStat.st_mode, true), 0);
+            const int made = ::openat(rootDir.fd(), native.constData(),
+                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (made >= 0) {
+                (void)takeFolderGroupRights(made, rootDir.fd(), 0777);
+                ::close(made);
+            }
             return name;
         }
         if (errno != EEXIST) {

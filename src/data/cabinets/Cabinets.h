@@ -128,8 +128,13 @@ public:
     QString GetIndexSection() const;
     QString IndexOwner() const;
     bool CanIndex() const;
+    // The index its record names is its own: not so for a gone cabinet
+    // (another program deleted or renamed it; its next save makes it anew,
+    // with an index name of its own) or one whose file holds no item.
+    bool ownsIndex() const;
     // Marks the index folder as this computer's index; false when the folder
-    // may not hold an index (see IsIndexFolderAllowed) or was not written.
+    // may not hold an index (see IsIndexFolderAllowed) or was not written,
+    // and for a cabinet that owns no index (ownsIndex).
     bool UpdateIndexInfoFile(bool ASkipCabPath);
     QString IndexOwnerCabPath();
     void RefreshIndexOwnerCabPath() { FIndexOwnerCabPathCached = false; }
@@ -140,10 +145,14 @@ public:
     // index, backup or job root (being or holding one).
     bool IsIndexFolderAllowed(const QString& APath) const;
     // Deletes the index folder when it is allowed and holds the information
-    // file or the indexer's log; false when it refused or failed. Both this
-    // and UpdateIndexInfoFile resolve the folder's links first and check and
+    // file or the indexer's log; false when it refused or failed, and for a
+    // cabinet that owns no index (ownsIndex). Both this and
+    // UpdateIndexInfoFile resolve the folder's links first and check and
     // act on the folder as it lies on disk.
     bool DeleteIndexDir();
+    // The same for the index folder AIndexPath the cabinet had (before a
+    // change of its location).
+    bool DeleteIndexDir(const QString& AIndexPath);
     QString PathsToIndexAsText() const;
 
     // ---- older comma line ----

@@ -33,14 +33,14 @@ QString TConfigFile::ComputerName()
     return ReadStringEx(kGeneral, QStringLiteral("ComputerName"), QString());
 }
 
-void TConfigFile::SetComputerName(const QString& AValue)
+bool TConfigFile::SetComputerName(const QString& AValue)
 {
-    WriteStringEx(kGeneral, QStringLiteral("ComputerName"), AValue);
+    return WriteStringEx(kGeneral, QStringLiteral("ComputerName"), AValue);
 }
 
-void TConfigFile::SetComputerName()
+bool TConfigFile::SetComputerName()
 {
-    SetComputerName(GetComputerNameStr());
+    return SetComputerName(GetComputerNameStr());
 }
 
 QString TConfigFile::SharedDir()
@@ -48,9 +48,9 @@ QString TConfigFile::SharedDir()
     return ReadStringEx(kGeneral, QStringLiteral("SharedDir"), QString());
 }
 
-void TConfigFile::SetSharedDir(const QString& AValue)
+bool TConfigFile::SetSharedDir(const QString& AValue)
 {
-    WriteStringEx(kGeneral, QStringLiteral("SharedDir"), AValue);
+    return WriteStringEx(kGeneral, QStringLiteral("SharedDir"), AValue);
 }
 
 bool TConfigFile::SharedDisabled()
@@ -58,9 +58,16 @@ bool TConfigFile::SharedDisabled()
     return ReadBoolEx(kGeneral, QStringLiteral("SharedDisabled"), false);
 }
 
-void TConfigFile::SetSharedDisabled(bool AValue)
+bool TConfigFile::SetSharedDisabled(bool AValue)
 {
-    WriteBoolEx(kGeneral, QStringLiteral("SharedDisabled"), AValue);
+    return WriteBoolEx(kGeneral, QStringLiteral("SharedDisabled"), AValue);
+}
+
+bool TConfigFile::SetShared(const QString& ADir, bool ADisabled)
+{
+    return WriteStringsEx(kGeneral, {{QStringLiteral("SharedDir"), ADir},
+                                     {QStringLiteral("SharedDisabled"),
+                                      ADisabled ? QStringLiteral("1") : QStringLiteral("0")}});
 }
 
 QString TConfigFile::PartnerID()
@@ -68,9 +75,9 @@ QString TConfigFile::PartnerID()
     return ReadStringEx(kGeneral, QStringLiteral("PartnerID"), QString());
 }
 
-void TConfigFile::SetPartnerID(const QString& AValue)
+bool TConfigFile::SetPartnerID(const QString& AValue)
 {
-    WriteStringEx(kGeneral, QStringLiteral("PartnerID"), AValue);
+    return WriteStringEx(kGeneral, QStringLiteral("PartnerID"), AValue);
 }
 
 bool TConfigFile::SkipStartup()
@@ -83,9 +90,9 @@ QString TConfigFile::Get_Version(const QString& ASection)
     return ReadStringEx(ASection, QStringLiteral("Version"), QString());
 }
 
-void TConfigFile::Set_Version(const QString& ASection, const QString& AValue)
+bool TConfigFile::Set_Version(const QString& ASection, const QString& AValue)
 {
-    WriteStringEx(ASection, QStringLiteral("Version"), AValue);
+    return WriteStringEx(ASection, QStringLiteral("Version"), AValue);
 }
 
 QString TConfigFile::GetCustomIndexPath(const QString& ASection)

@@ -16,6 +16,8 @@ enum TAppType : std::uint8_t { appNone, appQuillstack, appVellConvert };
 // The product's section: "Quillstack", "VellConvert" ("None" for appNone).
 QString AppTypeSection(TAppType AAppType);
 
+// Every setter returns whether the file holds the value now; a window that
+// stores through one tells the user when it did not.
 class TConfigFile : public TIniFileEx {
 public:
     static constexpr const char* kFileName = "QSKey.ini";
@@ -24,19 +26,22 @@ public:
     explicit TConfigFile(const QString& ADataRoot);
 
     QString ComputerName();
-    void SetComputerName(const QString& AValue);
+    bool SetComputerName(const QString& AValue);
     // Writes the local computer's name.
-    void SetComputerName();
+    bool SetComputerName();
     QString SharedDir();
-    void SetSharedDir(const QString& AValue);
+    bool SetSharedDir(const QString& AValue);
     bool SharedDisabled();
-    void SetSharedDisabled(bool AValue);
+    bool SetSharedDisabled(bool AValue);
+    // Both in one write: the folder and the switch are stored together or
+    // not at all.
+    bool SetShared(const QString& ADir, bool ADisabled);
     QString PartnerID();
-    void SetPartnerID(const QString& AValue);
+    bool SetPartnerID(const QString& AValue);
     bool SkipStartup();
 
     QString Get_Version(const QString& ASection);
-    void Set_Version(const QString& ASection, const QString& AValue);
+    bool Set_Version(const QString& ASection, const QString& AValue);
     QString GetCustomIndexPath(const QString& ASection);
 };
 

@@ -22,7 +22,7 @@ public:
     QString Section;
 
     QString Version() const { return Config->Get_Version(Section); }
-    void SetVersion(const QString& AValue) { Config->Set_Version(Section, AValue); }
+    bool SetVersion(const QString& AValue) { return Config->Set_Version(Section, AValue); }
     QString GetCustomIndexPath() const { return Config->GetCustomIndexPath(Section); }
 };
 

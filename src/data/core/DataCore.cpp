@@ -181,13 +181,31 @@ QString TDataCore::GetSharedDir() const
     return dir;
 }
 
-void TDataCore::SetSharedDir(const QString& AValue)
+bool TDataCore::SetSharedDir(const QString& AValue)
 {
     addSharedFolder(AValue);
+    if (!Config().SetSharedDir(AValue)) {
+        FSharedDirEx.clear();
+        return false;
+    }
     FSharedDirEx = AValue;
-    Config().SetSharedDir(AValue);
     // Our own write changes the file's time; that is no outside change.
     LastKeyFileDate = QFileInfo(keyFileName()).lastModified();
+    return true;
+}
+
+bool TDataCore::SetSharedSettings(const QString& ADir, bool ADisabled)
+{
+    addSharedFolder(ADir);
+    if (!Config().SetShared(ADir, ADisabled)) {
+        FSharedDirEx.clear();
+        FSharedDisabledEx.clear();
+        return false;
+    }
+    FSharedDirEx = ADir;
+    FSharedDisabledEx = flagText(ADisabled);
+    LastKeyFileDate = QFileInfo(keyFileName()).lastModified();
+    return true;
 }
 
 bool TDataCore::SharedSwitchedOff() const
@@ -224,11 +242,15 @@ bool TDataCore::GetSharedDisabled() const
     return disabled;
 }
 
-void TDataCore::SetSharedDisabled(bool AValue)
+bool TDataCore::SetSharedDisabled(bool AValue)
 {
+    if (!Config().SetSharedDisabled(AValue)) {
+        FSharedDisabledEx.clear();
+        return false;
+    }
     FSharedDisabledEx = flagText(AValue);
-    Config().SetSharedDisabled(AValue);
     LastKeyFileDate = QFileInfo(keyFileName()).lastModified();
+    return true;
 }
 
 bool TDataCore::CanAccessSharedDir() const
@@ -286,14 +308,16 @@ QString TDataCore::GetAdminDir() const
     return FAdminDirEx;
 }
 
-void TDataCore::SetAdminDir(const QString& AValue)
+bool TDataCore::SetAdminDir(const QString& AValue)
 {
     const QString value = FolderExists(AValue) ? AValue : QString();
     FAdminDirEx = value;
     // Kept for this run all the same; the next start falls back on the old file.
     const QString pointer = FModel.dataRoot() + QStringLiteral("/QuillstackAdmin.ini");
-    if (!TrySaveTextFile(pointer, value))
-        qCWarning(lcData) << "Administration folder not saved:" << pointer;
+    if (TrySaveTextFile(pointer, value))
+        return true;
+    qCWarning(lcData) << "Administration folder not saved:" << pointer;
+    return false;
 }
 
 bool TDataCore::HasAdminDir() const

@@ -59,9 +59,14 @@ public:
     bool HasKeyFileChanged() const;
     void ResetSharedDirInfo() const;
     QString GetSharedDir() const;
-    void SetSharedDir(const QString& AValue);
+    // The setters return whether the configuration file holds the value
+    // now; where it does not, what the file says stays in force.
+    bool SetSharedDir(const QString& AValue);
     bool GetSharedDisabled() const;
-    void SetSharedDisabled(bool AValue);
+    bool SetSharedDisabled(bool AValue);
+    // The folder and the switch in one write, as the connect window stores
+    // them: both or neither.
+    bool SetSharedSettings(const QString& ADir, bool ADisabled);
     bool CanAccessSharedDir() const;
     // Sub-folders of the shared folder; empty while it does not exist.
     QString SharedDirSettings() const;
@@ -70,7 +75,9 @@ public:
     QString SharedDirSeparators() const;
     QString SharedDirTransactions() const;
     QString GetAdminDir() const;
-    void SetAdminDir(const QString& AValue);
+    // False when the pointer file could not be written; the folder is kept
+    // for this run all the same.
+    bool SetAdminDir(const QString& AValue);
     bool HasAdminDir() const;
     QString GetFormsFolder(bool AIsAdmin) const;
     QString GetPathSettingsFile(bool AShared) const;

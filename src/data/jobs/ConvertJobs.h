@@ -183,6 +183,8 @@ public:
 
     QString ErrorStr;
     QDateTime LastTimeStamp;
+    // When LastTimeStamp was looked at (FileStamp::lookTime).
+    qint64 FLastTimeLookedNs = 0;
     bool HasQuillstackJob = false;
     bool HasKeepSepPages = false;
 

@@ -43,12 +43,19 @@ int CompareConvertJobs(const TConvertJob& A, const TConvertJob& B)
 void TConvertJobs::LoadConvertJobs(bool AChangedOnly)
 {
     if (AChangedOnly) {
+        const qint64 looked = FileStamp::lookTime();
         const QFileInfo dir(GetSettingsDir(false, false));
         if (dir.isDir()) {
             const QDateTime stamp = dir.lastModified();
-            if (stamp == LastTimeStamp && FLoaded)
+            // A time not older than the last look may have stayed as it was
+            // while a job was saved into the folder (whole seconds on many
+            // file systems): only an older one tells.
+            const bool racy = LastTimeStamp.toMSecsSinceEpoch() * 1000000 >
+                              FLastTimeLookedNs - FileStamp::kRacyNs;
+            if (stamp == LastTimeStamp && FLoaded && !racy)
                 return;
             LastTimeStamp = stamp;
+            FLastTimeLookedNs = looked;
         }
     }
     LoadItems([this](const void* PData, bool AShared) -> std::unique_ptr<TDataItem> {

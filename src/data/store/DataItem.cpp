@@ -139,6 +139,10 @@ bool TDataItem::UpdatePDataFromFile(FileRead* AOutcome)
     outcome = FileRead::Failed;
     if (!Owner || !PData)
         return false;
+    if (FState == ItemFileState::Gone || FState == ItemFileState::Added) {
+        outcome = FileRead::Missing;
+        return false;
+    }
     const QString dataFile = GetDataFileName();
     const QString path = FSourceFileName.isEmpty() ? dataFile : FSourceFileName;
     QString text;
@@ -164,6 +168,7 @@ void TDataItem::takeText(const QString& APath, const QString& AText, const FileS
         SetID(id);
     LastDataFileDateTime = modifiedTime(APath);
     setSource(APath, AStamp);
+    FState = ItemFileState::Listed;
 }
 
 SaveOutcome TDataItem::SaveDataToFile(bool AOnlyIfNotExists)
@@ -174,7 +179,7 @@ SaveOutcome TDataItem::SaveDataToFile(bool AOnlyIfNotExists)
     // first, and so does the ID of an item whose file another program
     // deleted (its ID is free for anyone); one the caller gave (a group's
     // slot) stays, and the save fails.
-    const bool pickID = ID() == 0 || (FGone && Owner->ItemType() != itGroup);
+    const bool pickID = ID() == 0 || (Gone() && Owner->ItemType() != itGroup);
     if (ID() == 0)
         SetID(Owner->GetNextID(Shared, true));
     const QString file = GetDataFileName();
@@ -198,7 +203,8 @@ SaveOutcome TDataItem::SaveDataToFile(bool AOnlyIfNotExists)
         });
         return outcome;
     }
-    if ((FGone || FAdded) && Owner->ItemType() != itGroup && !AOnlyIfNotExists)
+    if ((Gone() || FState == ItemFileState::Added) && Owner->ItemType() != itGroup &&
+        !AOnlyIfNotExists)
         return saveAnew(pickID);
     // A name this item has no file under yet, or one only to be made.
     QSet<int> taken;
@@ -228,6 +234,7 @@ SaveOutcome TDataItem::replaceSource(const QString& AFile)
     switch (replaced) {
     case Checked::Done:
         setSource(AFile, now);
+        FState = ItemFileState::Listed;
         LastDataFileDateTime = stampTime(now);
         return SaveOutcome::saved(Name(), AFile);
     case Checked::Failed:
@@ -287,8 +294,7 @@ NewFile TDataItem::createDataFile(const std::function<bool()>& AMoveOn)
             // later save or delete takes that one for ours.
             LastDataFileDateTime = stampTime(stamp);
             setSource(file, stamp);
-            FGone = false;
-            FAdded = false;
+            FState = ItemFileState::Listed;
         }
         if (made != NewFile::NameTaken || !AMoveOn || !AMoveOn())
             return made;
@@ -309,6 +315,10 @@ void TDataItem::LoadUserSettings()
 bool TDataItem::SaveUserSettings(QString* AWritten)
 {
     if (!Owner || !Owner->IsUserSettingsEnabled)
+        return true;
+    // The text its ID names may be another item's by now; its next save
+    // gives it an ID of its own.
+    if (FState == ItemFileState::Gone)
         return true;
     const QString text = TDataUtils::PDataToUserText(Owner->ItemType(), PData);
     const QString file = GetUserDataFileName();

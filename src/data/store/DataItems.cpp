@@ -261,10 +261,13 @@ public:
         quint64 ino = 0; // 0: none, never the listed file
         qint64 size = -1;
         qint64 mtimeNs = 0;
-        // Still the very file the item saw, unchanged: another file put
-        // under its name in the same moment, of the same size, is another
-        // inode, and an edit in place within the same millisecond is
-        // another nanosecond or size.
+        // The item's look at it was racy (FileStamp::racy): an edit in place
+        // since may have left all of the above as it was.
+        bool racy = true;
+        // Still the very file the item saw, by the listing's look: another
+        // file put under its name in the same moment, of the same size, is
+        // another inode, and an edit in place is another time or size,
+        // unless the item's look was racy (only its bytes tell then).
         bool unchanged(const IniFile& AFile) const
         {
             return ino != 0 && ino == AFile.ino && dev == AFile.dev && size == AFile.size &&
@@ -283,7 +286,11 @@ public:
                 if (item->Shared != AShared || item->FSourceFolder != AFolder)
                     continue;
                 const FileStamp& seen = item->FSourceStamp;
-                const Entry entry{item, seen.dev, seen.ino, seen.size, seen.mtimeNs};
+                // What holds an unreadable item's name is no item: read
+                // again, and the item dropped unless it holds one by then.
+                const bool read = item->FState != ItemFileState::Unreadable;
+                const Entry entry{item,      seen.dev,     read ? seen.ino : 0,
+                                  seen.size, seen.mtimeNs, seen.racy()};
                 if (const int n = item->FSourceNumber; n >= 0) {
                     // Grown in steps, not by one slot per item.
                     if (size_t(n) >= m_byNumber.size())
@@ -341,11 +348,13 @@ std::vector<TDataItems::ListedFile> TDataItems::matchListing(const QString& ADir
     // in name order, which decides who waits on a name clash.
     std::vector<ListedFile> files;
     std::vector<TDataItem*> unchanged;
+    // Unchanged by the look, but looked at racily before: their bytes tell.
+    std::vector<ListedFile> racy;
     unchanged.reserve(size_t(Items.Count() + TempItems.Count()));
     *AListed = forEachIniFile(ADir, [&](const IniFile& fi) {
         const SourceIndex::Entry found = index.find(fi.name);
         TDataItem* item = found.item;
-        if (item && found.unchanged(fi)) {
+        if (item && found.unchanged(fi) && !found.racy) {
             unchanged.push_back(item);
             return;
         }
@@ -354,11 +363,27 @@ std::vector<TDataItems::ListedFile> TDataItems::matchListing(const QString& ADir
         if (!item) {
             // A file skipped before is read again only once it changed.
             const auto skipped = FSkippedFiles.constFind(path);
-            if (skipped != FSkippedFiles.cend() && skipped.value() == fi.stamp())
+            if (skipped != FSkippedFiles.cend() && skipped.value().trusts(fi.stamp()))
                 return;
         }
-        files.push_back(ListedFile{fold(name), path, fi.modifiedMs, fi.stamp(), item});
+        ListedFile listed{fold(name), path, fi.modifiedMs, fi.stamp(), item};
+        (item && found.unchanged(fi) ? racy : files).push_back(std::move(listed));
     });
+    if (!racy.empty()) {
+        const ConfinedFolder dir(ADir);
+        for (ListedFile& file : racy) {
+            // Bytes as read: unchanged, and as of this look, which is no
+            // longer racy once the file's time lies far enough back.
+            const qint64 looked = FileStamp::lookTime();
+            if (dir.isOpen() &&
+                dir.stillHolds(file.path.sliced(prefix.size()), file.item->FSourceStamp)) {
+                file.item->FSourceStamp.lookedNs = looked;
+                unchanged.push_back(file.item);
+            } else {
+                files.push_back(std::move(file));
+            }
+        }
+    }
     for (TDataItem* item : unchanged)
         item->CanRemove = false;
     // Names equal without case keep one order: the exact name decides.
@@ -456,7 +481,10 @@ void TDataItems::readNewFile(const ListedFile& AFile, bool AShared,
 // Logged once per change of the file.
 void TDataItems::logSkipped(const QString& APath, const FileStamp& ASeen)
 {
-    GetLogFile().ConvertErrorsWrite(QStringLiteral("SKIPPED SETTINGS - ") + APath);
+    // Read again only because the last look was racy: the same file still.
+    const auto was = FSkippedFiles.constFind(APath);
+    if (was == FSkippedFiles.cend() || !(was.value() == ASeen))
+        GetLogFile().ConvertErrorsWrite(QStringLiteral("SKIPPED SETTINGS - ") + APath);
     FSkippedFiles.insert(APath, ASeen);
 }
 

@@ -36,14 +36,20 @@
 // holding another item (another program deleted or renamed it), the item is
 // noted gone and the caller told "deleted"; the next save makes it anew
 // under its own name and a free ID, never over the other item. Holding
-// something that is no item, it is
-// "unreadable", and the next save replaces that. An item never moves to
-// another name, so no load lists two versions of it or keeps one waiting
-// unseen; a re-read item whose name another listed item bears waits, as a
-// loaded one does, so a name names one listed item. What a save did goes
-// back to the caller as a SaveOutcome, up to the window that asked. Item
-// files are replaced atomically, checked and renamed in the folder opened
-// once (ItemFileIO.h).
+// something that is no item, it is "unreadable", and the next save
+// replaces that. Where an item stands to its file is one value
+// (ItemFileState), set only by the store's own steps (add, read, create,
+// replace, re-read): a save takes its way from it, a delete what goes with
+// the item. A gone or unreadable item owns nothing on disk but what its
+// next save makes: what its ID or record names (a cabinet's index, the
+// item's user text, a job's queue) may be another item's by now, so its
+// delete only takes it off the list, and a load drops it. An item never
+// moves to another name, so no load lists two versions of it or keeps one
+// waiting unseen; a re-read item whose name another listed item bears
+// waits, as a loaded one does, so a name names one listed item. What a
+// save did goes back to the caller as a SaveOutcome, up to the window that
+// asked. Item files are replaced atomically, checked and renamed in the
+// folder opened once (ItemFileIO.h).
 //
 // Names go through one door: every write that makes a file hold a name it
 // did not hold (an add, a save anew, a rename, a share) checks the name
@@ -83,6 +89,23 @@ namespace qs {
 
 class TDataItems;
 
+// Where an item stands to the file its name leads to.
+enum class ItemFileState {
+    // Read from or last written to its file; or made by the program and in
+    // no file yet, when its first save creates one.
+    Listed,
+    // Added by the user and in no file yet: its first save checks the name
+    // where the suite's other programs add theirs.
+    Added,
+    // Another program deleted its file, or gave the file to another item:
+    // the next save makes it anew under a free ID.
+    Gone,
+    // Its file holds something that is no item (empty, foreign, too large,
+    // not a regular file): the next save replaces that while it is still
+    // that one, and a load drops the item.
+    Unreadable,
+};
+
 class TDataItem {
 public:
     explicit TDataItem(TDataItems* AOwner);
@@ -120,16 +143,19 @@ public:
     // What that file was then: its name is saved over or deleted only while
     // it still leads to that file.
     const FileStamp& SourceStamp() const { return FSourceStamp; }
+    ItemFileState FileState() const { return FState; }
     // Another program deleted it, or its file holds another item now: the
     // next save makes it anew.
-    bool Gone() const { return FGone; }
+    bool Gone() const { return FState == ItemFileState::Gone; }
 
     // Its file is no longer the one it read or wrote (ConfinedFolder's
     // stillHolds, the check its save makes): a save would write nothing.
     // False when the file is gone.
     bool HasChanged() const;
     bool CanModifyIniFile() const;
-    // AOutcome tells how the read of the file ended.
+    // AOutcome tells how the read of the file ended. A gone item, or one
+    // added and in no file yet, has no file to read (Missing): the file its
+    // ID names is another item's or none.
     bool UpdatePDataFromFile(FileRead* AOutcome = nullptr);
     // Failed when nothing was written (no folder or ID, a failed write, no
     // lock on the folder's names, or the file name taken for an ID the
@@ -143,7 +169,8 @@ public:
     SaveOutcome SaveDataToFile(bool AOnlyIfNotExists);
     void LoadUserSettings();
     // Writes the item's view text to its own file, replaced whole. False
-    // when that failed; AWritten receives the file's name once written.
+    // when that failed; AWritten receives the file's name once written. A
+    // gone item writes none.
     bool SaveUserSettings(QString* AWritten = nullptr);
     // Bit AGroupID-1 set for AValue 1, cleared otherwise; groups 1..32 only.
     void SetTagID(int AGroupID, int AValue);
@@ -182,13 +209,11 @@ private:
     int FSourceFolder = -1;
     int FSourceNumber = -1;
     FileStamp FSourceStamp;
-    // Another program deleted its file, or gave it to another item: the
-    // next save makes it anew, under another ID should that one be taken
-    // (a group's slot stays).
-    bool FGone = false;
-    // Added by the user and in no file yet: its first save checks the name
-    // where the suite's other programs add theirs (saveAnew).
-    bool FAdded = false;
+    // Gone: the next save makes it anew, under another ID should that one
+    // be taken (a group's slot stays); added: its first save checks the
+    // name (saveAnew); unreadable: FSourceStamp is what its file holds
+    // instead of an item, which a load never takes for unchanged.
+    ItemFileState FState = ItemFileState::Listed;
 };
 
 // An item holding its record R in FData.
@@ -239,12 +264,14 @@ private:
     std::vector<Line> m_lines;
 };
 
-// What a delete did: the item's file removed (or gone already) and the item
-// freed; or both left, since the file's name leads to another program's file
-// by now (another program changed the item, or gave its ID to a new one);
-// or both left, since the file would not go (no right to remove it, a
-// read-only share).
-enum class DeleteOutcome { Deleted, NotOurs, Failed };
+// What a delete did: the item's file removed and the item freed, with what
+// goes with it; or both left, since the file's name leads to another
+// program's file by now (another program changed the item, or gave its ID
+// to a new one); or both left, since the file would not go (no right to
+// remove it, a read-only share); or the item was gone (another program had
+// deleted or renamed it, or its file holds no item): it only left the list,
+// and its file's name and what its ID or record names stayed as they are.
+enum class DeleteOutcome { Deleted, NotOurs, Failed, Gone };
 
 // Creates the item of a freshly parsed record: an item of the collection's
 // class owned by the collection, with a copy of the record and the shared flag.
@@ -334,9 +361,19 @@ public:
     // of another program lands before (the file stays: NotOurs) or finds the
     // file gone (it is told Deleted), never between. Then frees the item;
     // AOnDeleted runs in between (what goes with the item, such as a
-    // cabinet's index). A group only becomes a free slot.
+    // cabinet's index), and the item's user text goes. A gone item, one
+    // whose file holds no item, and one whose file another program deleted
+    // first own none of that: they leave the list and nothing else goes
+    // (Gone). A group only becomes a free slot.
     DeleteOutcome DeleteItem(TDataItem* AItem,
                              const std::function<void(TDataItem*)>& AOnDeleted = {});
+    // Whether the item is still in the file it read or wrote, as a step
+    // that acts on what goes with it (a cabinet's index) must know right
+    // before it acts: Saved when so. Else the item's file is read again as
+    // after a refused save (Changed, Deleted, Unreadable, Failed); a gone
+    // or unreadable item is that without a look, and one in no file yet is
+    // Failed.
+    SaveOutcome Recheck(TDataItem* AItem);
     // Shares the local AItem as ANewItem (a copy of it, not yet listed).
     // The shared name is asked of the shared folder's files as well as of
     // the list: a shared item of the name, listed or shared by another
@@ -387,7 +424,7 @@ protected:
     bool HasItemUserTexts() const;
     // The user adds the item: its first save checks the name under the
     // folder's lock, against the files as they are then.
-    static void markAdded(TDataItem* AItem) { AItem->FAdded = true; }
+    static void markAdded(TDataItem* AItem) { AItem->FState = ItemFileState::Added; }
 
 private:
     void showLoadError(const QString& AWhere, const QString& AStep) const;
@@ -398,26 +435,26 @@ private:
     // After a save refused because another program changed the item's file:
     // Changed, the item holding that file's record and stamp; Deleted, the
     // file gone or holding another item, the item noted gone; Unreadable,
-    // the file holding no item, the item taking its stamp (not its time, so
-    // a load still drops it) for the next save to replace it; Failed, the
-    // file there but not read.
+    // the file holding no item, the item noted so with that file's stamp
+    // for the next save to replace it (a load drops it); Failed, the file
+    // there but not read.
     SaveOutcome readAgain(TDataItem* AItem);
     // A re-read item's line follows its name; in Items, it waits in
     // TempItems when another listed item bears that name.
     void relist(TDataItem* AItem);
     // NameTaken's look at the folders (with AOnlyShared the shared one):
-    // files no listed item was read from as they are now. AFile and AStamp
-    // receive the file found holding the name, as it was looked at.
+    // files no listed item was read from as they are now. AFile receives
+    // the file found holding the name.
     bool fileHoldsName(const QString& AName, const TDataItem* AExcept, bool AOnlyShared = false,
-                       QString* AFile = nullptr, FileStamp* AStamp = nullptr) const;
+                       QString* AFile = nullptr) const;
     // NameTaken among shared items only: a listed shared item other than
     // AExcept, or a file of the shared folder (fileHoldsName).
-    bool sharedNameTaken(const QString& AName, const TDataItem* AExcept, QString* AFile = nullptr,
-                         FileStamp* AStamp = nullptr) const;
+    bool sharedNameTaken(const QString& AName, const TDataItem* AExcept,
+                         QString* AFile = nullptr) const;
     // What fileHoldsName read of the files no listed item came from: the
     // name and groups of the item each holds (no name: none), as the file
-    // was then; one unchanged since is not read again, so a run of adds
-    // reads each new file of another program once.
+    // was then; one unchanged since (FileStamp::trusts) is not read again,
+    // so a run of adds reads each new file of another program once.
     struct SeenName {
         FileStamp stamp;
         QString name;
@@ -457,10 +494,11 @@ private:
     // runs at a load that read no file only then.
     bool FRedoWaiting = false;
     // Files a load read and found no item in, as they were listed (device,
-    // number, size and time): read again only once another file or changed
-    // (FileStamp's ==). A file whose read failed is not here; it is tried
-    // again at every load. A file left unread (no regular file under its
-    // name, or past an item's bound) is one without an item.
+    // number, size and time): read again only once another file or changed,
+    // or where that listing was racy (FileStamp::trusts). A file whose read
+    // failed is not here; it is tried again at every load. A file left
+    // unread (no regular file under its name, or past an item's bound) is
+    // one without an item.
     QHash<QString, FileStamp> FSkippedFiles;
     mutable QHash<QString, SeenName> FNamesSeen; // by path; see fileHoldsName
 

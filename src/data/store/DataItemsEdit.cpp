@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <limits>
 #include <stdexcept>
 
 // Adding, saving, deleting and sharing items; order and the per-user view state.
@@ -86,7 +87,7 @@ SaveOutcome TDataItems::readAgain(TDataItem* AItem)
         // The next save makes it anew, never replacing one another
         // program puts there meanwhile.
         AItem->setSource(QString(), FileStamp());
-        AItem->FGone = true;
+        AItem->FState = ItemFileState::Gone;
         SaveOutcome out{SaveOutcome::Kind::Deleted, was, path};
         out.other = AOther;
         return out;
@@ -107,10 +108,17 @@ SaveOutcome TDataItems::readAgain(TDataItem* AItem)
     if (!ok || !HoldsItem(FItemType, text)) {
         if (!seen.valid())
             return gone(QString());
-        // No item there: the next save replaces it while it is still that.
-        // Its time stays the item's own, so a load drops the item.
-        AItem->setSource(path, seen);
+        // No item there: the next save replaces it while it is still that
+        // (by its bytes, where they were read: a racy look cannot tell); a
+        // load never takes it for the item's file unchanged.
+        FileStamp unread = ok ? stamp : seen;
+        // Past an item's bound, its bytes do not matter: an edit that keeps
+        // the size keeps it so. Its look is as good as any.
+        if (read == FileRead::TooLarge)
+            unread.lookedNs = std::numeric_limits<qint64>::max();
+        AItem->setSource(path, unread);
         AItem->FSourceName = was;
+        AItem->FState = ItemFileState::Unreadable;
         return {SaveOutcome::Kind::Unreadable, AItem->Name(), path};
     }
     TRecRecord rec;
@@ -213,11 +221,15 @@ DeleteOutcome TDataItems::DeleteItem(TDataItem* AItem,
                                                        : DeleteOutcome::Failed;
     }
     const bool shared = AItem->Shared;
+    // Gone, or its file holding no item: what its name and ID lead to is
+    // not the item's, and neither is what goes with it.
+    bool gone = AItem->FileState() == ItemFileState::Gone ||
+                AItem->FileState() == ItemFileState::Unreadable;
     // The file the item was read from or saved to, and only while its name
     // leads to that file as it was: another program may have deleted the
     // item and given its ID to a new one. Never a file that another listed
     // item came from (a waiting twin still on the file this item's ID names).
-    QString dataFile = AItem->SourceFileName();
+    QString dataFile = gone ? QString() : AItem->SourceFileName();
     const FileStamp stamp = AItem->SourceStamp();
     for (const TItemList* list : {&Items, &TempItems}) {
         for (qsizetype i = 0; i < list->Count() && !dataFile.isEmpty(); ++i) {
@@ -234,10 +246,14 @@ DeleteOutcome TDataItems::DeleteItem(TDataItem* AItem,
             return DeleteOutcome::Failed;
         if (removed == Checked::NotOurs && stampOf(dataFile).valid())
             return DeleteOutcome::NotOurs;
+        // Another program deleted it first, and with it what it owned:
+        // the item's ID is free for anyone, its index may be a
+        // renumbered twin's.
+        gone = removed == Checked::NotOurs;
     }
-    if (AOnDeleted)
+    if (AOnDeleted && !gone)
         AOnDeleted(AItem);
-    const QString userFile = AItem->GetUserDataFileName();
+    const QString userFile = gone ? QString() : AItem->GetUserDataFileName();
     if (const qsizetype i = Items.IndexOfItem(AItem); i >= 0) {
         const QString name = Items.Name(i);
         Items.Take(i);
@@ -250,8 +266,32 @@ DeleteOutcome TDataItems::DeleteItem(TDataItem* AItem,
     }
     if (!userFile.isEmpty() && QFileInfo(userFile).isFile())
         DeleteFileOrFolder(userFile, true);
+    if (gone)
+        return DeleteOutcome::Gone;
     postNotice(shared);
     return DeleteOutcome::Deleted;
+}
+
+SaveOutcome TDataItems::Recheck(TDataItem* AItem)
+{
+    if (!AItem || !AItem->PData)
+        return SaveOutcome::failed(QString(), QString());
+    const QString path = AItem->SourceFileName();
+    switch (AItem->FileState()) {
+    case ItemFileState::Gone:
+        return {SaveOutcome::Kind::Deleted, AItem->Name(), AItem->GetDataFileName()};
+    case ItemFileState::Unreadable:
+        return {SaveOutcome::Kind::Unreadable, AItem->Name(), path};
+    case ItemFileState::Added:
+        return SaveOutcome::failed(AItem->Name(), AItem->GetDataFileName());
+    case ItemFileState::Listed:
+        break;
+    }
+    if (path.isEmpty())
+        return SaveOutcome::failed(AItem->Name(), AItem->GetDataFileName());
+    if (stillHolds(path, AItem->SourceStamp()))
+        return SaveOutcome::saved(AItem->Name(), path);
+    return readAgain(AItem);
 }
 
 bool TDataItems::ShareItem(TDataItem* AItem, std::unique_ptr<TDataItem> ANewItem)
@@ -268,9 +308,8 @@ bool TDataItems::ShareItem(TDataItem* AItem, std::unique_ptr<TDataItem> ANewItem
         // finds it taken anew asks again.
         for (int round = 0; round < kShareRounds; ++round) {
             QString file;
-            FileStamp stamp;
             TDataItem* existing = GetSharedItem(name);
-            if (existing || sharedNameTaken(name, nullptr, &file, &stamp)) {
+            if (existing || sharedNameTaken(name, nullptr, &file)) {
                 MessageRequest r;
                 r.text = QStringLiteral("An Item with the name \"%1\" already exists.\n\nDo you "
                                         "want to replace it?")
@@ -283,10 +322,22 @@ bool TDataItems::ShareItem(TDataItem* AItem, std::unique_ptr<TDataItem> ANewItem
                 if (existing) {
                     file = existing->SourceFileName();
                     deleted = DeleteItem(existing);
+                    // Gone: another program deleted or renamed it already.
+                    if (deleted == DeleteOutcome::Gone)
+                        deleted = DeleteOutcome::Deleted;
                 } else if (!file.isEmpty()) {
                     // Not listed here: its file goes only while it is what
-                    // was found holding the name.
-                    const Checked removed = removeFileIf(file, stamp);
+                    // was read now holding the name (the bytes tell a file
+                    // written within moments of the look).
+                    QString text;
+                    FileStamp read;
+                    FileRead how = FileRead::Failed;
+                    Checked removed = Checked::Failed;
+                    if (readTextFile(file, text, &read, &how))
+                        removed = sameText(heldItem(text).name, name) ? removeFileIf(file, read)
+                                                                      : Checked::NotOurs;
+                    else if (how == FileRead::Missing)
+                        removed = Checked::Done;
                     deleted = removed == Checked::Done      ? DeleteOutcome::Deleted
                               : removed == Checked::NotOurs ? DeleteOutcome::NotOurs
                                                             : DeleteOutcome::Failed;

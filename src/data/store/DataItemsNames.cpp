@@ -36,19 +36,19 @@ bool TDataItems::NameTaken(const QString& AName, const TDataItem* AExcept) const
     return fileHoldsName(AName, AExcept);
 }
 
-bool TDataItems::sharedNameTaken(const QString& AName, const TDataItem* AExcept, QString* AFile,
-                                 FileStamp* AStamp) const
+bool TDataItems::sharedNameTaken(const QString& AName, const TDataItem* AExcept,
+                                 QString* AFile) const
 {
     for (qsizetype i = 0; i < Items.Count(); ++i) {
         const TDataItem* item = Items.Item(i);
         if (item != AExcept && item->Shared && sameText(Items.Name(i), AName))
             return true;
     }
-    return fileHoldsName(AName, AExcept, true, AFile, AStamp);
+    return fileHoldsName(AName, AExcept, true, AFile);
 }
 
 bool TDataItems::fileHoldsName(const QString& AName, const TDataItem* AExcept, bool AOnlyShared,
-                               QString* AFile, FileStamp* AStamp) const
+                               QString* AFile) const
 {
     for (const bool shared : {true, false}) {
         if (AOnlyShared && !shared)
@@ -80,10 +80,13 @@ bool TDataItems::fileHoldsName(const QString& AName, const TDataItem* AExcept, b
                     return;
                 const FileStamp now = stampOf(path);
                 const auto found = known.constFind(path);
-                if (found != known.cend() && found.value() == now)
+                // A racy look at it: settled only while its bytes are the same.
+                if (found != known.cend() &&
+                    (found.value().trusts(now) ||
+                     (found.value() == now && stillHolds(path, found.value()))))
                     return;
                 const auto skipped = FSkippedFiles.constFind(path);
-                if (skipped != FSkippedFiles.cend() && skipped.value() == now)
+                if (skipped != FSkippedFiles.cend() && skipped.value().trusts(now))
                     return;
                 unread.emplace_back(path, now);
             },
@@ -98,7 +101,7 @@ bool TDataItems::fileHoldsName(const QString& AName, const TDataItem* AExcept, b
         for (const auto& [path, now] : unread) {
             const auto seen = FNamesSeen.constFind(path);
             SeenName held;
-            if (now.valid() && seen != FNamesSeen.cend() && seen->stamp == now) {
+            if (now.valid() && seen != FNamesSeen.cend() && seen->stamp.trusts(now)) {
                 held = *seen;
             } else {
                 QString text;
@@ -119,8 +122,6 @@ bool TDataItems::fileHoldsName(const QString& AName, const TDataItem* AExcept, b
                 continue;
             if (AFile)
                 *AFile = path;
-            if (AStamp)
-                *AStamp = now;
             return true;
         }
     }

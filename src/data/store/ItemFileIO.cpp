@@ -74,10 +74,11 @@ int dataFileNumber(QStringView AName, QStringView ATypePrefix)
 
 FileStamp stampOf(const QString& path)
 {
+    const qint64 looked = FileStamp::lookTime();
     struct stat st {};
     if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    return ConfinedFolder::stampOf(st);
+    return ConfinedFolder::stampOf(st, looked);
 }
 
 QDateTime stampTime(const FileStamp& AStamp)
@@ -216,6 +217,8 @@ QDateTime modifiedTime(const QString& path)
 bool forEachIniFile(const QString& dir, const std::function<void(const IniFile&)>& AOnFile,
                     bool ATimes)
 {
+    // Before every look of the listing: a file's time is compared with it.
+    const qint64 looked = FileStamp::lookTime();
     DIR* d = ::opendir(QFile::encodeName(dir).constData());
     if (!d)
         return false;
@@ -247,9 +250,9 @@ bool forEachIniFile(const QString& dir, const std::function<void(const IniFile&)
         } else {
             name = QFile::decodeName(QByteArray::fromRawData(e->d_name, qsizetype(len)));
         }
-        const FileStamp seen = ConfinedFolder::stampOf(st);
-        AOnFile(
-            IniFile{QStringView(name), msecsOf(st), seen.size, seen.dev, seen.ino, seen.mtimeNs});
+        const FileStamp seen = ConfinedFolder::stampOf(st, looked);
+        AOnFile(IniFile{QStringView(name), msecsOf(st), seen.size, seen.dev, seen.ino, seen.mtimeNs,
+                        looked});
     }
 }
 

@@ -31,7 +31,8 @@ struct IniFile {
     quint64 dev = 0;
     quint64 ino = 0;
     qint64 mtimeNs = 0;
-    FileStamp stamp() const { return {dev, ino, size, mtimeNs, {}}; }
+    qint64 lookedNs = 0; // when the listing began (FileStamp::lookedNs)
+    FileStamp stamp() const { return {dev, ino, size, mtimeNs, {}, lookedNs}; }
 };
 
 // Calls AOnFile with each of the folder's ".ini" files (any letter case)

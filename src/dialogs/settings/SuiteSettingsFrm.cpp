@@ -6,6 +6,7 @@
 #include "dialogs/settings/SettingsPage.h"
 #include "frame/AppCore.h"
 #include "frame/AppCorePrograms.h"
+#include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsSystem.h"
 #include "frame/TalkCore.h"
 #include "platform/CacheReset.h"
@@ -424,8 +425,11 @@ bool TfrmSuiteSettings::SaveCOMData()
     }
     if (settings.SaveSettings(itCOMData))
         return true;
-    ShowMessageBox(SuiteSettingsText::CouldNotSave.arg(settings.GetSettingsFileName(itCOMData)),
-                   SuiteSettingsText::CouldNotSaveCaption, 0, this);
+    const QString file = settings.GetSettingsFileName(itCOMData);
+    ShowMessageBox(
+        (IsRefusedLink(file) ? SuiteSettingsText::RefusedLink : SuiteSettingsText::CouldNotSave)
+            .arg(file),
+        SuiteSettingsText::CouldNotSaveCaption, 0, this);
     return false;
 }
 

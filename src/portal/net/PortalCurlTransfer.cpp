@@ -1,12 +1,11 @@
 #include "portal/net/PortalCurlTransfer.h"
 
+#include "portal/net/PortalCurlLib.h"
 #include "portal/net/PortalRequestBody.h"
 #include "portal/net/PortalTransportDetail.h"
 
-#include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QIODevice>
 #include <QLoggingCategory>
 #include <QUrl>
@@ -16,12 +15,9 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 namespace qs {
@@ -29,6 +25,9 @@ namespace qs {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+using curl_detail::CurlLib;
+using curl_detail::curlLib;
+using curl_detail::trustedCaStores;
 using transport_detail::kMaxHeaderBlock;
 using transport_detail::kMaxReplyBody;
 using transport_detail::sizeMatches;
@@ -46,97 +45,6 @@ constexpr int kMaxPollMs = 1000;
 // Services close idle connections, some after a few seconds: a kept one
 // idle longer than this is not used again.
 constexpr long kMaxConnectionIdleSeconds = 3;
-
-// libcurl is opened on the first request rather than linked: it
-// brings some thirty libraries (Kerberos, LDAP, GnuTLS, SSH, ...) whose
-// loading and relocation would otherwise delay every start of the program.
-// OpenSSL's few calls come from the libraries libcurl has loaded, so they
-// are the ones its TLS runs on.
-struct CurlLib {
-    decltype(&::curl_global_init) global_init = nullptr;
-    decltype(&::curl_easy_init) easy_init = nullptr;
-    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
-    decltype(&::curl_easy_reset) easy_reset = nullptr;
-    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
-    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
-    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
-    decltype(&::curl_multi_init) multi_init = nullptr;
-    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
-    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
-    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
-    decltype(&::curl_multi_perform) multi_perform = nullptr;
-    decltype(&::curl_multi_poll) multi_poll = nullptr;
-    decltype(&::curl_multi_wakeup) multi_wakeup = nullptr;
-    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
-    decltype(&::curl_slist_append) slist_append = nullptr;
-    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
-    decltype(&::SSL_CTX_ctrl) ssl_ctx_ctrl = nullptr;
-    decltype(&::SSL_CTX_set1_cert_store) ssl_ctx_set1_cert_store = nullptr;
-    decltype(&::X509_STORE_new) x509_store_new = nullptr;
-    decltype(&::X509_STORE_free) x509_store_free = nullptr;
-    decltype(&::X509_STORE_set_default_paths) x509_store_set_default_paths = nullptr;
-    decltype(&::X509_STORE_load_file) x509_store_load_file = nullptr;
-    bool loaded = false;
-    QString error;
-};
-
-template <typename F> bool resolve(void* library, const char* name, F& fn)
-{
-    fn = reinterpret_cast<F>(dlsym(library, name));
-    return fn != nullptr;
-}
-
-CurlLib loadCurl()
-{
-    CurlLib lib;
-    void* curl = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    void* ssl = curl ? dlopen("libssl.so.3", RTLD_NOW | RTLD_LOCAL) : nullptr;
-    void* crypto = ssl ? dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL) : nullptr;
-    if (!crypto) {
-        lib.error = QStringLiteral("libcurl could not be loaded: %1")
-                        .arg(QString::fromLocal8Bit(dlerror()));
-        return lib;
-    }
-    // The libraries stay loaded for the rest of the process.
-    lib.loaded =
-        resolve(curl, "curl_global_init", lib.global_init) &&
-        resolve(curl, "curl_easy_init", lib.easy_init) &&
-        resolve(curl, "curl_easy_cleanup", lib.easy_cleanup) &&
-        resolve(curl, "curl_easy_reset", lib.easy_reset) &&
-        resolve(curl, "curl_easy_setopt", lib.easy_setopt) &&
-        resolve(curl, "curl_easy_getinfo", lib.easy_getinfo) &&
-        resolve(curl, "curl_easy_strerror", lib.easy_strerror) &&
-        resolve(curl, "curl_multi_init", lib.multi_init) &&
-        resolve(curl, "curl_multi_cleanup", lib.multi_cleanup) &&
-        resolve(curl, "curl_multi_add_handle", lib.multi_add_handle) &&
-        resolve(curl, "curl_multi_remove_handle", lib.multi_remove_handle) &&
-        resolve(curl, "curl_multi_perform", lib.multi_perform) &&
-        resolve(curl, "curl_multi_poll", lib.multi_poll) &&
-        resolve(curl, "curl_multi_wakeup", lib.multi_wakeup) &&
-        resolve(curl, "curl_multi_info_read", lib.multi_info_read) &&
-        resolve(curl, "curl_slist_append", lib.slist_append) &&
-        resolve(curl, "curl_slist_free_all", lib.slist_free_all) &&
-        resolve(ssl, "SSL_CTX_ctrl", lib.ssl_ctx_ctrl) &&
-        resolve(ssl, "SSL_CTX_set1_cert_store", lib.ssl_ctx_set1_cert_store) &&
-        resolve(crypto, "X509_STORE_new", lib.x509_store_new) &&
-        resolve(crypto, "X509_STORE_free", lib.x509_store_free) &&
-        resolve(crypto, "X509_STORE_set_default_paths", lib.x509_store_set_default_paths) &&
-        resolve(crypto, "X509_STORE_load_file", lib.x509_store_load_file);
-    if (!lib.loaded) {
-        lib.error = QStringLiteral("libcurl could not be loaded: %1")
-                        .arg(QString::fromLocal8Bit(dlerror()));
-        return lib;
-    }
-    lib.global_init(CURL_GLOBAL_DEFAULT);
-    return lib;
-}
-
-// Loaded (and initialised) once, by whichever thread first needs it.
-const CurlLib& curlLib()
-{
-    static const CurlLib lib = loadCurl();
-    return lib;
-}
 
 struct SlistDeleter {
     void operator()(curl_slist* list) const { curlLib().slist_free_all(list); }
@@ -159,6 +67,7 @@ struct Job {
     SteadyClock::time_point lastActivity; // of the last byte that went out or came in
     curl_off_t sent = 0;
     int requestsStarted = 0; // how often libcurl was about to send the request
+    int proxyAskedAfter = 0; // the last of those that a plain-http proxy answered with 407
     bool repeatRefused = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     QByteArray caFile;
@@ -220,12 +129,19 @@ size_t onReceive(char* data, size_t size, size_t count, void* user)
 
 // Counts every header line libcurl hands over; libcurl keeps no more than
 // one line at a time, so this bounds the whole block.
-size_t onHeader(char*, size_t size, size_t count, void* user)
+size_t onHeader(char* data, size_t size, size_t count, void* user)
 {
     Job& job = *static_cast<Job*>(user);
     const qint64 length = static_cast<qint64>(size * count);
     job.lastActivity = SteadyClock::now();
     job.headerBytes += length;
+    // A status line "HTTP/1.1 407 ..." from the proxy itself: plain http
+    // goes through it, where https goes through a tunnel (whose CONNECT's
+    // answer never comes here).
+    const QByteArray head = QByteArray::fromRawData(data, qsizetype(std::min<qint64>(length, 16)));
+    const bool viaProxy = !job.request->proxy.isDirect() && job.request->url.startsWith("http:");
+    if (viaProxy && head.startsWith("HTTP/") && head.indexOf(" 407") == head.indexOf(' '))
+        job.proxyAskedAfter = job.requestsStarted;
     if (job.headerBytes > kMaxHeaderBlock) {
         job.result.errorText =
             QStringLiteral("the reply's header is larger than %1 KiB").arg(kMaxHeaderBlock >> 10);
@@ -270,14 +186,22 @@ QString curlWords(const Job& job)
 }
 
 // No connection to the host came about at all: its name did not resolve,
-// or nothing answered the connect in time.
+// the connect was refused, or nothing answered it in time. A time-out
+// counts only without a peer: libcurl (7.88) leaves the connect time at 0
+// until TLS is up, but names the peer once the connect is taken, so a
+// service that took it and never answered the handshake has an address.
 bool neverConnected(const Job& job)
 {
     if (job.code == CURLE_COULDNT_RESOLVE_HOST || job.code == CURLE_COULDNT_CONNECT)
         return true;
+    if (job.code != CURLE_OPERATION_TIMEDOUT)
+        return false;
+    const CurlLib& lib = curlLib();
     curl_off_t connectedUs = 0;
-    curlLib().easy_getinfo(job.easy, CURLINFO_CONNECT_TIME_T, &connectedUs);
-    return job.code == CURLE_OPERATION_TIMEDOUT && connectedUs == 0;
+    const char* peer = nullptr;
+    lib.easy_getinfo(job.easy, CURLINFO_CONNECT_TIME_T, &connectedUs);
+    lib.easy_getinfo(job.easy, CURLINFO_PRIMARY_IP, &peer);
+    return connectedUs == 0 && (peer == nullptr || *peer == '\0');
 }
 
 // A phrase as a sentence of its own: "Could not resolve host: x."
@@ -368,88 +292,22 @@ QString asPhrase(QString sentence)
 // the service. A request without a body (a GET) may go once more. One with
 // a body never goes twice, as the service may have stored it; it goes out
 // on a connection of its own anyway, where libcurl repeats nothing.
+// A plain-http proxy that asked for its credentials (407) passed nothing
+// on, so a GET goes again with them, as often as the proxy asks.
 int onRequestAboutToGo(void* user, char*, char*, int, int)
 {
     Job& job = *static_cast<Job*>(user);
     ++job.requestsStarted;
     const bool nothingCameBack = job.headerBytes == 0 && job.result.bytesReceived == 0;
-    const bool mayRepeat = !job.request->body && job.requestsStarted == 2 && nothingCameBack;
+    const bool proxyAsked =
+        job.proxyAskedAfter > 0 && job.proxyAskedAfter == job.requestsStarted - 1;
+    const bool mayRepeat =
+        !job.request->body && ((job.requestsStarted == 2 && nothingCameBack) || proxyAsked);
     if (job.requestsStarted > 1 && !mayRepeat) {
         job.repeatRefused = true;
         return CURL_PREREQFUNC_ABORT;
     }
     return CURL_PREREQFUNC_OK;
-}
-
-// The system's CA certificates (OpenSSL's default bundle and hashed
-// folder, as Qt trusted them) with the extra file's, read once and shared
-// by every connection until the extra file changes: reading the system's
-// some hundred certificates per connection would cost more than a small
-// file's transfer. The folder is read lazily, one issuer at a time.
-class TrustedCaStores {
-public:
-    // Brings the store up to date with the extra file (empty: none); true
-    // when that file's certificates are in it.
-    bool refresh(const QByteArray& extraFile)
-    {
-        std::lock_guard lock(m_mutex);
-        return refreshLocked(extraFile);
-    }
-    // Gives the context the store; false when none could be made.
-    bool installInto(SSL_CTX* ctx, const QByteArray& extraFile)
-    {
-        std::lock_guard lock(m_mutex);
-        refreshLocked(extraFile);
-        if (!m_store)
-            return false;
-        // The context takes a reference of its own.
-        curlLib().ssl_ctx_set1_cert_store(ctx, m_store);
-        return true;
-    }
-
-private:
-    struct Stamp {
-        QByteArray file;
-        qint64 size = -1;
-        qint64 modifiedMs = 0;
-        bool operator==(const Stamp&) const = default;
-    };
-
-    bool refreshLocked(const QByteArray& file)
-    {
-        const CurlLib& lib = curlLib();
-        Stamp stamp{file};
-        if (!file.isEmpty()) {
-            const QFileInfo info(QFile::decodeName(file));
-            stamp.size = info.size();
-            stamp.modifiedMs = info.lastModified().toMSecsSinceEpoch();
-        }
-        if (m_store && stamp == m_stamp)
-            return m_extraLoaded;
-        X509_STORE* store = lib.x509_store_new();
-        if (!store)
-            return false;
-        lib.x509_store_set_default_paths(store);
-        m_extraLoaded = !file.isEmpty() && lib.x509_store_load_file(store, file.constData()) == 1;
-        if (!file.isEmpty() && !m_extraLoaded)
-            qCWarning(lcTransport) << "no CA certificates read from" << QFile::decodeName(file);
-        if (m_store)
-            lib.x509_store_free(m_store);
-        m_store = store;
-        m_stamp = stamp;
-        return m_extraLoaded;
-    }
-
-    std::mutex m_mutex;
-    X509_STORE* m_store = nullptr; // kept for the rest of the process
-    bool m_extraLoaded = false;
-    Stamp m_stamp;
-};
-
-TrustedCaStores& trustedCaStores()
-{
-    static TrustedCaStores* stores = new TrustedCaStores;
-    return *stores;
 }
 
 // Each connection's TLS set-up: the shared store replaces libcurl's (which

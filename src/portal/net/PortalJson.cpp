@@ -101,6 +101,32 @@ bool JsonObjectReader::text(const char* key, QString& out)
     return v != nullptr;
 }
 
+std::optional<QString> jsonName(const json& v)
+{
+    // A UTF-16 code unit takes at most three bytes of UTF-8.
+    if (v.is_string() && v.get_ref<const std::string&>().size() > size_t(3 * kMaxNameLength))
+        return std::nullopt;
+    QString text = jsonText(v);
+    if (text.size() > kMaxNameLength)
+        return std::nullopt;
+    return text;
+}
+
+bool JsonObjectReader::name(const char* key, QString& out)
+{
+    const json* v = find(key);
+    if (!v)
+        return false;
+    std::optional<QString> text = jsonName(*v);
+    if (!text) {
+        m_ok = false;
+        m_refused = true;
+        return false;
+    }
+    out = std::move(*text);
+    return true;
+}
+
 bool JsonObjectReader::int32(const char* key, qint32& out)
 {
     const json* v = find(key);

@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace qs {
@@ -134,6 +135,14 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
+// A blank or a control character as it stands (not "%XX") anywhere in a
+// proxy's address: libcurl refuses such an address whole.
+bool hasRawBlankOrControl(const QByteArray& text)
+{
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](char c) { return uchar(c) <= 0x20 || uchar(c) == 0x7f; });
+}
+
 QByteArray firstSet(const EnvironmentReader& read, std::initializer_list<const char*> names,
                     QString* which)
 {
@@ -184,7 +193,8 @@ CurlProxy curlProxyFromValue(const QByteArray& value, const QString& variable)
                                       "socks5", "socks5h", "socks"};
     CurlProxy unusable;
     unusable.unusableVariable = variable;
-    if (!url.isValid() || url.host().isEmpty() || !kSchemes.contains(scheme))
+    if (!url.isValid() || url.host().isEmpty() || !kSchemes.contains(scheme) ||
+        hasRawBlankOrControl(text))
         return unusable;
     const QByteArray userInfo = userInfoOf(text);
     const qsizetype colon = userInfo.indexOf(':');

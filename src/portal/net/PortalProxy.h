@@ -60,7 +60,9 @@ bool noProxyMatches(const QString& host, const QByteArray& noProxy);
 
 // One variable's proxy as libcurl takes it: a value without a scheme is an
 // HTTP proxy; the credentials before "@" leave the address, decoded; a
-// scheme libcurl has no proxy for makes it unusable.
+// scheme libcurl has no proxy for makes it unusable, as does a blank or a
+// control character written as it stands within the value (libcurl refuses
+// such an address; blanks around the value are dropped).
 CurlProxy curlProxyFromValue(const QByteArray& value, const QString& variable);
 
 // The credentials as libcurl is to be handed them: "user:password@", each
@@ -71,8 +73,13 @@ QByteArray curlProxyUserInfo(const CurlProxy& proxy);
 // The address handed to libcurl, with the credentials in it. libcurl
 // decodes an address's credentials once in every version, while its user
 // name and password options are decoded in some versions (before 8.8) and
-// taken as they stand in others. Never logged; nor is libcurl's error text
-// before the credentials are taken out of it.
+// taken as they stand in others. Before 8.8 libcurl also decodes the kept
+// credentials again for each further connection set-up of one request
+// (the request again after a plain-http proxy's 407): with the options it
+// would then send other bytes; with the address that second pass is
+// dropped, and only a "%00" in the decoded text fails it there, as it does
+// for the curl tool. Never logged; nor is libcurl's error text before the
+// credentials are taken out of it.
 QByteArray curlProxyAddress(const CurlProxy& proxy);
 
 // text (libcurl's error text) with the credentials taken out of every

@@ -7,6 +7,7 @@
 #include "frame/ui/ColumnFitter.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
+#include "portal/PortalNames.h"
 #include "portal/PortalPump.h"
 #include "portal/PortalText.h"
 
@@ -102,7 +103,7 @@ TfrmPortalAddShare::TfrmPortalAddShare(QWidget* AOwner, const TRecShare& AShare,
     ui->lblExpired->setVisible(FShare.Expired);
     ui->lblStatus->clear();
     FFolderPath = folderPath(FPortal->session(), FShare.FolderID);
-    ui->lblFolder->setToolTip(PlainToolTip(FFolderPath));
+    ui->lblFolder->setToolTip(PlainToolTip(ShownName(FFolderPath)));
     showFolderName();
 
     const QDateTime now = clock().now();
@@ -180,8 +181,8 @@ void TfrmPortalAddShare::showEvent(QShowEvent* event)
 void TfrmPortalAddShare::showFolderName()
 {
     const int width = std::max(ui->lblFolder->width(), 200);
-    ui->lblFolder->setText(
-        ui->lblFolder->fontMetrics().elidedText(FShare.FolderName, Qt::ElideMiddle, width));
+    ui->lblFolder->setText(ui->lblFolder->fontMetrics().elidedText(ShownName(FShare.FolderName),
+                                                                   Qt::ElideMiddle, width));
 }
 
 void TfrmPortalAddShare::FormActivate()
@@ -391,7 +392,7 @@ bool TfrmPortalAddShare::ValidateShare()
                     this,
                     QStringLiteral(
                         "The folder has already been shared with the following Guest email:\n\n") +
-                        s.Email,
+                        ShownName(s.Email),
                     QStringLiteral("Share Already Exists"));
                 return false;
             }

@@ -6,6 +6,7 @@
 #include "ui_PortalProgressShell.h"
 
 #include "frame/AppCore.h"
+#include "portal/PortalNames.h"
 #include "portal/PortalPump.h"
 #include "portal/PortalText.h"
 
@@ -239,6 +240,9 @@ void TfmePortal::SelectPortalTab(int AIndex)
 
 void TfmePortal::Login()
 {
+    // The last attempt's cause is no word on this one.
+    m_ui->lblLoginResultCause->clear();
+    m_ui->lblLoginResultCause->hide();
     ShowLoginResult(QStringLiteral("Logging in..."));
     PortalSession& s = FPortal->session();
     s.PortalUserName = m_ui->edtUsername->text().trimmed();
@@ -367,7 +371,7 @@ void TfmePortal::UpdateAccountPanel()
     u.lblLoginResultCause->setVisible(cause);
 
     const TRecAccount& a = s.PortalAccount;
-    u.lblAccountFriendlyName->setText(a.FriendlyName);
+    u.lblAccountFriendlyName->setText(ShownName(a.FriendlyName));
     u.lblAccountFriendlyName->setToolTip(a.Subdomain);
     u.edtUserLogin->setText(a.Subdomain);
     u.edtGuestLogin->setText(a.Subdomain + QStringLiteral("/shares"));

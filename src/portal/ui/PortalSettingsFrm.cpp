@@ -2,6 +2,7 @@
 
 #include "ui_PortalSettingsFrm.h"
 
+#include "frame/MyUtilsFiles.h"
 #include "platform/MessageService.h"
 #include "portal/PortalCore.h"
 
@@ -41,9 +42,11 @@ void TfrmPortalSettings::btnOKClick()
         return;
     }
     s = kept;
-    showMessage(PortalSettingsText::CouldNotSave.arg(FPortal->settingsFilePath()),
-                PortalSettingsText::CouldNotSaveCaption, MessageButtons::OK, MessageIcon::Warning,
-                this);
+    const QString file = FPortal->settingsFilePath();
+    showMessage(
+        (IsRefusedLink(file) ? PortalSettingsText::RefusedLink : PortalSettingsText::CouldNotSave)
+            .arg(file),
+        PortalSettingsText::CouldNotSaveCaption, MessageButtons::OK, MessageIcon::Warning, this);
 }
 
 bool PortalSettingsDialog(QWidget* AOwner, TRaRavadu* APortal)

@@ -17,6 +17,10 @@ class TRaRavadu;
 namespace PortalSettingsText {
 inline const QString CouldNotSave =
     QStringLiteral("Could not save the settings to \"%1\". Please try again.");
+// The same under that caption, where the file is a link that is not followed.
+inline const QString RefusedLink = QStringLiteral(
+    "Could not save the settings to \"%1\". It is a link in a folder that others may write, or "
+    "another user's link, so the settings are not written through it.");
 inline const QString CouldNotSaveCaption = QStringLiteral("Could Not Save Settings");
 } // namespace PortalSettingsText
 

@@ -2,6 +2,7 @@
 #include "portal/ui/PortalShareForms.h"
 
 #include "platform/MessageService.h"
+#include "portal/PortalNames.h"
 
 #include "ui_PortalAdvanced.h"
 #include "ui_PortalMsg.h"
@@ -66,8 +67,8 @@ TfrmPortalMsg::TfrmPortalMsg(QWidget* AOwner, const TRecShare& AShare)
 {
     ui->setupUi(this);
     if (!FShare.Email.trimmed().isEmpty()) {
-        ui->lblGuest->setText(QStringLiteral("Send To:  ") + FShare.GuestName +
-                              QStringLiteral(" <") + FShare.Email + QStringLiteral(">"));
+        ui->lblGuest->setText(QStringLiteral("Send To:  ") + ShownName(FShare.GuestName) +
+                              QStringLiteral(" <") + ShownName(FShare.Email) + QStringLiteral(">"));
         ui->lblConfirm->setText(QStringLiteral(
             "Are you sure you want to send an email notification to the selected Guest?"));
     } else {
@@ -75,7 +76,7 @@ TfrmPortalMsg::TfrmPortalMsg(QWidget* AOwner, const TRecShare& AShare)
         ui->lblConfirm->setText(QStringLiteral(
             "Are you sure you want to send an email notification to the selected Guests?"));
     }
-    ui->lblFolder->setText(QStringLiteral("Shared Folder:  ") + FShare.FolderName);
+    ui->lblFolder->setText(QStringLiteral("Shared Folder:  ") + ShownName(FShare.FolderName));
     ui->lblFolder->setVisible(!FShare.FolderName.trimmed().isEmpty());
     connect(ui->btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
