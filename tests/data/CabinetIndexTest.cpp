@@ -547,6 +547,7 @@ TEST_F(CabinetIndexTest, IndexFoldersOfTheSuiteOrIndexerAreDeleted)
 TEST_F(CabinetIndexTest, IndexNamesThatAreNotOneNameGiveNoIndexFolder)
 {
     TCabinet* c = cabinet(QStringLiteral("Docs"));
+    const QString claimed = c->IndexName();
     const QString base = folder("");
     const QStringList before = QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     for (const char* name :
@@ -559,7 +560,9 @@ TEST_F(CabinetIndexTest, IndexNamesThatAreNotOneNameGiveNoIndexFolder)
         EXPECT_FALSE(c->HasIndex()) << name;
     }
     EXPECT_EQ(QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
-    EXPECT_TRUE(QDir(folder("indexes")).isEmpty());
+    EXPECT_EQ(QDir(folder("indexes")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{claimed})
+        << "only the name the cabinet claimed when it was added";
     EXPECT_FALSE(QFileInfo::exists(folder("indexes") + QStringLiteral("/../escape-idx")));
 }
 
@@ -572,6 +575,34 @@ TEST_F(CabinetIndexTest, IndexNamesFollowTheClockAndStayUnique)
     EXPECT_EQ(a->IndexName(), QStringLiteral("IDX17041732700250"));
     EXPECT_EQ(b->IndexName(), QStringLiteral("IDX17041732700251"));
     EXPECT_FALSE(cabs().IsValidDefaultIndexName(QStringLiteral("idx17041732700251")));
+}
+
+// Two programs add a cabinet in the same millisecond, neither listing the
+// other's: each claims its index folder by making it, so the second takes
+// the next name, and no cabinet shares another's index (deleting one would
+// delete the other's). An add that is not saved gives its claim up.
+TEST_F(CabinetIndexTest, CabinetsAddedInOneMillisecondByTwoProgramsGetIndexFoldersOfTheirOwn)
+{
+    fakeClock.setNow(QDateTime(QDate(2017, 4, 17), QTime(9, 5, 0, 250)));
+    std::unique_ptr<DataModel> other = otherProgram();
+    const QString root = cabs().IndexRootDir();
+    TCabinet* ours = cabinet(QStringLiteral("A"));
+    TCabinet* theirs = other->Cabinets().AddCabinet(
+        QStringLiteral("B"), folder(QStringLiteral("cabinets/B")), ctStandard, false);
+    ASSERT_TRUE(ours && theirs);
+    EXPECT_EQ(ours->IndexName(), QStringLiteral("IDX17041732700250"));
+    EXPECT_NE(theirs->IndexName(), ours->IndexName());
+    for (const TCabinet* c : {ours, theirs})
+        EXPECT_TRUE(QFileInfo(root + u'/' + c->IndexName()).isDir()) << "claimed";
+
+    const QStringList claimed = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    SaveOutcome refused;
+    EXPECT_EQ(other->Cabinets().AddCabinet(QStringLiteral("a"),
+                                           folder(QStringLiteral("cabinets/a2")), ctStandard, false,
+                                           &refused),
+              nullptr);
+    EXPECT_EQ(refused.kind, SaveOutcome::Kind::NameTaken);
+    EXPECT_EQ(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot), claimed);
 }
 
 } // namespace

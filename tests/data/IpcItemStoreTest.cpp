@@ -406,6 +406,68 @@ TEST(IpcItemStore, ADeleteAndASaveOfOneItemLetOneBeToldTheOtherCameFirst)
     }
 }
 
+// This program renames a rule to a name while the other program renames
+// another rule to it, or adds one of it. This one is stopped between its
+// look at its rule's file and its act, and the other goes on meanwhile: it
+// waits for this one's lock on the folder's names, then finds the name
+// taken and is told so. One file holds the name; every load lists it once.
+TEST(IpcItemStore, OfTwoProgramsGivingOneNameAtOnceOnlyTheFirstMakesIt)
+{
+    for (const bool peerRenames : {true, false}) {
+        SCOPED_TRACE(peerRenames ? "renamed there" : "added there");
+        ItemFolder f(test::tempPath(peerRenames ? QStringLiteral("ren") : QStringLiteral("add")));
+        for (const QString& name : {QStringLiteral("R-1"), QStringLiteral("R-2")}) {
+            auto item = std::make_unique<TNamingItem>(f.items.get());
+            item->Data().Name = name;
+            ASSERT_TRUE(f.items->AddNewItem(std::move(item), false, true));
+        }
+        TDataItem* rule = f.items->GetItem(QStringLiteral("R-1"));
+        const QString file = rule->GetDataFileName();
+        const QString go = f.model->dataRoot() + QStringLiteral("/go");
+        test::PeerProcess peer(QStringLiteral("itemstore"));
+        ASSERT_TRUE(peer.start(
+            f.args(peerRenames ? QStringList{QStringLiteral("rename"), QStringLiteral("R-2"),
+                                             QStringLiteral("X0"), go}
+                               : QStringList{QStringLiteral("add"), QStringLiteral("1"),
+                                             QStringLiteral("X"), go})));
+        ASSERT_FALSE(peer.waitForLine(QStringLiteral("loaded")).isEmpty());
+        const QString told = peerRenames ? QStringLiteral("save ") : QStringLiteral("failed X0 ");
+        const auto peerTold = [&] {
+            const QStringList lines = peer.lines();
+            return std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+                return line.startsWith(told) || line.startsWith(QStringLiteral("added "));
+            });
+        };
+        int stops = 0;
+        setCheckedActHookForTests([&](const QString& name) {
+            if (name != QFileInfo(file).fileName() || stops++ > 0)
+                return;
+            QFile(go).open(QIODevice::WriteOnly);
+            EXPECT_TRUE(test::waitUntil(
+                [&] { return peerTold() || peer.lines().contains(QStringLiteral("waiting")); },
+                peer.process()));
+        });
+        rule->SetName(QStringLiteral("X0"));
+        const SaveOutcome saved = f.items->AddUpdateItem(rule, false, true);
+        setCheckedActHookForTests({});
+        ASSERT_EQ(stops, 1);
+        ASSERT_TRUE(finished(peer));
+        const QStringList lines = peer.lines();
+
+        EXPECT_EQ(saved.kind, SaveOutcome::Kind::Saved);
+        EXPECT_TRUE(lines.contains(peerRenames ? QStringLiteral("save NameTaken")
+                                               : QStringLiteral("failed X0 NameTaken")))
+            << lines.join(u'|').toStdString();
+        const Scan scan = scanFolder(f.dir);
+        EXPECT_EQ(scan.byName.value(QStringLiteral("X0")), QStringList{QFileInfo(file).fileName()});
+        EXPECT_EQ(scan.byName.value(QStringLiteral("R-2")).size(), 1);
+        EXPECT_EQ(scan.files, 2);
+        f.load();
+        EXPECT_EQ(f.items->Count(), 2);
+        EXPECT_EQ(f.items->TempItems.Count(), 0);
+    }
+}
+
 // Three programs have the same rule loaded and save an edit of it, again
 // and again. A save another program got ahead of writes nothing and is
 // made again over the rule as read again, as the window's next OK makes

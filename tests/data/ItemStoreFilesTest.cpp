@@ -10,6 +10,7 @@
 #include "frame/MyUtilsFiles.h"
 #include "platform/Clock.h"
 #include "platform/ConfinedFolder.h"
+#include "platform/FolderLock.h"
 #include "support/OtherUser.h"
 #include "support/TestDataModel.h"
 #include "support/TestEnv.h"
@@ -23,6 +24,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -441,19 +443,19 @@ TEST_F(ItemStoreFiles, OfTwoProgramsAddingOneNameOnlyTheFirstMakesIt)
     EXPECT_TRUE(manual.sleeps().isEmpty()) << manual.sleeps().size() << " waits";
 }
 
-// A file read again that holds another listed item's name (another program
-// renamed an item to it without looking) waits, as a loaded one does: a name
-// names one listed item. It moves up once the name is free.
+// A file read again that holds another listed item's name (a program that
+// renamed an item to it without looking, such as an older one, or a copied
+// file) waits, as a loaded one does: a name names one listed item. It moves
+// up once the name is free.
 TEST_F(ItemStoreFiles, AnItemReadAgainUnderAListedNameWaits)
 {
     ASSERT_NE(add(QStringLiteral("I1")), nullptr);
     ASSERT_NE(add(QStringLiteral("I2")), nullptr);
     TDataItems other(*model, itNaming);
     other.LoadItems(other.MakeLoader<TNamingItem>());
-    TDataItem* renamed = other.GetItem(QStringLiteral("I1"));
-    ASSERT_NE(renamed, nullptr);
-    renamed->SetName(QStringLiteral("I2"));
-    ASSERT_EQ(other.AddUpdateItem(renamed, false, true).kind, SaveOutcome::Kind::Saved);
+    ASSERT_FALSE(writeItem(local, itNaming, 1, itemText(itNaming, 1, QStringLiteral("I2")),
+                           baseTime().addSecs(5))
+                     .isEmpty());
 
     load();
     EXPECT_EQ(items->Count(), 1);
@@ -956,6 +958,141 @@ TEST_F(ItemStoreFiles, ASharedItemAnotherProgramChangedIsNotReplacedBySharing)
     ASSERT_TRUE(TryLoadTextFile(theirs, text));
     EXPECT_TRUE(text.contains(QStringLiteral("Example=theirs")));
     EXPECT_EQ(items->TempItems.Item(0), mine);
+}
+
+// Another program shared a rule of the name since this list was read: not
+// listed here, it is found in the shared folder all the same, and sharing
+// ours asks first. No leaves theirs and shares nothing; Yes replaces it.
+// Either way the shared folder holds the name once, and a load lists it.
+TEST_F(ItemStoreFiles, SharingANameAnotherProgramSharedSinceTheLoadAsksFirst)
+{
+    auto* mine = static_cast<TNamingItem*>(add(QStringLiteral("Report")));
+    ASSERT_NE(mine, nullptr);
+    mine->Data().Example = QStringLiteral("ours");
+    // Another computer: a data folder of its own, the same shared folder.
+    std::unique_ptr<DataModel> elsewhere = test::DataModelBuilder()
+                                               .dataRoot(test::tempPath(QStringLiteral("there")))
+                                               .sharedDir()
+                                               .groups({1})
+                                               .build();
+    TDataItems other(*elsewhere, itNaming);
+    auto theirs = std::make_unique<TNamingItem>(&other);
+    theirs->Data().Name = QStringLiteral("report");
+    theirs->Data().Example = QStringLiteral("theirs");
+    theirs->Shared = true;
+    ASSERT_NE(other.AddNewItem(std::move(theirs), false, true), nullptr);
+    const auto sharedExamples = [this] {
+        QStringList examples;
+        for (const QString& name : QDir(shared).entryList({QStringLiteral("*.ini")}, QDir::Files)) {
+            QString text;
+            TRecNaming rec;
+            if (TryLoadTextFile(shared + u'/' + name, text))
+                TDataUtils::TextToRecNaming(text, rec, true);
+            if (rec.Name.compare(QStringLiteral("Report"), Qt::CaseInsensitive) == 0)
+                examples << rec.Example;
+        }
+        return examples;
+    };
+    const auto copy = [&] {
+        auto c = std::make_unique<TNamingItem>(items.get());
+        c->Data() = mine->Data();
+        return c;
+    };
+
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "replaced" : "kept");
+        test::messages().expect(QStringLiteral("An Item with the name \"Report\" already exists."),
+                                answer, QStringLiteral("Item Already Exists"));
+        EXPECT_EQ(items->ShareItem(mine, copy()), answer == IDYES);
+        test::messages().verifyAndReset();
+        EXPECT_EQ(sharedExamples(),
+                  QStringList{answer == IDYES ? QStringLiteral("ours") : QStringLiteral("theirs")});
+    }
+    TDataItems fresh(*model, itNaming);
+    fresh.LoadItems(fresh.MakeLoader<TNamingItem>());
+    const auto* listed = static_cast<TNamingItem*>(fresh.GetItem(QStringLiteral("Report")));
+    ASSERT_NE(listed, nullptr);
+    EXPECT_TRUE(listed->Shared);
+    EXPECT_EQ(listed->Data().Example, QStringLiteral("ours"));
+}
+
+// The lock on a folder's names lives in the folder itself and is never
+// skipped: where something that is no regular file stands under its name
+// (a link to a file elsewhere, a FIFO, a folder), an add and a rename write
+// nothing and fail, and what stands there stays as it was.
+TEST_F(ItemStoreFiles, AFolderThatTakesNoLockTakesNoNewName)
+{
+    TDataItem* kept = add(QStringLiteral("Kept"));
+    ASSERT_NE(kept, nullptr);
+    const QString lock = local + u'/' + FolderLock::fileName();
+    const QString elsewhere = test::writeFile(QStringLiteral("elsewhere/file"), "mine");
+    const QList<std::pair<const char*, std::function<bool()>>> planted = {
+        {"link", [&] { return QFile::link(elsewhere, lock); }},
+        {"fifo", [&] { return ::mkfifo(QFile::encodeName(lock).constData(), 0666) == 0; }},
+        {"folder", [&] { return QDir().mkdir(lock); }},
+    };
+    for (const auto& [what, plant] : planted) {
+        SCOPED_TRACE(what);
+        QFile::remove(lock);
+        QDir().rmdir(lock);
+        ASSERT_TRUE(plant());
+        const QStringList files = QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files);
+        auto item = std::make_unique<TNamingItem>(items.get());
+        item->Data().Name = QStringLiteral("New");
+        SaveOutcome added;
+        EXPECT_EQ(items->AddNewItem(std::move(item), false, true, &added), nullptr);
+        EXPECT_EQ(added.kind, SaveOutcome::Kind::Failed);
+        kept->SetName(QStringLiteral("Renamed"));
+        EXPECT_EQ(items->AddUpdateItem(kept, false, true).kind, SaveOutcome::Kind::Failed);
+        kept->SetName(QStringLiteral("Kept"));
+        EXPECT_EQ(QDir(local).entryList({QStringLiteral("*.ini")}, QDir::Files), files);
+        EXPECT_EQ(nameIn(local, kept->ID()), QStringLiteral("Kept"));
+        EXPECT_EQ(test::readFile(elsewhere), QByteArray("mine"));
+    }
+}
+
+// In a shared folder that its group writes (setgid and sticky), another
+// user's program was killed while it held the lock on the folder's names.
+// The lock went with it: the next add waits for nothing. The lock file
+// stays, the other user's, and gives the folder's group the rights the
+// folder gives it whatever that user's umask.
+TEST_F(ItemStoreFiles, ALockOfAKilledProgramHoldsNoAddUp)
+{
+    // The office's group: not the other user's own group.
+    constexpr unsigned kOffice = 100;
+    const QString settings = QFileInfo(shared).path();
+    for (const QString& dir : {settings, shared}) {
+        ASSERT_EQ(::chown(QFile::encodeName(dir).constData(), 0, kOffice), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 03770), 0);
+    }
+    test::letOtherUserReach(shared);
+    EXPECT_EQ(test::runAsUser(test::kOtherUserId, kOffice,
+                              [&] {
+                                  ::umask(077);
+                                  // Killed once the new item is written, before it has a name.
+                                  setFileWriteHooksForTests([] { ::_exit(0); }, false);
+                                  auto item = std::make_unique<TNamingItem>(items.get());
+                                  item->Data().Name = QStringLiteral("Theirs");
+                                  item->Shared = true;
+                                  items->AddNewItem(std::move(item), false, true);
+                                  return 1;
+                              }),
+              0);
+
+    ManualClock manual(QDateTime::currentDateTime());
+    const ScopedClock useManual(manual);
+    auto item = std::make_unique<TNamingItem>(items.get());
+    item->Data().Name = QStringLiteral("Ours");
+    item->Shared = true;
+    EXPECT_NE(items->AddNewItem(std::move(item), false, true), nullptr);
+    EXPECT_TRUE(manual.sleeps().isEmpty()) << manual.sleeps().size() << " waits";
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(shared + u'/' + FolderLock::fileName()).constData(), &st),
+              0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_uid, test::kOtherUserId) << "kept, its maker's";
+    EXPECT_EQ(st.st_gid, kOffice);
+    EXPECT_EQ(st.st_mode & 0070, 0060u) << "the folder's group reads and writes it";
 }
 
 // Lowers the rights to read other users' files that root has, so that a

@@ -14,6 +14,7 @@
 #include "frame/MyUtilsPaths.h"
 #include "frame/MyUtilsSystem.h"
 #include "platform/Clock.h"
+#include "platform/FolderLock.h"
 #include "support/FakeComponents.h"
 #include "support/FakeMailClient.h"
 #include "support/FakeShell.h"
@@ -28,12 +29,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTabWidget>
 
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -636,101 +640,147 @@ TEST_F(CabinetsAddFrm, OkOnACabinetAnotherProgramChangedOrDeletedSaysSoAndTheNex
     }
 }
 
-// Another program was adding a cabinet of the same name when OK was pressed
-// (its lock on the folder of cabinets was there), and its add ends while
-// this one waits: OK says the name exists and the dialog stays open with
-// what was entered; every load lists one cabinet of the name, the other
-// program's.
-TEST_F(CabinetsAddFrm, AnAddThatMeetsAnotherProgramsAddOfItsNameIsRefused)
+// Another program was adding a cabinet of the name, or renaming one to it,
+// when OK was pressed on an add or a rename (its lock on the names of the
+// folder of cabinets was held), and it ends while this one waits: OK says
+// the name exists and the dialog stays open with what was entered; every
+// load lists one cabinet of the name, the other program's.
+TEST_F(CabinetsAddFrm, AnAddOrRenameThatMeetsAnotherProgramsNameIsRefused)
 {
     const QString dir = cabs().GetSettingsDir(false, false);
-    const QString lock = TMyFile::LockFileName(ExcludePathDelimiter(dir));
-    writeFile(lock, TMyFile::LockFileContent());
-    const QString theirPath = tempPath(QStringLiteral("cabs/Theirs"));
-    std::unique_ptr<DataModel> other = otherProgram();
-    other->Cabinets().LoadCabinets();
-    struct TheirAddEnds : ManualClock {
-        using ManualClock::ManualClock;
-        void sleep(int ms) override
-        {
-            if (std::exchange(pending, nullptr) != nullptr)
-                theirAdd();
-            ManualClock::sleep(ms);
+    for (const bool rename : {false, true}) {
+        SCOPED_TRACE(rename ? "rename" : "add");
+        const QString theirName = rename ? QStringLiteral("Papers") : QStringLiteral("Reports");
+        const QString theirPath = tempPath(QStringLiteral("cabs/Theirs") + theirName);
+        std::unique_ptr<DataModel> other = otherProgram();
+        other->Cabinets().LoadCabinets();
+        TCabinet* renamed = nullptr;
+        if (rename) {
+            renamed =
+                other->Cabinets().AddCabinet(QStringLiteral("Old"), theirPath, ctStandard, false);
+            ASSERT_NE(renamed, nullptr);
         }
-        std::function<void()> theirAdd;
-        void* pending = this;
-    } clock(QDateTime::currentDateTime());
-    // On a thread of its own, as a program of its own would be.
-    bool theirsAdded = false;
-    clock.theirAdd = [&] {
-        QFile::remove(lock);
-        std::thread([&] {
-            theirsAdded = other->Cabinets().AddCabinet(QStringLiteral("Reports"), theirPath,
-                                                       ctStandard, false) != nullptr;
-        }).join();
-    };
-    const ScopedClock useClock(clock);
-    const QStringList before = QDir(dir).entryList({QStringLiteral("*.ini")}, QDir::Files);
+        // The other program's hold on the lock, as its add or rename takes it.
+        const int held = ::open(QFile::encodeName(dir + u'/' + FolderLock::fileName()).constData(),
+                                O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(held, 0);
+        bool released = false;
+        const auto release = [&] {
+            if (!std::exchange(released, true))
+                ::close(held);
+        };
+        const auto releaseAtEnd = qScopeGuard(release);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        struct TheirsEnds : ManualClock {
+            using ManualClock::ManualClock;
+            void sleep(int ms) override
+            {
+                if (std::exchange(pending, nullptr) != nullptr)
+                    theirs();
+                ManualClock::sleep(ms);
+            }
+            std::function<void()> theirs;
+            void* pending = this;
+        } clock(QDateTime::currentDateTime());
+        // On a thread of its own, as a program of its own would be.
+        bool theirsStored = false;
+        clock.theirs = [&] {
+            release();
+            std::thread([&] {
+                if (renamed) {
+                    renamed->Data().Name = theirName;
+                    theirsStored = other->Cabinets().AddUpdateCabinet(renamed).stored();
+                } else {
+                    theirsStored = other->Cabinets().AddCabinet(theirName, theirPath, ctStandard,
+                                                                false) != nullptr;
+                }
+            }).join();
+        };
+        const ScopedClock useClock(clock);
+        const QStringList before = QDir(dir).entryList({QStringLiteral("*.ini")}, QDir::Files);
+        const QString typed = theirName.toLower();
 
-    auto d = open(caCabAdd);
-    edit(*d, "edtName")->setText(QStringLiteral("reports"));
-    edit(*d, "edtPath")->setText(tempPath(QStringLiteral("cabs")) + QStringLiteral("/Ours"));
-    test::messages().expect(
-        QStringLiteral("The Cabinet Name reports already exists. Please enter another name."), IDOK,
-        CabinetsAddText::NameExistsCaption);
-    button(*d, "btnOK")->click();
-    test::messages().verifyAndReset();
-    EXPECT_EQ(clock.pending, nullptr) << "their add ran while this one waited";
-    EXPECT_TRUE(theirsAdded);
-    EXPECT_EQ(d->result(), 0) << "the dialog stays open";
-    EXPECT_EQ(edit(*d, "edtName")->text(), QStringLiteral("reports"));
-    EXPECT_EQ(QDir(dir).entryList({QStringLiteral("*.ini")}, QDir::Files).size(), before.size() + 1)
-        << "theirs only";
+        auto d = rename ? open(caEdit, QStringLiteral("Docs")) : open(caCabAdd);
+        edit(*d, "edtName")->setText(typed);
+        if (!rename)
+            edit(*d, "edtPath")
+                ->setText(tempPath(QStringLiteral("cabs")) + QStringLiteral("/Ours"));
+        test::messages().expect(QStringLiteral("The Cabinet Name %1 already exists. Please enter "
+                                               "another name.")
+                                    .arg(typed),
+                                IDOK, CabinetsAddText::NameExistsCaption);
+        button(*d, "btnOK")->click();
+        test::messages().verifyAndReset();
+        EXPECT_EQ(clock.pending, nullptr) << "theirs ran while this one waited";
+        EXPECT_TRUE(theirsStored);
+        EXPECT_EQ(d->result(), 0) << "the dialog stays open";
+        EXPECT_EQ(edit(*d, "edtName")->text(), typed);
+        EXPECT_EQ(QDir(dir).entryList({QStringLiteral("*.ini")}, QDir::Files).size(),
+                  before.size() + (rename ? 0 : 1))
+            << "theirs only";
 
-    for (TCabinets* list : {&cabs(), &other->Cabinets()}) {
-        list->LoadCabinets();
-        EXPECT_EQ(list->TempItems.Count(), 0);
-        const TCabinet* listed = list->Get_Item(QStringLiteral("Reports"));
-        ASSERT_NE(listed, nullptr);
-        EXPECT_TRUE(SamePath(listed->Path(), theirPath));
+        for (TCabinets* list : {&cabs(), &other->Cabinets()}) {
+            list->LoadCabinets();
+            EXPECT_EQ(list->TempItems.Count(), 0);
+            const TCabinet* listed = list->Get_Item(theirName);
+            ASSERT_NE(listed, nullptr);
+            EXPECT_TRUE(SamePath(listed->Path(), theirPath));
+            EXPECT_NE(list->Get_Item(QStringLiteral("Docs")), nullptr);
+        }
+        docs = cabs().Get_Item(QStringLiteral("Docs"));
     }
 }
 
-// A cabinet whose folder of item files cannot be written: OK names the
-// cabinet and its file and keeps the dialog open with what was entered; the
-// cabinet stays as its file has it, and a new one is not listed.
+// A cabinet whose folder of item files cannot be written, or takes no lock
+// on its names (a FIFO under the lock's name): OK names the cabinet and its
+// file and keeps the dialog open with what was entered; the cabinet stays
+// as its file has it, and a new one is not listed.
 TEST_F(CabinetsAddFrm, OkOnACabinetThatCannotBeSavedSaysSoAndStaysOpen)
 {
     const QString file = docs->GetDataFileName();
     const QString dir = cabs().GetSettingsDir(false, false);
     const QString newPath = tempPath(QStringLiteral("cabs/Fresh"));
-    test::ReadOnlyFolder readOnly(dir);
-    if (!readOnly.readOnly())
-        GTEST_SKIP() << "no read-only folder here (root without the right to mount)";
+    const QString lock = dir + u'/' + FolderLock::fileName();
+    for (const bool readOnlyFolder : {true, false}) {
+        SCOPED_TRACE(readOnlyFolder ? "read-only folder" : "no lock");
+        std::optional<test::ReadOnlyFolder> readOnly;
+        if (readOnlyFolder) {
+            QFile::remove(lock);
+            readOnly.emplace(dir);
+            if (!readOnly->readOnly()) {
+                std::printf("no read-only folder here (root without the right to mount)\n");
+                continue;
+            }
+        } else {
+            QFile::remove(lock);
+            ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0666), 0);
+        }
 
-    auto d = open(caEdit, QStringLiteral("Docs"));
-    combo(*d, "cbShowCabFiles")->setCurrentIndex(2);
-    edit(*d, "edtName")->setText(QStringLiteral("Papers"));
-    test::messages().expect(SaveOutcomeText::CouldNotSave.arg(QStringLiteral("\"Papers\""), file),
-                            IDOK, SaveOutcomeText::CouldNotSaveCaption);
-    button(*d, "btnOK")->click();
-    test::messages().verifyAndReset();
-    EXPECT_EQ(d->result(), 0) << "the dialog stays open";
-    EXPECT_EQ(edit(*d, "edtName")->text(), QStringLiteral("Papers"));
-    EXPECT_EQ(docs->Name(), QStringLiteral("Docs"));
-    EXPECT_EQ(cabs().IndexOf(QStringLiteral("Docs")), 0);
-    EXPECT_EQ(docs->Data().ShowCabFiles, 0);
+        auto d = open(caEdit, QStringLiteral("Docs"));
+        combo(*d, "cbShowCabFiles")->setCurrentIndex(2);
+        edit(*d, "edtName")->setText(QStringLiteral("Papers"));
+        test::messages().expect(
+            SaveOutcomeText::CouldNotSave.arg(QStringLiteral("\"Papers\""), file), IDOK,
+            SaveOutcomeText::CouldNotSaveCaption);
+        button(*d, "btnOK")->click();
+        test::messages().verifyAndReset();
+        EXPECT_EQ(d->result(), 0) << "the dialog stays open";
+        EXPECT_EQ(edit(*d, "edtName")->text(), QStringLiteral("Papers"));
+        EXPECT_EQ(docs->Name(), QStringLiteral("Docs"));
+        EXPECT_EQ(cabs().IndexOf(QStringLiteral("Docs")), 0);
+        EXPECT_EQ(docs->Data().ShowCabFiles, 0);
 
-    auto a = open(caCabAdd);
-    edit(*a, "edtName")->setText(QStringLiteral("Fresh"));
-    edit(*a, "edtPath")->setText(newPath);
-    test::messages().expect(QStringLiteral("Could not save \"Fresh\" to \"") + dir, IDOK,
-                            SaveOutcomeText::CouldNotSaveCaption);
-    button(*a, "btnOK")->click();
-    test::messages().verifyAndReset();
-    EXPECT_EQ(a->result(), 0) << "the dialog stays open";
-    EXPECT_EQ(cabs().IndexOf(QStringLiteral("Fresh")), -1);
-    EXPECT_EQ(cabs().Count(), 1);
+        auto a = open(caCabAdd);
+        edit(*a, "edtName")->setText(QStringLiteral("Fresh"));
+        edit(*a, "edtPath")->setText(newPath);
+        test::messages().expect(QStringLiteral("Could not save \"Fresh\" to \"") + dir, IDOK,
+                                SaveOutcomeText::CouldNotSaveCaption);
+        button(*a, "btnOK")->click();
+        test::messages().verifyAndReset();
+        EXPECT_EQ(a->result(), 0) << "the dialog stays open";
+        EXPECT_EQ(cabs().IndexOf(QStringLiteral("Fresh")), -1);
+        EXPECT_EQ(cabs().Count(), 1);
+    }
 }
 
 TEST_F(CabinetsAddFrm, EditKeepsAnAdvancedCabinetsAndOutlookBindings)

@@ -6,13 +6,25 @@
 #include "data/settings/Settings.h"
 #include "dialogs/NamingsAddFrm.h"
 #include "dialogs/SaveOutcomeBox.h"
+#include "platform/Clock.h"
+#include "platform/FolderLock.h"
 #include "support/ReadOnlyFolder.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+
+#include <functional>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace qs {
 namespace {
@@ -297,6 +309,78 @@ TEST_F(NamingsAdd, AddRefusesAnExpressionAnotherProgramSavedMeanwhile)
     test::dialogs().verifyAndReset();
     GetNamings().LoadNamings();
     EXPECT_EQ(GetNamings().TempItems.Count(), 0);
+}
+
+// Another program was renaming one of its rules to the expression typed
+// here when OK was pressed on an edit (its lock on the names of the folder
+// of rules was held), and its rename ends while this one waits: OK says
+// the name exists, the editor stays open, and the rule keeps its file as
+// it was; every load lists the name once, the other program's rule.
+TEST_F(NamingsAdd, ARenameThatMeetsAnotherProgramsRenameToItsNameIsRefused)
+{
+    TNaming* rule = addNaming(QStringLiteral("Memo"), ncFile);
+    ASSERT_NE(rule, nullptr);
+    const QString file = rule->GetDataFileName();
+    const QByteArray before = test::readFile(file);
+    std::unique_ptr<DataModel> other = otherProgram();
+    other->Namings().LoadNamings();
+    TRecNaming rec;
+    rec.Name = QStringLiteral("Fax");
+    TNaming* theirs = other->Namings().AddNamingEx(rec, false);
+    ASSERT_NE(theirs, nullptr);
+    // The other program's hold on the lock, as its rename takes it.
+    const QString dir = GetNamings().GetSettingsDir(false, false);
+    const int held = ::open(QFile::encodeName(dir + u'/' + FolderLock::fileName()).constData(),
+                            O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0);
+    bool released = false;
+    const auto release = [&] {
+        if (!std::exchange(released, true))
+            ::close(held);
+    };
+    const auto releaseAtEnd = qScopeGuard(release);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    struct TheirsEnds : ManualClock {
+        using ManualClock::ManualClock;
+        void sleep(int ms) override
+        {
+            if (std::exchange(pending, nullptr) != nullptr)
+                theirs();
+            ManualClock::sleep(ms);
+        }
+        std::function<void()> theirs;
+        void* pending = this;
+    } clock(QDateTime::currentDateTime());
+    // On a thread of its own, as a program of its own would be.
+    bool theirsStored = false;
+    clock.theirs = [&] {
+        release();
+        std::thread([&] {
+            theirs->Data().Name = QStringLiteral("Letter");
+            theirsStored = other->Namings().AddUpdateNaming(theirs).stored();
+        }).join();
+    };
+    const ScopedClock useClock(clock);
+
+    QString name = QStringLiteral("Memo");
+    test::dialogs().expect(QStringLiteral("frmNamingsAdd"), [&](QDialog& d) {
+        child<QLineEdit>(d, "edtExpression")->setText(QStringLiteral("letter"));
+        child<QPushButton>(d, "btnOK")->click();
+        EXPECT_NE(d.result(), QDialog::Accepted) << "the editor stays open";
+        return int(QDialog::Rejected);
+    });
+    expectBox(kExists.arg(QStringLiteral("letter")), QStringLiteral("Item Already Exists"));
+    EXPECT_FALSE(ShowEditNamingOption(nullptr, name));
+    test::dialogs().verifyAndReset();
+    EXPECT_EQ(clock.pending, nullptr) << "theirs ran while this one waited";
+    EXPECT_TRUE(theirsStored);
+    EXPECT_EQ(test::readFile(file), before);
+    EXPECT_EQ(rule->Data().Name, QStringLiteral("Memo"));
+
+    GetNamings().LoadNamings();
+    EXPECT_EQ(GetNamings().TempItems.Count(), 0);
+    EXPECT_NE(GetNamings().GetNamingOption(QStringLiteral("Letter")), nullptr);
+    EXPECT_NE(GetNamings().GetNamingOption(QStringLiteral("Memo")), nullptr);
 }
 
 // A rule whose file cannot be written: OK names the rule and its file and

@@ -4,7 +4,8 @@
 //     loads the folder, logs "loaded", waits until the go file exists, then
 //     adds <count> rules named <prefix>0, <prefix>1, ... through AddNewItem,
 //     logging "added <name> <id>" or "failed <name> <kind>" for each (kind:
-//     NameTaken when another program added the name first); then "done".
+//     NameTaken when another program added the name first), and "waiting"
+//     the first time it sleeps meanwhile; then "done".
 //   qs_peer_itemstore <log> <data root> load <go file>
 //     waits until the go file exists, loads the folder (which repairs
 //     misnumbered files), logs "listed <count>", then "done".
@@ -19,6 +20,10 @@
 //     read again, as a window's next OK makes it. Logs "failed <n> <kind>"
 //     for a save that ended otherwise, then "saved <count> changed <n>" and
 //     "done".
+//   qs_peer_itemstore <log> <data root> rename <name> <new name> <go file>
+//     loads the folder, logs "loaded", waits until the go file exists, then
+//     renames the rule <name> to <new name> and saves it, logging "waiting"
+//     the first time it sleeps meanwhile, then "save <kind>" and "done".
 //   qs_peer_itemstore <log> <data root> save <name> <go file>
 //   qs_peer_itemstore <log> <data root> delete <name> <go file>
 //     loads the folder, logs "loaded", waits until the go file exists, then
@@ -115,12 +120,15 @@ int main(int argc, char** argv)
           (mode == QStringLiteral("load") && argc == 5) ||
           (mode == QStringLiteral("replace") && argc == 6) ||
           (mode == QStringLiteral("edit") && argc == 8) ||
+          (mode == QStringLiteral("rename") && argc == 7) ||
           ((mode == QStringLiteral("save") || mode == QStringLiteral("delete")) && argc == 6))) {
         std::fprintf(stderr,
                      "usage: qs_peer_itemstore <log> <data root> add <count> <prefix> <go file>\n"
                      "       qs_peer_itemstore <log> <data root> load <go file>\n"
                      "       qs_peer_itemstore <log> <data root> replace <old> <new>\n"
                      "       qs_peer_itemstore <log> <data root> edit <name> <count> <tag> "
+                     "<go file>\n"
+                     "       qs_peer_itemstore <log> <data root> rename <name> <new name> "
                      "<go file>\n"
                      "       qs_peer_itemstore <log> <data root> save|delete <name> <go file>\n");
         return 2;
@@ -184,6 +192,24 @@ int main(int argc, char** argv)
         logLine(QStringLiteral("done"));
         return 0;
     }
+    if (mode == QStringLiteral("rename")) {
+        load();
+        logLine(QStringLiteral("loaded"));
+        if (!waitForFile(QString::fromLocal8Bit(argv[6])))
+            return 3;
+        qs::TDataItem* rule = items.GetItem(QString::fromLocal8Bit(argv[4]));
+        if (!rule) {
+            logLine(QStringLiteral("failed no rule"));
+            return 0;
+        }
+        TellingClock clock;
+        qs::ScopedClock scoped(clock);
+        rule->SetName(QString::fromLocal8Bit(argv[5]));
+        const qs::SaveOutcome outcome = items.AddUpdateItem(rule, false, true);
+        logLine(QStringLiteral("save ") + QLatin1String(kindName(outcome.kind)));
+        logLine(QStringLiteral("done"));
+        return 0;
+    }
     if (mode == QStringLiteral("edit")) {
         load();
         logLine(QStringLiteral("loaded"));
@@ -218,6 +244,8 @@ int main(int argc, char** argv)
     logLine(QStringLiteral("loaded"));
     if (!waitForFile(QString::fromLocal8Bit(argv[6])))
         return 3;
+    TellingClock clock;
+    qs::ScopedClock scoped(clock);
     const int count = QString::fromLocal8Bit(argv[4]).toInt();
     const QString prefix = QString::fromLocal8Bit(argv[5]);
     for (int i = 0; i < count; ++i)

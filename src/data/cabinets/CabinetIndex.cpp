@@ -1,5 +1,6 @@
 #include "data/cabinets/Cabinets.h"
 
+#include "data/DataLog.h"
 #include "data/settings/Settings.h"
 #include "frame/AppCoreEnvironment.h"
 #include "frame/AppCorePrograms.h"
@@ -10,19 +11,32 @@
 #include "frame/MyUtilsStrings.h"
 #include "frame/MyUtilsSystem.h"
 #include "platform/Clock.h"
+#include "platform/ConfinedFolder.h"
+#include "platform/FolderGroupRights.h"
 #include "platform/Shell.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Index folders of cabinets: where they lie, the files the suite and the
 // indexer keep in them, who may index a cabinet, and starting the indexer.
 namespace qs {
 
 namespace {
+
+// Index names another program's cabinets took first, one a millisecond,
+// before a claim gives up.
+constexpr int kIndexClaimTries = 1000;
 
 bool fileIn(const QString& AFolder, const QString& AName)
 {
@@ -407,6 +421,53 @@ QString TCabinets::CreateDefaultIndexName() const
         // Within one millisecond the name repeats: wait for the next.
         clock.sleep(1);
     }
+}
+
+QString TCabinets::ClaimDefaultIndexName(const TCabinet& ACab)
+{
+    const QString root = ACab.IsLocal() ? IndexRootDir() : NetworkIndexRootDir();
+    if (!FolderExists(root))
+        return CreateDefaultIndexName();
+    const ConfinedFolder rootDir(root);
+    if (!rootDir.isOpen()) {
+        qCWarning(lcData).noquote()
+            << QStringLiteral("the index root %1 cannot be opened").arg(root);
+        return {};
+    }
+    Clock& clock = Model().clock();
+    for (int tries = 0; tries < kIndexClaimTries; ++tries) {
+        const QString name = CreateDefaultIndexName();
+        const QByteArray native = QFile::encodeName(name);
+        if (::mkdirat(rootDir.fd(), native.constData(), 0777) == 0) {
+            // In a shared root the folder stays the group's, whatever the umask.
+            const int made = ::openat(rootDir.fd(), native.constData(),
+                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (made >= 0) {
+                (void)takeFolderGroupRights(made, rootDir.fd(), 0777);
+                ::close(made);
+            }
+            return name;
+        }
+        if (errno != EEXIST) {
+            qCWarning(lcData).noquote()
+                << QStringLiteral("no index folder can be made in %1: %2")
+                       .arg(root, QString::fromLocal8Bit(std::strerror(errno)));
+            return {};
+        }
+        // Another program's cabinet took it in this millisecond.
+        clock.sleep(1);
+    }
+    return {};
+}
+
+void TCabinets::DropIndexClaim(const TCabinet& ACab)
+{
+    const QString name = ACab.Data().DefaultIndexName;
+    if (!isIndexName(name))
+        return;
+    const ConfinedFolder rootDir(ACab.IsLocal() ? IndexRootDir() : NetworkIndexRootDir());
+    if (rootDir.isOpen())
+        (void)::unlinkat(rootDir.fd(), QFile::encodeName(name).constData(), AT_REMOVEDIR);
 }
 
 bool TCabinets::IsValidDefaultIndexName(const QString& AName) const

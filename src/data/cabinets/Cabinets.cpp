@@ -364,8 +364,9 @@ TCabinet* TCabinets::AddCabinetEx(const TRecCabinet& AData, bool AShared, SaveOu
     const SaveOutcome outcome = AddUpdateCabinet(p);
     if (AOutcome)
         *AOutcome = outcome;
-    // A cabinet that is in no file is not added.
+    // A cabinet that is in no file is not added, and its index name is free.
     if (!outcome.stored()) {
+        DropIndexClaim(*p);
         Items.Take(Items.IndexOfItem(p));
         return nullptr;
     }
@@ -406,21 +407,31 @@ bool TCabinets::prepareNew(TCabinet* AItem)
     TRecCabinet& d = AItem->Data();
     if (namesNoFolder(d.Path))
         d.Path = IncludePathDelimiter(CabRootDir()) + d.Name;
-    d.DefaultIndexName = CreateDefaultIndexName();
-    return true;
+    d.DefaultIndexName = ClaimDefaultIndexName(*AItem);
+    return !d.DefaultIndexName.isEmpty();
 }
 
 SaveOutcome TCabinets::AddUpdateCabinet(TCabinet* AItem)
 {
     if (!AItem)
         return SaveOutcome::failed(QString(), QString());
-    if (Items.IndexOfItem(AItem) < 0 && TempItems.IndexOfItem(AItem) < 0 && !prepareNew(AItem))
-        return SaveOutcome::failed(AItem->Name(), QString());
+    QString claimed;
+    if (Items.IndexOfItem(AItem) < 0 && TempItems.IndexOfItem(AItem) < 0) {
+        if (!prepareNew(AItem))
+            return SaveOutcome::failed(AItem->Name(), QString());
+        claimed = AItem->Data().DefaultIndexName;
+    }
     // Made anew: its index folder went with the deleted cabinet, or is the
     // renamed one's now.
-    if (AItem->Gone())
-        AItem->Data().DefaultIndexName = CreateDefaultIndexName();
+    if (AItem->Gone()) {
+        claimed = ClaimDefaultIndexName(*AItem);
+        if (claimed.isEmpty())
+            return SaveOutcome::failed(AItem->Name(), AItem->GetDataFileName());
+        AItem->Data().DefaultIndexName = claimed;
+    }
     const SaveOutcome outcome = AddUpdateItem(AItem, false, false);
+    if (!claimed.isEmpty() && !outcome.stored())
+        DropIndexClaim(*AItem);
     LoadCabinetDrawers(AItem);
     LoadFilterCabinetDrawers(AItem);
     AItem->UpdateLinkedDrawer(false);

@@ -272,6 +272,16 @@ public:
     bool IsValidNetworkIndexRootDir() const { return FIsValidNetworkIndexRootDir; }
     QString CreateDefaultIndexName() const;
     bool IsValidDefaultIndexName(const QString& AName) const;
+    // A new index name for ACab, claimed by making its folder in the index
+    // root that ACab uses, exclusively: another program's cabinet made in
+    // the same millisecond takes the next name, so no two cabinets ever
+    // share an index folder (deleting one would delete the other's index).
+    // Where that root is not there, no index can be made in it: the name is
+    // only one no listed cabinet has. Empty when no name could be claimed.
+    QString ClaimDefaultIndexName(const TCabinet& ACab);
+    // Gives up ACab's claimed index folder again (a new cabinet that was
+    // not saved): removed only while it is empty.
+    void DropIndexClaim(const TCabinet& ACab);
     bool HasAnyIndexes() const;
     int IndexedCount() const;
     void DeleteAllIndexDirs();

@@ -186,31 +186,22 @@ SaveOutcome TDataItem::SaveDataToFile(bool AOnlyIfNotExists)
     if (file.isEmpty())
         return SaveOutcome::failed(Name(), file);
     if (file == FSourceFileName && !AOnlyIfNotExists) {
-        FileStamp now;
-        // Under the file's lock, for which the suite's other programs wait
-        // before they write an item file.
-        const QString text = TDataUtils::PDataToDataText(Owner->ItemType(), PData);
-        Checked replaced = Checked::Failed;
-        GetMyFile().WriteLocked(file, [&] {
-            replaced = replaceTextFileIf(file, text, FSourceStamp, &now);
-            return replaced != Checked::Failed;
+        // A new name goes through the folder's door as an add does: checked
+        // against the files as they are, and written, under the folder's
+        // lock, so two programs renaming onto one name (or one renaming
+        // onto a name another adds) never both make it. A group keeps its
+        // slot whatever its name.
+        const bool renamed = Owner->ItemType() != itGroup && !FSourceName.isEmpty() &&
+                             !sameText(Name(), FSourceName);
+        if (!renamed)
+            return replaceSource(file);
+        SaveOutcome outcome = SaveOutcome::failed(Name(), file);
+        underNamesLock(ExtractFilePath(file), [&] {
+            outcome = Owner->NameTaken(Name(), this)
+                          ? SaveOutcome{SaveOutcome::Kind::NameTaken, Name(), file}
+                          : replaceSource(file);
         });
-        switch (replaced) {
-        case Checked::Done:
-            setSource(file, now);
-            FState = ItemFileState::Listed;
-            LastDataFileDateTime = stampTime(now);
-            return SaveOutcome::saved(Name(), file);
-        case Checked::Failed:
-            return SaveOutcome::failed(Name(), file);
-        case Checked::NotOurs:
-            // Another program changed or deleted the item since it was read:
-            // what its name holds stays, and nothing is written. The caller
-            // reads the item again and tells the user, whose next save goes
-            // over what is there then.
-            return {stampOf(file).valid() ? SaveOutcome::Kind::Changed : SaveOutcome::Kind::Deleted,
-                    Name(), file};
-        }
+        return outcome;
     }
     if ((Gone() || FState == ItemFileState::Added) && Owner->ItemType() != itGroup &&
         !AOnlyIfNotExists)
@@ -229,7 +220,37 @@ SaveOutcome TDataItem::SaveDataToFile(bool AOnlyIfNotExists)
     return SaveOutcome::failed(Name(), ID() > 0 ? GetDataFileName() : file);
 }
 
-SaveOutcome TDataItem::saveAnew(bool APickID)
+SaveOutcome TDataItem::replaceSource(const QString& AFile)
+{
+    FileStamp now;
+    // Under the file's lock, for which the suite's other programs wait
+    // before they write an item file.
+    const QString text = TDataUtils::PDataToDataText(Owner->ItemType(), PData);
+    Checked replaced = Checked::Failed;
+    GetMyFile().WriteLocked(AFile, [&] {
+        replaced = replaceTextFileIf(AFile, text, FSourceStamp, &now);
+        return replaced != Checked::Failed;
+    });
+    switch (replaced) {
+    case Checked::Done:
+        setSource(AFile, now);
+        FState = ItemFileState::Listed;
+        LastDataFileDateTime = stampTime(now);
+        return SaveOutcome::saved(Name(), AFile);
+    case Checked::Failed:
+        break;
+    case Checked::NotOurs:
+        // Another program changed or deleted the item since it was read:
+        // what its name holds stays, and nothing is written. The caller
+        // reads the item again and tells the user, whose next save goes
+        // over what is there then.
+        return {stampOf(AFile).valid() ? SaveOutcome::Kind::Changed : SaveOutcome::Kind::Deleted,
+                Name(), AFile};
+    }
+    return SaveOutcome::failed(Name(), AFile);
+}
+
+SaveOutcome TDataItem::saveAnew(bool APickID, bool ASharedNames)
 {
     const QString dir = Owner->GetSettingsDir(Shared, false);
     if (dir.isEmpty() || !ForceFolder(dir))
@@ -241,24 +262,20 @@ SaveOutcome TDataItem::saveAnew(bool APickID)
         return ID() > 0;
     };
     SaveOutcome outcome = SaveOutcome::failed(Name(), GetDataFileName());
-    // Another program that makes the same item anew, or adds one of its
-    // name, at the same moment waits for this lock, and then finds the name
-    // taken: never two items of one name (the second would wait unlisted
-    // at every load).
-    bool done = false;
-    GetMyFile().WriteLocked(ExcludePathDelimiter(dir), [&] {
-        // Made already, by a run whose lock another program took over.
-        if (done)
-            return true;
-        if (Owner->NameTaken(Name(), this)) {
+    // Another program that makes the same item anew, or adds or renames one
+    // to its name, at the same moment waits for this lock, and then finds
+    // the name taken: never two items of one name (the second would wait
+    // unlisted at every load).
+    underNamesLock(dir, [&] {
+        const bool taken =
+            ASharedNames ? Owner->sharedNameTaken(Name(), this) : Owner->NameTaken(Name(), this);
+        if (taken) {
             outcome = {SaveOutcome::Kind::NameTaken, Name(), GetDataFileName()};
-            return true;
+            return;
         }
         const NewFile made = createDataFile(APickID ? std::function<bool()>(moveOn) : nullptr);
-        done = made == NewFile::Created;
         outcome = made == NewFile::Created ? SaveOutcome::saved(Name(), GetDataFileName())
                                            : SaveOutcome::failed(Name(), GetDataFileName());
-        return made == NewFile::Created;
     });
     return outcome;
 }

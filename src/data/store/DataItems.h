@@ -35,22 +35,31 @@
 // "changed"; the next save goes over the file as read then. Gone, or
 // holding another item (another program deleted or renamed it), the item is
 // noted gone and the caller told "deleted"; the next save makes it anew
-// under its own name and a free ID, never over the other item, with the
-// name checked and the file created under the folder's lock so that two
-// programs never both make it. Holding something that is no item, it is
-// "unreadable", and the next save replaces that. Where an item stands to
-// its file is one value (ItemFileState), set only by the store's own
-// steps (add, read, create, replace, re-read): a save takes its way from
-// it, a delete what goes with the item. A gone or unreadable item owns nothing on disk
-// but what its next save makes: what its ID or record names (a cabinet's
-// index, the item's user text, a job's queue) may be another item's by now,
-// so its delete only takes it off the list, and a load drops it. An item
-// never moves to another name, so no load lists two versions of it or keeps
-// one waiting unseen; a re-read item whose name another listed item bears
+// under its own name and a free ID, never over the other item. Holding
+// something that is no item, it is "unreadable", and the next save
+// replaces that. Where an item stands to its file is one value
+// (ItemFileState), set only by the store's own steps (add, read, create,
+// replace, re-read): a save takes its way from it, a delete what goes with
+// the item. A gone or unreadable item owns nothing on disk but what its
+// next save makes: what its ID or record names (a cabinet's index, the
+// item's user text, a job's queue) may be another item's by now, so its
+// delete only takes it off the list, and a load drops it. An item never
+// moves to another name, so no load lists two versions of it or keeps one
+// waiting unseen; a re-read item whose name another listed item bears
 // waits, as a loaded one does, so a name names one listed item. What a
 // save did goes back to the caller as a SaveOutcome, up to the window that
 // asked. Item files are replaced atomically, checked and renamed in the
 // folder opened once (ItemFileIO.h).
+//
+// Names go through one door: every write that makes a file hold a name it
+// did not hold (an add, a save anew, a rename, a share) checks the name
+// against the files as they are (NameTaken) and writes under the folder's
+// names lock (FolderLock.h, a kept file in the folder itself, freed by the
+// kernel when its holder ends). Another program doing the same at that
+// moment waits, then finds the name taken and is told NameTaken, so no two
+// files ever hold one name (the second would wait unlisted at every load,
+// and a delete of the listed one would delete the other's). A folder that
+// takes no lock takes no such write: it fails, never goes on unlocked.
 //
 // Other programs add and repair items in the same folders at the same
 // moment, so a file name free at one look may be taken at the next. A new
@@ -148,8 +157,11 @@ public:
     // added and in no file yet, has no file to read (Missing): the file its
     // ID names is another item's or none.
     bool UpdatePDataFromFile(FileRead* AOutcome = nullptr);
-    // Failed when nothing was written (no folder or ID, a failed write, or
-    // the name taken for an ID the caller gave). When its file's name leads
+    // Failed when nothing was written (no folder or ID, a failed write, no
+    // lock on the folder's names, or the file name taken for an ID the
+    // caller gave). A rename (its name not the one its file holds) is
+    // refused with NameTaken when another item of the folders bears the
+    // name by then (under the folder's lock). When its file's name leads
     // to another file by now (another program changed the item, or deleted
     // it and its ID went to a new item) or to none, nothing is written and
     // that file stays: Changed or Deleted. TDataItems::AddUpdateItem then
@@ -177,9 +189,14 @@ private:
     itemio::NewFile createDataFile(const std::function<bool()>& AMoveOn);
     // Makes a gone or newly added item: under the folder's lock, refused
     // when its name is taken by then (another program made the item anew,
-    // or added another of its name), else created; under a free ID with
-    // APickID, else under its own (a taken one fails the save).
-    SaveOutcome saveAnew(bool APickID);
+    // or added or renamed another to its name), else created; under a free
+    // ID with APickID, else under its own (a taken one fails the save).
+    // With ASharedNames only shared items count (a local item being shared
+    // gives its name to its shared copy).
+    SaveOutcome saveAnew(bool APickID, bool ASharedNames = false);
+    // Replaces its own file (AFile, its source) with the record, under the
+    // file's lock, only while it is the file it read or wrote.
+    SaveOutcome replaceSource(const QString& AFile);
     // Takes the record of the file text AText read from APath as AStamp.
     void takeText(const QString& APath, const QString& AText, const FileStamp& AStamp);
     QString FSourceFileName;
@@ -312,7 +329,8 @@ public:
     // of that name that this user would list (another program added or
     // changed it since the last load). AExcept's own file is not asked. A
     // window's "already exists" check: an item saved under a name that a
-    // file holds would wait unlisted behind it at the next load.
+    // file holds would wait unlisted behind it at the next load. The store
+    // asks it again under the folder's lock before it writes a new name.
     bool NameTaken(const QString& AName, const TDataItem* AExcept = nullptr) const;
 
     // ---- loading ----
@@ -356,9 +374,15 @@ public:
     // or unreadable item is that without a look, and one in no file yet is
     // Failed.
     SaveOutcome Recheck(TDataItem* AItem);
-    // Shares the local AItem as ANewItem (a copy of it, not yet listed). A
-    // shared item of that name that the user agrees to replace but that
-    // cannot be deleted stays, and is named in a box; nothing is shared.
+    // Shares the local AItem as ANewItem (a copy of it, not yet listed).
+    // The shared name is asked of the shared folder's files as well as of
+    // the list: a shared item of the name, listed or shared by another
+    // program since the last load, is replaced only when the user agrees
+    // ("already exists, replace?"); one that cannot be deleted stays, and
+    // is named in a box; nothing is shared. The copy is made under the
+    // shared folder's lock, its name checked there: one another program
+    // shares meanwhile brings the question again. A copy that could not be
+    // saved is named in a box.
     bool ShareItem(TDataItem* AItem, std::unique_ptr<TDataItem> ANewItem);
     void SaveDataToFile(bool AOnlyIfNotExists);
     bool ConvertItemsToDB();
@@ -418,9 +442,15 @@ private:
     // A re-read item's line follows its name; in Items, it waits in
     // TempItems when another listed item bears that name.
     void relist(TDataItem* AItem);
-    // NameTaken's look at the folders: files no listed item was read from
-    // as they are now.
-    bool fileHoldsName(const QString& AName, const TDataItem* AExcept) const;
+    // NameTaken's look at the folders (with AOnlyShared the shared one):
+    // files no listed item was read from as they are now. AFile receives
+    // the file found holding the name.
+    bool fileHoldsName(const QString& AName, const TDataItem* AExcept, bool AOnlyShared = false,
+                       QString* AFile = nullptr) const;
+    // NameTaken among shared items only: a listed shared item other than
+    // AExcept, or a file of the shared folder (fileHoldsName).
+    bool sharedNameTaken(const QString& AName, const TDataItem* AExcept,
+                         QString* AFile = nullptr) const;
     // What fileHoldsName read of the files no listed item came from: the
     // name and groups of the item each holds (no name: none), as the file
     // was then; one unchanged since (FileStamp::trusts) is not read again,

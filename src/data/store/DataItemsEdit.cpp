@@ -17,6 +17,14 @@ namespace qs {
 
 using namespace itemio;
 
+namespace {
+
+// Rounds of ShareItem's question: each follows another program sharing an
+// item of the name between the user's answer and the share.
+constexpr int kShareRounds = 4;
+
+} // namespace
+
 // ---- changes ---------------------------------------------------------------------------
 
 void TDataItems::postNotice(bool AShared) const
@@ -292,61 +300,101 @@ bool TDataItems::ShareItem(TDataItem* AItem, std::unique_ptr<TDataItem> ANewItem
         return false;
     try {
         const QString name = AItem->Name();
-        if (TDataItem* existing = GetSharedItem(name)) {
-            MessageRequest r;
-            r.text =
-                QStringLiteral("An Item with the name \"%1\" already exists.\n\nDo you want to "
-                               "replace it?")
-                    .arg(name);
-            r.caption = QStringLiteral("Item Already Exists");
-            r.buttons = MessageButtons::YesNoCancel;
-            if (FModel.showMessage(r) != IDYES)
-                return false;
-            const QString file = existing->SourceFileName();
-            const DeleteOutcome deleted = DeleteItem(existing);
-            // Gone: another program deleted or renamed it already.
-            if (deleted != DeleteOutcome::Deleted && deleted != DeleteOutcome::Gone) {
-                // Shared beside it, it would wait unlisted behind the one
-                // that stayed.
+        ANewItem->Shared = true;
+        // The shared name is asked of the shared folder as it is, not only
+        // of this list: another program may have shared an item of the name
+        // since the last load, or share one at this moment. Each round the
+        // user agrees to replace what holds the name then; a round that
+        // finds it taken anew asks again.
+        for (int round = 0; round < kShareRounds; ++round) {
+            QString file;
+            TDataItem* existing = GetSharedItem(name);
+            if (existing || sharedNameTaken(name, nullptr, &file)) {
+                MessageRequest r;
+                r.text = QStringLiteral("An Item with the name \"%1\" already exists.\n\nDo you "
+                                        "want to replace it?")
+                             .arg(name);
+                r.caption = QStringLiteral("Item Already Exists");
+                r.buttons = MessageButtons::YesNoCancel;
+                if (FModel.showMessage(r) != IDYES)
+                    return false;
+                DeleteOutcome deleted = DeleteOutcome::Deleted;
+                if (existing) {
+                    file = existing->SourceFileName();
+                    deleted = DeleteItem(existing);
+                    // Gone: another program deleted or renamed it already.
+                    if (deleted == DeleteOutcome::Gone)
+                        deleted = DeleteOutcome::Deleted;
+                } else if (!file.isEmpty()) {
+                    // Not listed here: its file goes only while it is what
+                    // was read now holding the name (the bytes tell a file
+                    // written within moments of the look).
+                    QString text;
+                    FileStamp read;
+                    FileRead how = FileRead::Failed;
+                    Checked removed = Checked::Failed;
+                    if (readTextFile(file, text, &read, &how))
+                        removed = sameText(heldItem(text).name, name) ? removeFileIf(file, read)
+                                                                      : Checked::NotOurs;
+                    else if (how == FileRead::Missing)
+                        removed = Checked::Done;
+                    deleted = removed == Checked::Done      ? DeleteOutcome::Deleted
+                              : removed == Checked::NotOurs ? DeleteOutcome::NotOurs
+                                                            : DeleteOutcome::Failed;
+                }
+                if (deleted != DeleteOutcome::Deleted) {
+                    // Shared beside it, it would wait unlisted behind the one
+                    // that stayed.
+                    MessageRequest told;
+                    told.text = deleted == DeleteOutcome::NotOurs
+                                    ? QStringLiteral("The Item \"%1\" was not replaced: another "
+                                                     "program changed its file \"%2\" meanwhile.")
+                                          .arg(name, file)
+                                    : QStringLiteral("The Item \"%1\" was not replaced: its file "
+                                                     "\"%2\" could not be deleted.")
+                                          .arg(name, file);
+                    told.caption = QStringLiteral("Item Not Replaced");
+                    FModel.showMessage(told);
+                    return false;
+                }
+            }
+            // Created under the shared folder's lock, its name checked there
+            // first, under the first free shared ID that no other program
+            // takes first; without it nothing is shared.
+            ANewItem->SetID(GetNextID(true, true));
+            const SaveOutcome made = ANewItem->ID() > 0 ? ANewItem->saveAnew(true, true)
+                                                        : SaveOutcome::failed(name, QString());
+            if (made.kind == SaveOutcome::Kind::NameTaken)
+                continue;
+            if (!made.stored()) {
                 MessageRequest told;
-                told.text = deleted == DeleteOutcome::NotOurs
-                                ? QStringLiteral("The Item \"%1\" was not replaced: another "
-                                                 "program changed its file \"%2\" meanwhile.")
-                                      .arg(name, file)
-                                : QStringLiteral("The Item \"%1\" was not replaced: its file "
-                                                 "\"%2\" could not be deleted.")
-                                      .arg(name, file);
-                told.caption = QStringLiteral("Item Not Replaced");
+                told.text =
+                    made.file.isEmpty()
+                        ? QStringLiteral("Could not save \"%1\". Please try again.").arg(name)
+                        : QStringLiteral("Could not save \"%1\" to \"%2\". Please try again.")
+                              .arg(name, made.file);
+                told.caption = QStringLiteral("Could Not Save");
                 FModel.showMessage(told);
                 return false;
             }
+            TDataItem* shared = ANewItem.get();
+            Items.Add(name, std::move(ANewItem));
+            AddUpdateItem(shared, true, false);
+            // The shared copy takes the local item's line; the local item
+            // waits (its file stays).
+            std::unique_ptr<TDataItem> owned = Items.Take(Items.IndexOfItem(shared));
+            if (const qsizetype i = Items.IndexOfItem(AItem); i >= 0) {
+                std::unique_ptr<TDataItem> local = Items.Take(i);
+                Items.Insert(i, name, std::move(owned));
+                TempItems.Add(name, std::move(local));
+            } else {
+                Items.Add(name, std::move(owned));
+            }
+            if (FItemType != itGroup)
+                postNotice(true);
+            return true;
         }
-        if (GetSharedItem(name))
-            return false;
-        ANewItem->SetID(0);
-        ANewItem->Shared = true;
-        TDataItem* shared = ANewItem.get();
-        Items.Add(name, std::move(ANewItem));
-        // Its file is created under the first free shared ID that no other
-        // program takes first; without it nothing is shared.
-        if (!shared->SaveDataToFile(false)) {
-            Items.Take(Items.IndexOfItem(shared));
-            return false;
-        }
-        AddUpdateItem(shared, true, false);
-        // The shared copy takes the local item's line; the local item waits
-        // (its file stays).
-        std::unique_ptr<TDataItem> owned = Items.Take(Items.IndexOfItem(shared));
-        if (const qsizetype i = Items.IndexOfItem(AItem); i >= 0) {
-            std::unique_ptr<TDataItem> local = Items.Take(i);
-            Items.Insert(i, name, std::move(owned));
-            TempItems.Add(name, std::move(local));
-        } else {
-            Items.Add(name, std::move(owned));
-        }
-        if (FItemType != itGroup)
-            postNotice(true);
-        return true;
+        return false;
     } catch (const std::exception&) {
         return false;
     }

@@ -36,9 +36,23 @@ bool TDataItems::NameTaken(const QString& AName, const TDataItem* AExcept) const
     return fileHoldsName(AName, AExcept);
 }
 
-bool TDataItems::fileHoldsName(const QString& AName, const TDataItem* AExcept) const
+bool TDataItems::sharedNameTaken(const QString& AName, const TDataItem* AExcept,
+                                 QString* AFile) const
+{
+    for (qsizetype i = 0; i < Items.Count(); ++i) {
+        const TDataItem* item = Items.Item(i);
+        if (item != AExcept && item->Shared && sameText(Items.Name(i), AName))
+            return true;
+    }
+    return fileHoldsName(AName, AExcept, true, AFile);
+}
+
+bool TDataItems::fileHoldsName(const QString& AName, const TDataItem* AExcept, bool AOnlyShared,
+                               QString* AFile) const
 {
     for (const bool shared : {true, false}) {
+        if (AOnlyShared && !shared)
+            continue;
         const QString dir = GetSettingsDir(shared, false);
         if (dir.isEmpty())
             continue;
@@ -106,6 +120,8 @@ bool TDataItems::fileHoldsName(const QString& AName, const TDataItem* AExcept) c
             if (shared && FItemType != itUser && FItemType != itGroup &&
                 !sharedWith(held.tags, FModel.UserGroupIDs()))
                 continue;
+            if (AFile)
+                *AFile = path;
             return true;
         }
     }

@@ -1,9 +1,11 @@
 #include "data/store/ItemFileIO.h"
 
+#include "data/DataLog.h"
 #include "frame/MyFile.h"
 #include "frame/MyUtilsFiles.h"
 #include "frame/MyUtilsPaths.h"
 #include "platform/ConfinedFolder.h"
+#include "platform/FolderLock.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
@@ -168,6 +170,23 @@ NewFile createTextFile(const QString& path, const QString& text, FileStamp* ACre
         break;
     }
     return NewFile::Failed;
+}
+
+bool underNamesLock(const QString& dir, const std::function<void()>& AAct)
+{
+    if (dir.isEmpty())
+        return false;
+    const ConfinedFolder folder = ConfinedFolder::openMaking(ExcludePathDelimiter(dir));
+    const FolderLock lock(folder);
+    if (!lock.held()) {
+        qCWarning(lcData).noquote()
+            << QStringLiteral("no lock on the names of %1 (%2): nothing "
+                              "written")
+                   .arg(dir, QString::fromLocal8Bit(std::strerror(lock.error())));
+        return false;
+    }
+    AAct();
+    return true;
 }
 
 QString fold(const QString& s)

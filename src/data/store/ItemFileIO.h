@@ -10,8 +10,8 @@
 
 // File helpers of the item store: modification times at file-system
 // precision (milliseconds, UTC), the folder listing a load walks, the
-// locked, atomic write of an item or view-state text, and the creation of a
-// new item file that never replaces a name.
+// locked, atomic write of an item or view-state text, the creation of a
+// new item file that never replaces a name, and the folder's names lock.
 namespace qs::itemio {
 
 QString fold(const QString& s);
@@ -99,5 +99,15 @@ enum class NewFile { Created, NameTaken, Failed };
 // where the file system has no links, the name is created with O_EXCL and
 // then written. Folders are created. ACreated receives the new file.
 NewFile createTextFile(const QString& path, const QString& text, FileStamp* ACreated = nullptr);
+
+// Runs AAct holding the names lock of the folder dir (FolderLock.h, made
+// when missing), the one door of every write that gives a file of the
+// folder a name it did not hold: the name is checked against the files and
+// written in one step, so another program doing the same waits and then
+// finds the name taken. False, AAct not run, when no lock could be had
+// (the folder cannot be made or written, something not a file stands under
+// the lock's name, the wait ran out); the write fails then, never goes on
+// unlocked.
+bool underNamesLock(const QString& dir, const std::function<void()>& AAct);
 
 } // namespace qs::itemio
