@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qs {
@@ -32,11 +33,18 @@ FolderLock::FolderLock(const ConfinedFolder& dir, int waitMs)
     }
     // Read-only is enough for a flock, and all another user's file allows.
     // Made, it takes the folder's group rights (ConfinedFolder).
-    const int fd = dir.openOrCreateRegular(fileName(), O_RDONLY, 0666);
+    bool made = false;
+    const int fd = dir.openOrCreateRegular(fileName(), O_RDONLY, 0666, &made);
     if (fd < 0) {
         m_error = errno;
         return;
     }
+    // Everyone who may write the folder must be able to open the lock, or a
+    // maker's tight umask would shut them out of every new name for good.
+    // It holds nothing, so reading it gives nothing away.
+    struct stat st {};
+    if (made && ::fstat(fd, &st) == 0 && (st.st_mode & 0444) != 0444)
+        (void)::fchmod(fd, (st.st_mode & 07777) | 0444);
     const qint64 bound = waitMs < 0 ? shortLockWaitMs() : waitMs;
     const qint64 start = clock().monotonicMs();
     for (;;) {

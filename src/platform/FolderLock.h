@@ -17,8 +17,9 @@ namespace qs {
 // holder ends, however it ends, so no lock outlives a killed program. The
 // file is never removed: in a sticky shared folder whoever made it first
 // owns it and everyone else opens it for reading, which is all a flock
-// needs. It is made with the folder's group rights, whatever the umask
-// (FolderGroupRights.h, as the folder door makes every file).
+// needs: it is made readable by all, and with the folder's group rights,
+// whatever the umask (FolderGroupRights.h, as the folder door makes every
+// file).
 // Only a regular file is taken for it (opened without following a link and
 // without blocking): a link, FIFO or folder under its name makes the lock
 // fail, and the caller's write with it.

@@ -3,6 +3,7 @@
 #include "platform/FolderLock.h"
 #include "platform/Clock.h"
 #include "platform/ConfinedFolder.h"
+#include "support/OtherUser.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,11 @@
 #include <numeric>
 #include <optional>
 
+#include <QFile>
+
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qs {
 namespace {
@@ -35,6 +40,25 @@ TEST(FolderLock, AWaitForAHeldLockEndsAtItsBound)
     const FolderLock third(folder, 200);
     EXPECT_TRUE(third.held());
     EXPECT_EQ(manual.sleeps().size(), before);
+}
+
+// A sticky folder every account writes: the first account to give a name
+// there makes the lock under its own umask, and the next one must still be
+// able to take it.
+TEST(FolderLock, ALockMadeUnderATightUmaskIsTakenByTheNextAccount)
+{
+    const QString path = test::tempPath(QStringLiteral("everyone"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 01777), 0);
+    test::letOtherUserReach(path);
+    const auto takeAs = [&](unsigned uid) {
+        return test::runAsUser(uid, uid, [&] {
+            ::umask(077);
+            const ConfinedFolder folder(path);
+            return FolderLock(folder, 0).held() ? 1 : 0;
+        });
+    };
+    EXPECT_EQ(takeAs(test::kOtherUserId), 1) << "the first account makes it";
+    EXPECT_EQ(takeAs(4302), 1) << "the next account opens and takes it";
 }
 
 } // namespace
