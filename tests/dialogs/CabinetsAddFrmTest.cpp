@@ -18,6 +18,7 @@
 #include "support/FakeComponents.h"
 #include "support/FakeMailClient.h"
 #include "support/FakeShell.h"
+#include "support/NamesLockHold.h"
 #include "support/OtherUser.h"
 #include "support/ReadOnlyFolder.h"
 
@@ -660,42 +661,18 @@ TEST_F(CabinetsAddFrm, AnAddOrRenameThatMeetsAnotherProgramsNameIsRefused)
                 other->Cabinets().AddCabinet(QStringLiteral("Old"), theirPath, ctStandard, false);
             ASSERT_NE(renamed, nullptr);
         }
-        // The other program's hold on the lock, as its add or rename takes it.
-        const int held = ::open(QFile::encodeName(dir + u'/' + FolderLock::fileName()).constData(),
-                                O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-        ASSERT_GE(held, 0);
-        bool released = false;
-        const auto release = [&] {
-            if (!std::exchange(released, true))
-                ::close(held);
-        };
-        const auto releaseAtEnd = qScopeGuard(release);
-        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-        struct TheirsEnds : ManualClock {
-            using ManualClock::ManualClock;
-            void sleep(int ms) override
-            {
-                if (std::exchange(pending, nullptr) != nullptr)
-                    theirs();
-                ManualClock::sleep(ms);
-            }
-            std::function<void()> theirs;
-            void* pending = this;
-        } clock(QDateTime::currentDateTime());
-        // On a thread of its own, as a program of its own would be.
+        // The other program holds the lock, as its add or rename takes it.
         bool theirsStored = false;
-        clock.theirs = [&] {
-            release();
-            std::thread([&] {
-                if (renamed) {
-                    renamed->Data().Name = theirName;
-                    theirsStored = other->Cabinets().AddUpdateCabinet(renamed).stored();
-                } else {
-                    theirsStored = other->Cabinets().AddCabinet(theirName, theirPath, ctStandard,
-                                                                false) != nullptr;
-                }
-            }).join();
-        };
+        test::OtherProgramHoldsNames clock(dir, [&] {
+            if (renamed) {
+                renamed->Data().Name = theirName;
+                theirsStored = other->Cabinets().AddUpdateCabinet(renamed).stored();
+            } else {
+                theirsStored = other->Cabinets().AddCabinet(theirName, theirPath, ctStandard,
+                                                            false) != nullptr;
+            }
+        });
+        ASSERT_TRUE(clock.held());
         const ScopedClock useClock(clock);
         const QStringList before = QDir(dir).entryList({QStringLiteral("*.ini")}, QDir::Files);
         const QString typed = theirName.toLower();
@@ -711,7 +688,7 @@ TEST_F(CabinetsAddFrm, AnAddOrRenameThatMeetsAnotherProgramsNameIsRefused)
                                 IDOK, CabinetsAddText::NameExistsCaption);
         button(*d, "btnOK")->click();
         test::messages().verifyAndReset();
-        EXPECT_EQ(clock.pending, nullptr) << "theirs ran while this one waited";
+        EXPECT_TRUE(clock.theirsRan()) << "theirs ran while this one waited";
         EXPECT_TRUE(theirsStored);
         EXPECT_EQ(d->result(), 0) << "the dialog stays open";
         EXPECT_EQ(edit(*d, "edtName")->text(), typed);

@@ -8,6 +8,7 @@
 #include "dialogs/SaveOutcomeBox.h"
 #include "platform/Clock.h"
 #include "platform/FolderLock.h"
+#include "support/NamesLockHold.h"
 #include "support/ReadOnlyFolder.h"
 
 #include <QFile>
@@ -328,38 +329,14 @@ TEST_F(NamingsAdd, ARenameThatMeetsAnotherProgramsRenameToItsNameIsRefused)
     rec.Name = QStringLiteral("Fax");
     TNaming* theirs = other->Namings().AddNamingEx(rec, false);
     ASSERT_NE(theirs, nullptr);
-    // The other program's hold on the lock, as its rename takes it.
+    // The other program holds the lock, as its rename takes it.
     const QString dir = GetNamings().GetSettingsDir(false, false);
-    const int held = ::open(QFile::encodeName(dir + u'/' + FolderLock::fileName()).constData(),
-                            O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(held, 0);
-    bool released = false;
-    const auto release = [&] {
-        if (!std::exchange(released, true))
-            ::close(held);
-    };
-    const auto releaseAtEnd = qScopeGuard(release);
-    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-    struct TheirsEnds : ManualClock {
-        using ManualClock::ManualClock;
-        void sleep(int ms) override
-        {
-            if (std::exchange(pending, nullptr) != nullptr)
-                theirs();
-            ManualClock::sleep(ms);
-        }
-        std::function<void()> theirs;
-        void* pending = this;
-    } clock(QDateTime::currentDateTime());
-    // On a thread of its own, as a program of its own would be.
     bool theirsStored = false;
-    clock.theirs = [&] {
-        release();
-        std::thread([&] {
-            theirs->Data().Name = QStringLiteral("Letter");
-            theirsStored = other->Namings().AddUpdateNaming(theirs).stored();
-        }).join();
-    };
+    test::OtherProgramHoldsNames clock(dir, [&] {
+        theirs->Data().Name = QStringLiteral("Letter");
+        theirsStored = other->Namings().AddUpdateNaming(theirs).stored();
+    });
+    ASSERT_TRUE(clock.held());
     const ScopedClock useClock(clock);
 
     QString name = QStringLiteral("Memo");
@@ -372,7 +349,7 @@ TEST_F(NamingsAdd, ARenameThatMeetsAnotherProgramsRenameToItsNameIsRefused)
     expectBox(kExists.arg(QStringLiteral("letter")), QStringLiteral("Item Already Exists"));
     EXPECT_FALSE(ShowEditNamingOption(nullptr, name));
     test::dialogs().verifyAndReset();
-    EXPECT_EQ(clock.pending, nullptr) << "theirs ran while this one waited";
+    EXPECT_TRUE(clock.theirsRan()) << "theirs ran while this one waited";
     EXPECT_TRUE(theirsStored);
     EXPECT_EQ(test::readFile(file), before);
     EXPECT_EQ(rule->Data().Name, QStringLiteral("Memo"));
